@@ -2,8 +2,14 @@
 
 #include <string>
 
+class ScratchFolder;
+
 // A Linux path as Wine's programs reach it: "/a/b" -> "Z:\a\b".
 std::wstring WinePathOf(const std::wstring& linuxPath);
+
+// The Linux path behind a Windows path, as Wine maps it; the last step need
+// not exist. Empty when Wine cannot map it.
+std::wstring HostPathOf(const std::wstring& windowsPath);
 
 // A path inside the build tree (CALVERIN_BINARY_DIR), given relative to it
 // with "\" separators.
@@ -12,6 +18,9 @@ std::wstring BuildTreePath(const std::wstring& relative);
 // A path inside the source tree (CALVERIN_SOURCE_DIR).
 std::wstring SourceTreePath(const std::wstring& relative);
 
-// Linux's /dev/full as Wine's programs reach it: it takes the open and fails
-// every write with "disk full". Empty when it cannot be opened for writing.
-std::wstring FullDiskDevicePath();
+// A file of that name in the scratch folder (its parent folder must exist)
+// that takes every open and fails every write with "disk full": a link to
+// Linux's /dev/full. A test that needs one cannot show anything without it,
+// so a missing or misbehaving device fails the running test with the reason
+// and gives an empty path; callers end the test on an empty path.
+std::wstring FullDiskFileIn(ScratchFolder& scratch, const std::wstring& name);
