@@ -27,7 +27,16 @@ enum Page
 
 }  // namespace
 
-CMainWnd::~CMainWnd() { m_threads.TerminateAll(); }
+CMainWnd* g_uninstallMainWnd = nullptr;
+
+CMainWnd::CMainWnd() { g_uninstallMainWnd = this; }
+
+CMainWnd::~CMainWnd()
+{
+    m_threads.TerminateAll();
+    if (g_uninstallMainWnd == this)
+        g_uninstallMainWnd = nullptr;
+}
 
 LPCWSTR CMainWnd::GetWindowClassName() const { return L"CMainWnd"; }
 UINT CMainWnd::GetClassStyle() const { return CS_DBLCLKS; }
@@ -155,7 +164,7 @@ void CMainWnd::StartUninstall()
     if (FindProcessId(kClientProgramName))
         KillProcessByName(kClientProgramName, 0);
     ::SetTimer(m_hWnd, kProgressTimer, kProgressTickMs, nullptr);
-    if (m_threads.StartThread(&UninstallThreadProc, &m_progress) == 0)
+    if (m_threads.StartThread(&UninstallThreadProc, nullptr) == 0)
         ReportRemovalFailed();
 }
 

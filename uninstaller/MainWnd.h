@@ -5,7 +5,7 @@
 // owns the worker's progress flags and stops the worker before they go.
 
 #include "services/WindowMultiThreadManager.h"
-#include "uninstaller/RemovalSteps.h"
+#include "uninstaller/RemovalWorker.h"
 
 #include "core/ControlUI.h"
 #include "core/TabLayoutUI.h"
@@ -13,10 +13,16 @@
 #include "core/WindowManagerUI.h"
 #include "core/WindowWnd.h"
 
+class CMainWnd;
+
+// The process's window from its construction to its destruction; the removal
+// worker reaches the window's progress through it.
+extern CMainWnd* g_uninstallMainWnd;
+
 class CMainWnd : public CalUI::CWindowWnd, public CalUI::INotifyUI
 {
 public:
-    CMainWnd() = default;
+    CMainWnd();
     // Stops the removal worker first: nothing it touches may go before it.
     ~CMainWnd() override;
 
@@ -24,6 +30,9 @@ public:
     UINT GetClassStyle() const override;          // double clicks
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Notify(CalUI::NotifyMsg& msg) override;
+
+    // Written by the removal worker, read by the progress timer.
+    RemovalProgress& Progress() { return m_progress; }
 
 protected:
     // The rounded window region follows the size when the skin sets corners.

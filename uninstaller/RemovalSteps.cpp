@@ -5,7 +5,6 @@
 #include "services/TextConvert.h"
 #include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
-#include "uninstaller/ClientProcesses.h"
 #include "services/SafeNames.h"
 
 #include <shlobj.h>
@@ -16,8 +15,6 @@
 
 namespace {
 
-// How long the removal waits for ended clients to let go of their files.
-constexpr DWORD kClientEndLimitMs = 5000;
 constexpr wchar_t kClientSettingsKeyW[] = L"Software\\calverin";
 constexpr wchar_t kStartMenuFolderName[] = L"Calverin";
 constexpr const wchar_t* kStartMenuShortcuts[] = {L"启动Calverin.lnk", L"卸载Calverin.lnk"};
@@ -167,27 +164,4 @@ void DeleteStartMenuFolder()
     for (const wchar_t* shortcut : kStartMenuShortcuts)
         DeleteFileW((folder + L"\\" + shortcut).c_str());
     RemoveDirectoryW(folder.c_str());
-}
-
-void UninstallThreadProc(void* param)
-{
-    auto* progress = static_cast<RemovalProgress*>(param);
-    KillProcessByName(kClientProgramName, kClientEndLimitMs);
-    const UninstallEntry entry = ReadUninstallEntry();
-    const auto stopped = [] { return CWindowMultiThreadManager::IsStopRequested(); };
-    if (stopped())
-        return;
-    DeleteInstalledFiles(entry, GetModuleFolder() + L"uninstall.dat");
-    if (stopped())
-        return;
-    progress->filesDone = true;
-    DeleteDisplayShortcut(entry);
-    if (stopped())
-        return;
-    progress->shortcutDone = true;
-    DeleteRegistryKeys(entry);
-    if (stopped())
-        return;
-    DeleteStartMenuFolder();
-    progress->allDone = true;
 }

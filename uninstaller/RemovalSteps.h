@@ -1,6 +1,6 @@
 #pragma once
-// The removal of an installed client, in the order the window shows it: end
-// the running client, the listed files, the registered shortcut, the registry
+// The steps of the removal of an installed client, in the order the window
+// shows them: the listed files, the registered shortcut, the registry
 // entries and the Start-menu folder. Every deletion is silent and final (no
 // recycle bin). Names that would reach outside what they claim are skipped
 // with a log line; links are deleted as links, never followed. Each step
@@ -8,22 +8,7 @@
 
 #include "uninstaller/UninstallEntry.h"
 
-#include <atomic>
 #include <string>
-
-// What the worker reports to the window's progress timer. Owned by the window,
-// which stops the worker before it goes.
-struct RemovalProgress
-{
-    std::atomic<bool> filesDone{false};
-    std::atomic<bool> shortcutDone{false};
-    std::atomic<bool> allDone{false};
-};
-
-// The worker: parameter the window's RemovalProgress. Sets each flag after its
-// step; a stop request ends it between entries and steps, leaving later flags
-// unset.
-void UninstallThreadProc(void* progress);
 
 // Deletes one file or one folder tree; a link goes as a link. True when the
 // path is gone afterwards; false when it was missing or something stayed.

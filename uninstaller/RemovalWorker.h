@@ -1,0 +1,20 @@
+#pragma once
+// The removal worker of the uninstaller's window: it ends the running client,
+// then runs the removal steps one after the other and tells the window's
+// progress timer each step that is done.
+
+#include <atomic>
+
+// What the worker reports to the window's progress timer. Owned by the window,
+// which stops the worker before it goes.
+struct RemovalProgress
+{
+    std::atomic<bool> filesDone{false};
+    std::atomic<bool> shortcutDone{false};
+    std::atomic<bool> allDone{false};
+};
+
+// The worker, without parameter: it sets each flag of g_uninstallMainWnd's
+// progress after its step; a stop request ends it between entries and steps,
+// leaving later flags unset.
+void UninstallThreadProc(void*);
