@@ -22,13 +22,15 @@ constexpr long kProbeStallSeconds = 20;
 // of this buffer beyond that are never touched and cost nothing.
 constexpr long kDownloadBufferBytes = 512 * 1024;
 // Without read-ahead OpenSSL reads each TLS record with two socket reads (its
-// header, then its body), 16 KB at most a record. With read-ahead and this
-// buffer, one socket read takes in as many records as have arrived. A slow
-// transfer walks its data through the whole buffer, which then stays
-// resident for every running download: 64 KB downloaded a package as fast as
-// 128 or 512 KB did (bench/package_throughput.sh), while 512 KB cost each
-// throttled download about 1 MB (bench/rows.sh).
-constexpr size_t kTlsReadAheadBytes = 64 * 1024;
+// header, then its body), 16 KB at most a record. With read-ahead one socket
+// read takes in whatever has arrived, up to the buffer's size; OpenSSL never
+// makes that buffer smaller than one whole record, so this size asks for just
+// that: one read a record. A slow transfer walks its data through the whole
+// buffer, which then stays resident for every running download: 64 KB cost
+// each throttled download 0.1 MB more than this (bench/rows.sh: 1.48 against
+// 1.37 MB a download), and downloaded a package no faster (2.48 against
+// 2.33 s, bench/package_throughput.sh); 512 KB cost about 1 MB.
+constexpr size_t kTlsReadAheadBytes = 16 * 1024;
 
 const char* const kFixedHeaders[] = {
     "Accept: */*",

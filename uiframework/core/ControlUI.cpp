@@ -769,10 +769,15 @@ void CControlUI::SetBkImage(LPCWSTR image)
 {
     if (!m_bkImage.TakeAttributeText(image))
         return;
-    DrawImage(nullptr, m_bkImage);
-    if (m_float && m_fixedWidth == 0 && m_fixedHeight == 0 && m_bkImage.image != nullptr) {
-        SetFixedWidth(m_bkImage.image->width);
-        SetFixedHeight(m_bkImage.image->height);
+    // Only a float control without a size needs the picture now, to take its
+    // size; every other one decodes it when it is first drawn, so a page that
+    // is never shown holds no pixels.
+    if (m_float && m_fixedWidth == 0 && m_fixedHeight == 0) {
+        DrawImage(nullptr, m_bkImage);
+        if (m_bkImage.image != nullptr) {
+            SetFixedWidth(m_bkImage.image->width);
+            SetFixedHeight(m_bkImage.image->height);
+        }
     }
     Invalidate();
 }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ControlUI.h"
+#include "core/TabLayoutUI.h"
+#include "core/WindowManagerUI.h"
 #include "DibCanvas.h"
 #include "GeometryText.h"
 #include "ManagedWindow.h"
@@ -246,6 +248,29 @@ TEST(ControlPaintImages, FloatControlTakesItsBackgroundImageSize)
     layout.Paint(RECT{0, 0, 90, 300});
     EXPECT_EQ(layout.canvas.BoundsOfOther(kWhite), (RECT{30, 20, 42, 28}));
     layout.ExpectPixels({{30, 20, kRed}, {36, 20, kGreen}, {30, 24, kBlue}, {41, 27, 0}});
+}
+
+// A background on a page that is not shown holds no pixels; once drawn, the
+// controls that share the file share one decoded copy.
+TEST(ControlPaintImages, BackgroundImageIsDecodedWhenFirstDrawnAndOnceForAllItsControls)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"page.bmp", QuadrantBmp(12, 8));
+    const std::wstring image = L" bkimage=\"file='" + path + L"'\"";
+    const size_t before = CWindowManagerUI::DecodedImageBytes();
+    PaintedLayout layout(L"<TabLayout name=\"tabs\" selectedid=\"1\"><Container>" +
+                         ControlAt(10, 10, 12, 8, image, L"sized") + L"<Control" + image + L" />" +
+                         L"</Container><Container /></TabLayout>");
+    auto* tabs = static_cast<CTabLayoutUI*>(layout.Find(L"tabs"));
+    ASSERT_NE(tabs, nullptr);
+    layout.Paint();
+    EXPECT_EQ(CWindowManagerUI::DecodedImageBytes(), before);
+
+    ASSERT_TRUE(tabs->SelectItem(0));
+    layout.window.Pump();
+    layout.Paint();
+    EXPECT_EQ(layout.canvas.Rgb(10, 10), kRed);
+    EXPECT_EQ(CWindowManagerUI::DecodedImageBytes(), before + 12 * 8 * 4);
 }
 
 TEST(ControlPaintImages, ControlInTheFlowKeepsItsLayoutSize)
