@@ -68,8 +68,8 @@ void CWindowManagerUI::SendNotifyMsg(NotifyMsg& msg, bool async, bool allowRepea
 
 void CWindowManagerUI::DeliverNotify(NotifyMsg& msg)
 {
-    if (msg.sender != nullptr && msg.sender->notifyDelegates.HasAny())
-        msg.sender->notifyDelegates.Invoke(&msg);
+    if (msg.sender != nullptr)
+        msg.sender->CallHooks(UIHook::Notify, &msg);
     for (int i = 0; i < m_notifyReceivers.GetCount(); ++i)
         static_cast<INotifyUI*>(m_notifyReceivers[i])->Notify(msg);
 }
