@@ -345,6 +345,8 @@ TEST_F(WindowManagerServices, ADeletedControlLeavesThePostPaintListItsNativeWind
     ASSERT_TRUE(m.AddOptionGroup(L"alone", doomed));
     ASSERT_TRUE(m.AddOptionGroup(L"pair", doomed));
     ASSERT_TRUE(m.AddOptionGroup(L"pair", member));
+    ASSERT_TRUE(m.AddOptionGroup(L"left", doomed));
+    m.RemoveOptionGroup(L"left", doomed);  // leaving one group keeps it in the others
 
     CControlUI* gone = doomed;  // compared below, never followed
     doomed->Delete();
