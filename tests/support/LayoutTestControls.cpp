@@ -59,7 +59,7 @@ std::vector<ReceivedNotify> NotificationsOfType(const ManagedWindow& window, LPC
 
 void PaintRecorder::Watch(CControlUI* control)
 {
-    control->paintDelegates.Add(CDelegate<PaintRecorder, PaintRecorder>(this, &PaintRecorder::OnPaint));
+    control->AddHook(UIHook::Paint, CDelegate<PaintRecorder, PaintRecorder>(this, &PaintRecorder::OnPaint));
 }
 
 bool PaintRecorder::OnPaint(void* control)

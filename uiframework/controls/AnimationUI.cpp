@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "core/AttributeValues.h"
+#include "core/ControlExtras.h"
 #include "core/GifDecoder.h"
 #include "core/ImageDecode.h"
 #include "core/SkinFiles.h"
@@ -179,17 +180,19 @@ void CGifAnimUI::PaintBkImage(HDC hdc)
         return;
     }
     const AnimFrame& frame = *m_frames[static_cast<size_t>(m_currentFrame) % m_frames.size()];
+    // The frames came with the record's placement, so the extras are there.
+    const ImageDrawInfo& record = m_extras->bkImage;
     RECT dest = m_pos;
-    const RECT& offsets = m_bkImage.dest;
+    const RECT& offsets = record.dest;
     if (!IsAllZero(offsets))
         dest =
             RECT{m_pos.left + offsets.left, m_pos.top + offsets.top, std::min(m_pos.left + offsets.right, m_pos.right),
                  std::min(m_pos.top + offsets.bottom, m_pos.bottom)};
-    RECT source = m_bkImage.source;
+    RECT source = record.source;
     source.right = std::min<LONG>(source.right, m_frameWidth);
     source.bottom = std::min<LONG>(source.bottom, m_frameHeight);
-    CSkinPainter::DrawBitmap(hdc, frame.bitmap, dest, m_paintRect, source, m_bkImage.corners, true, m_bkImage.fade,
-                             m_bkImage.hole, m_bkImage.xTiled, m_bkImage.yTiled);
+    CSkinPainter::DrawBitmap(hdc, frame.bitmap, dest, m_paintRect, source, record.corners, true, record.fade,
+                             record.hole, record.xTiled, record.yTiled);
 }
 
 void CGifAnimUI::SetAnimImage(LPCWSTR text)
@@ -201,8 +204,8 @@ void CGifAnimUI::SetAnimImage(LPCWSTR text)
     m_animText = text;
     Stop();
     if (m_frames.empty()) {
-        if (m_bkImage.image != nullptr)
-            m_bkImage.Clear();
+        if (m_extras != nullptr && m_extras->bkImage.image != nullptr)
+            m_extras->bkImage.Clear();
     } else {
         DeleteFrames();
     }
@@ -301,20 +304,21 @@ bool CGifAnimUI::LoadAnimData(LPCWSTR text)
     if (text == nullptr || *text == 0)
         return false;
     // The image is this control's own: the record carries only the placement.
-    m_bkImage.image = nullptr;
-    m_bkImage.parsed = false;
-    m_bkImage.attributeText = text;
+    ImageDrawInfo& record = Extras().bkImage;
+    record.image = nullptr;
+    record.parsed = false;
+    record.attributeText = text;
     if (m_autoSource)
-        m_bkImage.source = RECT{0, 0, 0, 0};
+        record.source = RECT{0, 0, 0, 0};
     m_autoSource = false;
-    const ImageLoadRequest request = m_bkImage.Parse();
+    const ImageLoadRequest request = record.Parse();
 
     std::vector<BYTE> bytes;
-    if (!ReadAnimationImageBytes(m_bkImage.imageName, bytes))
+    if (!ReadAnimationImageBytes(record.imageName, bytes))
         return false;
     const bool decoded = DecodeFrames(bytes.data(), static_cast<int>(bytes.size()), request.mask);
-    if (IsAllZero(m_bkImage.source)) {
-        m_bkImage.source = RECT{0, 0, m_frameWidth, m_frameHeight};
+    if (IsAllZero(record.source)) {
+        record.source = RECT{0, 0, m_frameWidth, m_frameHeight};
         m_autoSource = true;
     }
     return decoded;

@@ -405,7 +405,7 @@ void CButtonUI::PaintStatusImage(HDC hdc)
     } else if (!HasState(UIControlState::Focused) || !DrawImage(hdc, m_focusedImage)) {
         PaintNormalImage(hdc);
     }
-    DrawImage(hdc, m_foreImage);
+    CControlUI::PaintStatusImage(hdc);
 }
 
 void CButtonUI::DrawStateText(HDC hdc, DWORD color)

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "core/AttributeValues.h"
+#include "core/ControlExtras.h"
 #include "core/SkinPainter.h"
 #include "core/WindowManagerUI.h"
 
@@ -97,7 +98,10 @@ bool CListContainerElementUI::IsExpanded() const { return m_expanded; }
 void CListContainerElementUI::PaintItemText(HDC, const RECT&) {}
 void CListContainerElementUI::LeaveOwner() { m_row.LeaveOwner(); }
 void CListContainerElementUI::SetExpandable(bool expandable) { m_expandable = expandable; }
-void CListContainerElementUI::DrawItemBk(HDC hdc, const RECT&) { m_row.DrawItemBk(*this, hdc, m_bkImage); }
+void CListContainerElementUI::DrawItemBk(HDC hdc, const RECT&)
+{
+    m_row.DrawItemBk(*this, hdc, m_extras != nullptr ? &m_extras->bkImage : nullptr);
+}
 
 bool CListContainerElementUI::Expand(bool expand)
 {

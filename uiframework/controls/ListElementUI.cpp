@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "core/AttributeValues.h"
+#include "core/ControlExtras.h"
 #include "core/SkinPainter.h"
 #include "core/WindowManagerUI.h"
 
@@ -87,7 +88,10 @@ bool CListElementUI::IsExpanded() const { return false; }
 bool CListElementUI::Expand(bool) { return false; }
 void CListElementUI::LeaveOwner() { m_row.LeaveOwner(); }
 
-void CListElementUI::DrawItemBk(HDC hdc, const RECT&) { m_row.DrawItemBk(*this, hdc, m_bkImage); }
+void CListElementUI::DrawItemBk(HDC hdc, const RECT&)
+{
+    m_row.DrawItemBk(*this, hdc, m_extras != nullptr ? &m_extras->bkImage : nullptr);
+}
 
 // ---- Label element ----------------------------------------------------------------
 

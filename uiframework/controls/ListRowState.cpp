@@ -74,7 +74,7 @@ bool ListRowState::Activate(CControlUI& row)
     return true;
 }
 
-void ListRowState::DrawItemBk(CControlUI& row, HDC hdc, ImageDrawInfo& ownImage)
+void ListRowState::DrawItemBk(CControlUI& row, HDC hdc, ImageDrawInfo* ownImage)
 {
     ListItemStyle* style = Style();
     if (style == nullptr)
@@ -96,7 +96,7 @@ void ListRowState::DrawItemBk(CControlUI& row, HDC hdc, ImageDrawInfo& ownImage)
         return;
     if (hot && row.DrawImage(hdc, style->hotImage))
         return;
-    if (row.DrawImage(hdc, ownImage))
+    if (ownImage != nullptr && row.DrawImage(hdc, *ownImage))
         return;
     if (!plainOddRow)
         row.DrawImage(hdc, style->bkImage);

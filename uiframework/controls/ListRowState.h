@@ -34,8 +34,8 @@ struct ListRowState
     // The base check, then "itemactivate".
     bool Activate(CControlUI& row);
     // The row's background colour and image from the owner's style; the
-    // row's own "bkimage" is `ownImage`.
-    void DrawItemBk(CControlUI& row, HDC hdc, ImageDrawInfo& ownImage);
+    // row's own "bkimage" is `ownImage`, null for a row without one.
+    void DrawItemBk(CControlUI& row, HDC hdc, ImageDrawInfo* ownImage);
     // The text colour for the row's state.
     DWORD TextColor(const CControlUI& row, const ListItemStyle& style) const;
     // Press, move, release, enter and leave of a clickable row; true when the

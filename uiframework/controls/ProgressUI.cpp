@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "core/AttributeValues.h"
+#include "core/ControlExtras.h"
 
 namespace CalUI {
 
@@ -112,7 +113,8 @@ RECT CProgressUI::FilledPart() const
 void CProgressUI::PaintStatusImage(HDC hdc)
 {
     RepairRange();
-    DrawImageAt(hdc, m_foreImage, FilledPart());
+    if (m_extras != nullptr)
+        DrawImageAt(hdc, m_extras->foreImage, FilledPart());
 }
 
 }  // namespace CalUI

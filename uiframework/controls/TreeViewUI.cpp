@@ -291,9 +291,9 @@ CTreeNodeUI* CTreeViewUI::NodeAtRow(int index) const { return AsTreeNode(GetItem
 
 void CTreeViewUI::PrepareNode(CTreeNodeUI* node)
 {
-    node->notifyDelegates.Add(ViewDelegate(this, &CTreeViewUI::OnItemDoubleClick));
-    node->GetFolderButton()->notifyDelegates.Add(ViewDelegate(this, &CTreeViewUI::OnFolderButtonSelectChanged));
-    node->GetCheckBox()->notifyDelegates.Add(ViewDelegate(this, &CTreeViewUI::OnCheckBoxSelectChanged));
+    node->AddHook(UIHook::Notify, ViewDelegate(this, &CTreeViewUI::OnItemDoubleClick));
+    node->GetFolderButton()->AddHook(UIHook::Notify, ViewDelegate(this, &CTreeViewUI::OnFolderButtonSelectChanged));
+    node->GetCheckBox()->AddHook(UIHook::Notify, ViewDelegate(this, &CTreeViewUI::OnCheckBoxSelectChanged));
     node->SetFolderButtonVisible(m_folderButtonsVisible);
     node->SetCheckBoxVisible(m_checkBoxesVisible);
     if (m_itemMinWidth != 0)

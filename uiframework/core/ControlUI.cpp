@@ -5,6 +5,7 @@
 
 #include "core/AttributeValues.h"
 #include "core/ClipGuard.h"
+#include "core/ControlExtras.h"
 #include "core/LoadedImage.h"
 #include "core/SkinPainter.h"
 #include "core/WindowManagerUI.h"
@@ -33,6 +34,13 @@ int Clamp(int value, int low, int high) { return std::max(low, std::min(value, h
 
 bool IsRounded(SIZE round) { return round.cx > 0 || round.cy > 0; }
 
+// What the getters of a control without extras refer to.
+const CUIString& NoText()
+{
+    static const CUIString empty;
+    return empty;
+}
+
 }  // namespace
 
 CControlUI::CControlUI() = default;
@@ -42,10 +50,16 @@ CControlUI::~CControlUI()
     if (m_cover != nullptr)
         m_cover->Delete();
     RemoveAllCustomAttributes();
-    if (destroyDelegates.HasAny())
-        destroyDelegates.Invoke(this);
+    CallHooks(UIHook::Destroy, this);
     if (m_manager != nullptr)
         m_manager->ForgetControl(this);
+}
+
+ControlExtras& CControlUI::Extras()
+{
+    if (m_extras == nullptr)
+        m_extras = std::make_unique<ControlExtras>();
+    return *m_extras;
 }
 
 void CControlUI::Delete()
@@ -161,7 +175,7 @@ void CControlUI::SetPos(RECT rc, bool invalidate)
 
     if (!m_inSizeEvent) {
         m_inSizeEvent = true;
-        sizeDelegates.Invoke(this);
+        CallHooks(UIHook::Size, this);
         m_inSizeEvent = false;
     }
     m_needsUpdate = false;
@@ -180,12 +194,13 @@ void CControlUI::PlaceFloatInParent(const RECT& relative)
     const RECT& parentPos = m_parent->GetPos();
     const int parentWidth = parentPos.right - parentPos.left;
     const int parentHeight = parentPos.bottom - parentPos.top;
+    const FloatPercent percent = CControlUI::GetFloatPercent();
     m_pos = relative;
     ::OffsetRect(&m_pos, parentPos.left, parentPos.top);
-    m_fixedXY.cx = relative.left - static_cast<int>(parentWidth * m_floatPercent.left);
-    m_fixedXY.cy = relative.top - static_cast<int>(parentHeight * m_floatPercent.top);
-    m_fixedWidth = relative.right - static_cast<int>(parentWidth * m_floatPercent.right) - m_fixedXY.cx;
-    m_fixedHeight = relative.bottom - static_cast<int>(parentHeight * m_floatPercent.bottom) - m_fixedXY.cy;
+    m_fixedXY.cx = relative.left - static_cast<int>(parentWidth * percent.left);
+    m_fixedXY.cy = relative.top - static_cast<int>(parentHeight * percent.top);
+    m_fixedWidth = relative.right - static_cast<int>(parentWidth * percent.right) - m_fixedXY.cx;
+    m_fixedHeight = relative.bottom - static_cast<int>(parentHeight * percent.bottom) - m_fixedXY.cy;
 }
 
 void CControlUI::PlaceCover()
@@ -248,11 +263,14 @@ void CControlUI::SetFixedXY(SIZE xy)
     RequestParentUpdate();
 }
 
-FloatPercent CControlUI::GetFloatPercent() const { return m_floatPercent; }
+FloatPercent CControlUI::GetFloatPercent() const
+{
+    return m_extras != nullptr ? m_extras->floatPercent : FloatPercent{};
+}
 
 void CControlUI::SetFloatPercent(FloatPercent percent)
 {
-    m_floatPercent = percent;
+    Extras().floatPercent = percent;
     RequestParentUpdate();
 }
 
@@ -302,29 +320,33 @@ void CControlUI::SetMaxHeight(int cy) { SetSizeLimit(m_maxHeight, cy); }
 
 // ---- Tooltip and plain properties --------------------------------------------
 
-CUIString CControlUI::GetToolTip() const { return m_toolTip; }
+CUIString CControlUI::GetToolTip() const { return m_extras != nullptr ? m_extras->toolTip : CUIString(); }
 
 void CControlUI::SetToolTip(LPCWSTR text)
 {
-    m_toolTip = text;
-    m_toolTip.Replace(L"<n>", L"\r\n");
+    CUIString& toolTip = Extras().toolTip;
+    toolTip = text;
+    toolTip.Replace(L"<n>", L"\r\n");
 }
 
-void CControlUI::SetToolTipWidth(int width) { m_toolTipWidth = width; }
+void CControlUI::SetToolTipWidth(int width) { Extras().toolTipWidth = width; }
 
-int CControlUI::GetToolTipWidth() const { return m_toolTipWidth; }
+int CControlUI::GetToolTipWidth() const
+{
+    return m_extras != nullptr ? m_extras->toolTipWidth : ControlExtras::kDefaultToolTipWidth;
+}
 
-WCHAR CControlUI::GetShortcut() const { return m_shortcut; }
+WCHAR CControlUI::GetShortcut() const { return m_extras != nullptr ? m_extras->shortcut : 0; }
 
-void CControlUI::SetShortcut(WCHAR ch) { m_shortcut = ch; }
+void CControlUI::SetShortcut(WCHAR ch) { Extras().shortcut = ch; }
 
 bool CControlUI::IsContextMenuUsed() const { return m_contextMenuUsed; }
 
 void CControlUI::SetContextMenuUsed(bool used) { m_contextMenuUsed = used; }
 
-const CUIString& CControlUI::GetUserData() const { return m_userData; }
+const CUIString& CControlUI::GetUserData() const { return m_extras != nullptr ? m_extras->userData : NoText(); }
 
-void CControlUI::SetUserData(LPCWSTR text) { m_userData = text; }
+void CControlUI::SetUserData(LPCWSTR text) { Extras().userData = text; }
 
 UINT_PTR CControlUI::GetTag() const { return m_tag; }
 
@@ -429,15 +451,14 @@ CControlUI* CControlUI::FindControl(FindControlProc proc, void* data, UIFindFlag
 void CControlUI::Init()
 {
     OnInit();
-    if (initDelegates.HasAny())
-        initDelegates.Invoke(this);
+    CallHooks(UIHook::Init, this);
 }
 
 void CControlUI::OnInit() {}
 
 void CControlUI::SendEvent(UIEvent& event)
 {
-    if (eventDelegates.Invoke(&event))
+    if (CallHooks(UIHook::Event, &event))
         OnEvent(event);
 }
 
@@ -616,7 +637,7 @@ bool CControlUI::Paint(HDC hdc, const RECT& paint, CControlUI* stopControl)
         return false;
     if (!::IntersectRect(&m_paintRect, &paint, &m_pos))
         return true;
-    if (paintDelegates.HasAny() && !paintDelegates.Invoke(this))
+    if (!CallHooks(UIHook::Paint, this))
         return true;
     if (!OnPaint(hdc, paint, stopControl))
         return false;
@@ -659,9 +680,17 @@ void CControlUI::PaintBkColor(HDC hdc)
                                AdjustColor(m_bkColor3), true, 8);
 }
 
-void CControlUI::PaintBkImage(HDC hdc) { DrawImage(hdc, m_bkImage); }
+void CControlUI::PaintBkImage(HDC hdc)
+{
+    if (m_extras != nullptr)
+        DrawImage(hdc, m_extras->bkImage);
+}
 
-void CControlUI::PaintStatusImage(HDC hdc) { DrawImage(hdc, m_foreImage); }
+void CControlUI::PaintStatusImage(HDC hdc)
+{
+    if (m_extras != nullptr)
+        DrawImage(hdc, m_extras->foreImage);
+}
 
 void CControlUI::PaintText(HDC) {}
 
@@ -707,11 +736,7 @@ void CControlUI::PaintBorderSides(HDC hdc, DWORD color)
     }
 }
 
-void CControlUI::PostPaint(HDC)
-{
-    if (postPaintDelegates.HasAny())
-        postPaintDelegates.Invoke(this);
-}
+void CControlUI::PostPaint(HDC) { CallHooks(UIHook::PostPaint, this); }
 
 // ---- Colours, border and images ----------------------------------------------
 
@@ -765,18 +790,24 @@ void CControlUI::SetBorderStyle(int style)
     Invalidate();
 }
 
+const CUIString& CControlUI::GetBkImage() const
+{
+    return m_extras != nullptr ? m_extras->bkImage.attributeText : NoText();
+}
+
 void CControlUI::SetBkImage(LPCWSTR image)
 {
-    if (!m_bkImage.TakeAttributeText(image))
+    ImageDrawInfo& record = Extras().bkImage;
+    if (!record.TakeAttributeText(image))
         return;
     // Only a float control without a size needs the picture now, to take its
     // size; every other one decodes it when it is first drawn, so a page that
     // is never shown holds no pixels.
     if (m_float && m_fixedWidth == 0 && m_fixedHeight == 0) {
-        DrawImage(nullptr, m_bkImage);
-        if (m_bkImage.image != nullptr) {
-            SetFixedWidth(m_bkImage.image->width);
-            SetFixedHeight(m_bkImage.image->height);
+        DrawImage(nullptr, record);
+        if (record.image != nullptr) {
+            SetFixedWidth(record.image->width);
+            SetFixedHeight(record.image->height);
         }
     }
     Invalidate();
@@ -788,7 +819,12 @@ void CControlUI::SetImageRecord(ImageDrawInfo& record, LPCWSTR text)
         Invalidate();
 }
 
-void CControlUI::SetForeImage(LPCWSTR image) { SetImageRecord(m_foreImage, image); }
+const CUIString& CControlUI::GetForeImage() const
+{
+    return m_extras != nullptr ? m_extras->foreImage.attributeText : NoText();
+}
+
+void CControlUI::SetForeImage(LPCWSTR image) { SetImageRecord(Extras().foreImage, image); }
 
 bool CControlUI::DrawImage(HDC hdc, ImageDrawInfo& image)
 {
@@ -867,15 +903,15 @@ void CControlUI::RequestParentUpdate()
 
 void CControlUI::SetVirtualWnd(LPCWSTR name)
 {
-    m_virtualWnd = name;
+    Extras().virtualWnd = name;
     if (m_manager != nullptr)
         m_manager->SetUsesVirtualWindows(true);
 }
 
 CUIString CControlUI::GetVirtualWnd() const
 {
-    if (!m_virtualWnd.IsEmpty())
-        return m_virtualWnd;
+    if (m_extras != nullptr && !m_extras->virtualWnd.IsEmpty())
+        return m_extras->virtualWnd;
     if (m_parent != nullptr)
         return m_parent->GetVirtualWnd();
     return CUIString();
@@ -885,24 +921,39 @@ void CControlUI::AddCustomAttribute(LPCWSTR name, LPCWSTR value)
 {
     if (name == nullptr || name[0] == L'\0' || value == nullptr || value[0] == L'\0')
         return;
-    if (m_customAttributes.Find(name) != nullptr)
+    CUIStringMap& attributes = Extras().customAttributes;
+    if (attributes.Find(name) != nullptr)
         return;
     CUIString* copy = new CUIString(value);
-    if (!m_customAttributes.Insert(name, copy))
+    if (!attributes.Insert(name, copy))
         delete copy;
 }
 
 LPCWSTR CControlUI::GetCustomAttribute(LPCWSTR name)
 {
-    const CUIString* value = static_cast<const CUIString*>(m_customAttributes.Find(name));
+    if (m_extras == nullptr)
+        return nullptr;
+    const CUIString* value = static_cast<const CUIString*>(m_extras->customAttributes.Find(name));
     return value != nullptr ? value->GetData() : nullptr;
 }
 
 void CControlUI::RemoveAllCustomAttributes()
 {
-    for (int i = 0; LPCWSTR key = m_customAttributes.GetKeyAt(i); ++i)
-        delete static_cast<CUIString*>(m_customAttributes.Find(key, false));
-    m_customAttributes.Resize(CUIStringMap::kDefaultBucketCount);
+    if (m_extras == nullptr)
+        return;
+    CUIStringMap& attributes = m_extras->customAttributes;
+    for (int i = 0; LPCWSTR key = attributes.GetKeyAt(i); ++i)
+        delete static_cast<CUIString*>(attributes.Find(key, false));
+    attributes.Resize(CUIStringMap::kDefaultBucketCount);
+}
+
+// ---- Hooks -------------------------------------------------------------------
+
+void CControlUI::AddHook(UIHook hook, const CDelegateBase& delegate) { Extras().Hook(hook).Add(delegate); }
+
+bool CControlUI::CallHooks(UIHook hook, void* param)
+{
+    return m_extras == nullptr || m_extras->Hook(hook).Invoke(param);
 }
 
 }  // namespace CalUI

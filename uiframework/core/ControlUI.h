@@ -5,17 +5,19 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "core/DelegateList.h"
 #include "core/EnumFlags.h"
 #include "core/ImageDrawInfo.h"
 #include "core/UIEvent.h"
 #include "core/UIString.h"
-#include "core/UIStringMap.h"
 
 namespace CalUI {
 
 class CWindowManagerUI;
 class CControlUI;
+struct ControlExtras;
 
 // Answers of GetControlFlags.
 enum class UIControlFlag : UINT
@@ -43,6 +45,19 @@ template <>
 inline constexpr bool kEnumIsFlagSet<UIFindFlag> = true;
 
 using FindControlProc = CControlUI* (*)(CControlUI* control, void* data);
+
+// Moments of a control's life that other objects hook without deriving from
+// the control, and what their delegates are called with.
+enum class UIHook
+{
+    Init,       // Init, with the control
+    Destroy,    // destructor, with the control
+    Size,       // SetPos, with the control
+    Event,      // SendEvent, with the UIEvent; false swallows it
+    Notify,     // each notification this control sends, with the NotifyMsg
+    Paint,      // Paint, with the control; false skips the own drawing
+    PostPaint,  // PostPaint, with the control
+};
 
 // Where a float control's edges sit as fractions of its parent's size.
 struct FloatPercent
@@ -193,11 +208,11 @@ public:
     void SetBorderRound(SIZE round);
     int GetBorderStyle() const { return m_borderStyle; }
     void SetBorderStyle(int style);
-    const CUIString& GetBkImage() const { return m_bkImage.attributeText; }
+    const CUIString& GetBkImage() const;
     // Loads the image at once; a float control without a fixed size takes
     // the image's size.
     void SetBkImage(LPCWSTR image);
-    const CUIString& GetForeImage() const { return m_foreImage.attributeText; }
+    const CUIString& GetForeImage() const;
     void SetForeImage(LPCWSTR image);
     // Draws an image attribute over pos within the part being painted; a
     // null dc only loads the image. False when there is no image.
@@ -226,13 +241,11 @@ public:
     void RemoveAllCustomAttributes();
 
     // ---- Hooks ---------------------------------------------------------------
-    CDelegateList initDelegates;       // Init, with the control
-    CDelegateList destroyDelegates;    // destructor, with the control
-    CDelegateList sizeDelegates;       // SetPos, with the control
-    CDelegateList eventDelegates;      // SendEvent, with the UIEvent; false swallows it
-    CDelegateList notifyDelegates;     // each notification this control sends, with the NotifyMsg
-    CDelegateList paintDelegates;      // Paint, with the control; false skips the own drawing
-    CDelegateList postPaintDelegates;  // PostPaint, with the control
+    // Stores a copy of the delegate, once; the caller keeps its own.
+    void AddHook(UIHook hook, const CDelegateBase& delegate);
+    // Calls the hook's delegates in order: true when every one returned true
+    // (or there are none); the first false stops the call.
+    bool CallHooks(UIHook hook, void* param);
 
 protected:
     // Invalidates `area` clipped by every ancestor, unless one is hidden or
@@ -244,6 +257,8 @@ protected:
     void MarkLayoutChanged();
     // A control that is hidden must not keep the window's focus.
     void ReleaseFocus();
+    // The rarely set parts, made on first use.
+    ControlExtras& Extras();
 
 private:
     void PlaceFloatInParent(const RECT& relative);
@@ -253,24 +268,36 @@ private:
     void PaintBorderSides(HDC hdc, DWORD color);
 
 protected:
+    // Ordered by size, so that no padding falls between the members.
     CWindowManagerUI* m_manager = nullptr;
     CControlUI* m_parent = nullptr;
-    CControlUI* m_cover = nullptr;  // owned
-    CUIString m_virtualWnd;
+    CControlUI* m_cover = nullptr;            // owned
+    std::unique_ptr<ControlExtras> m_extras;  // null until one of its parts is set
+    UINT_PTR m_tag = 0;
     CUIString m_name;
-    bool m_needsUpdate = true;
-    bool m_layoutChanged = true;       // see IsLayoutChanged
-    bool m_updateInvalidated = false;  // RequestUpdate invalidated the place the coming layout repaints
-    bool m_contextMenuUsed = false;
+    CUIString m_text;
     RECT m_pos = {0, 0, 0, 0};  // window client coordinates
     RECT m_padding = {0, 0, 0, 0};
+    RECT m_paintRect = {0, 0, 0, 0};  // the part of pos being painted
+    RECT m_borderSize = {0, 0, 0, 0};
     SIZE m_fixedXY = {0, 0};
+    SIZE m_borderRound = {0, 0};
     int m_fixedWidth = 0;  // 0: not fixed
     int m_fixedHeight = 0;
     int m_minWidth = 0;
     int m_minHeight = 0;
     int m_maxWidth = 9999;
     int m_maxHeight = 9999;
+    int m_borderStyle = 0;  // pen style of the border
+    DWORD m_bkColor = 0;
+    DWORD m_bkColor2 = 0;
+    DWORD m_bkColor3 = 0;
+    DWORD m_borderColor = 0;
+    DWORD m_focusBorderColor = 0;
+    bool m_needsUpdate = true;
+    bool m_layoutChanged = true;       // see IsLayoutChanged
+    bool m_updateInvalidated = false;  // RequestUpdate invalidated the place the coming layout repaints
+    bool m_contextMenuUsed = false;
     bool m_visible = true;
     bool m_internVisible = true;
     bool m_enabled = true;
@@ -278,27 +305,8 @@ protected:
     bool m_keyboardEnabled = true;
     bool m_focused = false;
     bool m_float = false;
-    FloatPercent m_floatPercent;
-    bool m_inSizeEvent = false;  // guards sizeDelegates against re-entry
-    CUIString m_text;
-    CUIString m_toolTip;
-    WCHAR m_shortcut = 0;
-    CUIString m_userData;
-    UINT_PTR m_tag = 0;
-    DWORD m_bkColor = 0;
-    DWORD m_bkColor2 = 0;
-    DWORD m_bkColor3 = 0;
-    ImageDrawInfo m_bkImage;
-    ImageDrawInfo m_foreImage;
-    DWORD m_borderColor = 0;
-    DWORD m_focusBorderColor = 0;
+    bool m_inSizeEvent = false;  // guards the size hook against re-entry
     bool m_colorHsl = false;
-    int m_borderStyle = 0;  // pen style of the border
-    int m_toolTipWidth = 300;
-    SIZE m_borderRound = {0, 0};
-    RECT m_paintRect = {0, 0, 0, 0};  // the part of pos being painted
-    RECT m_borderSize = {0, 0, 0, 0};
-    CUIStringMap m_customAttributes;  // name -> owned CUIString
     bool m_autoCalcWidth = false;
     bool m_autoCalcHeight = false;
     bool m_renaming = false;  // SetName is waiting for the manager's re-index

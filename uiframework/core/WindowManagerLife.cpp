@@ -182,6 +182,8 @@ void CWindowManagerUI::ForgetControl(CControlUI* control)
             m_nativeWindowControls.RemoveAt(i);
         }
     }
+    if (!m_optionGroupMemberships.contains(control))
+        return;
     // Groups are collected first: removing the last member deletes the group
     // and its map entry, which would shift the walk under our feet.
     std::vector<CUIString> groups;

@@ -68,8 +68,8 @@ void CWindowManagerUI::SendNotifyMsg(NotifyMsg& msg, bool async, bool allowRepea
 
 void CWindowManagerUI::DeliverNotify(NotifyMsg& msg)
 {
-    if (msg.sender != nullptr && msg.sender->notifyDelegates.HasAny())
-        msg.sender->notifyDelegates.Invoke(&msg);
+    if (msg.sender != nullptr)
+        msg.sender->CallHooks(UIHook::Notify, &msg);
     for (int i = 0; i < m_notifyReceivers.GetCount(); ++i)
         static_cast<INotifyUI*>(m_notifyReceivers[i])->Notify(msg);
 }
@@ -130,14 +130,15 @@ bool CWindowManagerUI::AddOptionGroup(LPCWSTR groupName, CControlUI* control)
     if (groupName == nullptr || control == nullptr)
         return false;
     if (CUIPtrArray* group = GetOptionGroup(groupName)) {
-        if (group->Find(control) >= 0)
+        if (group->Find(control) >= 0 || !group->Add(control))
             return false;
-        return group->Add(control);
+    } else {
+        auto newGroup = std::make_unique<CUIPtrArray>(kOptionGroupCapacity);
+        if (!newGroup->Add(control) || !m_optionGroups.Insert(groupName, newGroup.get()))
+            return false;
+        newGroup.release();
     }
-    auto group = std::make_unique<CUIPtrArray>(kOptionGroupCapacity);
-    if (!group->Add(control) || !m_optionGroups.Insert(groupName, group.get()))
-        return false;
-    group.release();
+    ++m_optionGroupMemberships[control];
     return true;
 }
 
@@ -155,12 +156,18 @@ void CWindowManagerUI::RemoveOptionGroup(LPCWSTR groupName, CControlUI* control)
     if (index < 0)
         return;
     group->RemoveAt(index);
+    if (--m_optionGroupMemberships[control] == 0)
+        m_optionGroupMemberships.erase(control);
     if (group->IsEmpty()) {
         delete group;
         m_optionGroups.Remove(groupName);
     }
 }
 
-void CWindowManagerUI::RemoveAllOptionGroups() { DeleteMapValues<CUIPtrArray>(m_optionGroups); }
+void CWindowManagerUI::RemoveAllOptionGroups()
+{
+    DeleteMapValues<CUIPtrArray>(m_optionGroups);
+    m_optionGroupMemberships.clear();
+}
 
 }  // namespace CalUI

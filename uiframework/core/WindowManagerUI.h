@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ImageDrawInfo.h"
@@ -386,6 +387,9 @@ private:
     CUIStringMap m_nameIndex;               // control name -> control
     CUIStringMap m_windowCustomAttributes;  // name -> owned CUIString
     CUIStringMap m_optionGroups;            // group name -> owned CUIPtrArray of options
+    // How many groups each member is in: a control that goes looks through
+    // the groups only when it is in one, not each of a long list's rows.
+    std::unordered_map<const CControlUI*, int> m_optionGroupMemberships;
     bool m_resourcesShared = false;
     SharedUIResources m_resources;
     CUIPtrArray m_acceleratorTranslators;  // ITranslateAccelerator*

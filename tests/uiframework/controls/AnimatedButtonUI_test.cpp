@@ -275,8 +275,8 @@ TEST_P(AnimatedButton, AButtonRemovedDuringItsClickIsDestroyedAfterIt)
     ASSERT_NE(button, nullptr);
     button->SetAttribute(L"float", L"true");
     button->SetAttribute(L"pos", L"300,200,340,220");
-    button->notifyDelegates.Add(CDelegate<Remover, Remover>(&remover, &Remover::OnNotify));
-    button->destroyDelegates.Add(CDelegate<Remover, Remover>(&remover, &Remover::OnDestroy));
+    button->AddHook(UIHook::Notify, CDelegate<Remover, Remover>(&remover, &Remover::OnNotify));
+    button->AddHook(UIHook::Destroy, CDelegate<Remover, Remover>(&remover, &Remover::OnDestroy));
     ASSERT_TRUE(root->Add(button));
     ASSERT_TRUE(ui->window.PumpUntil([&] {
         ui->Repaint();

@@ -182,7 +182,7 @@ TEST_F(Animation, AGifShowsEachFrameForAtLeastItsDelayAndSendsNoTimerNotificatio
         }
         std::vector<DWORD> at;
     } ticks;
-    anim->eventDelegates.Add(CDelegate<TickTimes, TickTimes>(&ticks, &TickTimes::OnEvent));
+    anim->AddHook(UIHook::Event, CDelegate<TickTimes, TickTimes>(&ticks, &TickTimes::OnEvent));
 
     const DWORD expectedColour[] = {kRed, kGreen, kBlue};
     const DWORD shownAtLeastMs[] = {100, 500, 700};  // delay 0 shows 100 ms
@@ -454,7 +454,7 @@ TEST_F(Animation, AnApngPlayedTwiceRestsOnItsFirstFrame)
         }
         int ticks = 0;
     } frames;
-    anim->eventDelegates.Add(CDelegate<Frames, Frames>(&frames, &Frames::OnEvent));
+    anim->AddHook(UIHook::Event, CDelegate<Frames, Frames>(&frames, &Frames::OnEvent));
     EXPECT_TRUE(ui->window.PumpUntil([&] { return frames.ticks >= 5; }, 10000)) << frames.ticks << " ticks";
     ui->window.PumpUntil([] { return false; }, 800);
     EXPECT_EQ(frames.ticks, 5);

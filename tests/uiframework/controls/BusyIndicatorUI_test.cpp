@@ -221,7 +221,7 @@ TEST_F(BusyIndicator, TheArrowTurnsClockwiseAndWaitsForHideAndShowWithoutAutosta
         std::vector<int> before;
     } log;
     log.image = fromPath;
-    fromPath->eventDelegates.Add(CDelegate<AngleLog, AngleLog>(&log, &AngleLog::OnEvent));
+    fromPath->AddHook(UIHook::Event, CDelegate<AngleLog, AngleLog>(&log, &AngleLog::OnEvent));
     fromPath->StartRotation();
     ASSERT_TRUE(ui->window.PumpUntil([&] { return log.before.size() >= 4; }));
     EXPECT_EQ(std::vector<int>(log.before.begin(), log.before.begin() + 4), (std::vector<int>{343, 350, 357, 4}));

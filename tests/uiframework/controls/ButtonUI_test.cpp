@@ -109,7 +109,7 @@ protected:
         scratch = new ScratchFolder;
         const std::wstring strip = scratch->WriteFile(L"strip.png", FiveFrameStripPng());
         ui = new ClickableTestWindow(kScreenPlace, Skin(strip), kFonts);
-        ui->Find(L"fade")->eventDelegates.Add(CDelegate<FadeTicks, FadeTicks>(&fadeTicks, &FadeTicks::OnEvent));
+        ui->Find(L"fade")->AddHook(UIHook::Event, CDelegate<FadeTicks, FadeTicks>(&fadeTicks, &FadeTicks::OnEvent));
     }
     static void TearDownTestSuite()
     {

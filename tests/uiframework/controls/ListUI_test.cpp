@@ -413,7 +413,7 @@ TEST_F(ListWindow, ARowRemovedByTheHandlerOfItsOwnClickIsDestroyedAfterIt)
 {
     RemoveOnClick remover{list};
     CControlUI* row = list->GetItemAt(3);
-    row->notifyDelegates.Add(CDelegate<RemoveOnClick, RemoveOnClick>(&remover, &RemoveOnClick::Remove));
+    row->AddHook(UIHook::Notify, CDelegate<RemoveOnClick, RemoveOnClick>(&remover, &RemoveOnClick::Remove));
     ui->Click(240, RowMiddle(3));
     ui->window.Pump();
     EXPECT_EQ(remover.clicks, 1);

@@ -135,7 +135,7 @@ TEST_F(ControlInWindowTest, SizeDelegatesFireOncePerPositionEvenWhenTheyMoveTheC
     } resizer;
     auto* root = new CControlUI;
     ASSERT_TRUE(window.manager.AttachRoot(root));
-    root->sizeDelegates.Add(CDelegate<Resizer, Resizer>(&resizer, &Resizer::OnSize));
+    root->AddHook(UIHook::Size, CDelegate<Resizer, Resizer>(&resizer, &Resizer::OnSize));
     root->RequestUpdate();
     EXPECT_TRUE(root->IsUpdateNeeded());
 

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,46 @@ TEST(ControlAttributes, EachNameSetsItsProperty)
     EXPECT_FALSE(c.IsKeyboardEnabled());
     c.SetAttribute(L"visible", L"false");
     EXPECT_FALSE(c.IsVisible());
+}
+
+// The parts few controls set are kept apart until the first of them is set:
+// before it every one reads as its default, and setting one leaves the
+// others at theirs.
+TEST(ControlAttributes, RarelySetPartsReadAsDefaultsUntilSet)
+{
+    const struct
+    {
+        LPCWSTR name;  // null: nothing set
+        LPCWSTR value;
+    } cases[] = {
+        {nullptr, nullptr},       {L"tooltip", L"tip"},       {L"userdata", L"u"},
+        {L"virtualwnd", L"page"}, {L"bkimage", L"a.png"},     {L"foreimage", L"b.png"},
+        {L"shortcut", L"S"},      {L"float", L"0.5,0,0.5,0"}, {L"gameid", L"42"},
+    };
+    for (const auto& set : cases) {
+        SCOPED_TRACE(set.name != nullptr ? set.name : L"nothing");
+        CControlUI c;
+        if (set.name != nullptr)
+            c.SetAttribute(set.name, set.value);
+        auto unless = [&](LPCWSTR name, LPCWSTR value) {
+            return set.name != nullptr && std::wcscmp(set.name, name) == 0 ? set.value : value;
+        };
+        EXPECT_STREQ(c.GetToolTip().GetData(), unless(L"tooltip", L""));
+        EXPECT_EQ(c.GetToolTipWidth(), 300);
+        EXPECT_STREQ(c.GetUserData().GetData(), unless(L"userdata", L""));
+        EXPECT_STREQ(c.GetVirtualWnd().GetData(), unless(L"virtualwnd", L""));
+        EXPECT_STREQ(c.GetBkImage().GetData(), unless(L"bkimage", L""));
+        EXPECT_STREQ(c.GetForeImage().GetData(), unless(L"foreimage", L""));
+        EXPECT_EQ(c.GetShortcut(), unless(L"shortcut", L"")[0]);
+        EXPECT_EQ(c.GetFloatPercent().left, std::wcscmp(unless(L"float", L""), L"") != 0 ? 0.5 : 0.0);
+        const LPCWSTR custom = c.GetCustomAttribute(L"gameid");
+        EXPECT_STREQ(custom != nullptr ? custom : L"", unless(L"gameid", L""));
+
+        // Hooks with no delegates let everything through.
+        UIEvent event;
+        EXPECT_TRUE(c.CallHooks(UIHook::Event, &event));
+        EXPECT_TRUE(c.CallHooks(UIHook::Paint, &c));
+    }
 }
 
 TEST(ControlAttributes, BooleansAreExactlyTrueExceptAutoCalc)
@@ -468,7 +509,7 @@ TEST(ControlEvents, EventDelegatesCanSwallowAnEvent)
     std::vector<std::wstring> log;
     ProbeControl control(&log);
     Listener listener;
-    control.eventDelegates.Add(CDelegate<Listener, Listener>(&listener, &Listener::Allow));
+    control.AddHook(UIHook::Event, CDelegate<Listener, Listener>(&listener, &Listener::Allow));
 
     UIEvent event;
     event.type = UIEventType::ButtonDown;
@@ -515,8 +556,8 @@ TEST(ControlEvents, LifeDelegatesSeeTheControl)
     Listener listener;
     CControlUI parent;
     auto* control = new CControlUI;
-    control->initDelegates.Add(CDelegate<Listener, Listener>(&listener, &Listener::Allow));
-    control->destroyDelegates.Add(CDelegate<Listener, Listener>(&listener, &Listener::Other));
+    control->AddHook(UIHook::Init, CDelegate<Listener, Listener>(&listener, &Listener::Allow));
+    control->AddHook(UIHook::Destroy, CDelegate<Listener, Listener>(&listener, &Listener::Other));
 
     control->SetManager(nullptr, nullptr, true);  // no parent: no Init
     EXPECT_TRUE(listener.seen.empty());
@@ -564,12 +605,12 @@ TEST(ControlPaint, StopControlEmptyAreaAndRefusingDelegates)
 
     Listener listener;
     listener.answer = false;
-    control.paintDelegates.Add(CDelegate<Listener, Listener>(&listener, &Listener::Allow));
+    control.AddHook(UIHook::Paint, CDelegate<Listener, Listener>(&listener, &Listener::Allow));
     EXPECT_TRUE(control.Paint(nullptr, RECT{0, 0, 50, 50}, nullptr));
     EXPECT_TRUE(log.empty()) << "a refusing paint delegate skips the own drawing";
     EXPECT_EQ(listener.seen.size(), 1u);
 
-    control.postPaintDelegates.Add(CDelegate<Listener, Listener>(&listener, &Listener::Other));
+    control.AddHook(UIHook::PostPaint, CDelegate<Listener, Listener>(&listener, &Listener::Other));
     control.PostPaint(nullptr);
     ASSERT_EQ(listener.seen.size(), 2u);
     EXPECT_EQ(listener.seen[1], &control);

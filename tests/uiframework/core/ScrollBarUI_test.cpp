@@ -77,7 +77,7 @@ class TickRecorder
 public:
     explicit TickRecorder(CScrollBarUI* bar) : m_bar(bar)
     {
-        bar->eventDelegates.Add(CDelegate<TickRecorder, TickRecorder>(this, &TickRecorder::OnEvent));
+        bar->AddHook(UIHook::Event, CDelegate<TickRecorder, TickRecorder>(this, &TickRecorder::OnEvent));
     }
 
     std::vector<int> positions;

@@ -180,7 +180,7 @@ TEST_F(WindowManagerServices, SynchronousNotificationsReachDelegatesThenReceiver
     EXPECT_FALSE(plain.manager.AddNotifyReceiver(nullptr));
     RecordingControl sender(&log, L"sender", {0, 0, 1, 1});
     sender.SetManager(&plain.manager, nullptr, false);
-    sender.notifyDelegates.Add(CDelegate<Hook, Hook>(&hook, &Hook::Handle));
+    sender.AddHook(UIHook::Notify, CDelegate<Hook, Hook>(&hook, &Hook::Handle));
     plain.manager.SendNotify(&sender, L"click", 5, 6);
     EXPECT_EQ(order, (std::vector<std::wstring>{L"delegate:click", L"second:click"}));
     ASSERT_EQ(plain.notifications.size(), 1u);  // the window registered itself first
@@ -345,6 +345,8 @@ TEST_F(WindowManagerServices, ADeletedControlLeavesThePostPaintListItsNativeWind
     ASSERT_TRUE(m.AddOptionGroup(L"alone", doomed));
     ASSERT_TRUE(m.AddOptionGroup(L"pair", doomed));
     ASSERT_TRUE(m.AddOptionGroup(L"pair", member));
+    ASSERT_TRUE(m.AddOptionGroup(L"left", doomed));
+    m.RemoveOptionGroup(L"left", doomed);  // leaving one group keeps it in the others
 
     CControlUI* gone = doomed;  // compared below, never followed
     doomed->Delete();
