@@ -46,46 +46,37 @@ constexpr uint32_t kMaxDimension = 1u << 24;
 constexpr uint64_t kMaxBlockBytes = INT_MAX;
 // An fcTL chunk with its length, type and CRC: each announced frame needs one.
 constexpr uint32_t kFcTLChunkBytes = 12 + 26;
-constexpr uint32_t kFirstGatherCapacity = 4096;
 
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
-// Concatenated compressed data of one image, grown by doubling.
+// The compressed data of one image: its pieces where they lie in the file,
+// which outlives the decode, in order.
 class Gather
 {
 public:
-    Gather() = default;
-    Gather(const Gather&) = delete;
-    Gather& operator=(const Gather&) = delete;
-    ~Gather() { free(data_); }
+    struct Piece
+    {
+        const uint8_t* bytes;
+        uint32_t count;
+    };
 
     bool Append(const uint8_t* bytes, uint32_t count)
     {
         if (count > UINT32_MAX - length_)
             return Fail("outofmem");
-        uint32_t needed = length_ + count;
-        if (needed > capacity_) {
-            uint32_t capacity = capacity_ ? capacity_ : (count > kFirstGatherCapacity ? count : kFirstGatherCapacity);
-            while (capacity < needed)
-                capacity = capacity > UINT32_MAX / 2 ? needed : capacity * 2;
-            auto* grown = static_cast<uint8_t*>(realloc(data_, capacity));
-            if (!grown)
-                return Fail("outofmem");
-            data_ = grown;
-            capacity_ = capacity;
-        }
-        memcpy(data_ + length_, bytes, count);
-        length_ = needed;
+        // An empty piece adds nothing for the inflater to read.
+        if (count)
+            pieces_.push_back({bytes, count});
+        length_ += count;
         return true;
     }
-    const uint8_t* Data() const { return data_; }
+    const std::vector<Piece>& Pieces() const { return pieces_; }
     uint32_t Length() const { return length_; }
 
 private:
-    uint8_t* data_ = nullptr;
+    std::vector<Piece> pieces_;
     uint32_t length_ = 0;
-    uint32_t capacity_ = 0;
 };
 
 struct ApngFrameInfo
@@ -240,8 +231,9 @@ public:
             return Fail("outofmem");
         ready_ = true;
         inflateReset(&z_);
-        z_.next_in = const_cast<Bytef*>(compressed.Data());
-        z_.avail_in = compressed.Length();
+        pieces_ = &compressed.Pieces();
+        nextPiece_ = 0;
+        z_.avail_in = 0;
         return true;
     }
 
@@ -251,8 +243,14 @@ public:
         z_.next_out = out;
         z_.avail_out = count;
         int status = Z_OK;
-        while (z_.avail_out && status == Z_OK)
+        while (z_.avail_out && status == Z_OK) {
+            if (!z_.avail_in && nextPiece_ < pieces_->size()) {
+                const Gather::Piece& piece = (*pieces_)[nextPiece_++];
+                z_.next_in = const_cast<Bytef*>(piece.bytes);
+                z_.avail_in = piece.count;
+            }
             status = inflate(&z_, Z_NO_FLUSH);
+        }
         if (z_.avail_out == 0)
             return true;
         return Fail(status == Z_STREAM_END ? "not enough pixels" : status == Z_BUF_ERROR ? "outofdata" : "bad zlib");
@@ -261,6 +259,8 @@ public:
 private:
     z_stream z_ = {};
     bool ready_ = false;
+    const std::vector<Gather::Piece>* pieces_ = nullptr;
+    size_t nextPiece_ = 0;
 };
 
 // Turns images of one PNG's format into 8-bit RGBA rows, a scanline at a
