@@ -127,9 +127,13 @@ double LoaderMs(bool gif, const BYTE* data, int size, int rounds)
             FreeImagePixels(LoadGifFrames(data, size, &delays, &width, &height, &count, &loops));
             FreeImagePixels(delays);
         } else {
-            const ApngFrameRecord* records = nullptr;
-            bool separate = false;
-            FreeImagePixels(LoadApngFrames(data, size, &records, &width, &height, &count, &loops, &separate));
+            // Frame by frame into one image's pixels, as the animation reads them.
+            ApngFrameReader reader;
+            if (reader.Open(data, size)) {
+                std::vector<BYTE> pixels(static_cast<size_t>(reader.Width()) * reader.Height() * 4);
+                for (uint32_t i = 0; i < reader.FrameCount(); ++i)
+                    reader.DecodeFrame(i, pixels.data(), static_cast<size_t>(reader.Frame(i).width) * 4);
+            }
         }
     });
 }

@@ -245,6 +245,15 @@ void RunImage(const std::string& input)
         sum = sum + block[size_t(width) * height * 4 - 1];
         FreeImagePixels(block);
     }
+    // Frame by frame, as the animation reads them.
+    ApngFrameReader reader;
+    if (reader.Open(data, size)) {
+        std::vector<unsigned char> pixels(size_t(reader.Width()) * reader.Height() * 4);
+        if (!reader.DefaultIsFrame())
+            reader.DecodeDefaultImage(pixels.data(), size_t(reader.Width()) * 4);
+        for (uint32_t i = 0; i < reader.FrameCount(); ++i)
+            reader.DecodeFrame(i, pixels.data(), size_t(reader.Frame(i).width) * 4);
+    }
     FreeImagePixels(DecodeImageRgba(data, size, &width, &height));
     int* delays = nullptr;
     unsigned char* gif = LoadGifFrames(data, size, &delays, &width, &height, &count, &plays);

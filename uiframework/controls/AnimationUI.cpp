@@ -23,6 +23,7 @@ namespace {
 constexpr uint64_t kMaxAnimationBytes = INT_MAX;
 constexpr int kBytesPerPixel = 4;
 constexpr unsigned kOpaqueAlpha = 255;
+constexpr double kQuotientNudge = 1e-7;
 
 enum class ApngDispose : uint8_t
 {
@@ -59,8 +60,8 @@ struct FrameRegion
 // region inside the canvas; the frame pixel for canvas pixel (x, y) is the
 // one at column x - x offset of row y - y offset. 64-bit: offsets and sizes
 // are unsigned 32-bit.
-template <class RowStep>
-void ForEachRegionRow(BYTE* canvas, const BYTE* frame, int canvasWidth, int canvasHeight, const FrameRegion& region,
+template <class FramePixel, class RowStep>
+void ForEachRegionRow(BYTE* canvas, FramePixel* frame, int canvasWidth, int canvasHeight, const FrameRegion& region,
                       RowStep step)
 {
     const int left = static_cast<int>(std::min<int64_t>(region.x, canvasWidth));
@@ -73,7 +74,7 @@ void ForEachRegionRow(BYTE* canvas, const BYTE* frame, int canvasWidth, int canv
     const auto count = static_cast<size_t>(right - left);
     for (int y = top; y < bottom; ++y) {
         BYTE* to = canvas + (static_cast<size_t>(y) * canvasWidth + left) * kBytesPerPixel;
-        const BYTE* from = nullptr;
+        FramePixel* from = nullptr;
         if (frame != nullptr) {
             const size_t row = static_cast<size_t>(y) - region.y;
             const size_t column = static_cast<size_t>(left) - region.x;
@@ -419,28 +420,27 @@ bool CApngAnimUI::DecodeFrames(const BYTE* data, int size, DWORD mask) { return 
 
 bool CApngAnimUI::ComposeApngFrames(const BYTE* data, int size, DWORD mask)
 {
-    const ApngFrameRecord* records = nullptr;
-    int width = 0;
-    int height = 0;
-    int count = 0;
-    int plays = 0;
-    bool separateDefault = false;
-    DecodedPixels<BYTE> block(LoadApngFrames(data, size, &records, &width, &height, &count, &plays, &separateDefault));
-    if (block == nullptr || width <= 0 || height <= 0)
+    ApngFrameReader reader;
+    if (!reader.Open(data, size))
         return false;
-    m_frameWidth = width;
-    m_frameHeight = height;
-    m_loopCount = plays;
-    if (count <= 0 || records == nullptr)
-        return true;
-
-    const size_t canvasBytes = static_cast<size_t>(width) * height * kBytesPerPixel;
-    std::vector<BYTE> canvas(canvasBytes, 0);
-    std::vector<BYTE> saved(canvasBytes, 0);
-    const BYTE* framePixels = block.get() + (separateDefault ? canvasBytes : 0);
-    for (int i = 0; i < count; ++i) {
-        ApngFrameRecord record = records[i];
-        const int delay = FrameDelayMs(record);
+    const int width = static_cast<int>(reader.Width());
+    const int height = static_cast<int>(reader.Height());
+    const size_t stride = static_cast<size_t>(width) * kBytesPerPixel;
+    const size_t canvasBytes = stride * height;
+    // Frames blended over the canvas are decoded here first; so is a default
+    // image outside the animation, which is only checked.
+    std::vector<BYTE> decoded;
+    if (!reader.DefaultIsFrame()) {
+        decoded.resize(canvasBytes);
+        if (!reader.DecodeDefaultImage(decoded.data(), stride))
+            return false;
+    }
+    const uint32_t count = reader.FrameCount();
+    std::vector<BYTE> canvas(count > 0 ? canvasBytes : 0, 0);
+    std::vector<BYTE> saved;  // the region of a frame disposed to what was before it
+    std::vector<std::unique_ptr<AnimFrame>> frames;
+    for (uint32_t i = 0; i < count; ++i) {
+        ApngFrameRecord record = reader.Frame(i);
         // The first frame has nothing beneath it to blend with or go back to.
         if (i == 0) {
             record.blend_op = static_cast<uint8_t>(ApngBlend::Source);
@@ -448,29 +448,46 @@ bool CApngAnimUI::ComposeApngFrames(const BYTE* data, int size, DWORD mask)
                 record.dispose_op = static_cast<uint8_t>(ApngDispose::Background);
         }
         const auto dispose = static_cast<ApngDispose>(record.dispose_op);
-        if (dispose == ApngDispose::Previous)
-            saved = canvas;
-        if (record.blend_op == static_cast<uint8_t>(ApngBlend::Over))
-            BlendFrameOver(canvas.data(), framePixels, width, height, record.x_offset, record.y_offset, record.width,
+        const FrameRegion region = {record.x_offset, record.y_offset, record.width, record.height};
+        const size_t frameStride = static_cast<size_t>(record.width) * kBytesPerPixel;
+        const size_t frameBytes = frameStride * record.height;
+        if (dispose == ApngDispose::Previous) {
+            saved.resize(frameBytes);
+            ForEachRegionRow(canvas.data(), saved.data(), width, height, region,
+                             [](const BYTE* canvasRow, BYTE* savedRow, size_t pixels) {
+                                 std::copy(canvasRow, canvasRow + pixels * kBytesPerPixel, savedRow);
+                             });
+        }
+        // A frame that replaces its region is decoded straight into the canvas.
+        if (record.blend_op == static_cast<uint8_t>(ApngBlend::Over)) {
+            if (decoded.size() < frameBytes)
+                decoded.resize(frameBytes);
+            if (!reader.DecodeFrame(i, decoded.data(), frameStride))
+                return false;
+            BlendFrameOver(canvas.data(), decoded.data(), width, height, record.x_offset, record.y_offset, record.width,
                            record.height);
-        else
-            CopyFrameRegion(canvas.data(), framePixels, width, height, record.x_offset, record.y_offset, record.width,
-                            record.height);
-        HBITMAP bitmap = CreateFrameBitmap(canvas.data(), width, height, mask);
-        if (bitmap == nullptr) {
-            DeleteFrames();
+        } else if (!reader.DecodeFrame(i, canvas.data() + record.y_offset * stride + record.x_offset * kBytesPerPixel,
+                                       stride)) {
             return false;
         }
-        auto frame = std::make_unique<AnimFrame>(i, bitmap, delay);
+        HBITMAP bitmap = CreateFrameBitmap(canvas.data(), width, height, mask);
+        if (bitmap == nullptr)
+            return false;
+        auto frame = std::make_unique<AnimFrame>(static_cast<int>(i), bitmap, FrameDelayMs(record));
         frame->record = record;
-        m_frames.push_back(std::move(frame));
+        frames.push_back(std::move(frame));
         if (dispose == ApngDispose::Previous)
-            canvas = saved;
+            CopyFrameRegion(canvas.data(), saved.data(), width, height, record.x_offset, record.y_offset, record.width,
+                            record.height);
         else if (dispose == ApngDispose::Background)
             ClearFrameRegion(canvas.data(), width, height, record.x_offset, record.y_offset, record.width,
                              record.height);
-        framePixels += static_cast<size_t>(record.width) * record.height * kBytesPerPixel;
     }
+    m_frameWidth = width;
+    m_frameHeight = height;
+    m_loopCount = static_cast<int>(reader.PlayCount());
+    for (auto& frame : frames)
+        m_frames.push_back(std::move(frame));
     return true;
 }
 
@@ -491,8 +508,13 @@ void CApngAnimUI::BlendFrameOver(BYTE* canvas, const BYTE* frame, int canvasWidt
             const unsigned u = a * 255;
             const unsigned v = (255 - a) * b;
             const unsigned t = u + v;
+            // The whole part of n / t for every n below 2^24 through one
+            // reciprocal: a quotient that is not whole lies at least 1 / t
+            // below the next whole number, far more than the nudge and the
+            // rounding of the product together.
+            const double reciprocal = 1.0 / t;
             for (int c = 0; c < 3; ++c)
-                to[c] = static_cast<BYTE>((from[c] * u + to[c] * v) / t);
+                to[c] = static_cast<BYTE>((from[c] * u + to[c] * v) * reciprocal + kQuotientNudge);
             to[3] = static_cast<BYTE>(t / 255);
         }
     });
@@ -511,7 +533,7 @@ void CApngAnimUI::ClearFrameRegion(BYTE* canvas, int canvasWidth, int canvasHeig
                                    UINT frameHeight)
 {
     const FrameRegion region = {x, y, frameWidth, frameHeight};
-    ForEachRegionRow(canvas, nullptr, canvasWidth, canvasHeight, region,
+    ForEachRegionRow(canvas, static_cast<const BYTE*>(nullptr), canvasWidth, canvasHeight, region,
                      [](BYTE* to, const BYTE*, size_t count) { std::fill(to, to + count * kBytesPerPixel, BYTE{0}); });
 }
 

@@ -46,46 +46,37 @@ constexpr uint32_t kMaxDimension = 1u << 24;
 constexpr uint64_t kMaxBlockBytes = INT_MAX;
 // An fcTL chunk with its length, type and CRC: each announced frame needs one.
 constexpr uint32_t kFcTLChunkBytes = 12 + 26;
-constexpr uint32_t kFirstGatherCapacity = 4096;
 
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 uint16_t Be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 
-// Concatenated compressed data of one image, grown by doubling.
+// The compressed data of one image: its pieces where they lie in the file,
+// which outlives the decode, in order.
 class Gather
 {
 public:
-    Gather() = default;
-    Gather(const Gather&) = delete;
-    Gather& operator=(const Gather&) = delete;
-    ~Gather() { free(data_); }
+    struct Piece
+    {
+        const uint8_t* bytes;
+        uint32_t count;
+    };
 
     bool Append(const uint8_t* bytes, uint32_t count)
     {
         if (count > UINT32_MAX - length_)
             return Fail("outofmem");
-        uint32_t needed = length_ + count;
-        if (needed > capacity_) {
-            uint32_t capacity = capacity_ ? capacity_ : (count > kFirstGatherCapacity ? count : kFirstGatherCapacity);
-            while (capacity < needed)
-                capacity = capacity > UINT32_MAX / 2 ? needed : capacity * 2;
-            auto* grown = static_cast<uint8_t*>(realloc(data_, capacity));
-            if (!grown)
-                return Fail("outofmem");
-            data_ = grown;
-            capacity_ = capacity;
-        }
-        memcpy(data_ + length_, bytes, count);
-        length_ = needed;
+        // An empty piece adds nothing for the inflater to read.
+        if (count)
+            pieces_.push_back({bytes, count});
+        length_ += count;
         return true;
     }
-    const uint8_t* Data() const { return data_; }
+    const std::vector<Piece>& Pieces() const { return pieces_; }
     uint32_t Length() const { return length_; }
 
 private:
-    uint8_t* data_ = nullptr;
+    std::vector<Piece> pieces_;
     uint32_t length_ = 0;
-    uint32_t capacity_ = 0;
 };
 
 struct ApngFrameInfo
@@ -240,8 +231,9 @@ public:
             return Fail("outofmem");
         ready_ = true;
         inflateReset(&z_);
-        z_.next_in = const_cast<Bytef*>(compressed.Data());
-        z_.avail_in = compressed.Length();
+        pieces_ = &compressed.Pieces();
+        nextPiece_ = 0;
+        z_.avail_in = 0;
         return true;
     }
 
@@ -251,8 +243,14 @@ public:
         z_.next_out = out;
         z_.avail_out = count;
         int status = Z_OK;
-        while (z_.avail_out && status == Z_OK)
+        while (z_.avail_out && status == Z_OK) {
+            if (!z_.avail_in && nextPiece_ < pieces_->size()) {
+                const Gather::Piece& piece = (*pieces_)[nextPiece_++];
+                z_.next_in = const_cast<Bytef*>(piece.bytes);
+                z_.avail_in = piece.count;
+            }
             status = inflate(&z_, Z_NO_FLUSH);
+        }
         if (z_.avail_out == 0)
             return true;
         return Fail(status == Z_STREAM_END ? "not enough pixels" : status == Z_BUF_ERROR ? "outofdata" : "bad zlib");
@@ -261,6 +259,8 @@ public:
 private:
     z_stream z_ = {};
     bool ready_ = false;
+    const std::vector<Gather::Piece>* pieces_ = nullptr;
+    size_t nextPiece_ = 0;
 };
 
 // Turns images of one PNG's format into 8-bit RGBA rows, a scanline at a
@@ -272,17 +272,18 @@ public:
         : format_(format), transparency_(transparency)
     {}
 
-    // One image (the default image or a frame) into width x height pixels at `out`.
-    bool Decode(const Gather& compressed, uint32_t width, uint32_t height, uint8_t* out)
+    // One image (the default image or a frame) into width x height pixels at
+    // `out`, whose rows lie `stride` bytes apart.
+    bool Decode(const Gather& compressed, uint32_t width, uint32_t height, uint8_t* out, size_t stride)
     {
         if (!inflater_.Start(compressed))
             return false;
         if (format_.IsRgba8() && !format_.interlaced)
-            return DecodeRgba8Rows(width, height, out);
+            return DecodeRgba8Rows(width, height, out, stride);
         const Pass* passes = format_.interlaced ? kAdam7 : kWhole;
         const size_t passCount = format_.interlaced ? std::size(kAdam7) : std::size(kWhole);
         for (size_t i = 0; i < passCount; ++i)
-            if (!DecodePass(passes[i], width, height, out))
+            if (!DecodePass(passes[i], width, height, out, stride))
                 return false;
         return true;
     }
@@ -290,12 +291,12 @@ public:
 private:
     // Rows of 8-bit RGBA are already what is handed out: each is inflated
     // straight into its place and unfiltered against the row above it there.
-    bool DecodeRgba8Rows(uint32_t width, uint32_t height, uint8_t* out)
+    bool DecodeRgba8Rows(uint32_t width, uint32_t height, uint8_t* out, size_t stride)
     {
         const uint32_t rowBytes = width * 4;
         previous_.assign(rowBytes, 0);
         const uint8_t* above = previous_.data();
-        for (uint32_t y = 0; y < height; ++y, above = out, out += rowBytes) {
+        for (uint32_t y = 0; y < height; ++y, above = out, out += stride) {
             uint8_t filter = 0;
             if (!inflater_.Read(&filter, 1) || !inflater_.Read(out, rowBytes) ||
                 !UnfilterRow(filter, out, above, rowBytes, 4))
@@ -304,7 +305,7 @@ private:
         return true;
     }
 
-    bool DecodePass(const Pass& p, uint32_t width, uint32_t height, uint8_t* out)
+    bool DecodePass(const Pass& p, uint32_t width, uint32_t height, uint8_t* out, size_t stride)
     {
         const uint32_t w = PassSize(width, p.x0, p.dx), h = PassSize(height, p.y0, p.dy);
         if (!w || !h)
@@ -319,7 +320,7 @@ private:
             if (!inflater_.Read(current_.data(), rowBytes + 1) ||
                 !UnfilterRow(current_[0], current_.data() + 1, previous_.data() + 1, rowBytes, bpp))
                 return false;
-            uint8_t* target = out + (size_t(p.y0 + y * p.dy) * width + p.x0) * 4;
+            uint8_t* target = out + size_t(p.y0 + y * p.dy) * stride + size_t(p.x0) * 4;
             for (uint32_t x = 0; x < w; ++x, target += size_t(p.dx) * 4)
                 ConvertPixel(format_, transparency_, current_.data() + 1, x, target);
             current_.swap(previous_);
@@ -345,6 +346,8 @@ enum class ApngPart
     DefaultImage,
     EveryFrame,
 };
+
+}  // namespace
 
 class ApngDecoder
 {
@@ -376,10 +379,10 @@ public:
         }
     }
 
-    // Parses, then decodes the default image and, for every frame, each frame
-    // with data of its own, as 8-bit RGBA straight into one block that is
-    // sized for them and, when there are frames, the directory.
-    bool DecodeApng(ApngPart part, uint32_t* width, uint32_t* height)
+    // Parses, then checks that one block could hold the default image and,
+    // for every frame, each frame with data of its own and the directory:
+    // what LoadApngFrames makes, and the bound on any image of the file.
+    bool ParseWithinBlock(ApngPart part)
     {
         if (!ParseApngChunks())
             return false;
@@ -393,10 +396,21 @@ public:
             pixelBytes + (directory_ ? sizeof(ApngDirectoryHeader) + frames_.size() * sizeof(ApngFrameRecord) : 0);
         if (total > kMaxBlockBytes)
             return Fail("too large");
-        block_.reset(static_cast<unsigned char*>(malloc(size_t(total))));
+        pixelBytes_ = size_t(pixelBytes);
+        blockBytes_ = size_t(total);
+        return true;
+    }
+
+    // Parses, then decodes the default image and, for every frame, each frame
+    // with data of its own, as 8-bit RGBA straight into one block that is
+    // sized for them and, when there are frames, the directory.
+    bool DecodeApng(ApngPart part, uint32_t* width, uint32_t* height)
+    {
+        if (!ParseWithinBlock(part))
+            return false;
+        block_.reset(static_cast<unsigned char*>(malloc(blockBytes_)));
         if (!block_)
             return Fail("outofmem");
-        pixelBytes_ = size_t(pixelBytes);
         try {
             if (!DecodePixels())
                 return false;
@@ -427,20 +441,54 @@ public:
 
     bool HasDirectory() const { return directory_; }
 
+    uint32_t Width() const { return format_.width; }
+    uint32_t Height() const { return format_.height; }
+    uint32_t FrameCount() const { return uint32_t(frames_.size()); }
+    uint32_t PlayCount() const { return playCount_; }
+    const ApngFrameRecord& Record(uint32_t index) const { return frames_[index].record; }
+    bool DefaultIsFrame() const { return !frames_.empty() && !frames_[0].compressed.Length(); }
+
+    bool DecodeDefaultImage(uint8_t* out, size_t stride)
+    {
+        return DecodeImage(compressed_, format_.width, format_.height, out, stride);
+    }
+
+    // A frame without data of its own is the default image: only the first
+    // one can be, and only where it covers the whole image.
+    bool DecodeFrame(uint32_t index, uint8_t* out, size_t stride)
+    {
+        const ApngFrameInfo& frame = frames_[index];
+        const ApngFrameRecord& r = frame.record;
+        if (frame.compressed.Length())
+            return DecodeImage(frame.compressed, r.width, r.height, out, stride);
+        if (index != 0 || r.x_offset || r.y_offset || r.width != format_.width || r.height != format_.height)
+            return Fail("missing fdAT");
+        return DecodeDefaultImage(out, stride);
+    }
+
 private:
+    bool DecodeImage(const Gather& compressed, uint32_t width, uint32_t height, uint8_t* out, size_t stride)
+    {
+        try {
+            return images_.Decode(compressed, width, height, out, stride);
+        } catch (const std::bad_alloc&) {
+            return Fail("outofmem");
+        }
+    }
+
     bool DecodePixels()
     {
-        ImageDecoder images(format_, transparency_);
         unsigned char* at = block_.get();
-        if (!images.Decode(compressed_, format_.width, format_.height, at))
+        if (!images_.Decode(compressed_, format_.width, format_.height, at, size_t(format_.width) * 4))
             return false;
         at += size_t(format_.width) * format_.height * 4;
         for (const ApngFrameInfo& frame : frames_) {
             if (!directory_ || !frame.compressed.Length())
                 continue;
-            if (!images.Decode(frame.compressed, frame.record.width, frame.record.height, at))
+            const ApngFrameRecord& r = frame.record;
+            if (!images_.Decode(frame.compressed, r.width, r.height, at, size_t(r.width) * 4))
                 return false;
-            at += size_t(frame.record.width) * frame.record.height * 4;
+            at += size_t(r.width) * r.height * 4;
         }
         return true;
     }
@@ -649,8 +697,10 @@ private:
     Transparency transparency_;
     Gather compressed_;
     std::vector<ApngFrameInfo> frames_;
+    ImageDecoder images_{format_, transparency_};
     Block block_;
     size_t pixelBytes_ = 0;
+    size_t blockBytes_ = 0;
     bool directory_ = false;
     uint32_t playCount_ = 0;
     size_t frameIndex_ = 0;
@@ -659,8 +709,6 @@ private:
     bool sawImageData_ = false;
     bool sawAnimationControl_ = false;
 };
-
-}  // namespace
 
 bool IsPngSignature(const unsigned char* data, int size)
 {
@@ -678,6 +726,38 @@ const ApngDirectoryHeader* CheckApngDirectory(const unsigned char* block, uint32
         return Fail("invalid apng directory"), nullptr;
     }
     return reinterpret_cast<const ApngDirectoryHeader*>(block + directoryOffset);
+}
+
+ApngFrameReader::ApngFrameReader() = default;
+ApngFrameReader::~ApngFrameReader() = default;
+
+bool ApngFrameReader::Open(const unsigned char* data, int size)
+{
+    m_decoder.reset();
+    if (size < 0)
+        return Fail("outofdata");
+    auto decoder = std::make_unique<ApngDecoder>(data, size_t(size));
+    if (!decoder->ParseWithinBlock(ApngPart::EveryFrame))
+        return false;
+    m_decoder = std::move(decoder);
+    return true;
+}
+
+uint32_t ApngFrameReader::Width() const { return m_decoder->Width(); }
+uint32_t ApngFrameReader::Height() const { return m_decoder->Height(); }
+uint32_t ApngFrameReader::FrameCount() const { return m_decoder->FrameCount(); }
+uint32_t ApngFrameReader::PlayCount() const { return m_decoder->PlayCount(); }
+const ApngFrameRecord& ApngFrameReader::Frame(uint32_t index) const { return m_decoder->Record(index); }
+bool ApngFrameReader::DefaultIsFrame() const { return m_decoder->DefaultIsFrame(); }
+
+bool ApngFrameReader::DecodeDefaultImage(unsigned char* out, size_t stride)
+{
+    return m_decoder->DecodeDefaultImage(out, stride);
+}
+
+bool ApngFrameReader::DecodeFrame(uint32_t index, unsigned char* out, size_t stride)
+{
+    return m_decoder->DecodeFrame(index, out, stride);
 }
 
 unsigned char* LoadPngDefaultImage(const unsigned char* data, int size, int* width, int* height)

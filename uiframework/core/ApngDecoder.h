@@ -3,7 +3,9 @@
 // (acTL, fcTL, fdAT), so that the APNG animation control gets every frame in
 // one block: the default image, the frames' pixels, then an ApngDirectory.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace CalUI {
 
@@ -50,6 +52,40 @@ unsigned char* LoadPngDefaultImage(const unsigned char* data, int size, int* wid
 // and leaves *frames and the counts as they were. Free with FreeImagePixels.
 unsigned char* LoadApngFrames(const unsigned char* data, int size, const ApngFrameRecord** frames, int* width,
                               int* height, int* frameCount, int* playCount, bool* separateDefault);
+
+class ApngDecoder;
+
+// An animated PNG's frames one at a time as 8-bit RGBA, into memory of the
+// caller's: a player composing them needs no block of every frame at once.
+// The file is refused exactly as LoadApngFrames refuses it, the size of that
+// block included; the data must outlive the reader.
+class ApngFrameReader
+{
+public:
+    ApngFrameReader();
+    ~ApngFrameReader();
+    ApngFrameReader(const ApngFrameReader&) = delete;
+    ApngFrameReader& operator=(const ApngFrameReader&) = delete;
+
+    // Every chunk with its checks; false, with ApngFailureReason, when refused.
+    bool Open(const unsigned char* data, int size);
+
+    uint32_t Width() const;
+    uint32_t Height() const;
+    uint32_t FrameCount() const;  // 0: a PNG without acTL
+    uint32_t PlayCount() const;   // 0 plays for ever
+    const ApngFrameRecord& Frame(uint32_t index) const;
+    // The default image is frame 0 rather than an image outside the animation.
+    bool DefaultIsFrame() const;
+
+    // Rows of the image lie `stride` bytes apart at `out`; false, with
+    // ApngFailureReason, when its data cannot be decoded.
+    bool DecodeDefaultImage(unsigned char* out, size_t stride);
+    bool DecodeFrame(uint32_t index, unsigned char* out, size_t stride);
+
+private:
+    std::unique_ptr<ApngDecoder> m_decoder;
+};
 
 // The decoder's own check of a directory it has packed, before the counts are
 // read back from it: the header at directoryOffset, or null when it does not

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <random>
 #include <vector>
 
@@ -190,6 +193,38 @@ TEST(Apng, DefaultImageOutsideTheAnimation)
     EXPECT_EQ(std::vector<uint8_t>({1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0, 1, 0, 0}),
               a.At(32, 24))
         << "the record ends the 56-byte block";
+}
+
+// Frames one at a time into a canvas: rows a stride apart, each unfiltered
+// against the frame's row above it there, the pixels beside it untouched; a
+// frame after the first has no default image to stand for it.
+TEST(Apng, TheFrameReaderDecodesEachFrameIntoItsRegion)
+{
+    std::string upRows = Rgba({kRed, kGreen}, 2) + '\2' + std::string(8, '\0');
+    PngBuilder png;
+    png.Header(3, 2)
+        .AnimationControl(2, 4)
+        .ImageData(Rgba({kBlue, kBlue, kBlue, kGreen, kGreen, kGreen}, 3))
+        .FrameControl(0, 2, 2, 1, 0)
+        .FrameData(1, upRows)
+        .FrameControl(2, 1, 1, 0, 0)
+        .End();
+    ApngFrameReader reader;
+    ASSERT_TRUE(reader.Open(reinterpret_cast<const unsigned char*>(png.Bytes().data()), int(png.Bytes().size())))
+        << ApngFailureReason();
+    EXPECT_EQ(std::make_tuple(3u, 2u, 2u, 4u, false),
+              std::make_tuple(reader.Width(), reader.Height(), reader.FrameCount(), reader.PlayCount(),
+                              reader.DefaultIsFrame()));
+    std::vector<uint8_t> canvas(3 * 2 * 4, 0xEE);
+    ASSERT_TRUE(reader.DecodeDefaultImage(canvas.data(), 12)) << ApngFailureReason();
+    EXPECT_EQ(Bytes({kBlue, kBlue, kBlue, kGreen, kGreen, kGreen}), canvas);
+    const uint32_t kUntouched = 0xEEEEEEEE;
+    std::fill(canvas.begin(), canvas.end(), 0xEE);
+    EXPECT_EQ(1u, reader.Frame(0).x_offset);
+    ASSERT_TRUE(reader.DecodeFrame(0, canvas.data() + 4, 12)) << ApngFailureReason();
+    EXPECT_EQ(Bytes({kUntouched, kRed, kGreen, kUntouched, kRed, kGreen}), canvas);
+    EXPECT_FALSE(reader.DecodeFrame(1, canvas.data(), 12));
+    EXPECT_STREQ("missing fdAT", ApngFailureReason());
 }
 
 TEST(Apng, SixteenBitFramesArePackedAsEightBit)
