@@ -633,8 +633,14 @@ int BarWidthOnScreen(HWND window)
 // width; the widths seen, in order, without repeats.
 std::vector<int> SampleBar(HWND window, const std::function<void(int)>& check)
 {
-    // Other tests' windows share the screen: this one stays in front.
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    // Other tests' windows share the screen, and without a window manager a
+    // window that appears later lies above even a topmost one: a window
+    // passing over the bar cut its width short now and then. The screen's
+    // bottom-right corner is where no other test puts a window.
+    RECT frame = {};
+    GetWindowRect(window, &frame);
+    SetWindowPos(window, HWND_TOPMOST, GetSystemMetrics(SM_CXSCREEN) - (frame.right - frame.left),
+                 GetSystemMetrics(SM_CYSCREEN) - (frame.bottom - frame.top), 0, 0, SWP_NOSIZE);
     std::vector<int> widths;
     bool full = false;
     const ULONGLONG deadline = GetTickCount64() + 120000;
