@@ -68,8 +68,14 @@ protected:
         window->Send(WM_TIMER, kRepaintTimer, 0);
     }
 
+    // The real pointer goes along: a move that the display reports while the
+    // window holds the capture (another test's window coming or going under
+    // the pointer) then tells the drag the same point, not an earlier one.
     void Mouse(UINT message, int x, int y)
     {
+        POINT screen = {x, y};
+        ClientToScreen(window->GetWindowHandle(), &screen);
+        SetCursorPos(screen.x, screen.y);
         PostMessageW(window->GetWindowHandle(), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, PointParam(x, y));
         Settle();
     }
