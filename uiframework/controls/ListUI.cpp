@@ -38,7 +38,8 @@ void PaintRowLine(CControlUI& body, CControlUI& row, const ListItemStyle& style,
 
 }  // namespace
 
-bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, const RECT& paint, CControlUI* stopControl)
+bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, const RECT& paint, CControlUI* stopControl,
+                   int firstRow)
 {
     RECT visible;
     if (!::IntersectRect(&visible, &paint, &body.GetPos()))
@@ -52,11 +53,11 @@ bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, cons
     if (body.GetCount() > 0 && ::IntersectRect(&clientPaint, &paint, &client)) {
         CClipGuard rowsClip;
         CClipGuard::ClipRect(hdc, clientPaint, rowsClip);
-        int visibleRow = 0;
+        int visibleRow = firstRow;
         // Rows are stacked top to bottom: past the painted area only float
         // rows can still show (unless a stop control must be met).
         bool belowPaint = false;
-        for (int i = 0; i < body.GetCount(); ++i) {
+        for (int i = firstRow; i < body.GetCount(); ++i) {
             CControlUI* row = body.GetItemAt(i);
             if (row == stopControl)
                 return false;
@@ -153,11 +154,15 @@ void CListBodyUI::SetPos(RECT rc, bool invalidate)
     const int x = client.left - (IsBarShown(m_horizontalScrollBar) ? m_horizontalScrollBar->GetScrollPos() : 0);
     int remaining = avail.cy;
     int neededHeight = 0;
+    m_stackedRows = m_items.GetCount();
     for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* row = ChildAt(i);
-        if (!row->IsVisible())
+        if (!row->IsVisible()) {
+            m_stackedRows = 0;
             continue;
+        }
         if (row->IsFloat()) {
+            m_stackedRows = 0;
             SetFloatPos(i);
             continue;
         }
@@ -203,7 +208,10 @@ void CListBodyUI::SetScrollPos(SIZE pos, bool notify)
         if (row->IsVisible() && !row->IsFloat())
             row->Move({-dx, -dy}, false);
     }
-    Invalidate();
+    // Only the picture changed: marking the layout changed would have the
+    // next layout place every row again.
+    if (IsVisible())
+        InvalidateClipped(m_pos);
     CListHeaderUI* header = m_owner != nullptr ? m_owner->GetHeader() : nullptr;
     if (dx == 0 || header == nullptr)
         return;
@@ -243,9 +251,30 @@ void CListBodyUI::OnEvent(UIEvent& event)
     m_owner->OnEvent(event);
 }
 
+int CListBodyUI::FirstRowReaching(int top) const
+{
+    // The rows are stacked in order: the first one starting at or below
+    // `top`, and the one before it, whose bottom, padding or line may still
+    // reach down past `top`.
+    int low = 0;
+    int high = m_stackedRows;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (ChildAt(middle)->GetPos().top < top)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return std::max(low - 1, 0);
+}
+
 bool CListBodyUI::OnPaint(HDC hdc, const RECT& paint, CControlUI* stopControl)
 {
-    return PaintListRows(*this, m_owner != nullptr ? m_owner->GetItemStyle() : nullptr, hdc, paint, stopControl);
+    // The rows above the painted area are skipped unless a stop control
+    // must be met among them, or rows came since the last layout.
+    const bool stacked = stopControl == nullptr && m_stackedRows == m_items.GetCount();
+    const int first = stacked ? FirstRowReaching(std::max(paint.top, GetClientPos().top)) : 0;
+    return PaintListRows(*this, m_owner != nullptr ? m_owner->GetItemStyle() : nullptr, hdc, paint, stopControl, first);
 }
 
 // ---- List -------------------------------------------------------------------------------

@@ -19,7 +19,10 @@ class CListHeaderUI;
 
 // The body paints its rows numbered for alternate colours and separated by
 // the item style's horizontal lines; the combo's drop body paints the same way.
-bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, const RECT& paint, CControlUI* stopControl);
+// The rows before `firstRow` are the caller's promise: all of them shown, none
+// float, and all above the painted area.
+bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, const RECT& paint, CControlUI* stopControl,
+                   int firstRow = 0);
 
 class CListBodyUI : public CVerticalLayoutUI
 {
@@ -33,7 +36,13 @@ public:
     void SetScrollPos(SIZE pos, bool notify = true) override;
 
 private:
+    // The first row to paint for a painted area starting at `top`.
+    int FirstRowReaching(int top) const;
+
     CListUI* m_owner;
+    // The rows the last layout stacked when all of them were shown and none
+    // float, else 0.
+    int m_stackedRows = 0;
 };
 
 class CListUI : public CVerticalLayoutUI, public IListUI
