@@ -155,10 +155,12 @@ void CListBodyUI::SetPos(RECT rc, bool invalidate)
     int remaining = avail.cy;
     int neededHeight = 0;
     m_stackedRows = m_items.GetCount();
+    bool hiddenRows = false;
     for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* row = ChildAt(i);
         if (!row->IsVisible()) {
             m_stackedRows = 0;
+            hiddenRows = true;
             continue;
         }
         if (row->IsFloat()) {
@@ -177,12 +179,20 @@ void CListBodyUI::SetPos(RECT rc, bool invalidate)
         if (sz.cx == 0)
             sz.cx = avail.cx - pad.left - pad.right;
         sz.cx = std::max<LONG>(std::min<LONG>(std::max<LONG>(sz.cx, 0), limit.cx), row->GetMinWidth());
-        row->SetPos({x + pad.left, y + pad.top, x + pad.left + sz.cx, y + pad.top + sz.cy + pad.bottom}, false);
+        const RECT place = {x + pad.left, y + pad.top, x + pad.left + sz.cx, y + pad.top + sz.cy + pad.bottom};
+        // A row whose children a scroll left behind is right where it is:
+        // put a pixel off, it places them again rather than keep them.
+        if (m_rowsAdrift && ::EqualRect(&place, &row->GetPos()))
+            row->CControlUI::Move({0, 1}, false);
+        row->SetPos(place, false);
         y += sz.cy + gap + pad.top + pad.bottom;
         neededHeight += sz.cy + pad.top + pad.bottom;
         remaining -= sz.cy + gap + pad.bottom;
     }
     neededHeight += std::max(counted - 1, 0) * gap;
+    // A hidden row may still hold children left behind: it is placed once
+    // it shows again.
+    m_rowsAdrift = m_rowsAdrift && hiddenRows;
     UpdateScrollBars(client, neededWidth, neededHeight);
     KeepLayoutUnchanged();
 }
@@ -203,10 +213,22 @@ void CListBodyUI::SetScrollPos(SIZE pos, bool notify)
     }
     if (dx == 0 && dy == 0)
         return;
+    // Only the rows that show afterwards are placed with all they hold; the
+    // others move their own rectangles and leave their children behind
+    // until they come into view or the next layout.
+    const RECT client = GetClientPos();
     for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* row = ChildAt(i);
-        if (row->IsVisible() && !row->IsFloat())
-            row->Move({-dx, -dy}, false);
+        if (!row->IsVisible() || row->IsFloat())
+            continue;
+        RECT place = row->GetPos();
+        ::OffsetRect(&place, -dx, -dy);
+        if (Meets(place, client)) {
+            row->SetPos(place, false);
+        } else {
+            row->CControlUI::Move({-dx, -dy}, false);
+            m_rowsAdrift = true;
+        }
     }
     // Only the picture changed: marking the layout changed would have the
     // next layout place every row again.

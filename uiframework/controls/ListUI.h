@@ -32,7 +32,8 @@ public:
     void SetPos(RECT rc, bool invalidate = true) override;
     void OnEvent(UIEvent& event) override;
     bool OnPaint(HDC hdc, const RECT& paint, CControlUI* stopControl) override;
-    // Moves the rows, and with a horizontal change the header's columns too.
+    // Moves the rows, and with a horizontal change the header's columns too;
+    // the children of rows out of view stay behind until they show again.
     void SetScrollPos(SIZE pos, bool notify = true) override;
 
 private:
@@ -43,6 +44,8 @@ private:
     // The rows the last layout stacked when all of them were shown and none
     // float, else 0.
     int m_stackedRows = 0;
+    // A scroll moved rows out of view without their children.
+    bool m_rowsAdrift = false;
 };
 
 class CListUI : public CVerticalLayoutUI, public IListUI

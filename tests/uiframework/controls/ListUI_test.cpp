@@ -522,6 +522,71 @@ TEST_F(ListWindow, ScrolledRowsStayStackedPaintedAndHitWhereTheyShow)
     }
 }
 
+// Rows holding a badge 100 pixels in: a scroll may leave the badges of rows
+// out of view behind, but each step that follows must leave every row that
+// shows with its badge on it, found under the pointer. The taller list starts
+// its scroll over while the rows it newly shows keep their rectangles.
+TEST_F(ListWindow, TheChildrenOfEveryRowThatShowsFollowItThroughScrollsAndLayouts)
+{
+    list->RemoveAll();
+    std::vector<CControlUI*> badges;
+    for (int i = 0; i < 40; ++i) {
+        auto* row = new CListContainerElementUI;
+        row->SetFixedHeight(20);
+        auto* badge = new CControlUI;
+        badge->SetFloat(true);
+        badge->SetAttribute(L"pos", L"100,2,140,18");
+        row->Add(badge);
+        badges.push_back(badge);
+        list->Add(row);
+    }
+    ui->Repaint();
+    struct Step
+    {
+        const char* step;
+        void (*change)(CListUI& list);
+    };
+    const Step steps[] = {
+        {"page down", [](CListUI& l) { l.PageDown(); }},
+        {"page down again", [](CListUI& l) { l.PageDown(); }},
+        {"back to the top",
+         [](CListUI& l) {
+             l.SetScrollPos({0, 0});
+         }},
+        {"scrolled by five rows",
+         [](CListUI& l) {
+             l.SetScrollPos({0, 105});
+         }},
+        {"a row hidden and shown again",
+         [](CListUI& l) {
+             l.GetItemAt(8)->SetVisible(false);
+             ui->Repaint();
+             l.GetItemAt(8)->SetVisible(true);
+         }},
+        {"a taller list", [](CListUI& l) { l.SetAttribute(L"pos", L"10,10,270,280"); }},
+        {"a row added at the top", [](CListUI& l) { l.AddAt(new CListContainerElementUI, 0); }},
+        {"as tall as before", [](CListUI& l) { l.SetAttribute(L"pos", L"10,10,270,250"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.change(*list);
+        ui->Repaint();
+        const RECT client = list->GetBody()->GetClientPos();
+        for (CControlUI* badge : badges) {
+            const RECT row = badge->GetParent()->GetPos();
+            RECT common;
+            if (!::IntersectRect(&common, &row, &client))
+                continue;
+            const RECT expected = {row.left + 100, row.top + 2, row.left + 140, row.top + 18};
+            EXPECT_TRUE(::EqualRect(&badge->GetPos(), &expected)) << "row at " << row.top;
+            const POINT middle = {expected.left + 20, expected.top + 8};
+            if (::PtInRect(&client, middle)) {
+                EXPECT_EQ(ui->window.manager.FindControlAt(middle), badge) << "row at " << row.top;
+            }
+        }
+    }
+}
+
 // Texts a window supplies for its text rows, one per row and column.
 class ColumnTexts : public IListTextProviderUI
 {
