@@ -38,7 +38,8 @@ void PaintRowLine(CControlUI& body, CControlUI& row, const ListItemStyle& style,
 
 }  // namespace
 
-bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, const RECT& paint, CControlUI* stopControl)
+bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, const RECT& paint, CControlUI* stopControl,
+                   int firstRow)
 {
     RECT visible;
     if (!::IntersectRect(&visible, &paint, &body.GetPos()))
@@ -52,11 +53,11 @@ bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, cons
     if (body.GetCount() > 0 && ::IntersectRect(&clientPaint, &paint, &client)) {
         CClipGuard rowsClip;
         CClipGuard::ClipRect(hdc, clientPaint, rowsClip);
-        int visibleRow = 0;
+        int visibleRow = firstRow;
         // Rows are stacked top to bottom: past the painted area only float
         // rows can still show (unless a stop control must be met).
         bool belowPaint = false;
-        for (int i = 0; i < body.GetCount(); ++i) {
+        for (int i = firstRow; i < body.GetCount(); ++i) {
             CControlUI* row = body.GetItemAt(i);
             if (row == stopControl)
                 return false;
@@ -153,11 +154,17 @@ void CListBodyUI::SetPos(RECT rc, bool invalidate)
     const int x = client.left - (IsBarShown(m_horizontalScrollBar) ? m_horizontalScrollBar->GetScrollPos() : 0);
     int remaining = avail.cy;
     int neededHeight = 0;
+    m_stackedRows = m_items.GetCount();
+    bool hiddenRows = false;
     for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* row = ChildAt(i);
-        if (!row->IsVisible())
+        if (!row->IsVisible()) {
+            m_stackedRows = 0;
+            hiddenRows = true;
             continue;
+        }
         if (row->IsFloat()) {
+            m_stackedRows = 0;
             SetFloatPos(i);
             continue;
         }
@@ -172,12 +179,20 @@ void CListBodyUI::SetPos(RECT rc, bool invalidate)
         if (sz.cx == 0)
             sz.cx = avail.cx - pad.left - pad.right;
         sz.cx = std::max<LONG>(std::min<LONG>(std::max<LONG>(sz.cx, 0), limit.cx), row->GetMinWidth());
-        row->SetPos({x + pad.left, y + pad.top, x + pad.left + sz.cx, y + pad.top + sz.cy + pad.bottom}, false);
+        const RECT place = {x + pad.left, y + pad.top, x + pad.left + sz.cx, y + pad.top + sz.cy + pad.bottom};
+        // A row whose children a scroll left behind is right where it is:
+        // put a pixel off, it places them again rather than keep them.
+        if (m_rowsAdrift && ::EqualRect(&place, &row->GetPos()))
+            row->CControlUI::Move({0, 1}, false);
+        row->SetPos(place, false);
         y += sz.cy + gap + pad.top + pad.bottom;
         neededHeight += sz.cy + pad.top + pad.bottom;
         remaining -= sz.cy + gap + pad.bottom;
     }
     neededHeight += std::max(counted - 1, 0) * gap;
+    // A hidden row may still hold children left behind: it is placed once
+    // it shows again.
+    m_rowsAdrift = m_rowsAdrift && hiddenRows;
     UpdateScrollBars(client, neededWidth, neededHeight);
     KeepLayoutUnchanged();
 }
@@ -198,12 +213,27 @@ void CListBodyUI::SetScrollPos(SIZE pos, bool notify)
     }
     if (dx == 0 && dy == 0)
         return;
+    // Only the rows that show afterwards are placed with all they hold; the
+    // others move their own rectangles and leave their children behind
+    // until they come into view or the next layout.
+    const RECT client = GetClientPos();
     for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* row = ChildAt(i);
-        if (row->IsVisible() && !row->IsFloat())
-            row->Move({-dx, -dy}, false);
+        if (!row->IsVisible() || row->IsFloat())
+            continue;
+        RECT place = row->GetPos();
+        ::OffsetRect(&place, -dx, -dy);
+        if (Meets(place, client)) {
+            row->SetPos(place, false);
+        } else {
+            row->CControlUI::Move({-dx, -dy}, false);
+            m_rowsAdrift = true;
+        }
     }
-    Invalidate();
+    // Only the picture changed: marking the layout changed would have the
+    // next layout place every row again.
+    if (IsVisible())
+        InvalidateClipped(m_pos);
     CListHeaderUI* header = m_owner != nullptr ? m_owner->GetHeader() : nullptr;
     if (dx == 0 || header == nullptr)
         return;
@@ -243,9 +273,30 @@ void CListBodyUI::OnEvent(UIEvent& event)
     m_owner->OnEvent(event);
 }
 
+int CListBodyUI::FirstRowReaching(int top) const
+{
+    // The rows are stacked in order: the first one starting at or below
+    // `top`, and the one before it, whose bottom, padding or line may still
+    // reach down past `top`.
+    int low = 0;
+    int high = m_stackedRows;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (ChildAt(middle)->GetPos().top < top)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return std::max(low - 1, 0);
+}
+
 bool CListBodyUI::OnPaint(HDC hdc, const RECT& paint, CControlUI* stopControl)
 {
-    return PaintListRows(*this, m_owner != nullptr ? m_owner->GetItemStyle() : nullptr, hdc, paint, stopControl);
+    // The rows above the painted area are skipped unless a stop control
+    // must be met among them, or rows came since the last layout.
+    const bool stacked = stopControl == nullptr && m_stackedRows == m_items.GetCount();
+    const int first = stacked ? FirstRowReaching(std::max(paint.top, GetClientPos().top)) : 0;
+    return PaintListRows(*this, m_owner != nullptr ? m_owner->GetItemStyle() : nullptr, hdc, paint, stopControl, first);
 }
 
 // ---- List -------------------------------------------------------------------------------

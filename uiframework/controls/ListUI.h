@@ -19,7 +19,10 @@ class CListHeaderUI;
 
 // The body paints its rows numbered for alternate colours and separated by
 // the item style's horizontal lines; the combo's drop body paints the same way.
-bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, const RECT& paint, CControlUI* stopControl);
+// The rows before `firstRow` are the caller's promise: all of them shown, none
+// float, and all above the painted area.
+bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, const RECT& paint, CControlUI* stopControl,
+                   int firstRow = 0);
 
 class CListBodyUI : public CVerticalLayoutUI
 {
@@ -29,11 +32,20 @@ public:
     void SetPos(RECT rc, bool invalidate = true) override;
     void OnEvent(UIEvent& event) override;
     bool OnPaint(HDC hdc, const RECT& paint, CControlUI* stopControl) override;
-    // Moves the rows, and with a horizontal change the header's columns too.
+    // Moves the rows, and with a horizontal change the header's columns too;
+    // the children of rows out of view stay behind until they show again.
     void SetScrollPos(SIZE pos, bool notify = true) override;
 
 private:
+    // The first row to paint for a painted area starting at `top`.
+    int FirstRowReaching(int top) const;
+
     CListUI* m_owner;
+    // The rows the last layout stacked when all of them were shown and none
+    // float, else 0.
+    int m_stackedRows = 0;
+    // A scroll moved rows out of view without their children.
+    bool m_rowsAdrift = false;
 };
 
 class CListUI : public CVerticalLayoutUI, public IListUI

@@ -53,10 +53,14 @@ RECT CWindowManagerUI::ContentRect(const RECT& client) const
 
 CControlUI* CWindowManagerUI::UpdateNeededCallback(CControlUI* control, void*)
 {
-    if (!control->IsUpdateNeeded())
-        return nullptr;
-    control->GetManager()->m_foundControls.Add(control);
-    return control;  // its own SetPos lays out the subtree below it
+    if (control->IsUpdateNeeded()) {
+        control->GetManager()->m_foundControls.Add(control);
+        return control;  // its own SetPos lays out the subtree below it
+    }
+    // A request marks every ancestor: below a control unmarked since its
+    // last layout nothing waits, and its children (the rows of a long list)
+    // are not visited.
+    return control->IsLayoutChanged() ? nullptr : control;
 }
 
 bool CWindowManagerUI::LayoutPendingControls(const RECT& client)

@@ -462,6 +462,131 @@ TEST_F(ListWindow, SelectingARowBelowScrollsItsBottomOntoTheBodysEdgeWithAQueued
     EXPECT_EQ(list->GetScrollPos().cy, scrolled) << "a row in view does not scroll";
 }
 
+// A list scrolled by Page Down or by its position, some with a row changed
+// above the view while scrolled: the rows stay stacked from the body's top
+// less the scroll, one grid line apart, the rows in view are painted in their
+// alternate colours, and a click hits the row that shows under it.
+TEST_F(ListWindow, ScrolledRowsStayStackedPaintedAndHitWhereTheyShow)
+{
+    struct Case
+    {
+        const char* step;
+        void (*change)(CListUI& list);  // null: none
+        int scroll;                     // -1: Page Down
+        int topRow;                     // the row whose top meets the body's
+    };
+    const Case cases[] = {
+        {"page down", nullptr, -1, 10},
+        {"scrolled by five rows", nullptr, 105, 5},
+        {"a row added above", [](CListUI& l) { l.AddAt(LabelRow(L"新"), 3); }, 105, 5},
+        {"a row removed above", [](CListUI& l) { l.RemoveAt(3); }, 105, 5},
+        {"a row hidden above", [](CListUI& l) { l.GetItemAt(2)->SetVisible(false); }, 105, 6},
+    };
+    constexpr int kBodyTop = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        SetUp();
+        list->SetAttribute(L"itemaltbk", L"true");
+        if (c.scroll < 0) {
+            list->SetFocus();
+            ui->Key(VK_NEXT);
+        } else {
+            list->SetScrollPos({0, c.scroll}, false);
+        }
+        if (c.change != nullptr)
+            c.change(*list);
+        ui->Repaint();
+        const int scroll = list->GetScrollPos().cy;
+        EXPECT_EQ(scroll, c.scroll < 0 ? list->GetBody()->GetHeight() : c.scroll);
+
+        int top = kBodyTop - scroll;
+        std::vector<int> shownBefore;  // the alternate colours count shown rows only
+        for (int i = 0; i < list->GetCount(); ++i) {
+            shownBefore.push_back(i == 0 ? 0 : shownBefore.back() + (list->GetItemAt(i - 1)->IsVisible() ? 1 : 0));
+            if (!list->GetItemAt(i)->IsVisible())
+                continue;
+            EXPECT_EQ(RowRect(i).top, top) << "row " << i;
+            top = RowRect(i).bottom + 1;
+        }
+        EXPECT_EQ(RowRect(c.topRow).top, kBodyTop);
+        for (int i = c.topRow; i < c.topRow + 3; ++i) {
+            const DWORD filled = shownBefore[i] % 2 == 0 ? kRowColour : 0x000000u;
+            EXPECT_EQ(Shown(240, RowMiddle(i)), filled) << "row " << i;
+        }
+        const int hit = c.topRow + 1;
+        ui->Click(30, RowMiddle(hit));
+        EXPECT_EQ(list->GetSelectedIndex(), hit);
+        EXPECT_EQ(list->GetScrollPos().cy, scroll) << "the clicked row showed whole";
+        EXPECT_EQ(Shown(240, RowMiddle(hit)), kSelectedColour);
+        list->SetAttribute(L"itemaltbk", L"false");
+    }
+}
+
+// Rows holding a badge 100 pixels in: a scroll may leave the badges of rows
+// out of view behind, but each step that follows must leave every row that
+// shows with its badge on it, found under the pointer. The taller list starts
+// its scroll over while the rows it newly shows keep their rectangles.
+TEST_F(ListWindow, TheChildrenOfEveryRowThatShowsFollowItThroughScrollsAndLayouts)
+{
+    list->RemoveAll();
+    std::vector<CControlUI*> badges;
+    for (int i = 0; i < 40; ++i) {
+        auto* row = new CListContainerElementUI;
+        row->SetFixedHeight(20);
+        auto* badge = new CControlUI;
+        badge->SetFloat(true);
+        badge->SetAttribute(L"pos", L"100,2,140,18");
+        row->Add(badge);
+        badges.push_back(badge);
+        list->Add(row);
+    }
+    ui->Repaint();
+    struct Step
+    {
+        const char* step;
+        void (*change)(CListUI& list);
+    };
+    const Step steps[] = {
+        {"page down", [](CListUI& l) { l.PageDown(); }},
+        {"page down again", [](CListUI& l) { l.PageDown(); }},
+        {"back to the top",
+         [](CListUI& l) {
+             l.SetScrollPos({0, 0});
+         }},
+        {"scrolled by five rows",
+         [](CListUI& l) {
+             l.SetScrollPos({0, 105});
+         }},
+        {"a row hidden and shown again",
+         [](CListUI& l) {
+             l.GetItemAt(8)->SetVisible(false);
+             ui->Repaint();
+             l.GetItemAt(8)->SetVisible(true);
+         }},
+        {"a taller list", [](CListUI& l) { l.SetAttribute(L"pos", L"10,10,270,280"); }},
+        {"a row added at the top", [](CListUI& l) { l.AddAt(new CListContainerElementUI, 0); }},
+        {"as tall as before", [](CListUI& l) { l.SetAttribute(L"pos", L"10,10,270,250"); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.change(*list);
+        ui->Repaint();
+        const RECT client = list->GetBody()->GetClientPos();
+        for (CControlUI* badge : badges) {
+            const RECT row = badge->GetParent()->GetPos();
+            RECT common;
+            if (!::IntersectRect(&common, &row, &client))
+                continue;
+            const RECT expected = {row.left + 100, row.top + 2, row.left + 140, row.top + 18};
+            EXPECT_TRUE(::EqualRect(&badge->GetPos(), &expected)) << "row at " << row.top;
+            const POINT middle = {expected.left + 20, expected.top + 8};
+            if (::PtInRect(&client, middle)) {
+                EXPECT_EQ(ui->window.manager.FindControlAt(middle), badge) << "row at " << row.top;
+            }
+        }
+    }
+}
+
 // Texts a window supplies for its text rows, one per row and column.
 class ColumnTexts : public IListTextProviderUI
 {
