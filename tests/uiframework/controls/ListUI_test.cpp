@@ -840,8 +840,9 @@ TEST(ListLayout, HeaderAndBodyTakeTheirPaddingsAndHeights)
             return edges(r);
         };
         EXPECT_EQ(relative(list->GetBody()->GetPos()), edges(c.body)) << c.name;
-        if (list->GetHeader()->IsVisible())
+        if (list->GetHeader()->IsVisible()) {
             EXPECT_EQ(relative(list->GetHeader()->GetPos()), edges(c.header)) << c.name;
+        }
         EXPECT_EQ(list->GetItemStyle()->columnCount, 1) << c.name;
         EXPECT_EQ(list->GetItemStyle()->columns[0].right - list->GetItemStyle()->columns[0].left, 50) << c.name;
     }
