@@ -9,10 +9,16 @@
 //
 // A new list of a kind is refused while the newest batch is unfinished, so
 // only the newest batch can be unfinished, and only it becomes done.
+//
+// Records that a running task still uses (an accelerator's task works on the
+// row's own record) must outlive their batch: the release hands them to a
+// retired list, from which they go once nothing uses them any more.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 template <class Ref>  // OwnedListRef<Record> or KeyedListRef<Record>
 class CImageBatchList
@@ -20,6 +26,8 @@ class CImageBatchList
 public:
     using List = std::remove_pointer_t<decltype(Ref::list)>;
     using Record = std::remove_pointer_t<typename List::value_type>;
+    // Whether a running task still uses the record.
+    using InUse = std::function<bool(const Record*)>;
 
     CImageBatchList() = default;
     CImageBatchList(const CImageBatchList&) = delete;
@@ -33,20 +41,30 @@ public:
     // The newest batch is still waiting for pictures.
     bool IsLoading() const { return !m_entries.empty() && !m_entries.back().ref.done; }
 
-    // Frees every finished batch with its records (and its companion).
-    void ReleaseFinished()
+    // Frees every finished batch with its records (and its companion); the
+    // records in use are kept until a later release finds them unused.
+    void ReleaseFinished(const InUse& inUse = nullptr)
     {
+        if (inUse)
+            std::erase_if(m_retired, [&](const std::unique_ptr<Record>& record) { return !inUse(record.get()); });
         for (auto it = m_entries.begin(); it != m_entries.end();) {
-            if (it->ref.done) {
-                Free(it->ref);
-                it = m_entries.erase(it);
-            } else {
+            if (!it->ref.done) {
                 ++it;
+                continue;
             }
+            for (Record*& record : *it->ref.list) {
+                if (inUse && inUse(record)) {
+                    m_retired.emplace_back(record);
+                    record = nullptr;
+                }
+            }
+            Free(it->ref);
+            it = m_entries.erase(it);
         }
     }
 
-    // Takes the list over as the newest batch, not done. The companion (the
+    // Takes the list over as the newest batch, not done, and gives its entry
+    // (a keyed batch's key is the caller's to set). The companion (the
     // worker's parameter where it is not the list itself) lives as long as
     // the batch.
     Ref& Add(List* list, std::shared_ptr<void> companion = nullptr)
@@ -120,4 +138,5 @@ private:
     }
 
     std::deque<Entry> m_entries;
+    std::vector<std::unique_ptr<Record>> m_retired;
 };

@@ -23,7 +23,7 @@
 #include "core/WindowManagerUI.h"
 #include "core/WindowWnd.h"
 
-#include "mainwindow/IconBatchList.h"
+#include "mainwindow/ItemLists.h"
 #include "mainwindow/ItemRows.h"
 #include "mainwindow/RowLooks.h"
 #include "dialogs/BindUsrWnd.h"
@@ -438,9 +438,10 @@ private:
     bool m_ending = false;  // ExitApp has gone past its question
 
     // ---- Item lists and their rows (state) ----
-    CIconBatchList<GameInfo> m_gameIcons;
-    CIconBatchList<PluginInfo> m_pluginIcons;
-    CIconBatchList<JiasuqiInfo> m_jiasuqiIcons;
+    // Game and plug-in batches are keyed by the category id of their page.
+    CImageBatchList<KeyedListRef<GameInfo>> m_gameIcons;
+    CImageBatchList<KeyedListRef<PluginInfo>> m_pluginIcons;
+    CImageBatchList<OwnedListRef<JiasuqiInfo>> m_jiasuqiIcons;
     // The last look of each running task, by item, with the task's thread.
     struct TaskLook
     {

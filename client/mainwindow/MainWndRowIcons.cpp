@@ -21,18 +21,18 @@ CControlUI* RowOfRecord(CWindowManagerUI& manager, LPCWSTR listName, const void*
     return nullptr;
 }
 
-template <class Record>
-void ShowIcon(CWindowManagerUI& manager, LPCWSTR listName, CIconBatchList<Record>& batches, UINT_PTR list,
+template <class Ref>
+void ShowIcon(CWindowManagerUI& manager, LPCWSTR listName, CImageBatchList<Ref>& batches, UINT_PTR list,
               UINT_PTR index)
 {
-    const auto* records = reinterpret_cast<const std::deque<Record*>*>(list);
+    const auto* records = reinterpret_cast<const typename CImageBatchList<Ref>::List*>(list);
     // A batch already released has no records left to show.
-    if (!batches.Holds(records) || index >= records->size())
+    if (!batches.Contains(records) || index >= records->size())
         return;
-    const Record* record = (*records)[index];
+    const auto* record = (*records)[index];
     if (CControlUI* icon = RowChildOf(RowOfRecord(manager, listName, record), RowChild::kIcon))
         icon->SetBkImage(record->local_icon.c_str());
-    batches.IconReady(records, index);
+    batches.FinishIfLast(records, index);
 }
 
 }  // namespace

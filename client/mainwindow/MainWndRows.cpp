@@ -110,11 +110,14 @@ void CMainWnd::BuildGameRows(const std::wstring& categoryId, const std::string& 
                TaskItem{static_cast<int32_t>(RowKind::kGame), record->game_id});
     }
     // Game and plug-in tasks work on copies: no record outlives its batch.
-    m_gameIcons.ReleaseDone([](const GameInfo*) { return false; });
+    m_gameIcons.ReleaseFinished();
+    if (list->empty())
+        return;
+    KeyedListRef<GameInfo>& batch = m_gameIcons.Add(list.release());
+    batch.key = categoryId;
     // Rows whose icon worker cannot start keep their empty icons; the page
     // must not wait for them.
-    if (!list->empty() &&
-        m_threads.StartThread(&CacheGameIconsThread<g_mainWnd>, m_gameIcons.Add(categoryId, std::move(list))) == 0)
+    if (m_threads.StartThread(&CacheGameIconsThread<g_mainWnd>, batch.list) == 0)
         m_gameIcons.FinishNewest();
 }
 
@@ -140,9 +143,12 @@ void CMainWnd::OnPluginListReply(UINT_PTR categoryId, UINT_PTR listText)
                 IsPluginInstalled(record->plugins_id)},
                TaskItem{static_cast<int32_t>(RowKind::kPlugin), record->plugins_id});
     }
-    m_pluginIcons.ReleaseDone([](const PluginInfo*) { return false; });
-    if (!list->empty() &&
-        m_threads.StartThread(&CachePluginIconsThread<g_mainWnd>, m_pluginIcons.Add(key, std::move(list))) == 0)
+    m_pluginIcons.ReleaseFinished();
+    if (list->empty())
+        return;
+    KeyedListRef<PluginInfo>& batch = m_pluginIcons.Add(list.release());
+    batch.key = key;
+    if (m_threads.StartThread(&CachePluginIconsThread<g_mainWnd>, batch.list) == 0)
         m_pluginIcons.FinishNewest();
 }
 
@@ -170,10 +176,10 @@ void CMainWnd::OnJiasuqiListReply(UINT_PTR listText, UINT_PTR firstSignIn)
                 IsJiasuqiInstalled(*record)},
                TaskItem{static_cast<int32_t>(RowKind::kJiasuqi), record->software_id});
     }
-    m_jiasuqiIcons.ReleaseDone([this](const JiasuqiInfo* record) { return IsJiasuqiRecordInUse(record); });
+    m_jiasuqiIcons.ReleaseFinished([this](const JiasuqiInfo* record) { return IsJiasuqiRecordInUse(record); });
     if (list->empty())
         return;
-    if (m_threads.StartThread(&CacheJiasuqiIconsThread<g_mainWnd>, m_jiasuqiIcons.Add(L"", std::move(list))) == 0)
+    if (m_threads.StartThread(&CacheJiasuqiIconsThread<g_mainWnd>, m_jiasuqiIcons.Add(list.release()).list) == 0)
         m_jiasuqiIcons.FinishNewest();
     if (firstSignIn != 1)
         return;
