@@ -28,19 +28,24 @@ allowed_for() { # source file -> the folders it may include from
 layers="services|core|controls|builder|dialogs|mainwindow"
 
 problems=0
-while IFS= read -r file; do
-  allowed=" $(allowed_for "$file") "
-  while IFS=: read -r line include; do
-    folder=${include%%/*}
-    if [[ $include != */* ]]; then
-      echo "$file:$line: \"$include\" names no folder (write it as folder/$include)"
-      problems=$((problems + 1))
-    elif [[ $folder =~ ^($layers)$ && $allowed != *" $folder "* ]]; then
-      echo "$file:$line: includes \"$include\", but ${file%/*} may include only from:$allowed"
-      problems=$((problems + 1))
-    fi
-  done < <(grep -n -o -E '^\s*#\s*include\s+"[^"]+"' "$file" | sed -E 's/^([0-9]+):.*"([^"]+)"/\1:\2/')
-done < <(git ls-files 'client/*.h' 'client/*.cpp' 'uiframework/*.h' 'uiframework/*.cpp' 'uninstaller/*.h' 'uninstaller/*.cpp')
+# One grep for every file (a process a file took half a minute on a busy
+# machine): lines of file:line:include.
+mapfile -t files < <(git ls-files 'client/*.h' 'client/*.cpp' 'uiframework/*.h' 'uiframework/*.cpp' 'uninstaller/*.h' 'uninstaller/*.cpp')
+last_file=""
+while IFS=: read -r file line include; do
+  if [[ $file != "$last_file" ]]; then
+    allowed=" $(allowed_for "$file") "
+    last_file=$file
+  fi
+  folder=${include%%/*}
+  if [[ $include != */* ]]; then
+    echo "$file:$line: \"$include\" names no folder (write it as folder/$include)"
+    problems=$((problems + 1))
+  elif [[ $folder =~ ^($layers)$ && $allowed != *" $folder "* ]]; then
+    echo "$file:$line: includes \"$include\", but ${file%/*} may include only from:$allowed"
+    problems=$((problems + 1))
+  fi
+done < <(grep -H -n -o -E '^\s*#\s*include\s+"[^"]+"' "${files[@]}" | sed -E 's/^([^:]+):([0-9]+):.*"([^"]+)"/\1:\2:\3/')
 
 if ((problems)); then
   echo "check-layers: $problems include(s) break the layer rules"
