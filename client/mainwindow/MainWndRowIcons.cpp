@@ -22,8 +22,7 @@ CControlUI* RowOfRecord(CWindowManagerUI& manager, LPCWSTR listName, const void*
 }
 
 template <class Ref>
-void ShowIcon(CWindowManagerUI& manager, LPCWSTR listName, CImageBatchList<Ref>& batches, UINT_PTR list,
-              UINT_PTR index)
+void ShowIcon(CWindowManagerUI& manager, LPCWSTR listName, CImageBatchList<Ref>& batches, UINT_PTR list, UINT_PTR index)
 {
     const auto* records = reinterpret_cast<const typename CImageBatchList<Ref>::List*>(list);
     // A batch already released has no records left to show.
