@@ -85,6 +85,22 @@ void ShowUnreadableList(HWND owner, LPCWSTR text)
     ShowMsgBox(owner, L"数据错误", text, MsgBoxButtons::Ok, L"确定", L"取消");
 }
 
+// Takes the rows' records over as the newest batch of their kind (under the
+// page's category id where the kind is keyed) and starts its icon worker.
+// Rows whose worker cannot start keep their empty icons: the batch is done,
+// so the page does not wait for them.
+template <class Ref>
+void StartIconBatch(CWindowMultiThreadManager& threads, CWindowMultiThreadManager::ThreadProc worker,
+                    CImageBatchList<Ref>& batches, RecordListPtr<typename CImageBatchList<Ref>::Record> list,
+                    const std::wstring& categoryId = {})
+{
+    Ref& batch = batches.Add(list.release());
+    if constexpr (requires { batch.key; })
+        batch.key = categoryId;
+    if (threads.StartThread(worker, batch.list) == 0)
+        batches.FinishNewest();
+}
+
 }  // namespace
 
 // ---- Replies ----------------------------------------------------------------
@@ -111,14 +127,8 @@ void CMainWnd::BuildGameRows(const std::wstring& categoryId, const std::string& 
     }
     // Game and plug-in tasks work on copies: no record outlives its batch.
     m_gameIcons.ReleaseFinished();
-    if (list->empty())
-        return;
-    KeyedListRef<GameInfo>& batch = m_gameIcons.Add(list.release());
-    batch.key = categoryId;
-    // Rows whose icon worker cannot start keep their empty icons; the page
-    // must not wait for them.
-    if (m_threads.StartThread(&CacheGameIconsThread<g_mainWnd>, batch.list) == 0)
-        m_gameIcons.FinishNewest();
+    if (!list->empty())
+        StartIconBatch(m_threads, &CacheGameIconsThread<g_mainWnd>, m_gameIcons, std::move(list), categoryId);
 }
 
 void CMainWnd::OnPluginListReply(UINT_PTR categoryId, UINT_PTR listText)
@@ -144,12 +154,8 @@ void CMainWnd::OnPluginListReply(UINT_PTR categoryId, UINT_PTR listText)
                TaskItem{static_cast<int32_t>(RowKind::kPlugin), record->plugins_id});
     }
     m_pluginIcons.ReleaseFinished();
-    if (list->empty())
-        return;
-    KeyedListRef<PluginInfo>& batch = m_pluginIcons.Add(list.release());
-    batch.key = key;
-    if (m_threads.StartThread(&CachePluginIconsThread<g_mainWnd>, batch.list) == 0)
-        m_pluginIcons.FinishNewest();
+    if (!list->empty())
+        StartIconBatch(m_threads, &CachePluginIconsThread<g_mainWnd>, m_pluginIcons, std::move(list), key);
 }
 
 void CMainWnd::OnJiasuqiListReply(UINT_PTR listText, UINT_PTR firstSignIn)
@@ -179,8 +185,7 @@ void CMainWnd::OnJiasuqiListReply(UINT_PTR listText, UINT_PTR firstSignIn)
     m_jiasuqiIcons.ReleaseFinished([this](const JiasuqiInfo* record) { return IsJiasuqiRecordInUse(record); });
     if (list->empty())
         return;
-    if (m_threads.StartThread(&CacheJiasuqiIconsThread<g_mainWnd>, m_jiasuqiIcons.Add(list.release()).list) == 0)
-        m_jiasuqiIcons.FinishNewest();
+    StartIconBatch(m_threads, &CacheJiasuqiIconsThread<g_mainWnd>, m_jiasuqiIcons, std::move(list));
     if (firstSignIn != 1)
         return;
     // Waits for a sign-in window that is still finishing the first sign-in.

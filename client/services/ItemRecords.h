@@ -146,7 +146,7 @@ template <class Record>
 struct OwnedListRef
 {
     std::deque<Record*>* list = nullptr;
-    uint32_t done = 0;
+    uint8_t done = 0;
 };
 
 // As OwnedListRef, for the game and plug-in batches of one category id.
@@ -155,5 +155,5 @@ struct KeyedListRef
 {
     std::wstring key;
     std::deque<Record*>* list = nullptr;
-    uint32_t done = 0;
+    uint8_t done = 0;
 };
