@@ -13,6 +13,9 @@
 //   bare repaint     the window's repaint with nothing changed: the part of
 //                    the posted Page Down the list has no share in (the
 //                    picture's way to the screen)
+//   platform repaint the same repaint in a window without the framework,
+//                    which only copies a picture of the client's size to the
+//                    screen: what the platform takes for it, measured once
 //   select far       selecting the row 5,000 below the selected one
 //   remove all       RemoveAll until the rows are destroyed
 // and the memory each row takes (the process's committed bytes, first round).
@@ -123,6 +126,47 @@ private:
     HDC m_dc = nullptr;
     HBITMAP m_bitmap = nullptr;
     HGDIOBJ m_old = nullptr;
+};
+
+// A window of the bench window's size that paints by copying one prepared
+// picture: its repaint is the floor under every repaint of the bench window.
+class PlainPictureWindow
+{
+public:
+    PlainPictureWindow()
+    {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = &PlainPictureWindow::Proc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kClass;
+        RegisterClassW(&windowClass);
+        m_window = CreateWindowExW(0, kClass, L"plain", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                                   windowClass.hInstance, nullptr);
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        PatBlt(m_picture.dc(), 0, 0, kWidth, kHeight, WHITENESS);
+    }
+    ~PlainPictureWindow() { DestroyWindow(m_window); }
+    PlainPictureWindow(const PlainPictureWindow&) = delete;
+    PlainPictureWindow& operator=(const PlainPictureWindow&) = delete;
+    HWND window() const { return m_window; }
+
+private:
+    static constexpr wchar_t kClass[] = L"CalverinListBenchPlain";
+
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<PlainPictureWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message != WM_PAINT || self == nullptr)
+            return DefWindowProcW(window, message, wParam, lParam);
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        BitBlt(dc, 0, 0, kWidth, kHeight, self->m_picture.dc(), 0, 0, SRCCOPY);
+        EndPaint(window, &paint);
+        return 0;
+    }
+
+    DrawingSurface m_picture;
+    HWND m_window = nullptr;
 };
 
 CControlUI* LabelRow(int i)
@@ -236,6 +280,20 @@ Figures Measure(BenchWindow& window, CListUI* list, CControlUI* (*make)(int), in
     return f;
 }
 
+double PlatformRepaintMs(int rounds)
+{
+    PlainPictureWindow plain;
+    Pump();
+    std::vector<double> times;
+    for (int r = 0; r < rounds * 4; ++r) {
+        times.push_back(ElapsedMs([&] {
+            InvalidateRect(plain.window(), nullptr, FALSE);
+            Pump();
+        }));
+    }
+    return Median(times);
+}
+
 void Print(const char* name, const Figures& f, double fillAim, double bytesAim)
 {
     std::printf("%s\n", name);
@@ -268,5 +326,8 @@ int main(int argc, char** argv)
     Print("label rows (10,000)", Measure(window, list, &LabelRow, rounds), kLabelFillAimMs, kLabelRowAimBytes);
     Print("ten-child rows (10,000)", Measure(window, list, &TenChildRow, rounds), kTenChildFillAimMs,
           kTenChildRowAimBytes);
+    std::printf("platform repaint              %9.3f ms   (a window without the framework copying a %d x %d picture "
+                "to the screen: the floor of every repaint above)\n",
+                PlatformRepaintMs(rounds), kWidth, kHeight);
     return 0;
 }
