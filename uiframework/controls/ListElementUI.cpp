@@ -90,7 +90,7 @@ void CListElementUI::LeaveOwner() { m_row.LeaveOwner(); }
 
 void CListElementUI::DrawItemBk(HDC hdc, const RECT&)
 {
-    m_row.DrawItemBk(*this, hdc, m_extras != nullptr ? &m_extras->bkImage : nullptr);
+    m_row.DrawItemBk(*this, hdc, m_extras != nullptr ? m_extras->bkImage.Get() : nullptr);
 }
 
 // ---- Label element ----------------------------------------------------------------
