@@ -156,7 +156,7 @@ bool CListLabelElementUI::StyleChangedSinceEstimate(const ListItemStyle& style)
 SIZE CListLabelElementUI::MeasureText(LPCWSTR text, SIZE estimate, const ListItemStyle& style)
 {
     const RECT& pad = style.textPadding;
-    HDC dc = m_manager->GetPaintDC();
+    HDC dc = m_manager->GetMeasureDC();
     const UINT format = (style.textStyle & ~(DT_CENTER | DT_RIGHT)) | DT_CALCRECT;
     RECT measured;
     if ((style.textStyle & DT_SINGLELINE) != 0) {
