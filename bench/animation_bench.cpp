@@ -3,6 +3,9 @@
 // - decode and composition time and memory per frame of a 60-frame
 //   960 x 300 GIF and APNG (aims: at most 3 ms a frame; the bitmaps within 5 %
 //   of width x height x 4 bytes a frame);
+// - what writing a frame's bytes into memory fresh from the system costs,
+//   without any decoding: every frame's bitmap is such memory, so this is the
+//   floor of the figure above on the machine at hand;
 // - the GIF loader's time per frame at 15 to 120 frames (aim: the same at
 //   every count, the whole file's decode linear in its frames);
 // - what one frame switch invalidates and how long its repaint takes (aim:
@@ -25,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -162,6 +166,26 @@ void DecodeFigures(const char* kind, const std::string& bytes, int rounds)
     anim->Delete();
 }
 
+// Writing kFrames frames' bytes into memory just taken from the system and
+// giving it back, a frame at a time: what the frames' bitmaps cost before
+// anything is decoded into them.
+double FreshFrameMemoryMs(int rounds)
+{
+    const size_t frameBytes = static_cast<size_t>(kWidth) * kHeight * 4;
+    const double ms = MedianMs(rounds, [&] {
+        std::vector<void*> frames;
+        for (int i = 0; i < kFrames; ++i) {
+            void* memory = VirtualAlloc(nullptr, frameBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+            if (memory != nullptr)
+                std::memset(memory, 0x5A, frameBytes);
+            frames.push_back(memory);
+        }
+        for (void* memory : frames)
+            VirtualFree(memory, 0, MEM_RELEASE);
+    });
+    return ms / kFrames;
+}
+
 void GifLoaderGrowth(int rounds)
 {
     std::printf("  the core's GIF loader a frame (aim: the same at every count)");
@@ -240,6 +264,9 @@ int main(int argc, char** argv)
     DecodeFigures<CGifAnimUI>("GIF", BenchGif(), rounds);
     GifLoaderGrowth(rounds);
     DecodeFigures<CApngAnimUI>("APNG", BenchApng(), rounds);
+    std::printf("fresh memory: writing a frame's %d bytes into memory new from the system %.3f ms a frame (the floor "
+                "under both figures above; the same memory written again costs next to nothing)\n",
+                kWidth * kHeight * 4, FreshFrameMemoryMs(rounds));
 
     // A frame switch in a plain (not layered) window: the system keeps the
     // invalid region, so it shows what the switch asks to repaint.

@@ -13,6 +13,12 @@
 //   bare repaint     the window's repaint with nothing changed: the part of
 //                    the posted Page Down the list has no share in (the
 //                    picture's way to the screen)
+//   platform text    measuring the label rows' 10,000 texts with DrawTextW in
+//                    the skin's font, without the framework: the platform's
+//                    share of the label rows' first layout, measured once
+//   platform repaint the same repaint in a window without the framework,
+//                    which only copies a picture of the client's size to the
+//                    screen: what the platform takes for it, measured once
 //   select far       selecting the row 5,000 below the selected one
 //   remove all       RemoveAll until the rows are destroyed
 // and the memory each row takes (the process's committed bytes, first round).
@@ -125,6 +131,47 @@ private:
     HGDIOBJ m_old = nullptr;
 };
 
+// A window of the bench window's size that paints by copying one prepared
+// picture: its repaint is the floor under every repaint of the bench window.
+class PlainPictureWindow
+{
+public:
+    PlainPictureWindow()
+    {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = &PlainPictureWindow::Proc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = kClass;
+        RegisterClassW(&windowClass);
+        m_window = CreateWindowExW(0, kClass, L"plain", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, nullptr, nullptr,
+                                   windowClass.hInstance, nullptr);
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        PatBlt(m_picture.dc(), 0, 0, kWidth, kHeight, WHITENESS);
+    }
+    ~PlainPictureWindow() { DestroyWindow(m_window); }
+    PlainPictureWindow(const PlainPictureWindow&) = delete;
+    PlainPictureWindow& operator=(const PlainPictureWindow&) = delete;
+    HWND window() const { return m_window; }
+
+private:
+    static constexpr wchar_t kClass[] = L"CalverinListBenchPlain";
+
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<PlainPictureWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message != WM_PAINT || self == nullptr)
+            return DefWindowProcW(window, message, wParam, lParam);
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        BitBlt(dc, 0, 0, kWidth, kHeight, self->m_picture.dc(), 0, 0, SRCCOPY);
+        EndPaint(window, &paint);
+        return 0;
+    }
+
+    DrawingSurface m_picture;
+    HWND m_window = nullptr;
+};
+
 CControlUI* LabelRow(int i)
 {
     auto* row = new CListLabelElementUI;
@@ -154,6 +201,8 @@ CControlUI* TenChildRow(int i)
 struct Figures
 {
     double fill = 0;
+    double fillAdd = 0;
+    double fillLayout = 0;
     double pageDown = 0;
     double pagePaint = 0;
     double bareRepaint = 0;
@@ -193,7 +242,7 @@ Figures Measure(BenchWindow& window, CListUI* list, CControlUI* (*make)(int), in
 {
     DrawingSurface surface;
     Figures f;
-    std::vector<double> fills, pageDowns, pagePaints, bareRepaints, shortPaints, selects, removes;
+    std::vector<double> fills, adds, layouts, pageDowns, pagePaints, bareRepaints, shortPaints, selects, removes;
     for (int r = 0; r < rounds; ++r) {
         ClearAndWait(list);
         Fill(list, kShortRows, make);
@@ -204,11 +253,15 @@ Figures Measure(BenchWindow& window, CListUI* list, CControlUI* (*make)(int), in
 
         // Measured in the first round only: later rounds reuse freed memory.
         const size_t before = PrivateBytes();
+        double addMs = 0;
+        double layoutMs = 0;
         fills.push_back(ElapsedMs([&] {
-            Fill(list, kLongRows, make);
-            Layout(window);
+            addMs = ElapsedMs([&] { Fill(list, kLongRows, make); });
+            layoutMs = ElapsedMs([&] { Layout(window); });
             PaintMs(window, surface);
         }));
+        adds.push_back(addMs);
+        layouts.push_back(layoutMs);
         if (r == 0)
             f.bytesPerRow = static_cast<double>(PrivateBytes() - before) / kLongRows;
 
@@ -227,6 +280,8 @@ Figures Measure(BenchWindow& window, CListUI* list, CControlUI* (*make)(int), in
         removes.push_back(ElapsedMs([&] { ClearAndWait(list); }));
     }
     f.fill = Median(fills);
+    f.fillAdd = Median(adds);
+    f.fillLayout = Median(layouts);
     f.pageDown = Median(pageDowns);
     f.pagePaint = Median(pagePaints);
     f.bareRepaint = Median(bareRepaints);
@@ -236,10 +291,48 @@ Figures Measure(BenchWindow& window, CListUI* list, CControlUI* (*make)(int), in
     return f;
 }
 
+double PlatformTextMeasuringMs(int rounds)
+{
+    DrawingSurface surface;
+    HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"微软雅黑");
+    HGDIOBJ old = SelectObject(surface.dc(), font);
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < kLongRows; ++i)
+        texts.push_back(L"游戏 Game " + std::to_wstring(i));
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+        times.push_back(ElapsedMs([&] {
+            for (const std::wstring& text : texts) {
+                RECT rc = {0, 0, 9999, 64};
+                DrawTextW(surface.dc(), text.c_str(), -1, &rc, DT_CALCRECT | DT_SINGLELINE | DT_VCENTER);
+            }
+        }));
+    }
+    SelectObject(surface.dc(), old);
+    DeleteObject(font);
+    return Median(times);
+}
+
+double PlatformRepaintMs(int rounds)
+{
+    PlainPictureWindow plain;
+    Pump();
+    std::vector<double> times;
+    for (int r = 0; r < rounds * 4; ++r) {
+        times.push_back(ElapsedMs([&] {
+            InvalidateRect(plain.window(), nullptr, FALSE);
+            Pump();
+        }));
+    }
+    return Median(times);
+}
+
 void Print(const char* name, const Figures& f, double fillAim, double bytesAim)
 {
     std::printf("%s\n", name);
-    std::printf("  fill (add, layout, paint)   %9.2f ms   aim %.0f ms\n", f.fill, fillAim);
+    std::printf("  fill (add, layout, paint)   %9.2f ms   aim %.0f ms (adding %.2f ms, first layout %.2f ms)\n", f.fill,
+                fillAim, f.fillAdd, f.fillLayout);
     std::printf("  posted Page Down            %9.3f ms   aim %.0f ms\n", f.pageDown, kPageDownAimMs);
     std::printf("  bare repaint                %9.3f ms   (in the Page Down figure)\n", f.bareRepaint);
     std::printf("  page paint                  %9.3f ms   (100 rows: %.3f ms, aim within %.0f ms of it)\n", f.pagePaint,
@@ -268,5 +361,11 @@ int main(int argc, char** argv)
     Print("label rows (10,000)", Measure(window, list, &LabelRow, rounds), kLabelFillAimMs, kLabelRowAimBytes);
     Print("ten-child rows (10,000)", Measure(window, list, &TenChildRow, rounds), kTenChildFillAimMs,
           kTenChildRowAimBytes);
+    std::printf("platform text measuring       %9.2f ms   (DrawTextW measuring the label rows' %d texts without the "
+                "framework: the platform's share of their first layout)\n",
+                PlatformTextMeasuringMs(rounds), kLongRows);
+    std::printf("platform repaint              %9.3f ms   (a window without the framework copying a %d x %d picture "
+                "to the screen: the floor of every repaint above)\n",
+                PlatformRepaintMs(rounds), kWidth, kHeight);
     return 0;
 }

@@ -182,7 +182,7 @@ void CGifAnimUI::PaintBkImage(HDC hdc)
     }
     const AnimFrame& frame = *m_frames[static_cast<size_t>(m_currentFrame) % m_frames.size()];
     // The frames came with the record's placement, so the extras are there.
-    const ImageDrawInfo& record = m_extras->bkImage;
+    const ImageDrawInfo& record = *m_extras->bkImage.Get();
     RECT dest = m_pos;
     const RECT& offsets = record.dest;
     if (!IsAllZero(offsets))
@@ -205,8 +205,9 @@ void CGifAnimUI::SetAnimImage(LPCWSTR text)
     m_animText = text;
     Stop();
     if (m_frames.empty()) {
-        if (m_extras != nullptr && m_extras->bkImage.image != nullptr)
-            m_extras->bkImage.Clear();
+        ImageDrawInfo* record = m_extras != nullptr ? m_extras->bkImage.Get() : nullptr;
+        if (record != nullptr && record->image != nullptr)
+            record->Clear();
     } else {
         DeleteFrames();
     }
@@ -305,7 +306,7 @@ bool CGifAnimUI::LoadAnimData(LPCWSTR text)
     if (text == nullptr || *text == 0)
         return false;
     // The image is this control's own: the record carries only the placement.
-    ImageDrawInfo& record = Extras().bkImage;
+    ImageDrawInfo& record = Extras().bkImage.Make();
     record.image = nullptr;
     record.parsed = false;
     record.attributeText = text;

@@ -278,10 +278,10 @@ void CButtonUI::SetHotForeImage(LPCWSTR image) { SetImageRecord(m_hotForeImage, 
 
 void CButtonUI::SetFiveStatusImage(LPCWSTR image)
 {
-    ImageDrawInfo* frames[kFiveStatusFrames] = {&m_normalImage, &m_pushedImage, &m_hotImage, &m_focusedImage,
-                                                &m_disabledImage};
+    ImageSlot* frames[kFiveStatusFrames] = {&m_normalImage, &m_pushedImage, &m_hotImage, &m_focusedImage,
+                                            &m_disabledImage};
     for (int i = 0; i < kFiveStatusFrames; ++i) {
-        ImageDrawInfo& frame = *frames[i];
+        ImageDrawInfo& frame = frames[i]->Make();
         frame.Clear();
         frame.attributeText = image;
         DrawImage(nullptr, frame);
@@ -290,9 +290,10 @@ void CButtonUI::SetFiveStatusImage(LPCWSTR image)
         const LONG width = frame.image->width / kFiveStatusFrames;
         frame.source = RECT{i * width, 0, (i + 1) * width, frame.image->height};
     }
-    if (m_normalImage.image != nullptr && m_float && m_fixedWidth == 0 && m_fixedHeight == 0) {
-        SetFixedWidth(m_normalImage.image->width / kFiveStatusFrames);
-        SetFixedHeight(m_normalImage.image->height);
+    const LoadedImage* normal = m_normalImage.Get()->image;
+    if (normal != nullptr && m_float && m_fixedWidth == 0 && m_fixedHeight == 0) {
+        SetFixedWidth(normal->width / kFiveStatusFrames);
+        SetFixedHeight(normal->height);
     }
     Invalidate();
 }
@@ -355,12 +356,12 @@ void CButtonUI::PaintBkColor(HDC hdc)
         CLabelUI::PaintBkColor(hdc);
 }
 
-bool CButtonUI::DrawImageFaded(HDC hdc, ImageDrawInfo& image, BYTE fade)
+bool CButtonUI::DrawImageFaded(HDC hdc, const ImageSlot& slot, BYTE fade)
 {
-    if (!DrawImage(nullptr, image))
+    if (!DrawImage(nullptr, slot))
         return false;
-    image.fade = fade;
-    return DrawImage(hdc, image);
+    slot.Get()->fade = fade;
+    return DrawImage(hdc, slot);
 }
 
 void CButtonUI::PaintNormalImage(HDC hdc)

@@ -92,7 +92,7 @@ protected:
     void DrawStateText(HDC hdc, DWORD color);
     // Loads the record before it takes `fade`: a first load applies the
     // fade the attribute text may name, which must not win over this one.
-    bool DrawImageFaded(HDC hdc, ImageDrawInfo& image, BYTE fade);
+    bool DrawImageFaded(HDC hdc, const ImageSlot& slot, BYTE fade);
     // Fills a state's background colour: an opaque one over the part being
     // painted, a translucent one over the whole button.
     void FillStateBkColor(HDC hdc, DWORD color);
@@ -102,12 +102,12 @@ protected:
     // Takes the text for the record and repaints; nothing when unchanged.
 
     UIControlState m_state = UIControlState::None;
-    ImageDrawInfo m_normalImage;
-    ImageDrawInfo m_hotImage;
-    ImageDrawInfo m_hotForeImage;
-    ImageDrawInfo m_pushedImage;
-    ImageDrawInfo m_focusedImage;
-    ImageDrawInfo m_disabledImage;
+    ImageSlot m_normalImage;
+    ImageSlot m_hotImage;
+    ImageSlot m_hotForeImage;
+    ImageSlot m_pushedImage;
+    ImageSlot m_focusedImage;
+    ImageSlot m_disabledImage;
 
 private:
     bool IsInside(POINT pt) const;

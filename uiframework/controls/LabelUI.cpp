@@ -172,7 +172,7 @@ SIZE CLabelUI::MeasureText(SIZE box)
     CWindowManagerUI::ReplaceLanguageTokens(text);
     RECT rc = {0, 0, box.cx, box.cy};
     const UINT format = (m_textStyle & ~(DT_CENTER | DT_RIGHT)) | DT_CALCRECT;
-    HDC dc = m_manager->GetPaintDC();
+    HDC dc = m_manager->GetMeasureDC();
     if (m_showHtml) {
         int linkCount = 0;
         CSkinPainter::DrawMarkupText(dc, m_manager, rc, text, 0, nullptr, nullptr, linkCount, m_font, format);

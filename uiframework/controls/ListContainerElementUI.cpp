@@ -100,7 +100,7 @@ void CListContainerElementUI::LeaveOwner() { m_row.LeaveOwner(); }
 void CListContainerElementUI::SetExpandable(bool expandable) { m_expandable = expandable; }
 void CListContainerElementUI::DrawItemBk(HDC hdc, const RECT&)
 {
-    m_row.DrawItemBk(*this, hdc, m_extras != nullptr ? &m_extras->bkImage : nullptr);
+    m_row.DrawItemBk(*this, hdc, m_extras != nullptr ? m_extras->bkImage.Get() : nullptr);
 }
 
 bool CListContainerElementUI::Expand(bool expand)

@@ -90,7 +90,7 @@ void CListElementUI::LeaveOwner() { m_row.LeaveOwner(); }
 
 void CListElementUI::DrawItemBk(HDC hdc, const RECT&)
 {
-    m_row.DrawItemBk(*this, hdc, m_extras != nullptr ? &m_extras->bkImage : nullptr);
+    m_row.DrawItemBk(*this, hdc, m_extras != nullptr ? m_extras->bkImage.Get() : nullptr);
 }
 
 // ---- Label element ----------------------------------------------------------------
@@ -156,7 +156,7 @@ bool CListLabelElementUI::StyleChangedSinceEstimate(const ListItemStyle& style)
 SIZE CListLabelElementUI::MeasureText(LPCWSTR text, SIZE estimate, const ListItemStyle& style)
 {
     const RECT& pad = style.textPadding;
-    HDC dc = m_manager->GetPaintDC();
+    HDC dc = m_manager->GetMeasureDC();
     const UINT format = (style.textStyle & ~(DT_CENTER | DT_RIGHT)) | DT_CALCRECT;
     RECT measured;
     if ((style.textStyle & DT_SINGLELINE) != 0) {

@@ -39,7 +39,7 @@ void PaintRowLine(CControlUI& body, CControlUI& row, const ListItemStyle& style,
 }  // namespace
 
 bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, const RECT& paint, CControlUI* stopControl,
-                   int firstRow)
+                   int firstRow, bool stacked)
 {
     RECT visible;
     if (!::IntersectRect(&visible, &paint, &body.GetPos()))
@@ -64,6 +64,8 @@ bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, cons
             if (!row->IsVisible() || (belowPaint && !row->IsFloat()))
                 continue;
             if (!row->IsFloat() && stopControl == nullptr && row->GetPos().top >= clientPaint.bottom) {
+                if (stacked)
+                    break;
                 belowPaint = true;
                 continue;
             }
@@ -296,7 +298,8 @@ bool CListBodyUI::OnPaint(HDC hdc, const RECT& paint, CControlUI* stopControl)
     // must be met among them, or rows came since the last layout.
     const bool stacked = stopControl == nullptr && m_stackedRows == m_items.GetCount();
     const int first = stacked ? FirstRowReaching(std::max(paint.top, GetClientPos().top)) : 0;
-    return PaintListRows(*this, m_owner != nullptr ? m_owner->GetItemStyle() : nullptr, hdc, paint, stopControl, first);
+    return PaintListRows(*this, m_owner != nullptr ? m_owner->GetItemStyle() : nullptr, hdc, paint, stopControl, first,
+                         stacked);
 }
 
 // ---- List -------------------------------------------------------------------------------

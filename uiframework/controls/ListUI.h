@@ -20,9 +20,10 @@ class CListHeaderUI;
 // The body paints its rows numbered for alternate colours and separated by
 // the item style's horizontal lines; the combo's drop body paints the same way.
 // The rows before `firstRow` are the caller's promise: all of them shown, none
-// float, and all above the painted area.
+// float, and all above the painted area. `stacked` promises the same of every
+// row, so the walk ends at the first row below the painted area.
 bool PaintListRows(CContainerUI& body, const ListItemStyle* style, HDC hdc, const RECT& paint, CControlUI* stopControl,
-                   int firstRow = 0);
+                   int firstRow = 0, bool stacked = false);
 
 class CListBodyUI : public CVerticalLayoutUI
 {

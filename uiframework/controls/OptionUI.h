@@ -70,9 +70,9 @@ private:
     CUIString m_group;
     DWORD m_selectedBkColor = 0;
     DWORD m_selectedTextColor = 0;
-    ImageDrawInfo m_selectedImage;
-    ImageDrawInfo m_selectedHotImage;
-    ImageDrawInfo m_optionForeImage;
+    ImageSlot m_selectedImage;
+    ImageSlot m_selectedHotImage;
+    ImageSlot m_optionForeImage;
 };
 
 // The option as a check box: the tree view's nodes ask it GetCheck.

@@ -113,8 +113,8 @@ RECT CProgressUI::FilledPart() const
 void CProgressUI::PaintStatusImage(HDC hdc)
 {
     RepairRange();
-    if (m_extras != nullptr)
-        DrawImageAt(hdc, m_extras->foreImage, FilledPart());
+    if (m_extras != nullptr && m_extras->foreImage.Get() != nullptr)
+        DrawImageAt(hdc, *m_extras->foreImage.Get(), FilledPart());
 }
 
 }  // namespace CalUI

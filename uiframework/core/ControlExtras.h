@@ -7,9 +7,12 @@
 
 #include <windows.h>
 
+#include <array>
+#include <memory>
+
 #include "core/ControlUI.h"
 #include "core/DelegateList.h"
-#include "core/ImageDrawInfo.h"
+#include "core/ImageSlot.h"
 #include "core/UIString.h"
 #include "core/UIStringMap.h"
 
@@ -26,12 +29,25 @@ struct ControlExtras
     int toolTipWidth = kDefaultToolTipWidth;
     WCHAR shortcut = 0;
     FloatPercent floatPercent;
-    ImageDrawInfo bkImage;
-    ImageDrawInfo foreImage;
+    ImageSlot bkImage;
+    ImageSlot foreImage;
     CUIStringMap customAttributes;  // name -> owned CUIString
-    CDelegateList hooks[kHookCount];
+    // Null until the first hook: a control with a tooltip pays nothing for
+    // the hooks it has none of.
+    std::unique_ptr<std::array<CDelegateList, kHookCount>> hooks;
 
-    CDelegateList& Hook(UIHook hook) { return hooks[static_cast<int>(hook)]; }
+    // Makes the lists on first use.
+    CDelegateList& Hook(UIHook hook)
+    {
+        if (hooks == nullptr)
+            hooks = std::make_unique<std::array<CDelegateList, kHookCount>>();
+        return (*hooks)[static_cast<size_t>(hook)];
+    }
+    // True when every delegate of the moment returned true, or there is none.
+    bool CallHook(UIHook hook, void* param)
+    {
+        return hooks == nullptr || (*hooks)[static_cast<size_t>(hook)].Invoke(param);
+    }
 };
 
 }  // namespace CalUI

@@ -792,14 +792,16 @@ void CControlUI::SetBorderStyle(int style)
 
 const CUIString& CControlUI::GetBkImage() const
 {
-    return m_extras != nullptr ? m_extras->bkImage.attributeText : NoText();
+    const ImageDrawInfo* record = m_extras != nullptr ? m_extras->bkImage.Get() : nullptr;
+    return record != nullptr ? record->attributeText : NoText();
 }
 
 void CControlUI::SetBkImage(LPCWSTR image)
 {
-    ImageDrawInfo& record = Extras().bkImage;
-    if (!record.TakeAttributeText(image))
+    ImageSlot& slot = Extras().bkImage;
+    if (!slot.Takes(image) || !slot.Make().TakeAttributeText(image))
         return;
+    ImageDrawInfo& record = *slot.Get();
     // Only a float control without a size needs the picture now, to take its
     // size; every other one decodes it when it is first drawn, so a page that
     // is never shown holds no pixels.
@@ -819,9 +821,16 @@ void CControlUI::SetImageRecord(ImageDrawInfo& record, LPCWSTR text)
         Invalidate();
 }
 
+void CControlUI::SetImageRecord(ImageSlot& slot, LPCWSTR text)
+{
+    if (slot.Takes(text))
+        SetImageRecord(slot.Make(), text);
+}
+
 const CUIString& CControlUI::GetForeImage() const
 {
-    return m_extras != nullptr ? m_extras->foreImage.attributeText : NoText();
+    const ImageDrawInfo* record = m_extras != nullptr ? m_extras->foreImage.Get() : nullptr;
+    return record != nullptr ? record->attributeText : NoText();
 }
 
 void CControlUI::SetForeImage(LPCWSTR image) { SetImageRecord(Extras().foreImage, image); }
@@ -829,6 +838,11 @@ void CControlUI::SetForeImage(LPCWSTR image) { SetImageRecord(Extras().foreImage
 bool CControlUI::DrawImage(HDC hdc, ImageDrawInfo& image)
 {
     return CSkinPainter::DrawImageAttr(hdc, m_manager, m_pos, m_paintRect, image);
+}
+
+bool CControlUI::DrawImage(HDC hdc, const ImageSlot& slot)
+{
+    return slot.Get() != nullptr && DrawImage(hdc, *slot.Get());
 }
 
 DWORD CControlUI::AdjustColor(DWORD color) const
@@ -951,9 +965,6 @@ void CControlUI::RemoveAllCustomAttributes()
 
 void CControlUI::AddHook(UIHook hook, const CDelegateBase& delegate) { Extras().Hook(hook).Add(delegate); }
 
-bool CControlUI::CallHooks(UIHook hook, void* param)
-{
-    return m_extras == nullptr || m_extras->Hook(hook).Invoke(param);
-}
+bool CControlUI::CallHooks(UIHook hook, void* param) { return m_extras == nullptr || m_extras->CallHook(hook, param); }
 
 }  // namespace CalUI

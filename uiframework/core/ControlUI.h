@@ -10,6 +10,7 @@
 #include "core/DelegateList.h"
 #include "core/EnumFlags.h"
 #include "core/ImageDrawInfo.h"
+#include "core/ImageSlot.h"
 #include "core/UIEvent.h"
 #include "core/UIString.h"
 
@@ -217,6 +218,8 @@ public:
     // Draws an image attribute over pos within the part being painted; a
     // null dc only loads the image. False when there is no image.
     bool DrawImage(HDC hdc, ImageDrawInfo& image);
+    // The same for a slot; false while it holds no record.
+    bool DrawImage(HDC hdc, const ImageSlot& slot);
     // The colour as drawn: through the global HSL adjustment when colorHsl.
     DWORD AdjustColor(DWORD color) const;
 
@@ -254,6 +257,9 @@ protected:
     // Gives one of the control's image records a new attribute text and
     // repaints, unless it already shows that loaded image.
     void SetImageRecord(ImageDrawInfo& record, LPCWSTR text);
+    // The same for a slot, which makes its record for the first text that
+    // is not empty.
+    void SetImageRecord(ImageSlot& slot, LPCWSTR text);
     void MarkLayoutChanged();
     // A control that is hidden must not keep the window's focus.
     void ReleaseFocus();

@@ -17,14 +17,18 @@ bool CPaintSurface::Create(HDC reference, int width, int height, bool argb)
     if (width <= 0 || height <= 0)
         return false;
     m_dc = CreateCompatibleDC(reference);
+    // A DIB section in plain mode too: GDI draws into it in memory, where a
+    // bitmap compatible with the window's DC is the display driver's, and
+    // Wine's X11 driver took several times as long to paint a whole window
+    // into one (a list of 10,000 rows: 4.5 ms in place of 0.6 ms).
     BYTE* pixels = nullptr;
-    m_bitmap = argb ? CSkinPainter::CreateARGB32Bitmap(reference, width, height, &pixels)
-                    : CreateCompatibleBitmap(reference, width, height);
+    m_bitmap = CSkinPainter::CreateARGB32Bitmap(reference, width, height, &pixels);
     if (m_dc == nullptr || m_bitmap == nullptr) {
         Release();
         return false;
     }
-    m_pixels = reinterpret_cast<DWORD*>(pixels);
+    // Pixel work is for layered windows only; plain mode keeps them unreachable.
+    m_pixels = argb ? reinterpret_cast<DWORD*>(pixels) : nullptr;
     m_width = width;
     m_height = height;
     return true;

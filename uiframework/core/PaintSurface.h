@@ -16,9 +16,9 @@ public:
     CPaintSurface(const CPaintSurface&) = delete;
     CPaintSurface& operator=(const CPaintSurface&) = delete;
 
-    // A 32-bit bottom-up DIB with reachable pixels when `argb`, else a bitmap
-    // compatible with `reference`. False (and nothing kept) when the platform
-    // refuses either the context or the bitmap.
+    // A 32-bit bottom-up DIB, whose pixels are reachable only when `argb`.
+    // False (and nothing kept) when the platform refuses either the context
+    // or the bitmap.
     bool Create(HDC reference, int width, int height, bool argb);
     void Release();
 
@@ -56,7 +56,7 @@ private:
     HDC m_dc = nullptr;            // owned
     HBITMAP m_bitmap = nullptr;    // owned
     HGDIOBJ m_previous = nullptr;  // what the context held before Select
-    DWORD* m_pixels = nullptr;     // the DIB's own memory; null for a compatible bitmap
+    DWORD* m_pixels = nullptr;     // the DIB's own memory; null in plain mode
     int m_width = 0;
     int m_height = 0;
 };

@@ -4,6 +4,7 @@
 #include "core/SkinPainter.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include "core/WindowManagerUI.h"
 
@@ -576,12 +577,18 @@ void CSkinPainter::DrawPlainText(HDC dc, CWindowManagerUI* manager, RECT& rc, LP
 {
     if (text == nullptr || *text == 0 || manager == nullptr)
         return;
-    CUIString shown = text;
-    CWindowManagerUI::ReplaceLanguageTokens(shown);
+    // Language tokens begin with '%': a text without one is drawn as it is,
+    // without a copy (a list's first layout measures every row's text).
+    CUIString shown;
+    if (std::wcschr(text, L'%') != nullptr) {
+        shown = text;
+        CWindowManagerUI::ReplaceLanguageTokens(shown);
+        text = shown;
+    }
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ToDrawingColor(color));
     HGDIOBJ oldFont = SelectObject(dc, manager->GetFont(fontId));
-    DrawTextW(dc, shown, -1, &rc, format | DT_NOPREFIX);
+    DrawTextW(dc, text, -1, &rc, format | DT_NOPREFIX);
     SelectObject(dc, oldFont);
 }
 

@@ -47,8 +47,7 @@ CWindowManagerUI::~CWindowManagerUI()
         DeleteObject(m_resources.defaultFont.font);
     FreeOwnResources();
     DestroyToolTip();
-    if (m_paintDC != nullptr)
-        ReleaseDC(m_paintWindow, m_paintDC);
+    ReleaseWindowDCs();
     int index = Managers().Find(this);
     if (index >= 0)
         Managers().RemoveAt(index);
@@ -61,10 +60,10 @@ void CWindowManagerUI::Init(HWND window, LPCWSTR name)
     m_name = name != nullptr ? name : L"";
     if (window == m_paintWindow)
         return;
-    if (m_paintDC != nullptr)
-        ReleaseDC(m_paintWindow, m_paintDC);
+    ReleaseWindowDCs();
     m_paintWindow = window;
     m_paintDC = GetDC(window);
+    m_measureDC = CreateCompatibleDC(m_paintDC);
     if (Managers().Find(this) < 0)
         Managers().Add(this);
 }
@@ -83,6 +82,17 @@ void CWindowManagerUI::FreeOwnResources()
 
 HWND CWindowManagerUI::GetPaintWindow() const { return m_paintWindow; }
 HDC CWindowManagerUI::GetPaintDC() const { return m_paintDC; }
+HDC CWindowManagerUI::GetMeasureDC() const { return m_measureDC; }
+
+void CWindowManagerUI::ReleaseWindowDCs()
+{
+    if (m_measureDC != nullptr)
+        DeleteDC(m_measureDC);
+    if (m_paintDC != nullptr)
+        ReleaseDC(m_paintWindow, m_paintDC);
+    m_measureDC = nullptr;
+    m_paintDC = nullptr;
+}
 CControlUI* CWindowManagerUI::GetRoot() const { return m_root; }
 POINT CWindowManagerUI::GetMousePos() const { return m_lastMousePos; }
 

@@ -61,6 +61,11 @@ public:
     void Init(HWND window, LPCWSTR name = nullptr);
     HWND GetPaintWindow() const;
     HDC GetPaintDC() const;
+    // A memory DC compatible with the window's, for measuring text: every
+    // call on the window's own DC goes through the display driver, which
+    // under Wine's X11 driver made measuring a list's 10,000 row texts take
+    // 180 ms in place of 5 ms.
+    HDC GetMeasureDC() const;
     CControlUI* GetRoot() const;
     POINT GetMousePos() const;
 
@@ -325,11 +330,13 @@ private:
     HFONT CreateSkinFont(LPCWSTR face, int size, bool bold, bool underline, bool italic, bool strikeout) const;
     void MeasureFont(FontInfo& info) const;
     void FreeOwnResources();
+    void ReleaseWindowDCs();
     static void FillSharedDefaults();
 
     CUIString m_name;
     HWND m_paintWindow = nullptr;
     HDC m_paintDC = nullptr;
+    HDC m_measureDC = nullptr;  // owned
     int m_lastToolTipWidth = -1;
     HWND m_toolTipWindow = nullptr;
     TOOLINFOW m_toolInfo = {};
