@@ -8,16 +8,11 @@ namespace CalUI {
 // live inside the object; longer ones move to a heap block that the string owns.
 // The text is always zero-terminated and never null; copies never share text.
 // Not for use from more than one thread at a time.
-//
-// The inline room is kept to a few characters because every control and
-// every image record of a control carries several strings, most of them
-// empty: a long list pays for each once per row. Words of the skins'
-// attributes ("true", "hand", a two-character caption) still fit.
 class CUIString
 {
 public:
-    static constexpr int kInlineChars = 8;
-    static constexpr int kMaxInlineLength = kInlineChars - 1;
+    static constexpr int kInlineChars = 64;
+    static constexpr int kMaxInlineLength = 62;
 
     CUIString();
     CUIString(LPCWSTR text, int length = -1);

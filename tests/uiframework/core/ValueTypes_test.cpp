@@ -39,7 +39,7 @@ testing::AssertionResult StoredSoundly(const CUIString& s)
 {
     const int length = s.GetLength();
     const bool inside = TextInsideObject(s);
-    if (length <= CUIString::kMaxInlineLength)
+    if (length <= 62)
         return inside ? testing::AssertionSuccess()
                       : testing::AssertionFailure() << "text of " << length << " characters left on the heap";
     if (inside)
@@ -55,8 +55,7 @@ testing::AssertionResult StoredSoundly(const CUIString& s)
 
 TEST(UIStringStorage, ConstructedTextLivesWhereItsLengthSays)
 {
-    constexpr int kLast = CUIString::kMaxInlineLength;
-    for (int length : {0, 1, kLast - 1, kLast, kLast + 1, kLast + 2, 130, 5000}) {
+    for (int length : {0, 1, 61, 62, 63, 64, 130, 5000}) {
         SCOPED_TRACE(length);
         const std::wstring text = Pattern(length);
         const CUIString s(text.c_str());
@@ -70,8 +69,7 @@ TEST(UIStringStorage, AssignMovesBetweenInlineBufferAndHeap)
 {
     // Each step reuses, grows, shrinks or leaves the heap block.
     CUIString s;
-    constexpr int kLast = CUIString::kMaxInlineLength;
-    for (int length : {kLast - 1, kLast, kLast + 1, 300, 150, 200, 301, 70, kLast, 0, 80, kLast - 1}) {
+    for (int length : {10, 62, 63, 300, 150, 200, 301, 70, 62, 0, 80, 10}) {
         SCOPED_TRACE(length);
         const std::wstring text = Pattern(length, static_cast<wchar_t>(L'A' + length % 7));
         EXPECT_EQ(length, s.Assign(text.c_str()));
@@ -115,7 +113,7 @@ TEST(UIStringStorage, AppendGrowsPastInlineBuffer)
 
 TEST(UIStringStorage, OwnTextMayBeTheSource)
 {
-    const std::wstring shortText = Pattern(CUIString::kMaxInlineLength);
+    const std::wstring shortText = Pattern(40);
     const std::wstring longText = Pattern(100);
 
     CUIString doubledShort(shortText.c_str());
@@ -138,9 +136,8 @@ TEST(UIStringStorage, OwnTextMayBeTheSource)
     EXPECT_EQ(longText + longText.substr(90), tailAppended.GetData());
 
     CUIString shrunk(longText.c_str());
-    const int inlineTail = 100 - CUIString::kMaxInlineLength;
-    shrunk.Assign(shrunk.GetData() + inlineTail);  // heap to inline
-    EXPECT_EQ(longText.substr(inlineTail), shrunk.GetData());
+    shrunk.Assign(shrunk.GetData() + 60);  // heap to inline
+    EXPECT_EQ(longText.substr(60), shrunk.GetData());
     EXPECT_TRUE(StoredSoundly(shrunk));
 
     CUIString shifted(longText.c_str());
@@ -330,7 +327,7 @@ Formatted FormatInto(bool small, LPCWSTR format, Args... args)
 TEST(UIStringFormat, WholeResultWhateverItsLength)
 {
     const std::wstring wide = Pattern(5000);
-    const std::wstring pastInline = Pattern(CUIString::kMaxInlineLength + 1);
+    const std::wstring sixtyThree = Pattern(63);
     const std::string narrow(300, 'n');
     for (bool small : {false, true}) {
         SCOPED_TRACE(small ? "SmallFormat" : "Format");
@@ -341,7 +338,7 @@ TEST(UIStringFormat, WholeResultWhateverItsLength)
         };
         for (const Case& c : std::vector<Case>{
                  {FormatInto(small, L"[%s %d]", L"main.cpp", 42), L"[main.cpp 42]"},
-                 {FormatInto(small, L"%s", pastInline.c_str()), pastInline},
+                 {FormatInto(small, L"%s", sixtyThree.c_str()), sixtyThree},
                  {FormatInto(small, L"<%s>", wide.c_str()), L"<" + wide + L">"},
                  {FormatInto(small, L"%S|%08X", narrow.c_str(), 0xBEEFu), std::wstring(300, L'n') + L"|0000BEEF"},
                  {FormatInto(small, L"%I64d %c%c", 1765000000123LL, L'\u6E38', L'!'), L"1765000000123 \u6E38!"},
