@@ -14,7 +14,13 @@ source "$here/wine.sh"
 export CALVERIN_SETUP_DONE=1
 for target in $CALVERIN_TARGETS; do
   echo "== building $target"
-  "$here/build.sh" "$root" "$target"
+  if [ "$target" = i686 ] && ! machine_runs_32bit_programs; then
+    # Test programs that cannot run here are not built: on two cores they
+    # took a quarter of the run. The programs that ship still are.
+    "$here/build.sh" "$root" "$target" --target calverinapp uninstall
+  else
+    "$here/build.sh" "$root" "$target"
+  fi
 done
 
 # Only this run's own servers and services are stopped, also when the run is
@@ -74,7 +80,7 @@ if machine_runs_32bit_programs; then
   cat "$i686_output"
 else
   run_suite x86_64 "$(nproc)" 99 "$@" || status=1
-  echo "== the i686 build was compiled but not run: this machine's kernel runs no 32-bit programs (Exec format error), so the 32-bit Wine cannot start"
+  echo "== the i686 programs that ship were compiled, its test programs neither built nor run: this machine's kernel runs no 32-bit programs (Exec format error), so the 32-bit Wine cannot start"
 fi
 # Last, where it is seen: a second run is a race that a change must mend.
 second_runs=0
