@@ -353,10 +353,12 @@ void CWindowManagerUI::TrackMouse()
 // Mouse messages that waited in the queue while the thread was busy come
 // before the paint that would lay out what changed meanwhile: a control just
 // shown would still have no place, and the click would go to what lies under
-// it.
+// it. The same holds before the first paint of a window just shown (a box
+// clicked at once on a busy machine): its first layout and "windowinit" come
+// here, so that the click finds the controls where that paint draws them.
 void CWindowManagerUI::LayOutBeforeHitTest()
 {
-    if (!m_updateNeeded || m_firstLayout)
+    if (!m_updateNeeded)
         return;
     RECT client;
     GetClientRect(m_paintWindow, &client);

@@ -231,6 +231,30 @@ TEST_F(WindowManagerEvents, AClickFindsAControlShownSinceTheLastPaint)
     EXPECT_EQ(Last(UIEventType::ButtonUp)->receiver, L"menu");
 }
 
+// A window clicked before its first paint (its messages queued on a busy
+// thread) is laid out, and told "windowinit", before the click looks for its
+// control.
+TEST(WindowManagerFirstClick, AClickBeforeTheFirstPaintFindsTheControlsWhereThatPaintDrawsThem)
+{
+    EventLog log;
+    ManagedWindow window;
+    auto* root = new TestBox;
+    root->Add(new RecordingControl(&log, L"ok", {150, 200, 250, 240}, kTabStop));
+    window.manager.AttachRoot(root);
+    window.Send(WM_MOUSEMOVE, 0, PointParam(200, 220));
+    window.Send(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(200, 220));
+    window.Send(WM_LBUTTONUP, 0, PointParam(200, 220));
+    ASSERT_FALSE(window.notifications.empty());
+    EXPECT_EQ(window.notifications.front().type, L"windowinit");
+    std::vector<UIEventType> received;
+    for (const ReceivedEvent& e : log) {
+        if (e.receiver == L"ok")
+            received.push_back(e.type);
+    }
+    EXPECT_NE(std::find(received.begin(), received.end(), UIEventType::ButtonDown), received.end());
+    EXPECT_NE(std::find(received.begin(), received.end(), UIEventType::ButtonUp), received.end());
+}
+
 TEST_F(WindowManagerEvents, ButtonMessagesTable)
 {
     struct Case
