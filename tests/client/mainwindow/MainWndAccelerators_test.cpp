@@ -254,15 +254,22 @@ TEST_F(MainWndAcceleratorsTest, ACancelDuringTheInstallerLetsItRunOnAndItsEndMov
 TEST_F(MainWndAcceleratorsTest, ACheckResultQueuedBeforeTheCancelRunsNoInstaller)
 {
     SetEvent(hold);
+    std::wstring queued;
     RowFace after;
-    Play({ShowPage(this), After(300, [this] { Click(kOstrel, RowChild::kDownload); }),
-          WhenStatus(kOstrel, L"等待开始",
-                     [this] {
-                         CControlUI* row = Row(kList, kOstrel);
-                         mainWnd.OnJiasuqiCancelClick(RowChildOf(row, RowChild::kCancel));
-                         mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnJiasuqiVerifyDone, row->GetTag(), 0);
-                     }),
+    // The download and the cancel are handled one right after the other: a
+    // poll for the queued look came after the worker's own results on a busy
+    // machine, when the task had gone past it.
+    Play({ShowPage(this),
+          After(300,
+                [&] {
+                    CControlUI* row = Row(kList, kOstrel);
+                    mainWnd.OnJiasuqiDownloadClick(RowChildOf(row, RowChild::kDownload));
+                    queued = Status(kOstrel);
+                    mainWnd.OnJiasuqiCancelClick(RowChildOf(row, RowChild::kCancel));
+                    mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnJiasuqiVerifyDone, row->GetTag(), 0);
+                }),
           After(3000, [&] { after = Face(kOstrel); })});
+    EXPECT_EQ(queued, L"等待开始");
     EXPECT_EQ(after.status, L"已取消");
     EXPECT_TRUE(after.downloadShown && !after.cancelShown);
     EXPECT_FALSE(IsAcceleratorInstalled(1));
