@@ -11,7 +11,9 @@
 // - what one frame switch invalidates and how long its repaint takes (aim:
 //   only the animation's own rectangle);
 // - processor time of a playing spinner and rotating image (aim: within 0.5 %
-//   of one core of the floor, a plain control repainted as often).
+//   of one core of the floor, a plain control repainted as often), both as
+//   one tick's own cost and as a share measured over seconds of play; the
+//   share comes in steps of the system's 10 ms processor clock.
 #include "controls/AnimationUI.h"
 #include "controls/BusyIndicatorUI.h"
 #include "BenchWindow.h"
@@ -43,7 +45,7 @@ namespace {
 constexpr int kWidth = 960;
 constexpr int kHeight = 300;
 constexpr int kFrames = 60;
-constexpr DWORD kPlaySeconds = 5;
+constexpr DWORD kPlaySeconds = 10;
 
 // A bar that runs across a striped field: every frame differs everywhere.
 std::string BenchGif(int frames = kFrames)
@@ -205,7 +207,15 @@ void GifLoaderGrowth(int rounds)
 class Ticker : public CControlUI
 {
 public:
-    void OnInit() override { m_manager->SetTimer(this, kAnimationTimerId, 40); }
+    // Ticks only while shown, as the busy marks do.
+    void SetVisible(bool show = true) override
+    {
+        CControlUI::SetVisible(show);
+        if (show)
+            m_manager->SetTimer(this, kAnimationTimerId, 40);
+        else
+            m_manager->KillTimer(this, kAnimationTimerId);
+    }
     void OnEvent(UIEvent& event) override
     {
         if (event.type == UIEventType::Timer)
@@ -327,20 +337,57 @@ int main(int argc, char** argv)
         PumpFor(kPlaySeconds * 1000);
         const double cpu = static_cast<double>(ProcessorMs() - cpuBefore);
         const double wall = static_cast<double>(GetTickCount() - wallBefore);
-        std::printf("%s playing for %.1f s: %.2f %% of one core%s\n", what, wall / 1000, 100.0 * cpu / wall, aim);
+        const double share = 100.0 * cpu / wall;
+        std::printf("%s playing for %.1f s: %.2f %% of one core%s\n", what, wall / 1000, share, aim);
+        return share;
     };
-    const char* const kNearFloor = " (aim: within 0.5 % of the floor's, each alone)";
-    measure("spinner (40 ms) and rotating image (40 ms)", "");
-    rotating->SetVisible(false);
-    measure("spinner alone", kNearFloor);
-    rotating->SetVisible(true);
-    spinner->SetVisible(false);
-    measure("rotating image alone", kNearFloor);
-    rotating->SetVisible(false);
+    // One tick's own work, timer event to painted window, without the
+    // sampling noise of a share of processor time.
+    auto tickMs = [&](CControlUI* control) {
+        control->SetVisible(true);
+        PumpFor(100);
+        const double ms = MedianMs(rounds * 40, [&] {
+            UIEvent tick;
+            tick.type = UIEventType::Timer;
+            tick.wParam = kAnimationTimerId;
+            control->OnEvent(tick);
+            UpdateWindow(window.GetWindowHandle());
+        });
+        control->SetVisible(false);
+        return ms;
+    };
     auto* ticker = new Ticker;
     ticker->SetBkColor(0xFF43CF7C);
     root->Add(Place(ticker, 600, 100, 64, 64));
-    measure("floor: a plain control repainted every 40 ms", "");
+    spinner->SetVisible(false);
+    rotating->SetVisible(false);
+    ticker->SetVisible(false);
+    const double spinnerTick = tickMs(spinner);
+    const double rotatingTick = tickMs(rotating);
+    const double plainTick = tickMs(ticker);
+    std::printf("one tick, timer to painted window, median: spinner %.3f ms, rotating image %.3f ms, plain control "
+                "%.3f ms (the floor)\n",
+                spinnerTick, rotatingTick, plainTick);
+    // 25 ticks a second: a millisecond more a tick is 2.5 % of a core.
+    const auto overFloor = [&](double tick) { return (tick - plainTick) * 1000.0 / 40 / 10; };
+    std::printf("  a tick's cost over the floor's at 40 ms, as a share of one core: spinner %.2f %%, rotating image "
+                "%.2f %% (aim: within 0.5 %%)\n",
+                overFloor(spinnerTick), overFloor(rotatingTick));
+
+    // Each plays alone; the floor is measured first and last, for a share
+    // of processor time drifts while a fresh process settles.
+    const char* const kNearFloor = " (aim: within 0.5 % of the floor's)";
+    auto playAlone = [&](CControlUI* control, const char* what, const char* aim) {
+        control->SetVisible(true);
+        const double share = measure(what, aim);
+        control->SetVisible(false);
+        return share;
+    };
+    const double floorFirst = playAlone(ticker, "floor: a plain control repainted every 40 ms", "");
+    playAlone(spinner, "spinner (40 ms)", kNearFloor);
+    playAlone(rotating, "rotating image (40 ms)", kNearFloor);
+    const double floorLast = playAlone(ticker, "floor again", "");
+    std::printf("floor, mean of both: %.2f %% of one core\n", (floorFirst + floorLast) / 2);
     DeleteFileW(arrowPath.c_str());
     return 0;
 }
