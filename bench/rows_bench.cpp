@@ -22,6 +22,7 @@
 #include "services/HttpClient.h"
 
 #include "GameRows.h"
+#include "HostResidentMemory.h"
 #include "IdleThreads.h"
 #include "controls/LabelUI.h"
 #include "builder/SkinBuilder.h"
@@ -41,6 +42,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +143,7 @@ struct Figures
     double build = 0, workingSetBeforeMb = 0, workingSetMb = 0, paintMedian = 0, paintP95 = 0, fewPaintMedian = 0,
            progressMedian = 0, progressP95 = 0;
     DWORD gdiObjects = 0, userObjects = 0;
+    std::optional<HostResidentMemory> residentBefore, resident;
 };
 
 double WorkingSetMb()
@@ -182,6 +185,7 @@ Figures Round(BenchWindow& window, DrawingSurface& surface)
     figures.fewPaintMedian = Percentile(FullPaints(window, surface, 30), 0.5);
     list->RemoveAll();
     figures.workingSetBeforeMb = WorkingSetMb();
+    figures.residentBefore = ReadHostResidentMemory();
 
     figures.build = ElapsedMs([&] {
         AddGameRows(list, kRows);
@@ -189,6 +193,7 @@ Figures Round(BenchWindow& window, DrawingSurface& surface)
         Paint(window, surface, all);
     });
     figures.workingSetMb = WorkingSetMb();
+    figures.resident = ReadHostResidentMemory();
     figures.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     figures.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     const std::vector<double> paints = FullPaints(window, surface, 30);
@@ -242,6 +247,7 @@ struct DownloadFigures
            progressMedian = 0, progressP95 = 0, receivedMb = 0;
     DWORD gdiObjects = 0, userObjects = 0;
     size_t repaints = 0, running = 0;
+    std::optional<HostResidentMemory> residentBefore, resident;
 };
 
 // Runs the window's messages until the time is up, painting the whole client
@@ -344,6 +350,7 @@ DownloadFigures RunDownloads(BenchWindow& window, DrawingSurface& surface, const
     Layout(window);
     Paint(window, surface, client);
     figures.workingSetBeforeMb = WorkingSetMb();
+    figures.residentBefore = ReadHostResidentMemory();
     figures.idleThreadMb = IdleThreadCost(WorkingSetMb, [] { Sleep(500); });
 
     std::vector<double> repaints, fullPaints;
@@ -361,6 +368,7 @@ DownloadFigures RunDownloads(BenchWindow& window, DrawingSurface& surface, const
         }));
     };
     PumpWhileDownloading(window, surface, fullPaints, figures);
+    figures.resident = ReadHostResidentMemory();
     figures.gdiObjects = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
     figures.userObjects = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
     figures.running = downloads.Running();
@@ -388,6 +396,8 @@ void PrintDownloadFigures(const DownloadFigures& figures)
     std::printf("  a download            %8.2f MB   (over the %.2f MB of the rows alone; aim at most %.0f MB; of it "
                 "an idle thread's %.2f MB)\n",
                 perDownloadMb, figures.workingSetBeforeMb, kWorkingSetAimMbPerDownload, figures.idleThreadMb);
+    PrintHostResident("  ", "the rows alone", figures.residentBefore);
+    PrintHostResident("  ", "at the end, 50 downloads running", figures.resident);
     std::printf("  GDI / USER objects    %8lu / %lu\n", static_cast<unsigned long>(figures.gdiObjects),
                 static_cast<unsigned long>(figures.userObjects));
     std::printf("  full paint            %8.2f ms median, %.2f ms p95\n", figures.paintMedian, figures.paintP95);
@@ -427,6 +437,8 @@ int main(int argc, char** argv)
     std::printf("  build                 %8.2f ms   (aim under %.0f ms)\n", median(&Figures::build), kBuildAimMs);
     std::printf("  working set           %8.2f MB   (aim at most %.0f MB; %.2f MB before the rows)\n",
                 all[0].workingSetMb, kWorkingSetAimMb, all[0].workingSetBeforeMb);
+    PrintHostResident("  ", "before the rows", all[0].residentBefore);
+    PrintHostResident("  ", "with the rows", all[0].resident);
     std::printf("  GDI / USER objects    %8lu / %lu\n", static_cast<unsigned long>(all[0].gdiObjects),
                 static_cast<unsigned long>(all[0].userObjects));
     std::printf("  full paint            %8.2f ms median, %.2f ms p95; %d rows %.2f ms (aim within %.0f %%)\n", paint,
