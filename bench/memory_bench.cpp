@@ -252,6 +252,40 @@ struct Run
     DWORD signInShown = 0;
     bool reported = false;
 };
+// The visible top-level windows of the process and their pixels: each has an
+// off-screen picture of the framework's at 4 bytes a pixel, and under Wine
+// the display driver keeps a surface of the same size in the process too.
+struct ShownWindows
+{
+    int count = 0;
+    double pictureBytes = 0;
+    std::string each;  // "class width x height", one after another
+};
+
+BOOL CALLBACK CountShownWindow(HWND window, LPARAM figures)
+{
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    RECT area;
+    if (owner != GetCurrentProcessId() || !IsWindowVisible(window) || !GetWindowRect(window, &area))
+        return TRUE;
+    auto& shown = *reinterpret_cast<ShownWindows*>(figures);
+    ++shown.count;
+    shown.pictureBytes += 4.0 * (area.right - area.left) * (area.bottom - area.top);
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    shown.each += std::string(shown.each.empty() ? "" : ", ") + className + " " +
+                  std::to_string(area.right - area.left) + " x " + std::to_string(area.bottom - area.top);
+    return TRUE;
+}
+
+ShownWindows ShownWindowsOfProcess()
+{
+    ShownWindows shown;
+    EnumWindows(&CountShownWindow, reinterpret_cast<LPARAM>(&shown));
+    return shown;
+}
+
 Run* g_run = nullptr;
 
 // Steps the measurement from inside the main window's modal loop.
@@ -278,6 +312,10 @@ void CALLBACK StepTimer(HWND, UINT, UINT_PTR, DWORD)
     std::printf("of the main window's: decoded skin images %.2f MB (counted), heap blocks %.2f MB (in use in all "
                 "heaps then: %.2f MB)\n",
                 Mb(images), Mb(heap - run.heapBeforeMainWindow), Mb(heap));
+    const ShownWindows shown = ShownWindowsOfProcess();
+    std::printf("  windows shown: %d (%s), %.2f MB at 4 bytes a pixel: the framework's off-screen picture of each, "
+                "and under Wine a display surface of the same size beside it\n",
+                shown.count, shown.each.c_str(), Mb(shown.pictureBytes));
     MeasureRows();
     std::printf("one idle thread: %.2f MB private bytes\n", Mb(IdleThreadCost(PrivateBytes, [] { Settle(500); })));
     std::fflush(stdout);
