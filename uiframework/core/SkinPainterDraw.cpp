@@ -190,6 +190,39 @@ bool DrawHairlineFrameDirect(HDC dc, const RECT& rc, COLORREF rgb)
     return true;
 }
 
+// The memory DC pictures are selected into while they are drawn, one for each
+// painting thread and kept while it lives: under Wine making and deleting a
+// DC for every picture took about as long as blending an 80 x 80 one, and a
+// page of rows draws dozens.
+class PictureSource
+{
+public:
+    PictureSource() = default;
+    PictureSource(const PictureSource&) = delete;
+    PictureSource& operator=(const PictureSource&) = delete;
+    ~PictureSource()
+    {
+        if (m_dc != nullptr)
+            DeleteDC(m_dc);
+    }
+
+    HDC Get()
+    {
+        if (m_dc == nullptr)
+            m_dc = CreateCompatibleDC(nullptr);
+        return m_dc;
+    }
+
+private:
+    HDC m_dc = nullptr;
+};
+
+HDC PictureSourceDC()
+{
+    thread_local PictureSource source;
+    return source.Get();
+}
+
 // Draws the pieces of one bitmap that meet the paint rectangle, blended or
 // copied.
 class PieceDrawer
@@ -422,7 +455,7 @@ void CSkinPainter::DrawBitmap(HDC dc, HBITMAP bitmap, const RECT& dest, const RE
 {
     if (bitmap == nullptr)
         return;
-    HDC bitmapDC = CreateCompatibleDC(dc);
+    HDC bitmapDC = PictureSourceDC();
     if (bitmapDC == nullptr)
         return;
     HGDIOBJ oldBitmap = SelectObject(bitmapDC, bitmap);
@@ -445,7 +478,6 @@ void CSkinPainter::DrawBitmap(HDC dc, HBITMAP bitmap, const RECT& dest, const RE
     }
 
     SelectObject(bitmapDC, oldBitmap);
-    DeleteDC(bitmapDC);
 }
 
 BOOL WINAPI CSkinPainter::AlphaBlendFallback(HDC dest, int x, int y, int width, int height, HDC src, int srcX, int srcY,
