@@ -58,9 +58,15 @@ failed_tests_filter() {
 }
 
 # What the first run said of its failures, for the summary: a test that
-# passes on its second run prints nothing else. (Lines from Wine end in CR LF.)
+# passes on its second run prints nothing else. Wine's own error lines come
+# too, for a program that died before its first line says nothing else of
+# why. (Lines from Wine end in CR LF.)
 failure_lines() {
-  grep -A8 -E ': Failure|^run-test-program:' "$output" | head -40 | sed 's/^/     /'
+  if [ ! -s "$output" ]; then
+    echo "     (nothing: not even GoogleTest's first line)"
+    return
+  fi
+  grep -A8 -E ': Failure|^run-test-program:|^[0-9a-f]+:err:' "$output" | head -40 | sed 's/^/     /'
 }
 
 run_once "$@" && exit 0
