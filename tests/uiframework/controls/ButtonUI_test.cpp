@@ -136,16 +136,26 @@ protected:
         return ui->Rgb(x, y);
     }
 
+    // The fade's ticks since `ticksBefore`, the count read before the move
+    // that started it, with the pixel after each tick seen here. A loaded
+    // machine can deliver the first tick while the move itself is handled:
+    // that tick counts, with no pixel.
+    struct FadeFrames
+    {
+        int ticks = 0;
+        std::vector<std::pair<int, DWORD>> shown;  // the tick's number from 1, the pixel after it
+    };
+
     // Runs the window's messages one at a time until the fade timer has been
     // quiet for twenty of its periods (room for a loaded machine), and reads
     // the pixel after each tick.
-    static std::vector<DWORD> FollowFade(POINT at)
+    static FadeFrames FollowFade(POINT at, int ticksBefore)
     {
         constexpr DWORD kQuietMs = 20 * kButtonFadeTimerMs;
-        std::vector<DWORD> frames;
+        FadeFrames fade;
         int seen = fadeTicks.count;
         DWORD lastTick = GetTickCount();
-        while (GetTickCount() - lastTick < kQuietMs && frames.size() < 20) {
+        while (GetTickCount() - lastTick < kQuietMs && fade.shown.size() < 20) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -154,11 +164,20 @@ protected:
                 if (fadeTicks.count == seen)
                     continue;
                 seen = fadeTicks.count;
-                frames.push_back(Shown(at.x, at.y));
+                fade.shown.emplace_back(seen - ticksBefore, Shown(at.x, at.y));
                 lastTick = GetTickCount();
             }
         }
-        return frames;
+        fade.ticks = fadeTicks.count - ticksBefore;
+        return fade;
+    }
+
+    // Moves the pointer and follows the fade that the move starts.
+    static FadeFrames MoveAndFollowFade(POINT to, POINT at)
+    {
+        const int ticksBefore = fadeTicks.count;
+        ui->MoveTo(to.x, to.y);
+        return FollowFade(at, ticksBefore);
     }
 
     static ClickableTestWindow* ui;
@@ -377,26 +396,26 @@ TEST_F(Button, FadeDeltaCrossFadesOverFiveTicksEachWay)
 {
     const POINT at = {60, 65};
     EXPECT_EQ(Shown(at.x, at.y), kBlue);
+    const int ticksBefore = fadeTicks.count;
     ui->MoveTo(at.x, at.y);
     // The hot image's first drawing already has its fade: at most one tick
     // can have passed.
     EXPECT_LE(Shown(at.x, at.y) >> 16, 53u) << "entered";
-    const std::vector<DWORD> in = FollowFade(at);
-    ASSERT_EQ(in.size(), 5u) << "51 a tick from 255 to 0";
-    for (size_t i = 0; i < in.size(); ++i) {
-        const int red = static_cast<int>(in[i] >> 16);
-        EXPECT_LE(std::abs(red - 51 * static_cast<int>(i + 1)), 2) << "tick " << i << std::hex << ": " << in[i];
+    const FadeFrames in = FollowFade(at, ticksBefore);
+    ASSERT_EQ(in.ticks, 5) << "51 a tick from 255 to 0";
+    for (const auto& [tick, shown] : in.shown) {
+        const int red = static_cast<int>(shown >> 16);
+        EXPECT_LE(std::abs(red - 51 * tick), 2) << "tick " << tick << std::hex << ": " << shown;
     }
-    EXPECT_EQ(in.back(), kRed);
+    EXPECT_EQ(in.shown.back().second, kRed);
 
-    ui->MoveTo(kParking.x, kParking.y);
-    const std::vector<DWORD> out = FollowFade(at);
-    ASSERT_EQ(out.size(), 5u);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const int blue = static_cast<int>(out[i] & 0xFF);
-        EXPECT_LE(std::abs(blue - 51 * static_cast<int>(i + 1)), 2) << "tick " << i << std::hex << ": " << out[i];
+    const FadeFrames out = MoveAndFollowFade(kParking, at);
+    ASSERT_EQ(out.ticks, 5);
+    for (const auto& [tick, shown] : out.shown) {
+        const int blue = static_cast<int>(shown & 0xFF);
+        EXPECT_LE(std::abs(blue - 51 * tick), 2) << "tick " << tick << std::hex << ": " << shown;
     }
-    EXPECT_EQ(out.back(), kBlue);
+    EXPECT_EQ(out.shown.back().second, kBlue);
 }
 
 // Without a disabled image a disabled button shows its normal image, never
@@ -405,18 +424,15 @@ TEST_F(Button, DisablingEndsTheCrossFade)
 {
     const POINT at = {60, 65};
     CButtonUI* fade = ButtonNamed(L"fade");
-    ui->MoveTo(at.x, at.y);
-    ASSERT_EQ(FollowFade(at).size(), 5u);
+    ASSERT_EQ(MoveAndFollowFade(at, at).ticks, 5);
     ASSERT_EQ(Shown(at.x, at.y), kRed);
     fade->SetEnabled(false);
     EXPECT_EQ(Shown(at.x, at.y), kBlue) << "disabled";
-    ui->MoveTo(kParking.x, kParking.y);
-    for (DWORD frame : FollowFade(at))
-        EXPECT_EQ(frame, kBlue) << "leaving while disabled";
+    for (const auto& [tick, shown] : MoveAndFollowFade(kParking, at).shown)
+        EXPECT_EQ(shown, kBlue) << "leaving while disabled, tick " << tick;
     fade->SetEnabled(true);
     EXPECT_EQ(Shown(at.x, at.y), kBlue) << "enabled again";
-    ui->MoveTo(at.x, at.y);
-    EXPECT_EQ(FollowFade(at).size(), 5u) << "a new hover fades from the start";
+    EXPECT_EQ(MoveAndFollowFade(at, at).ticks, 5) << "a new hover fades from the start";
 }
 
 TEST_F(Button, FiveStatusImageSplitsTheStripAndSizesAFloatButton)
