@@ -6,6 +6,7 @@
 #include "core/AttributeValues.h"
 #include "core/ClipGuard.h"
 #include "core/ControlExtras.h"
+#include "core/DeliveryScope.h"
 #include "core/LoadedImage.h"
 #include "core/SkinPainter.h"
 #include "core/WindowManagerUI.h"
@@ -64,8 +65,18 @@ ControlExtras& CControlUI::Extras()
 
 void CControlUI::Delete()
 {
-    if (m_manager != nullptr)
-        m_manager->RemoveMouseLeaveNeeded(this);
+    if (m_manager == nullptr) {
+        delete this;
+        return;
+    }
+    // Asked for from a handler of this control's own event (or of a control
+    // inside it): the code that delivered the event goes on with it once the
+    // handler returns, so it goes only when that delivery is over.
+    if (CDeliveryScope::Involves(this)) {
+        m_manager->AddDelayedCleanup(this);
+        return;
+    }
+    m_manager->RemoveMouseLeaveNeeded(this);
     delete this;
 }
 
@@ -458,6 +469,7 @@ void CControlUI::OnInit() {}
 
 void CControlUI::SendEvent(UIEvent& event)
 {
+    CDeliveryScope delivery(this);
     if (CallHooks(UIHook::Event, &event))
         OnEvent(event);
 }

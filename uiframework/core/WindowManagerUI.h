@@ -146,6 +146,9 @@ public:
     void SetUsesVirtualWindows(bool uses);
     void PostDeferredWork();
     void AddDelayedCleanup(CControlUI* control);  // takes ownership
+    // When the last event delivery of this thread ends: the managers that
+    // kept controls for it post their deferred work again.
+    static void ResumeWaitingCleanups();
     bool AddOptionGroup(LPCWSTR groupName, CControlUI* control);
     CUIPtrArray* GetOptionGroup(LPCWSTR groupName);
     void RemoveOptionGroup(LPCWSTR groupName, CControlUI* control);
