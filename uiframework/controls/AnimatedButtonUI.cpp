@@ -118,7 +118,9 @@ void CAnimatedButtonUI<Animation>::OnEvent(UIEvent& event)
         return;
     case UIEventType::ButtonUp:
         if (captured) {
-            if (IsInside(event.mousePoint) && this->IsEnabled())
+            // The window closing ends a press that the user still holds.
+            const bool cancelled = this->m_manager != nullptr && this->m_manager->IsClosing();
+            if (IsInside(event.mousePoint) && this->IsEnabled() && !cancelled)
                 Activate();
             m_state &= ~(UIControlState::Pushed | UIControlState::Captured);
             this->Invalidate();
