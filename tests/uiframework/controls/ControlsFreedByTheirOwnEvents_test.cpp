@@ -12,6 +12,7 @@
 
 #include "ClickableTestWindow.h"
 #include "FailingCreate.h"
+#include "ReleaseUnderWay.h"
 #include "builder/ControlFactory.h"
 #include "controls/ComboUI.h"
 #include "controls/ListElementUI.h"
@@ -26,49 +27,6 @@ constexpr POINT kParking = {390, 290};  // over the container only
 constexpr POINT kScreenPlace = {60, 60};
 constexpr UINT kRemoveNow = WM_APP + 7;
 
-// Counts how deeply a native window is handling a mouse release or a key
-// press right now, by wrapping its window procedure. A control destroyed
-// while that count is above 0 is used by the rest of the handling.
-class ReleaseUnderWay
-{
-public:
-    explicit ReleaseUnderWay(HWND window) : m_window(window)
-    {
-        SetPropW(window, kProperty, this);
-        m_original =
-            reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
-    }
-    ~ReleaseUnderWay()
-    {
-        if (!IsWindow(m_window))
-            return;
-        SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_original));
-        RemovePropW(m_window, kProperty);
-    }
-    ReleaseUnderWay(const ReleaseUnderWay&) = delete;
-    ReleaseUnderWay& operator=(const ReleaseUnderWay&) = delete;
-
-    int depth = 0;
-
-private:
-    static constexpr wchar_t kProperty[] = L"ReleaseUnderWay";
-
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        auto* self = static_cast<ReleaseUnderWay*>(GetPropW(window, kProperty));
-        const bool counted = message == WM_LBUTTONUP || message == WM_KEYDOWN;
-        if (counted)
-            ++self->depth;
-        const LRESULT result = CallWindowProcW(self->m_original, window, message, wParam, lParam);
-        if (counted)
-            --self->depth;
-        return result;
-    }
-
-    HWND m_window;
-    WNDPROC m_original = nullptr;
-};
-
 // What happened to one control: its destructions, and whether one came
 // while its window (or its popup) was still handling the release.
 struct Fate
@@ -76,7 +34,7 @@ struct Fate
     bool OnDestroy(void*)
     {
         ++destructions;
-        if ((release != nullptr && release->depth > 0) || (handler != nullptr && *handler))
+        if ((release != nullptr && release->Depth() > 0) || (handler != nullptr && *handler))
             destroyedUnderWay = true;
         return true;
     }
