@@ -35,6 +35,12 @@ int Clamp(int value, int low, int high) { return std::max(low, std::min(value, h
 
 bool IsRounded(SIZE round) { return round.cx > 0 || round.cy > 0; }
 
+CControlUI* ForgetInManager(CControlUI* control, void* manager)
+{
+    static_cast<CWindowManagerUI*>(manager)->ForgetControl(control);
+    return nullptr;
+}
+
 // What the getters of a control without extras refer to.
 const CUIString& NoText()
 {
@@ -71,8 +77,10 @@ void CControlUI::Delete()
     }
     // Asked for from a handler of this control's own event (or of a control
     // inside it): the code that delivered the event goes on with it once the
-    // handler returns, so it goes only when that delivery is over.
+    // handler returns, so it goes only when that delivery is over. Until
+    // then the window no longer finds it, focuses it or sends it input.
     if (CDeliveryScope::Involves(this)) {
+        FindControl(ForgetInManager, m_manager, UIFindFlag::All);
         m_manager->AddDelayedCleanup(this);
         return;
     }

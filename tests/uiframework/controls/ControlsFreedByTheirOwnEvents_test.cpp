@@ -101,21 +101,29 @@ struct ClickRemover
             return true;
         ++clicks;
         if (!fromModalLoop) {
-            container->Remove(msg->sender);
+            Remove(msg->sender);
             return true;
         }
         PostMessageW(window->GetWindowHandle(), kRemoveNow, 0, 0);
         window->onUnhandled = [this, sender = msg->sender](UINT message, WPARAM, LPARAM) {
-            if (message == kRemoveNow && container->Remove(sender))
-                removed = true;
+            if (message == kRemoveNow)
+                Remove(sender);
         };
         window->PumpUntil([&] { return removed; });
         return true;
+    }
+    // Once removed, the window neither finds the control nor gives it input.
+    void Remove(CControlUI* sender)
+    {
+        removed = container->Remove(sender);
+        CWindowManagerUI& manager = window->manager;
+        stillReachable = manager.FindControl(L"doomed") != nullptr || manager.GetFocus() == sender;
     }
     CContainerUI* container = nullptr;
     ManagedWindow* window = nullptr;
     bool fromModalLoop = false;
     bool removed = false;
+    bool stillReachable = true;
     int clicks = 0;
 };
 
@@ -135,7 +143,7 @@ TEST_F(ControlsFreedByTheirOwnEvents, AClickedControlRemovedByItsClickGoesOnceAf
                 remover.fromModalLoop = fromModalLoop;
                 Fate fate;
                 fate.release = &release;
-                CControlUI* control = AddAtCorner(element, group);
+                CControlUI* control = AddAtCorner(element, L"name=\"doomed\" " + std::wstring(group));
                 ASSERT_NE(control, nullptr);
                 control->AddHook(UIHook::Notify,
                                  CDelegate<ClickRemover, ClickRemover>(&remover, &ClickRemover::OnNotify));
@@ -143,6 +151,7 @@ TEST_F(ControlsFreedByTheirOwnEvents, AClickedControlRemovedByItsClickGoesOnceAf
 
                 ui->Click(320, 210);
                 EXPECT_EQ(remover.clicks, 1);
+                EXPECT_FALSE(remover.stillReachable);
                 EXPECT_FALSE(fate.destroyedUnderWay) << "destroyed while its release was being handled";
                 EXPECT_TRUE(ui->window.PumpUntil([&] { return fate.destructions > 0; }));
                 EXPECT_EQ(fate.destructions, 1);
@@ -167,13 +176,14 @@ TEST_F(ControlsFreedByTheirOwnEvents, AButtonRemovedByTheClickOfItsKeyGoesAfterT
     remover.fromModalLoop = true;
     Fate fate;
     fate.release = &release;
-    CControlUI* button = AddAtCorner(L"Button");
+    CControlUI* button = AddAtCorner(L"Button", L"name=\"doomed\"");
     ASSERT_NE(button, nullptr);
     button->AddHook(UIHook::Notify, CDelegate<ClickRemover, ClickRemover>(&remover, &ClickRemover::OnNotify));
     button->AddHook(UIHook::Destroy, CDelegate<Fate, Fate>(&fate, &Fate::OnDestroy));
     button->SetFocus();
     ui->Key(VK_SPACE);
     EXPECT_EQ(remover.clicks, 1);
+    EXPECT_FALSE(remover.stillReachable);
     EXPECT_FALSE(fate.destroyedUnderWay);
     EXPECT_TRUE(ui->window.PumpUntil([&] { return fate.destructions > 0; }));
     EXPECT_EQ(fate.destructions, 1);
