@@ -12,6 +12,7 @@
 #include "services/TextConvert.h"
 
 #include "controls/AnimationUI.h"
+#include "core/ContainerUI.h"
 #include "core/TabLayoutUI.h"
 
 using namespace CalUI;
@@ -30,7 +31,7 @@ void CMainWnd::OnOpenGamePage(UINT_PTR category, UINT_PTR)
 }
 
 // The entry's record is copied before the overlay's loop: a reply handled
-// meanwhile may rebuild the entries and free the sender.
+// meanwhile may rebuild the entries and free their records.
 void CMainWnd::OnMyGameClick(CControlUI* sender)
 {
     auto* record = sender != nullptr ? reinterpret_cast<CategoryInfo*>(sender->GetTag()) : nullptr;
@@ -42,7 +43,12 @@ void CMainWnd::OnMyGameClick(CControlUI* sender)
     if (!page)
         return;
     ShowGamePage(*page, CSessionData::GetDefaultCategoryLogoIcon());
-    StorePagePictures(record, *page);
+    // A reply handled in the overlay's loop may have rebuilt the entries and
+    // freed their records: the record takes the pictures only while the
+    // entry (whole until its click is over) is still listed.
+    auto* entries = static_cast<CContainerUI*>(m_manager.FindControl(L"mygamelist_expand"));
+    if (entries != nullptr && entries->GetItemIndex(sender) >= 0)
+        StorePagePictures(record, *page);
 }
 
 void CMainWnd::ShowGamePage(CategoryInfo& category, const std::wstring& logoDefault)

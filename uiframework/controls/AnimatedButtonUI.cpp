@@ -17,48 +17,10 @@ bool IsNamed(LPCWSTR name, LPCWSTR expected) { return std::wcscmp(name, expected
 
 }  // namespace
 
-// Counts the button's own events; the last one out deletes a button whose
-// delayed clean-up already ran while it was busy.
-template <class Animation>
-class CAnimatedButtonUI<Animation>::EventScope
-{
-public:
-    explicit EventScope(CAnimatedButtonUI& button) : m_button(button) { ++m_button.m_eventDepth; }
-    ~EventScope()
-    {
-        if (--m_button.m_eventDepth == 0 && m_button.m_deleteAfterEvent)
-            delete &m_button;
-    }
-    EventScope(const EventScope&) = delete;
-    EventScope& operator=(const EventScope&) = delete;
-
-private:
-    CAnimatedButtonUI& m_button;
-};
-
 template <class Animation>
 CAnimatedButtonUI<Animation>::CAnimatedButtonUI()
 {
     this->m_textStyle = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-}
-
-template <class Animation>
-void CAnimatedButtonUI<Animation>::Delete()
-{
-    if (m_eventDepth == 0) {
-        Animation::Delete();
-        return;
-    }
-    // Still inside its own event: the code that sent the notification goes
-    // on with this object once the window's handler returns.
-    if (!m_cleanupQueued && this->m_manager != nullptr) {
-        m_cleanupQueued = true;
-        this->m_manager->AddDelayedCleanup(this);
-        return;
-    }
-    if (this->m_manager != nullptr)
-        this->m_manager->RemoveMouseLeaveNeeded(this);
-    m_deleteAfterEvent = true;
 }
 
 template <class Animation>
@@ -77,7 +39,6 @@ bool CAnimatedButtonUI<Animation>::Activate()
 {
     if (!CControlUI::Activate())
         return false;
-    EventScope scope(*this);
     if (this->m_manager != nullptr)
         this->m_manager->SendNotify(this, L"click");
     return true;
@@ -123,13 +84,6 @@ bool CAnimatedButtonUI<Animation>::IsUnderMouse() const
 template <class Animation>
 void CAnimatedButtonUI<Animation>::OnEvent(UIEvent& event)
 {
-    EventScope scope(*this);
-    HandleEvent(event);
-}
-
-template <class Animation>
-void CAnimatedButtonUI<Animation>::HandleEvent(UIEvent& event)
-{
     if (!this->IsMouseEnabled() && IsMouseEvent(event.type)) {
         if (this->m_parent != nullptr)
             this->m_parent->OnEvent(event);
@@ -164,7 +118,9 @@ void CAnimatedButtonUI<Animation>::HandleEvent(UIEvent& event)
         return;
     case UIEventType::ButtonUp:
         if (captured) {
-            if (IsInside(event.mousePoint) && this->IsEnabled())
+            // The window closing ends a press that the user still holds.
+            const bool cancelled = this->m_manager != nullptr && this->m_manager->IsClosing();
+            if (IsInside(event.mousePoint) && this->IsEnabled() && !cancelled)
                 Activate();
             m_state &= ~(UIControlState::Pushed | UIControlState::Captured);
             this->Invalidate();

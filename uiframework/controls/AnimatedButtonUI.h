@@ -22,8 +22,6 @@ class CAnimatedButtonUI : public Animation
 public:
     CAnimatedButtonUI();
 
-    // Destroyed later, by the manager, while one of its own events runs.
-    void Delete() override;
     // A tab stop while keyboard-enabled; wants the set-cursor event while
     // enabled.
     UIControlFlag GetControlFlags() const override;
@@ -53,12 +51,9 @@ public:
     void SetPushedTextColor(DWORD color);
 
 private:
-    class EventScope;
-
     bool HasState(UIControlState bits) const;
     bool IsInside(POINT pt) const;
     bool IsUnderMouse() const;
-    void HandleEvent(UIEvent& event);
     void OnMouseEnter(const UIEvent& event);
     // False when the mouse is still over the button and the leave waits.
     bool OnMouseLeave(const UIEvent& event);
@@ -68,9 +63,6 @@ private:
     DWORD m_hotBkColor = 0;
     DWORD m_hotTextColor = 0xFF000000;
     DWORD m_pushedTextColor = 0;
-    int m_eventDepth = 0;             // own events and clicks under way
-    bool m_cleanupQueued = false;     // handed to the manager's delayed clean-up
-    bool m_deleteAfterEvent = false;  // the clean-up ran during the event
 };
 
 class CGifButtonUI : public CAnimatedButtonUI<CGifAnimUI>

@@ -133,7 +133,9 @@ void CButtonUI::OnEvent(UIEvent& event)
         return;
     case UIEventType::ButtonUp:
         if (captured) {
-            if (IsInside(event.mousePoint) && IsEnabled())
+            // The window closing ends a press that the user still holds.
+            const bool cancelled = m_manager != nullptr && m_manager->IsClosing();
+            if (IsInside(event.mousePoint) && IsEnabled() && !cancelled)
                 Activate();
             m_state &= ~(UIControlState::Pushed | UIControlState::Captured);
             Invalidate();

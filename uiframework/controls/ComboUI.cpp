@@ -132,8 +132,16 @@ void CComboWnd::OnFinalMessage(HWND)
 {
     ReturnRows();
     m_owner->DropWindowGone();
-    if (!m_creating)
-        delete this;
+    if (m_creating)
+        return;
+    // Destroyed from inside one of its own messages (a handler of the row's
+    // "itemselect" changed the rows, which closes the popup at once): that
+    // message's handling goes on with this object and its paint manager.
+    if (m_handlingDepth > 0) {
+        m_deleteWhenHandled = true;
+        return;
+    }
+    delete this;
 }
 
 void CComboWnd::EnsureVisible(int index)
@@ -187,6 +195,15 @@ void CComboWnd::Notify(NotifyMsg& msg)
 }
 
 LRESULT CComboWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    ++m_handlingDepth;
+    const LRESULT result = HandlePopupMessage(message, wParam, lParam);
+    if (--m_handlingDepth == 0 && m_deleteWhenHandled)
+        delete this;
+    return result;
+}
+
+LRESULT CComboWnd::HandlePopupMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     const POINT point = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     switch (message) {

@@ -43,13 +43,15 @@ public:
 
     LPCWSTR GetWindowClassName() const override;  // "ComboWnd"
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void OnFinalMessage(HWND hWnd) override;  // deletes this popup
+    // Deletes this popup, once the messages it is handling are done.
+    void OnFinalMessage(HWND hWnd) override;
     void Notify(NotifyMsg& msg) override;
 
     CWindowManagerUI* GetManager() { return &m_manager; }
     CComboBodyUI* GetBody() const { return m_body; }
 
 private:
+    LRESULT HandlePopupMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void CreateBody();
     // The rows go back to the combo's tree; safe to call more than once.
     void ReturnRows();
@@ -62,6 +64,8 @@ private:
     bool m_scrollBarPressed = false;
     bool m_rowsReturned = false;
     bool m_creating = false;  // Init owns the object until the window exists
+    int m_handlingDepth = 0;  // messages of this popup under way
+    bool m_deleteWhenHandled = false;
 };
 
 class CComboUI : public CContainerUI, public IListOwnerUI

@@ -6,6 +6,7 @@
 #include "core/AttributeValues.h"
 #include "core/ClipGuard.h"
 #include "core/ControlExtras.h"
+#include "core/DeliveryScope.h"
 #include "core/LoadedImage.h"
 #include "core/SkinPainter.h"
 #include "core/WindowManagerUI.h"
@@ -33,6 +34,12 @@ FloatPercent ParseFloatPercent(LPCWSTR value)
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
 bool IsRounded(SIZE round) { return round.cx > 0 || round.cy > 0; }
+
+CControlUI* ForgetInManager(CControlUI* control, void* manager)
+{
+    static_cast<CWindowManagerUI*>(manager)->ForgetControl(control);
+    return nullptr;
+}
 
 // What the getters of a control without extras refer to.
 const CUIString& NoText()
@@ -64,8 +71,20 @@ ControlExtras& CControlUI::Extras()
 
 void CControlUI::Delete()
 {
-    if (m_manager != nullptr)
-        m_manager->RemoveMouseLeaveNeeded(this);
+    if (m_manager == nullptr) {
+        delete this;
+        return;
+    }
+    // Asked for from a handler of this control's own event (or of a control
+    // inside it): the code that delivered the event goes on with it once the
+    // handler returns, so it goes only when that delivery is over. Until
+    // then the window no longer finds it, focuses it or sends it input.
+    if (CDeliveryScope::Involves(this)) {
+        FindControl(ForgetInManager, m_manager, UIFindFlag::All);
+        m_manager->AddDelayedCleanup(this);
+        return;
+    }
+    m_manager->RemoveMouseLeaveNeeded(this);
     delete this;
 }
 
@@ -458,6 +477,7 @@ void CControlUI::OnInit() {}
 
 void CControlUI::SendEvent(UIEvent& event)
 {
+    CDeliveryScope delivery(this);
     if (CallHooks(UIHook::Event, &event))
         OnEvent(event);
 }

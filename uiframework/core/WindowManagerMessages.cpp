@@ -248,8 +248,16 @@ void CWindowManagerUI::OnClose()
         m_hover->SendEvent(event);
     }
     if (m_click != nullptr) {
-        UIEvent event = MakeEvent(UIEventType::ButtonUp, m_click);
-        m_click->SendEvent(event);
+        // The user still holds the mouse on the control and could yet move
+        // off it: the window going is no release of theirs, so no click.
+        CControlUI* control = m_click;
+        m_click = nullptr;
+        if (m_captured)
+            ReleaseCapture();
+        UIEvent event = MakeEvent(UIEventType::ButtonUp, control);
+        m_closing = true;
+        control->SendEvent(event);
+        m_closing = false;
     }
     SetFocus(nullptr, true);
     if (GetActiveWindow() == m_paintWindow) {
@@ -260,6 +268,8 @@ void CWindowManagerUI::OnClose()
     }
     DestroyToolTip();
 }
+
+bool CWindowManagerUI::IsClosing() const { return m_closing; }
 
 bool CWindowManagerUI::OnSetCursor(WPARAM wParam, LPARAM lParam, LRESULT& result)
 {

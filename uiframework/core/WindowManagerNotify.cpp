@@ -5,8 +5,10 @@
 #include "core/WindowManagerUI.h"
 
 #include <memory>
+#include <vector>
 
 #include "core/ControlUI.h"
+#include "core/DeliveryScope.h"
 #include "core/StringMapValues.h"
 
 namespace CalUI {
@@ -68,6 +70,10 @@ void CWindowManagerUI::SendNotifyMsg(NotifyMsg& msg, bool async, bool allowRepea
 
 void CWindowManagerUI::DeliverNotify(NotifyMsg& msg)
 {
+    // The sender goes on after its notification (a button clears its state,
+    // an option selects itself, a combo repaints): a receiver that deletes
+    // it must not free it under that code.
+    CDeliveryScope delivery(msg.sender);
     if (msg.sender != nullptr)
         msg.sender->CallHooks(UIHook::Notify, &msg);
     for (int i = 0; i < m_notifyReceivers.GetCount(); ++i)
@@ -116,12 +122,34 @@ void CWindowManagerUI::DeleteDelayedCleanups()
     // The list is taken whole before anything goes: deleting a control may
     // hand over more, which the next turn deletes. Taking the controls one by
     // one from the front moved the rest each time, a long list's RemoveAll
-    // ran in quadratic time.
+    // ran in quadratic time. A control that an event is still being
+    // delivered to (a handler's modal loop brought us here) stays until the
+    // last delivery under way ends.
+    std::vector<std::unique_ptr<CControlUI, ControlDeleter>> kept;
     while (!m_delayedCleanups.empty()) {
         auto batch = std::move(m_delayedCleanups);
         m_delayedCleanups.clear();
-        for (auto& control : batch)
-            control.reset();
+        const bool deliveryUnderWay = CDeliveryScope::IsAnyUnderWay();
+        for (auto& control : batch) {
+            if (deliveryUnderWay && CDeliveryScope::Involves(control.get()))
+                kept.push_back(std::move(control));
+            else
+                control.reset();
+        }
+    }
+    if (kept.empty())
+        return;
+    m_delayedCleanups = std::move(kept);
+    CDeliveryScope::NoteWaitingCleanup();
+}
+
+void CWindowManagerUI::ResumeWaitingCleanups()
+{
+    const DWORD thread = GetCurrentThreadId();
+    for (int i = 0; i < Managers().GetCount(); ++i) {
+        auto* manager = static_cast<CWindowManagerUI*>(Managers()[i]);
+        if (!manager->m_delayedCleanups.empty() && GetWindowThreadProcessId(manager->m_paintWindow, nullptr) == thread)
+            manager->PostDeferredWork();
     }
 }
 

@@ -108,6 +108,9 @@ public:
     static bool TranslateLoopMessage(MSG* msg);
     bool FilterLoopMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool TranslateAccelerators(MSG* msg);
+    // True while WM_CLOSE ends the press of the pressed control: that
+    // release cancels the press, it is no click.
+    bool IsClosing() const;
 
     bool AddMessageFilter(IMessageFilterUI* filter);
     bool RemoveMessageFilter(IMessageFilterUI* filter);
@@ -146,6 +149,9 @@ public:
     void SetUsesVirtualWindows(bool uses);
     void PostDeferredWork();
     void AddDelayedCleanup(CControlUI* control);  // takes ownership
+    // When the last event delivery of this thread ends: the managers that
+    // kept controls for it post their deferred work again.
+    static void ResumeWaitingCleanups();
     bool AddOptionGroup(LPCWSTR groupName, CControlUI* control);
     CUIPtrArray* GetOptionGroup(LPCWSTR groupName);
     void RemoveOptionGroup(LPCWSTR groupName, CControlUI* control);
@@ -379,6 +385,7 @@ private:
     CGdiplusSession m_gdiplus;
     bool m_mouseTracking = false;
     bool m_captured = false;
+    bool m_closing = false;
     bool m_usesVirtualWindows = false;
     bool m_deferredWorkPosted = false;
     CUIPtrArray m_notifyReceivers;  // INotifyUI*

@@ -12,6 +12,7 @@
 #include "ClickableTestWindow.h"
 #include "GeometryText.h"
 #include "controls/ButtonUI.h"
+#include "core/DelegateList.h"
 #include "PngBuilder.h"
 #include "ScratchFolder.h"
 
@@ -477,6 +478,40 @@ TEST_F(Button, CursorIsTheHandUnlessArrowIsAsked)
     plain->SetCursorName(L"hand");
     EXPECT_EQ(GetCursor(), hand);
     EXPECT_EQ(cursorOver(60, 25), hand);
+}
+
+// A worker closes the window (Close(1) after a sign-in that succeeded) while
+// the user holds the mouse on its close button, whose click would close it
+// with 0: closing cancels the press, so the window ends with 1.
+TEST(ButtonInAClosingWindow, APressHeldWhileTheWindowClosesIsNoClick)
+{
+    struct Closer
+    {
+        bool OnNotify(void* param)
+        {
+            if (static_cast<NotifyMsg*>(param)->type == L"click") {
+                ++clicks;
+                window->Close(0);
+            }
+            return true;
+        }
+        CWindowWnd* window = nullptr;
+        int clicks = 0;
+    };
+    ClickableTestWindow ui({60, 400}, L"<Button name=\"close\" float=\"true\" pos=\"10,10,110,40\"/>");
+    auto* button = ui.Find<CButtonUI>(L"close", L"Button");
+    ASSERT_NE(button, nullptr);
+    Closer closer;
+    closer.window = &ui.window;
+    button->AddHook(UIHook::Notify, CDelegate<Closer, Closer>(&closer, &Closer::OnNotify));
+    ui.Press(60, 25);
+    ASSERT_EQ(button->GetButtonState() & (UIControlState::Pushed | UIControlState::Captured),
+              UIControlState::Pushed | UIControlState::Captured);
+
+    ui.window.Close(1);
+    EXPECT_EQ(ui.window.ShowModal(), 1);
+    EXPECT_EQ(closer.clicks, 0);
+    EXPECT_FALSE(HasAny(button->GetButtonState(), UIControlState::Pushed | UIControlState::Captured));
 }
 
 }  // namespace
