@@ -110,9 +110,10 @@ bool CContainerUI::AddAt(CControlUI* control, int index)
         return false;
     if (m_manager != nullptr)
         m_manager->InitControls(control, this);
-    if (IsVisible())
-        RequestUpdate();
-    else
+    // Marked while hidden too: shown again at the same place, the container
+    // must not keep the layout it had without the new child.
+    RequestUpdate();
+    if (!IsVisible())
         control->SetInternVisible(false);
     return m_items.InsertAt(index, control);
 }

@@ -367,6 +367,8 @@ void CControlUI::SetVisible(bool show)
         ReleaseFocus();
     if (IsVisible() != wasVisible)
         RequestParentUpdate();
+    else if (m_parent != nullptr)
+        m_parent->MarkLayoutChanged();  // under a hidden ancestor: laid out when that shows
     if (m_cover != nullptr)
         m_cover->SetInternVisible(IsVisible());
 }
