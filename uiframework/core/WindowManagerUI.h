@@ -189,6 +189,8 @@ public:
 
     void AddDefaultAttributeList(LPCWSTR className, LPCWSTR attributeList, bool shared = false);
     LPCWSTR GetDefaultAttributeList(LPCWSTR className);
+    // The list stored under the class name in any case (the "TreeNode" element's).
+    LPCWSTR GetDefaultAttributeListIgnoringCase(LPCWSTR className);
     void RemoveAllDefaultAttributeLists(bool shared = false);
 
     static void AddLanguageString(int id, LPCWSTR text);
