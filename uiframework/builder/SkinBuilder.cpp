@@ -153,7 +153,7 @@ bool CSkinBuilder::BuildTreeNode(CSkinMarkupNode element, CControlUI* parent, CW
         Discard(node, manager);
         return true;
     }
-    ApplyAttributes(node, element, manager);
+    ApplyAttributes(node, element, manager, true);
     if (element.HasChild())
         BuildChildren(element, node, manager);
     if (inNode)
@@ -183,11 +183,15 @@ void CSkinBuilder::Discard(CControlUI* control, CWindowManagerUI* manager)
 }
 
 // An element's own attributes come after its default list, so they win.
-void CSkinBuilder::ApplyAttributes(CControlUI* control, CSkinMarkupNode element, CWindowManagerUI* manager)
+void CSkinBuilder::ApplyAttributes(CControlUI* control, CSkinMarkupNode element, CWindowManagerUI* manager,
+                                   bool treeNode)
 {
     if (manager != nullptr) {
         control->SetManager(manager, nullptr, false);
-        if (LPCWSTR list = manager->GetDefaultAttributeList(element.TagName()))
+        // A node's element name matches ignoring case, and so does the name of its list.
+        LPCWSTR list = treeNode ? manager->GetDefaultAttributeListIgnoringCase(L"TreeNode")
+                                : manager->GetDefaultAttributeList(element.TagName());
+        if (list != nullptr)
             control->SetAttributeList(list);
     }
     for (int i = 0; i < element.AttrCount(); ++i)

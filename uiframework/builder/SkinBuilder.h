@@ -53,7 +53,11 @@ private:
     bool BuildTreeNode(CSkinMarkupNode element, CControlUI* parent, CWindowManagerUI* manager);
     static bool AddToContainer(CControlUI* parent, CControlUI* control);
     CControlUI* CreateControl(LPCWSTR elementName) const;
-    static void ApplyAttributes(CControlUI* control, CSkinMarkupNode element, CWindowManagerUI* manager);
+    // The default list first (the one stored under the element's name as
+    // written, or for a tree node under "TreeNode" in any case), then the
+    // element's own attributes.
+    static void ApplyAttributes(CControlUI* control, CSkinMarkupNode element, CWindowManagerUI* manager,
+                                bool treeNode = false);
     static bool IsCover(CSkinMarkupNode element);
     static void Discard(CControlUI* control, CWindowManagerUI* manager);
 

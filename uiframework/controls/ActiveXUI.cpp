@@ -296,9 +296,9 @@ void CActiveXUI::UpdateObjectPlace()
     }
 }
 
-void CActiveXUI::Move(SIZE offset, bool invalidate)
+void CActiveXUI::Move(int dx, int dy, bool invalidate)
 {
-    CControlUI::Move(offset, invalidate);
+    CControlUI::Move(dx, dy, invalidate);
     if (m_site != nullptr && !m_site->IsWindowless() && m_site->GetWindow() != nullptr) {
         ::MoveWindow(m_site->GetWindow()->GetWindowHandle(), m_pos.left, m_pos.top, m_pos.right - m_pos.left,
                      m_pos.bottom - m_pos.top, TRUE);

@@ -37,7 +37,7 @@ public:
     UIControlFlag GetControlFlags() const override;
     HWND GetNativeWindow() const override;  // paint window (windowless), own child (windowed) or null
     void SetPos(RECT rc, bool invalidate = true) override;
-    void Move(SIZE offset, bool invalidate = true) override;
+    void Move(int dx, int dy, bool invalidate = true) override;
     void SetVisible(bool show = true) override;
     void SetInternVisible(bool show = true) override;
     void SetAttribute(LPCWSTR name, LPCWSTR value) override;

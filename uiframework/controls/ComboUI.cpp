@@ -426,7 +426,7 @@ void CComboUI::SetPos(RECT rc, bool invalidate)
     CControlUI::SetPos(rc, invalidate);
 }
 
-void CComboUI::Move(SIZE offset, bool invalidate) { CControlUI::Move(offset, invalidate); }
+void CComboUI::Move(int dx, int dy, bool invalidate) { CControlUI::Move(dx, dy, invalidate); }
 
 void CComboUI::SetEnabled(bool enable)
 {

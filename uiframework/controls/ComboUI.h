@@ -83,7 +83,7 @@ public:
     // Rows keep empty rectangles while they are at home, and are left alone
     // while they are in the popup.
     void SetPos(RECT rc, bool invalidate = true) override;
-    void Move(SIZE offset, bool invalidate = true) override;
+    void Move(int dx, int dy, bool invalidate = true) override;
     void SetEnabled(bool enable = true) override;
     void OnEvent(UIEvent& event) override;
     void SetAttribute(LPCWSTR name, LPCWSTR value) override;

@@ -100,9 +100,9 @@ void CDateTimeUI::SetPos(RECT rc, bool invalidate)
     PlacePicker();
 }
 
-void CDateTimeUI::Move(SIZE offset, bool invalidate)
+void CDateTimeUI::Move(int dx, int dy, bool invalidate)
 {
-    CLabelUI::Move(offset, invalidate);
+    CLabelUI::Move(dx, dy, invalidate);
     PlacePicker();
 }
 

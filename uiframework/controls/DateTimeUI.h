@@ -42,7 +42,7 @@ public:
     // An open picker follows the control: hidden when no ancestor leaves any
     // of it visible.
     void SetPos(RECT rc, bool invalidate = true) override;
-    void Move(SIZE offset, bool invalidate = true) override;
+    void Move(int dx, int dy, bool invalidate = true) override;
     void OnEvent(UIEvent& event) override;
 
     SYSTEMTIME GetDate() const;

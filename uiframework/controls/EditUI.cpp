@@ -92,9 +92,9 @@ void CEditUI::SetPos(RECT rc, bool invalidate)
     PlaceWindow();
 }
 
-void CEditUI::Move(SIZE offset, bool invalidate)
+void CEditUI::Move(int dx, int dy, bool invalidate)
 {
-    CLabelUI::Move(offset, invalidate);
+    CLabelUI::Move(dx, dy, invalidate);
     PlaceWindow();
 }
 

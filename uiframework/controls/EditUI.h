@@ -46,7 +46,7 @@ public:
     // An open window follows the text area: hidden when no ancestor leaves
     // any of it visible.
     void SetPos(RECT rc, bool invalidate = true) override;
-    void Move(SIZE offset, bool invalidate = true) override;
+    void Move(int dx, int dy, bool invalidate = true) override;
     // Hiding the control closes an open window.
     void SetVisible(bool show = true) override;
     void SetInternVisible(bool show = true) override;

@@ -47,7 +47,7 @@ bool CHorizontalLayoutUI::TakesASharedWidth(const CControlUI* child, SIZE estima
 CHorizontalLayoutUI::Measure CHorizontalLayoutUI::MeasureChildren(SIZE available) const
 {
     Measure m;
-    for (int i = 0; i < GetCount(); ++i) {
+    for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* child = ChildAt(i);
         if (!child->IsVisible() || child->IsFloat())
             continue;
@@ -106,7 +106,7 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool invalidate)
     ResetBarsForNewSize(rc);
     CControlUI::SetPos(rc, invalidate);
     const LayoutArea area = LayoutAreaOf(*this);
-    if (GetCount() == 0) {
+    if (m_items.IsEmpty()) {
         UpdateScrollBars(area.client, 0, 0);
         return;
     }
@@ -122,7 +122,7 @@ void CHorizontalLayoutUI::SetPos(RECT rc, bool invalidate)
     int placedSoFar = 0;
     int adjustableSoFar = 0;
     LayoutSum neededWidth = 0;
-    for (int i = 0; i < GetCount(); ++i) {
+    for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* child = ChildAt(i);
         if (!child->IsVisible())
             continue;

@@ -185,7 +185,7 @@ void CListBodyUI::SetPos(RECT rc, bool invalidate)
         // A row whose children a scroll left behind is right where it is:
         // put a pixel off, it places them again rather than keep them.
         if (m_rowsAdrift && ::EqualRect(&place, &row->GetPos()))
-            row->CControlUI::Move({0, 1}, false);
+            row->CControlUI::Move(0, 1, false);
         row->SetPos(place, false);
         y += sz.cy + gap + pad.top + pad.bottom;
         neededHeight += sz.cy + pad.top + pad.bottom;
@@ -228,7 +228,7 @@ void CListBodyUI::SetScrollPos(SIZE pos, bool notify)
         if (Meets(place, client)) {
             row->SetPos(place, false);
         } else {
-            row->CControlUI::Move({-dx, -dy}, false);
+            row->CControlUI::Move(-dx, -dy, false);
             m_rowsAdrift = true;
         }
     }
@@ -245,7 +245,7 @@ void CListBodyUI::SetScrollPos(SIZE pos, bool notify)
         CControlUI* item = header->GetItemAt(i);
         if (!item->IsVisible() || item->IsFloat())
             continue;
-        item->Move({-dx, 0}, false);
+        item->Move(-dx, 0, false);
         style.columns[i] = item->GetPos();
     }
     header->Invalidate();
@@ -625,11 +625,11 @@ void CListUI::SetPos(RECT rc, bool invalidate)
         placeHeaderForColumns(inner.left, inner.right);
 }
 
-void CListUI::Move(SIZE offset, bool invalidate)
+void CListUI::Move(int dx, int dy, bool invalidate)
 {
-    CVerticalLayoutUI::Move(offset, invalidate);
+    CVerticalLayoutUI::Move(dx, dy, invalidate);
     if (m_header != nullptr && !m_header->IsVisible())
-        m_header->Move(offset, false);
+        m_header->Move(dx, dy, false);
 }
 
 // ---- Events and attributes ------------------------------------------------------------------

@@ -58,7 +58,7 @@ public:
     void* GetInterface(LPCWSTR name) override;  // "List", "IList", "IListOwner"
     UIControlFlag GetControlFlags() const override;
     void SetPos(RECT rc, bool invalidate = true) override;
-    void Move(SIZE offset, bool invalidate = true) override;
+    void Move(int dx, int dy, bool invalidate = true) override;
     void OnEvent(UIEvent& event) override;
     void SetAttribute(LPCWSTR name, LPCWSTR value) override;
     int GetChildPadding() const override;

@@ -39,7 +39,7 @@ public:
     CUIString GetText() const override;
     void SetText(LPCWSTR text) override;
     void SetPos(RECT rc, bool invalidate = true) override;
-    void Move(SIZE offset, bool invalidate = true) override;
+    void Move(int dx, int dy, bool invalidate = true) override;
     void OnInit() override;
     void OnEvent(UIEvent& event) override;
     void SetAttribute(LPCWSTR name, LPCWSTR value) override;

@@ -112,9 +112,9 @@ void CRichEditUI::LayoutChildren(const RECT& rc)
     }
 }
 
-void CRichEditUI::Move(SIZE offset, bool invalidate)
+void CRichEditUI::Move(int dx, int dy, bool invalidate)
 {
-    CContainerUI::Move(offset, invalidate);
+    CContainerUI::Move(dx, dy, invalidate);
     if (m_host == nullptr)
         return;
     RECT rc = Shrink(Shrink(m_pos, m_inset), m_textPadding);

@@ -94,7 +94,7 @@ void CTileLayoutUI::SetAttribute(LPCWSTR name, LPCWSTR value)
 bool CTileLayoutUI::IsFull() const
 {
     const LayoutSum cells = LayoutSum{m_columns} * m_rows;
-    return cells >= 1 && GetCount() >= cells;
+    return cells >= 1 && m_items.GetCount() >= cells;
 }
 
 bool CTileLayoutUI::AddAt(CControlUI* control, int index)
@@ -114,7 +114,7 @@ SIZE CTileLayoutUI::CellSize() const
 int CTileLayoutUI::CountPlacedChildren() const
 {
     int count = 0;
-    for (int i = 0; i < GetCount(); ++i) {
+    for (int i = 0; i < m_items.GetCount(); ++i) {
         const CControlUI* child = ChildAt(i);
         if (child->IsVisible() && !child->IsFloat())
             ++count;
@@ -129,7 +129,7 @@ void CTileLayoutUI::SetPos(RECT rc, bool invalidate)
     ResetBarsForNewSize(rc);
     CControlUI::SetPos(rc, invalidate);
     const LayoutArea area = LayoutAreaOf(*this);
-    if (GetCount() == 0) {
+    if (m_items.IsEmpty()) {
         UpdateScrollBars(area.client, 0, 0);
         return;
     }
@@ -179,7 +179,7 @@ void CTileLayoutUI::LayOutFillingRows(const LayoutArea& area)
     m_rowCount = ToRectRange(rows);
 
     LayoutSum k = 0;
-    for (int i = 0; i < GetCount(); ++i) {
+    for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* child = ChildAt(i);
         if (!child->IsVisible())
             continue;
@@ -214,7 +214,8 @@ void CTileLayoutUI::LayOutFillingColumns(const LayoutArea& area)
         rowGap = SharedGap((wholeContent ? area.available.cy : height) - cellsHeight, rows);
     }
     // Hidden children keep their cells, so every child counts.
-    const LayoutSum columns = std::max<LayoutSum>(m_columns != 0 ? m_columns : (GetCount() - 1 + rows) / rows, 1);
+    const LayoutSum columns =
+        std::max<LayoutSum>(m_columns != 0 ? m_columns : (m_items.GetCount() - 1 + rows) / rows, 1);
     const LayoutSum neededWidth = columns * cell.cx + (columns - 1) * hg;
     LayoutSum gap = 0;
     if (columns >= 2 && hg >= 1)
@@ -224,7 +225,7 @@ void CTileLayoutUI::LayOutFillingColumns(const LayoutArea& area)
     m_columnCount = ToRectRange(columns);
     m_rowCount = ToRectRange(rows);
 
-    for (int i = 0; i < GetCount(); ++i) {
+    for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* child = ChildAt(i);
         if (!child->IsVisible())
             continue;

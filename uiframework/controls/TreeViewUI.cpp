@@ -159,28 +159,20 @@ bool CTreeNodeUI::Add(CControlUI* control)
     return CContainerUI::AddAt(control, CContainerUI::GetCount());
 }
 
+// A child that no other child is at `index` for comes last, its rows after
+// this node's last descendant: the rows stay in depth-first order.
 bool CTreeNodeUI::AddAt(CControlUI* control, int index)
 {
     CTreeNodeUI* child = AsTreeNode(control);
     if (child == nullptr)
         return false;
     CTreeNodeUI* before = GetChildNode(index);
-    const bool recorded = before != nullptr ? m_childNodes.InsertAt(index, child) : m_childNodes.Add(child);
-    if (!recorded)
+    if (before == nullptr)
+        return AppendChildNode(child);
+    if (!m_childNodes.InsertAt(index, child))
         return false;
-    // The row the new child's row goes before: the old child's, else the
-    // row right under this node.
-    CControlUI* nextRow = before;
-    if (nextRow == nullptr && m_treeView != nullptr) {
-        const int own = GetTreeIndex();
-        nextRow = own >= 0 ? m_treeView->GetItemAt(own + 1) : nullptr;
-    }
     SetupChildNode(child);
-    if (m_treeView == nullptr)
-        return true;
-    if (nextRow != nullptr)
-        return m_treeView->InsertNodeBefore(child, nextRow);
-    return m_treeView->Add(child);
+    return m_treeView == nullptr || m_treeView->InsertNodeBefore(child, before);
 }
 
 bool CTreeNodeUI::Select(bool select, bool notify)
@@ -249,9 +241,11 @@ void CTreeNodeUI::SetupChildNode(CTreeNodeUI* child)
 
 bool CTreeNodeUI::AddChildNode(CControlUI* control)
 {
-    if (!IsTreeNodeClass(control))
-        return false;
-    auto* child = static_cast<CTreeNodeUI*>(control);
+    return IsTreeNodeClass(control) && AppendChildNode(static_cast<CTreeNodeUI*>(control));
+}
+
+bool CTreeNodeUI::AppendChildNode(CTreeNodeUI* child)
+{
     SetupChildNode(child);
     if (m_treeView != nullptr) {
         CTreeNodeUI* anchor = HasChildren() ? GetChildNode(GetChildCount() - 1)->GetLastNode() : this;

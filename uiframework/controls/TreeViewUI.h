@@ -35,7 +35,8 @@ public:
     void SetAttribute(LPCWSTR name, LPCWSTR value) override;
     // A node becomes a child node; anything else an item of the node.
     bool Add(CControlUI* control) override;
-    // Takes nodes only: the child at `index` in the child list.
+    // Takes nodes only: the child at `index` in the child list, or the last
+    // child when `index` names none.
     bool AddAt(CControlUI* control, int index) override;
     bool Select(bool select = true, bool notify = true) override;
 
@@ -73,6 +74,9 @@ public:
     COptionUI* GetItemButton() const { return m_itemButton; }
 
 private:
+    // The child last, its rows after this node's last descendant.
+    bool AppendChildNode(CTreeNodeUI* child);
+
     DWORD m_itemTextColor = 0;
     DWORD m_itemHotTextColor = 0;
     DWORD m_selectedItemTextColor = 0;

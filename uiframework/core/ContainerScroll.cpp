@@ -225,7 +225,7 @@ void CContainerUI::SetScrollPos(SIZE pos, bool notify)
     for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* child = ChildAt(i);
         if (child->IsVisible() && !child->IsFloat())
-            child->Move(SIZE{-dx, -dy}, false);
+            child->Move(-dx, -dy, false);
     }
     Invalidate();
 }

@@ -110,9 +110,10 @@ bool CContainerUI::AddAt(CControlUI* control, int index)
         return false;
     if (m_manager != nullptr)
         m_manager->InitControls(control, this);
-    if (IsVisible())
-        RequestUpdate();
-    else
+    // Marked while hidden too: shown again at the same place, the container
+    // must not keep the layout it had without the new child.
+    RequestUpdate();
+    if (!IsVisible())
         control->SetInternVisible(false);
     return m_items.InsertAt(index, control);
 }
@@ -292,17 +293,17 @@ void CContainerUI::SetMouseEnabled(bool enable)
     CControlUI::SetMouseEnabled(enable);
 }
 
-void CContainerUI::Move(SIZE offset, bool invalidate)
+void CContainerUI::Move(int dx, int dy, bool invalidate)
 {
-    CControlUI::Move(offset, invalidate);
+    CControlUI::Move(dx, dy, invalidate);
     if (IsBarShown(m_verticalScrollBar))
-        m_verticalScrollBar->Move(offset, false);
+        m_verticalScrollBar->Move(dx, dy, false);
     if (IsBarShown(m_horizontalScrollBar))
-        m_horizontalScrollBar->Move(offset, false);
+        m_horizontalScrollBar->Move(dx, dy, false);
     for (int i = 0; i < m_items.GetCount(); ++i) {
         CControlUI* child = ChildAt(i);
         if (child->IsVisible())
-            child->Move(offset, false);
+            child->Move(dx, dy, false);
     }
 }
 

@@ -101,7 +101,7 @@ public:
     void SetManager(CWindowManagerUI* manager, CControlUI* parent, bool init = true) override;
     RECT GetClientPos() const override;
     void SetPos(RECT rc, bool invalidate = true) override;
-    void Move(SIZE offset, bool invalidate = true) override;
+    void Move(int dx, int dy, bool invalidate = true) override;
     void SetVisible(bool show = true) override;
     void SetInternVisible(bool show = true) override;
     void SetMouseEnabled(bool enable = true) override;

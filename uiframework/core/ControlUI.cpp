@@ -246,16 +246,16 @@ void CControlUI::PlaceCover()
     m_cover->SetPos(rc, false);
 }
 
-void CControlUI::Move(SIZE offset, bool invalidate)
+void CControlUI::Move(int dx, int dy, bool invalidate)
 {
     RECT area = m_pos;
-    ::OffsetRect(&m_pos, offset.cx, offset.cy);
+    ::OffsetRect(&m_pos, dx, dy);
     if (invalidate && IsVisible() && m_manager != nullptr) {
         ::UnionRect(&area, &area, &m_pos);
         InvalidateClipped(area);
     }
     if (m_cover != nullptr && m_cover->IsVisible())
-        m_cover->Move(offset, false);
+        m_cover->Move(dx, dy, false);
 }
 
 int CControlUI::GetWidth() const { return m_pos.right - m_pos.left; }
@@ -386,6 +386,8 @@ void CControlUI::SetVisible(bool show)
         ReleaseFocus();
     if (IsVisible() != wasVisible)
         RequestParentUpdate();
+    else if (m_parent != nullptr)
+        m_parent->MarkLayoutChanged();  // under a hidden ancestor: laid out when that shows
     if (m_cover != nullptr)
         m_cover->SetInternVisible(IsVisible());
 }

@@ -104,7 +104,7 @@ public:
     virtual RECT GetRelativePos() const;
     virtual RECT GetClientPos() const;
     virtual void SetPos(RECT rc, bool invalidate = true);
-    virtual void Move(SIZE offset, bool invalidate = true);
+    virtual void Move(int dx, int dy, bool invalidate = true);
     virtual int GetWidth() const;
     virtual int GetHeight() const;
     virtual int GetX() const;

@@ -77,6 +77,22 @@ LPCWSTR CWindowManagerUI::GetDefaultAttributeList(LPCWSTR className)
     return list != nullptr ? list->GetData() : nullptr;
 }
 
+// The window's own lists before the shared ones; in each, the name as given
+// before the same name in another case.
+LPCWSTR CWindowManagerUI::GetDefaultAttributeListIgnoringCase(LPCWSTR className)
+{
+    for (CUIStringMap* lists : {&m_resources.defaultAttributeLists, &Shared().defaultAttributeLists}) {
+        auto* list = static_cast<CUIString*>(lists->Find(className));
+        if (list == nullptr) {
+            list = FindMapValue<CUIString>(
+                *lists, [className](LPCWSTR key, CUIString*) { return lstrcmpiW(key, className) == 0; });
+        }
+        if (list != nullptr)
+            return list->GetData();
+    }
+    return nullptr;
+}
+
 void CWindowManagerUI::RemoveAllDefaultAttributeLists(bool shared)
 {
     DeleteMapValues<CUIString>(shared ? Shared().defaultAttributeLists : m_resources.defaultAttributeLists);

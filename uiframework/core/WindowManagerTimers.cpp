@@ -25,18 +25,20 @@ CWindowManagerUI::TimerRecord* CWindowManagerUI::FindTimer(CControlUI* control, 
     return nullptr;
 }
 
+// A killed record keeps its id only until another timer takes it: controls
+// that come and go would otherwise use the ids up for the window's life.
 bool CWindowManagerUI::IsWindowTimerIdHeld(UINT_PTR windowTimerId) const
 {
     for (const auto& timer : m_timers) {
-        if (timer->window == m_paintWindow && timer->windowTimerId == windowTimerId)
+        if (timer->window == m_paintWindow && timer->windowTimerId == windowTimerId && !timer->killed)
             return true;
     }
     return false;
 }
 
 // The counter wraps below 255. Id 0 is no usable timer id, and an id that a
-// record of this window still holds (live, or killed and waiting for reuse)
-// would make two controls share one system timer; both are passed over.
+// live timer of this window holds would make two controls share one system
+// timer; both are passed over.
 UINT CWindowManagerUI::NextWindowTimerId()
 {
     for (UINT tries = 0; tries < kWindowTimerIdLimit; ++tries) {
@@ -52,8 +54,12 @@ bool CWindowManagerUI::SetTimer(CControlUI* control, UINT timerId, UINT elapse)
     if (TimerRecord* existing = FindTimer(control, timerId)) {
         if (!existing->killed)
             return false;
-        if (::SetTimer(m_paintWindow, existing->windowTimerId, elapse, nullptr) == 0)
+        // Its old id, unless another timer took it meanwhile.
+        const UINT_PTR windowTimerId =
+            IsWindowTimerIdHeld(existing->windowTimerId) ? NextWindowTimerId() : existing->windowTimerId;
+        if (windowTimerId == 0 || ::SetTimer(m_paintWindow, windowTimerId, elapse, nullptr) == 0)
             return false;
+        existing->windowTimerId = windowTimerId;
         existing->killed = false;
         return true;
     }

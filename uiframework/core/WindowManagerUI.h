@@ -195,6 +195,8 @@ public:
 
     void AddDefaultAttributeList(LPCWSTR className, LPCWSTR attributeList, bool shared = false);
     LPCWSTR GetDefaultAttributeList(LPCWSTR className);
+    // The list stored under the class name in any case (the "TreeNode" element's).
+    LPCWSTR GetDefaultAttributeListIgnoringCase(LPCWSTR className);
     void RemoveAllDefaultAttributeLists(bool shared = false);
 
     static void AddLanguageString(int id, LPCWSTR text);
@@ -323,7 +325,7 @@ private:
         UINT timerId;  // the control's own number
         HWND window;
         UINT_PTR windowTimerId;  // the id given to SetTimer, which WM_TIMER brings back whole
-        bool killed;             // a killed record stays and keeps its id for reuse
+        bool killed;             // a killed record stays for its control; its id is free for others
     };
     TimerRecord* FindTimer(CControlUI* control, UINT timerId) const;
     bool IsWindowTimerIdHeld(UINT_PTR windowTimerId) const;

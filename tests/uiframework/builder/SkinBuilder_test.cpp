@@ -380,3 +380,38 @@ TEST(SkinBuilder, AnOrphanTreeNodeEndsItsParentsChildren)
     EXPECT_EQ(std::wstring(layout->GetItemAt(0)->GetName()), L"before");
     root->Delete();
 }
+
+// The element name of a node matches ignoring case, and so does the name its
+// default list is stored under.
+TEST(SkinBuilder, TreeNodesTakeTheTreeNodeDefaultsWrittenInAnyCase)
+{
+    const struct
+    {
+        LPCWSTR defaultName;
+        LPCWSTR element;
+    } cases[] = {
+        {L"TreeNode", L"TreeNode"},
+        {L"TreeNode", L"treenode"},
+        {L"treenode", L"TreeNode"},
+        {L"TREENODE", L"treeNODE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "default "
+                                        << std::string(c.defaultName, c.defaultName + wcslen(c.defaultName))
+                                        << ", element " << std::string(c.element, c.element + wcslen(c.element)));
+        CWindowManagerUI manager;
+        const std::wstring xml = std::wstring(L"<Window><Default name=\"") + c.defaultName +
+                                 L"\" value=\"userdata=&quot;from default&quot;\"/><TreeView><" + c.element +
+                                 L" text=\"A\"><" + c.element + L" text=\"B\"/></" + c.element +
+                                 L"></TreeView></Window>";
+        CSkinBuilder builder;
+        CControlUI* root = builder.Create(xml.c_str(), nullptr, nullptr, &manager);
+        ASSERT_NE(root, nullptr);
+        auto* view = static_cast<CTreeViewUI*>(root->GetInterface(L"TreeView"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->GetCount(), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(std::wstring(view->GetItemAt(i)->GetUserData()), L"from default") << i;
+        root->Delete();
+    }
+}

@@ -273,7 +273,7 @@ TEST_F(ActiveXHost, AWindowedObjectLivesInAnActiveXWndFollowingTheControl)
     const RECT moved = {140, 150, 260, 190};
     control->SetPos(moved);
     EXPECT_EQ(placeOf(host), moved);
-    control->Move(SIZE{-10, 5});
+    control->Move(-10, 5);
     EXPECT_EQ(placeOf(host), (RECT{130, 155, 250, 195}));
     control->SetPos(kWindowedPos);
 

@@ -168,6 +168,29 @@ TEST_F(HorizontalLayout, ALayoutAtTheSamePlaceFollowsChangesBelowIt)
     layout->Delete();
 }
 
+// A layout whose item count tells of items held elsewhere (as a list's tells
+// of its body's rows) places the children it holds itself all the same.
+TEST_F(HorizontalLayout, PlacesItsOwnChildrenWhateverItsItemCountTells)
+{
+    struct ItemsElsewhere : CHorizontalLayoutUI
+    {
+        int GetCount() const override { return 0; }
+    };
+    CHorizontalLayoutUI plain;
+    ItemsElsewhere elsewhere;
+    for (CHorizontalLayoutUI* layout : {&plain, static_cast<CHorizontalLayoutUI*>(&elsewhere)}) {
+        layout->Add(Column(L"width=\"30\""));
+        layout->Add(Column(L""));
+        layout->Add(Column(L"width=\"50\" padding=\"5,0,0,0\""));
+        layout->SetPos(RECT{0, 0, 200, 40}, false);
+    }
+    EXPECT_EQ(ChildRects(plain), (std::vector<RECT>{{0, 0, 30, 40}, {30, 0, 145, 40}, {150, 0, 200, 40}}));
+    std::vector<RECT> own;
+    for (int i = 0; i < 3; ++i)
+        own.push_back(elsewhere.GetItemAt(i)->GetPos());
+    EXPECT_EQ(own, ChildRects(plain));
+}
+
 TEST_F(HorizontalLayout, OverflowShowsTheBarKeysAndWheelScrollAndFittingHidesIt)
 {
     auto* row = new CHorizontalLayoutUI;

@@ -189,3 +189,28 @@ TEST_F(TileLayout, AFullGridRefusesChildren)
     EXPECT_TRUE(over->Add(another)) << "without rows there is no limit";
     over->Delete();
 }
+
+// A layout whose item count tells of items held elsewhere (as a list's tells
+// of its body's rows) places the children it holds itself all the same.
+TEST_F(TileLayout, PlacesItsOwnChildrenWhateverItsItemCountTells)
+{
+    struct ItemsElsewhere : CTileLayoutUI
+    {
+        int GetCount() const override { return 0; }
+    };
+    CTileLayoutUI plain;
+    ItemsElsewhere elsewhere;
+    for (CTileLayoutUI* layout : {&plain, static_cast<CTileLayoutUI*>(&elsewhere)}) {
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(layout->Add(new CControlUI));
+        layout->SetAttribute(L"itemsize", L"30,30");
+        layout->SetPos(RECT{0, 0, 100, 100}, false);
+    }
+    const std::vector<RECT> expected = {
+        {0, 0, 30, 30}, {35, 0, 65, 30}, {70, 0, 100, 30}, {0, 30, 30, 60}, {35, 30, 65, 60}};
+    EXPECT_EQ(ChildRects(plain), expected);
+    std::vector<RECT> own;
+    for (int i = 0; i < 5; ++i)
+        own.push_back(elsewhere.GetItemAt(i)->GetPos());
+    EXPECT_EQ(own, expected);
+}

@@ -193,3 +193,72 @@ TEST_F(TreeView, NodesInsertedAndRemovedKeepTheRowsDepthFirst)
 }
 
 }  // namespace
+
+namespace {
+
+CTreeNodeUI* NewNode(LPCWSTR text)
+{
+    auto* node = new CTreeNodeUI;
+    node->SetAttribute(L"text", text);
+    return node;
+}
+
+std::wstring TextOf(CTreeNodeUI* node) { return std::wstring(node->GetItemButton()->GetText()); }
+
+// The nodes as a depth-first walk from the view's top nodes meets them.
+void WalkDepthFirst(CTreeNodeUI* node, std::vector<std::wstring>& texts)
+{
+    texts.push_back(TextOf(node));
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        WalkDepthFirst(node->GetChildNode(i), texts);
+}
+
+}  // namespace
+
+// Nodes A (children B with E, and D) and C; a node N with its child M goes
+// under A or B at each index.
+TEST(TreeNodeInsertion, RowsStayDepthFirstWhateverTheIndex)
+{
+    struct Case
+    {
+        LPCWSTR parent;
+        int index;
+        std::vector<std::wstring> children;
+    };
+    const Case cases[] = {
+        {L"A", 0, {L"N", L"B", L"D"}}, {L"A", 1, {L"B", L"N", L"D"}},  {L"A", 2, {L"B", L"D", L"N"}},
+        {L"A", 9, {L"B", L"D", L"N"}}, {L"A", -1, {L"B", L"D", L"N"}}, {L"B", 0, {L"N", L"E"}},
+        {L"B", 1, {L"E", L"N"}},       {L"B", 5, {L"E", L"N"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.parent, c.parent + 1) << " at " << c.index);
+        CTreeViewUI view;
+        CTreeNodeUI* a = NewNode(L"A");
+        CTreeNodeUI* b = NewNode(L"B");
+        ASSERT_TRUE(b->Add(NewNode(L"E")));
+        ASSERT_TRUE(a->Add(b));
+        ASSERT_TRUE(a->Add(NewNode(L"D")));
+        ASSERT_TRUE(view.Add(a));
+        ASSERT_TRUE(view.Add(NewNode(L"C")));
+        CTreeNodeUI* n = NewNode(L"N");
+        ASSERT_TRUE(n->Add(NewNode(L"M")));
+
+        CTreeNodeUI* parent = c.parent == std::wstring(L"A") ? a : b;
+        ASSERT_TRUE(parent->AddAt(n, c.index));
+        std::vector<std::wstring> children;
+        for (int i = 0; i < parent->GetChildCount(); ++i)
+            children.push_back(TextOf(parent->GetChildNode(i)));
+        EXPECT_EQ(children, c.children);
+
+        std::vector<std::wstring> rows;
+        std::vector<std::wstring> walk;
+        for (int i = 0; i < view.GetCount(); ++i) {
+            auto* node = static_cast<CTreeNodeUI*>(view.GetItemAt(i)->GetInterface(L"TreeNode"));
+            rows.push_back(TextOf(node));
+            if (node->GetParentNode() == nullptr)
+                WalkDepthFirst(node, walk);
+        }
+        EXPECT_EQ(rows, walk);
+        EXPECT_EQ(n->GetTreeIndex() + 1, view.GetItemIndex(n->GetChildNode(0))) << "M right under N";
+    }
+}

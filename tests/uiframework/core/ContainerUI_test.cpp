@@ -14,6 +14,8 @@
 #include "controls/VerticalLayoutUI.h"
 #include "ManagedWindow.h"
 #include "core/ScrollBarUI.h"
+#include "core/TabLayoutUI.h"
+#include "builder/SkinBuilder.h"
 
 using namespace CalUI;
 
@@ -497,4 +499,130 @@ TEST(ContainerPaint, ChildrenAreClippedToTheClientAreaAndFloatChildrenToTheConta
     HRGN region = CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(0, GetClipRgn(canvas.dc(), region));
     DeleteObject(region);
+}
+
+// ---- Changes while hidden ---------------------------------------------------------
+
+namespace {
+
+// What the changes below work on: the "holder", between the two texts of a
+// case, with four children of which the last is hidden.
+struct HolderXml
+{
+    LPCWSTR open;
+    LPCWSTR close;
+};
+
+CControlUI* BuildHolder(ManagedWindow& window, const HolderXml& holder)
+{
+    const std::wstring xml = std::wstring(L"<Window><VerticalLayout><Control height=\"20\"/>") + holder.open +
+                             L"<Control name=\"c0\" width=\"40\" height=\"30\"/>"
+                             L"<Control name=\"c1\" width=\"50\" height=\"20\"/>"
+                             L"<Control name=\"c2\" width=\"30\" height=\"40\"/>"
+                             L"<Control name=\"c3\" width=\"40\" height=\"30\" visible=\"false\"/>" +
+                             holder.close + L"</VerticalLayout></Window>";
+    CSkinBuilder builder;
+    return builder.Create(xml.c_str(), nullptr, nullptr, &window.manager);
+}
+
+CControlUI* NamedIn(CControlUI* root, LPCWSTR name)
+{
+    return root->FindControl(
+        [](CControlUI* control, void* data) {
+            return control->GetName() == static_cast<LPCWSTR>(data) ? control : nullptr;
+        },
+        const_cast<LPWSTR>(name), UIFindFlag::All);
+}
+
+// Every control that shows, with its place, in search order.
+std::vector<std::string> ShownPlaces(CControlUI* root)
+{
+    std::vector<std::string> places;
+    root->FindControl(
+        [](CControlUI* control, void* data) -> CControlUI* {
+            const std::wstring name = std::wstring(control->GetClass()) + L" " + control->GetName().GetData();
+            static_cast<std::vector<std::string>*>(data)->push_back(std::string(name.begin(), name.end()) + " " +
+                                                                    RectText(control->GetPos()));
+            return nullptr;
+        },
+        &places, UIFindFlag::Visible);
+    return places;
+}
+
+void ShowHolder(CControlUI* root, bool show) { NamedIn(root, L"holder")->SetVisible(show); }
+
+void SelectHoldersPage(CControlUI* root, bool show)
+{
+    static_cast<CTabLayoutUI*>(NamedIn(root, L"tabs")->GetInterface(L"TabLayout"))->SelectItem(show ? 1 : 0);
+}
+
+}  // namespace
+
+// A container hidden and shown again at the same place keeps the layout it
+// had only when nothing changed in it meanwhile: what was added, removed,
+// hidden, shown or resized while it was hidden is where a fresh layout of the
+// same tree puts it.
+TEST(ContainerLayout, WhatChangedWhileHiddenIsLaidOutWhenItShows)
+{
+    struct Holder
+    {
+        const char* what;
+        HolderXml xml;
+        void (*show)(CControlUI* root, bool show);
+    };
+    const Holder holders[] = {
+        {"container", {L"<Container name=\"holder\" inset=\"4,4,4,4\">", L"</Container>"}, ShowHolder},
+        {"vertical layout", {L"<VerticalLayout name=\"holder\" childpadding=\"3\">", L"</VerticalLayout>"}, ShowHolder},
+        {"horizontal layout",
+         {L"<HorizontalLayout name=\"holder\" childpadding=\"3\">", L"</HorizontalLayout>"},
+         ShowHolder},
+        {"tile layout", {L"<TileLayout name=\"holder\" itemsize=\"60,50\">", L"</TileLayout>"}, ShowHolder},
+        {"list's rows", {L"<List name=\"holder\">", L"</List>"}, ShowHolder},
+        {"tab page",
+         {L"<TabLayout name=\"tabs\" selectedid=\"1\"><Control/><Container><VerticalLayout name=\"holder\">",
+          L"</VerticalLayout></Container></TabLayout>"},
+         SelectHoldersPage},
+    };
+    struct Change
+    {
+        const char* what;
+        void (*apply)(IContainerUI& holder);
+    };
+    const Change changes[] = {
+        {"a child added", [](IContainerUI& holder) { holder.Add(Named(L"added", 40, 30)); }},
+        {"a child inserted first", [](IContainerUI& holder) { holder.AddAt(Named(L"added", 40, 30), 0); }},
+        {"a child removed", [](IContainerUI& holder) { holder.RemoveAt(1); }},
+        {"a child hidden", [](IContainerUI& holder) { holder.GetItemAt(1)->SetVisible(false); }},
+        {"a hidden child shown", [](IContainerUI& holder) { holder.GetItemAt(3)->SetVisible(true); }},
+        {"a child resized",
+         [](IContainerUI& holder) {
+             holder.GetItemAt(0)->SetFixedWidth(70);
+             holder.GetItemAt(0)->SetFixedHeight(45);
+         }},
+    };
+    auto itemsOf = [](CControlUI* root) {
+        return static_cast<IContainerUI*>(NamedIn(root, L"holder")->GetInterface(kContainerInterface));
+    };
+    for (const Holder& holder : holders) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(holder.what) + ", " + change.what);
+            ManagedWindow shown;
+            CControlUI* root = BuildHolder(shown, holder.xml);
+            ASSERT_NE(nullptr, root);
+            shown.Attach(root);
+            holder.show(root, false);
+            LayOut(shown);
+            change.apply(*itemsOf(root));
+            LayOut(shown);  // the window lays out what shows; the holder waits
+            holder.show(root, true);
+            LayOut(shown);
+
+            ManagedWindow fresh;
+            CControlUI* freshRoot = BuildHolder(fresh, holder.xml);
+            ASSERT_NE(nullptr, freshRoot);
+            change.apply(*itemsOf(freshRoot));
+            fresh.Attach(freshRoot);
+            EXPECT_EQ(ShownPlaces(freshRoot), ShownPlaces(root));
+        }
+    }
 }

@@ -91,7 +91,7 @@ TEST_F(ControlInWindowTest, InvalidationIsClippedByTheAncestors)
     // Moving invalidates the old and the new place.
     cover->SetPos(RECT{10, 10, 20, 20}, false);
     ::ValidateRect(window.GetWindowHandle(), nullptr);
-    cover->Move(SIZE{30, 0}, true);
+    cover->Move(30, 0, true);
     EXPECT_EQ(RectText(UpdateRect()), RectText(RECT{10, 10, 50, 20}));
 
     ::ValidateRect(window.GetWindowHandle(), nullptr);

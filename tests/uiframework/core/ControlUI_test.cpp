@@ -332,7 +332,7 @@ TEST(ControlPosition, MoveWithoutAManagerShiftsTheControlAndItsCover)
     auto* cover = new CControlUI;
     control.SetCover(cover);
     cover->SetPos(RECT{10, 10, 20, 20});
-    control.Move(SIZE{5, -3});
+    control.Move(5, -3);
     EXPECT_RECT(control.GetPos(), 15, 7, 55, 27);
     EXPECT_RECT(cover->GetPos(), 15, 7, 25, 17);
 }

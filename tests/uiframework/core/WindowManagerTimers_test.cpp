@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -106,14 +107,33 @@ TEST_F(WindowManagerServices, WindowTimerIdsWrapPastZeroAndHeldIds)
     RecordingControl* late = NewControl(L"late");
     EXPECT_FALSE(window.manager.SetTimer(late, 1, 60000));
 
-    // Ids held by killed records stay theirs; a freed id is found past them.
-    controls[0]->SetName(L"holder17");
+    // A killed timer gives its id back at once. Started again, its control
+    // takes another free id: no two live timers share one.
+    controls[0]->SetName(L"killed17");
     ASSERT_TRUE(window.manager.KillTimer(controls[0], 1));
     window.manager.KillTimers(controls[5]);  // frees 22
     ASSERT_TRUE(window.manager.SetTimer(late, 1, 60000));
-    EXPECT_EQ(TimerTarget(22).first, L"late");
+    EXPECT_EQ(TimerTarget(17).first, L"late");
     ASSERT_TRUE(window.manager.SetTimer(controls[0], 1, 60000));
-    EXPECT_EQ(TimerTarget(17).first, L"holder17");
+    EXPECT_EQ(TimerTarget(22).first, L"killed17");
+    EXPECT_EQ(TimerTarget(17).first, L"late");
+}
+
+// Fading buttons, spinners and animations come and go all session long:
+// the timers they killed leave no id behind.
+TEST_F(WindowManagerServices, TimersOfControlsThatCameAndWentLeaveIdsForTheNext)
+{
+    for (int i = 0; i < 299; ++i) {
+        RecordingControl* passing = NewControl(L"passing");
+        ASSERT_TRUE(window.manager.SetTimer(passing, 1, 60000)) << i;
+        ASSERT_TRUE(window.manager.KillTimer(passing, 1)) << i;
+    }
+    RecordingControl* last = NewControl(L"last");
+    ASSERT_TRUE(window.manager.SetTimer(last, 1, 10));
+    EXPECT_TRUE(window.PumpUntil([&] {
+        return std::any_of(window.notifications.begin(), window.notifications.end(),
+                           [](const ReceivedNotify& n) { return n.type == L"timer" && n.sender == L"last"; });
+    }));
 }
 
 TEST_F(WindowManagerServices, DeletedControlsTakeTheirTimersAlong)
