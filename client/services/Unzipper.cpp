@@ -1,6 +1,7 @@
 #include "services/Unzipper.h"
 
 #include "services/FileUtil.h"
+#include "services/SafeNames.h"
 #include "services/TextConvert.h"
 #include "services/WriteLogFile.h"
 
@@ -81,7 +82,8 @@ bool IsParentLikeStep(std::wstring_view step)
 }  // namespace
 
 // An archive's names come from whoever made it: accept only names that stay
-// below the destination folder once appended to it.
+// below the destination folder once appended to it, and that name files there
+// rather than devices, which would take the entry's bytes without a trace.
 bool StaysInsideDestination(const std::wstring& name)
 {
     if (!name.empty() && IsPathSeparator(name.front()))
@@ -93,7 +95,8 @@ bool StaysInsideDestination(const std::wstring& name)
         size_t end = name.find_first_of(L"\\/", start);
         if (end == std::wstring::npos)
             end = name.size();
-        if (IsParentLikeStep(std::wstring_view(name).substr(start, end - start)))
+        const std::wstring step = name.substr(start, end - start);
+        if (IsParentLikeStep(step) || IsDeviceName(step))
             return false;
         start = end + 1;
     }

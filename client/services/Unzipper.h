@@ -10,8 +10,9 @@
 #include <string>
 
 // False for an entry name that would lead out of the destination folder once
-// appended to it: rooted or UNC names, drive letters, alternate data streams
-// and steps that climb ("..", and ".. " or "..." as Windows trims them).
+// appended to it: rooted or UNC names, drive letters, alternate data streams,
+// steps that climb ("..", and ".. " or "..." as Windows trims them) and steps
+// that Windows opens as devices ("nul", "data/aux.h", "com1.txt").
 bool StaysInsideDestination(const std::wstring& name);
 
 class CUnzipper
@@ -21,7 +22,7 @@ public:
     static constexpr int kSuccess = 0;
     static constexpr int kCannotOpenArchive = 1;
     // An output file or folder could not be written, an entry name leads out of
-    // the destination, or the callback asked to stop.
+    // the destination or names a device, or the callback asked to stop.
     static constexpr int kCannotWrite = -1;
     // The destination is empty or relative (minizip's UNZ_PARAMERROR).
     static constexpr int kBadDestination = -102;

@@ -208,6 +208,12 @@ TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
         {L"//localhost/share/escaped.txt", false},
         {L"\\\\?\\C:\\escaped.txt", false},
         {L"carrier.txt:escaped.txt", false},
+        {L"nul", false},
+        {L"data/nul.txt", false},
+        {L"aux.h", false},
+        {L"com1.txt", false},
+        {L"Data\\LPT9 .log", false},
+        {L"con/readme.txt", false},
         {L"story.txt", true},
         {L"data/sub/notes.txt", true},
         {L"data\\sub\\", true},
@@ -215,6 +221,9 @@ TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
         {L"..story.txt", true},
         {L"story..txt", true},
         {L"inner/..hidden/x.txt", true},
+        {L"nullable.txt", true},
+        {L"com10.txt", true},
+        {L"data/console.log", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.name)));
@@ -222,6 +231,8 @@ TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
     }
 }
 
+// Device names included: their bytes would go to the device, leaving no
+// file behind.
 TEST(Unzipper, NamesLeavingTheDestinationAreRefused)
 {
     const wchar_t* archives[] = {
@@ -231,6 +242,8 @@ TEST(Unzipper, NamesLeavingTheDestinationAreRefused)
         L"drive",          L"drive_slash",
         L"drive_relative", L"unc",
         L"unc_slash",      L"stream",
+        L"device",         L"device_in_folder",
+        L"device_aux",     L"device_com",
     };
     for (const wchar_t* archive : archives) {
         SCOPED_TRACE(testing::Message() << archive);
