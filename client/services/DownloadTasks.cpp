@@ -4,6 +4,7 @@
 #include "services/FileUtil.h"
 #include "services/Md5A.h"
 #include "services/MsgDispatch.h"
+#include "services/SafeNames.h"
 #include "services/Unzipper.h"
 
 #include <cwchar>
@@ -39,7 +40,10 @@ uint32_t ItemIdOf(const std::wstring& id) { return static_cast<uint32_t>(_wtoi(i
 
 std::wstring LocalPackagePath(const std::wstring& folder, const std::string& fileUrl)
 {
-    return folder + GetFileNamePart(Utf8ToWide(fileUrl));
+    // A query or fragment addresses the server, not the file.
+    const std::string path = fileUrl.substr(0, fileUrl.find_first_of("?#"));
+    const std::wstring name = GetFileNamePart(Utf8ToWide(path));
+    return IsSafeFileName(name) ? folder + name : std::wstring();
 }
 
 bool IsTaskCancelled(const TaskProgress& progress)

@@ -74,7 +74,9 @@ void ReportTask(uint32_t kind, uint32_t operation, uint32_t status, uint32_t ite
 uint32_t ItemIdOf(const std::wstring& id);
 
 // The package's place on disk: the folder (which carries its own trailing
-// separator) followed by the file-name part of the URL.
+// separator) followed by the file-name part of the URL's path, without query
+// or fragment. Empty when that part is no safe file name (IsSafeFileName): a
+// device, a stream, a name Windows would trim, or none at all.
 std::wstring LocalPackagePath(const std::wstring& folder, const std::string& fileUrl);
 
 // The user cleared the run flag, or the window is going.
@@ -359,13 +361,16 @@ void RunDownloadTask(Record& record)
 {
     const TaskCalls<WindowOf<MainWnd>> calls = Kind::template Calls<WindowOf<MainWnd>>();
     const uint32_t itemId = ItemIdOf(Kind::Id(record));
+    const std::wstring folder = Kind::DownloadFolder(static_cast<int>(itemId));
+    const std::wstring localFile = LocalPackagePath(folder, record.file_url);
+    if (localFile.empty())
+        return QueueRecordCall(MainWnd, calls.downloadFailed, record, L"文件名无效，无法下载！");
     ReportTask(Kind::kKind, kTaskOpDownload, kTaskStarted, itemId);
 
     const std::string url = ChooseDownloadUrl<MainWnd>(record);
     if (url.empty())
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, nullptr);
-    const std::wstring folder = Kind::DownloadFolder(static_cast<int>(itemId));
-    const int64_t localSize = GetLocalFileSize(LocalPackagePath(folder, record.file_url));
+    const int64_t localSize = GetLocalFileSize(localFile);
     const int64_t remoteSize = CHttpClient().GetRemoteFileSize(url);
     if (remoteSize == 0)
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, L"文件大小获取失败！");

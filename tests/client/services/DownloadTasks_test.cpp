@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -435,6 +436,49 @@ TEST_F(DownloadTasksTest, EveryFailureEndsInItsHandlerWithItsText)
         EXPECT_FALSE(FileExists(currentFolder + L"calverin-relative"));
         EXPECT_FALSE(FileExists(currentFolder + L"calverin-drive-relative"));
     }
+}
+
+// The last piece of the package's address names the file on disk. A piece
+// that names no file of its own (a device, a stream, a name that Windows
+// trims, none at all) fails the task before anything is asked of the web
+// service; a query is no part of the name.
+TEST_F(DownloadTasksTest, PackageAddressesThatNameNoFileFailBeforeAnyRequest)
+{
+    SetFolders(L"game_22", DownloadFolder(), InstallFolder());
+    const ServedFile package = Serve("named.zip", GamePackage(10 * 1024));
+    const std::string files = package.url.substr(0, package.url.rfind('/') + 1);
+    const char* const refused[] = {"nul",        "con.zip",    "aux", "com1.zip",    "named.zip:stream",
+                                   "named.zip.", "named.zip ", "",    "?name=a.zip", "LPT9 .zip"};
+    for (const char* name : refused) {
+        SCOPED_TRACE(testing::PrintToString(std::string(name)));
+        RefService::Reset();
+        g_sessionData.SetToken(kDemoToken);
+        m_calls.clear();
+        ServedFile odd = package;
+        odd.url = files + name;
+        const CallLog& calls = RunGame(MakeGame(L"22", odd));
+
+        ASSERT_EQ(AllHandlers(calls), std::vector<std::string>{"OnGameDownloadFailed"});
+        EXPECT_TRUE(calls[0].hasText);
+        EXPECT_EQ(calls[0].text, L"文件名无效，无法下载！");
+        EXPECT_TRUE(RefService::Journal(kReportPath).empty());
+        EXPECT_TRUE(RefService::Journal(kLinkPath).empty());
+        const std::string path = FilePath(odd.url);
+        EXPECT_TRUE(RefService::Journal(path.substr(0, path.find('?'))).empty());
+        EXPECT_TRUE(std::filesystem::is_empty(DownloadFolder()));
+        EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
+    }
+
+    RefService::Reset();
+    Serve("named.zip", package.bytes);
+    m_calls.clear();
+    ServedFile queried = package;
+    queried.url += "?v=3&name=other.zip";
+    const CallLog& calls = RunGame(MakeGame(L"22", queried));
+    EXPECT_EQ(ResultHandlers(calls),
+              (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}));
+    EXPECT_EQ(ScratchFolder::ReadFile(DownloadFolder() + L"named.zip"), package.bytes);
+    EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"game.exe"), "MZ demo program");
 }
 
 // A complete local file is not fetched again; one larger than the remote file
