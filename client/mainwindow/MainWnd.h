@@ -526,7 +526,7 @@ private:
     // Result of the folder view window over the main window.
     int OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder);
     void UninstallNexonLauncher(const GameInfo& record);
-    // False, with a box naming the folder, when the folder may not go.
+    // False, with a box saying why, when the folder may not go.
     bool AcceptRemovalFolder(const std::wstring& title, const std::wstring& folder);
     void StartRemoval(PendingRemoval removal, const std::wstring& keep);
     // leftovers: the message naming what stayed, or null.

@@ -169,9 +169,10 @@ int CMainWnd::OpenFolderView(const std::wstring& downloadFolder, const std::wstr
 
 bool CMainWnd::AcceptRemovalFolder(const std::wstring& title, const std::wstring& folder)
 {
-    if (IsDeletableFolder(folder) && !HoldsProgramFolder(folder))
+    const std::wstring refusal = RemovalRefusal(folder);
+    if (refusal.empty())
         return true;
-    ShowOkBox(m_hWnd, title, DeleteFailedMessage(folder));
+    ShowOkBox(m_hWnd, title, refusal);
     return false;
 }
 

@@ -17,3 +17,21 @@ bool WaitForProcessEnd(HANDLE process)
 }
 
 bool HoldsProgramFolder(const std::wstring& folder) { return IsSameOrBelowFolder(folder, GetModuleFolder()); }
+
+std::wstring RemovalRefusal(const std::wstring& folder)
+{
+    const std::wstring named = L"【" + folder + L"】";
+    switch (RefusalOf(folder)) {
+    case FolderRefusal::kNotAbsolute:
+        return folder.empty() ? L"没有记录安装目录，无法删除！" : named + L"不是完整的路径，无法删除！";
+    case FolderRefusal::kRoot:
+        return named + L"是磁盘的根目录，无法删除！";
+    case FolderRefusal::kHoldsCurrentFolder:
+        return named + L"是或包含程序的当前目录，无法删除！";
+    case FolderRefusal::kHoldsProtectedFolder:
+        return named + L"是或包含系统或用户的文件夹，无法删除！";
+    case FolderRefusal::kNone:
+        break;
+    }
+    return HoldsProgramFolder(folder) ? named + L"是或包含Calverin的程序目录，无法删除！" : std::wstring();
+}

@@ -30,6 +30,10 @@ bool WaitForProcessEnd(HANDLE process);
 // item's install folder may never take the client with it.
 bool HoldsProgramFolder(const std::wstring& folder);
 
+// Why the folder may not be removed, as the user is told before anything is
+// touched (IsDeletableFolder, HoldsProgramFolder); empty when it may.
+std::wstring RemovalRefusal(const std::wstring& folder);
+
 // Parameter: heap FolderDeletionParam, freed here. Reports its end exactly
 // once, naming the folder as it was given (heap text): OnFolderDeleted
 // (folder, 0) when everything but the kept package went, OnDeleteFilesFailed

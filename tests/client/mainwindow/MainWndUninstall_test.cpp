@@ -305,8 +305,9 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
 }
 
 // A recorded install folder that is relative, or holds the current folder
-// (also when written with ".."), is never handed to the deletion: a box
-// names it, and flag and files stay. A link inside goes as a link.
+// (also when written with ".."), is never handed to the deletion: a box says
+// why, as nothing was deleted, and flag and files stay. A link inside goes
+// as a link.
 TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
 {
     ConfigSections config;
@@ -315,6 +316,8 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
     folder.WriteFile(L"cur\\inner\\keep.txt", "k");
     ScopedCurrentFolder inInner(folder.File(L"cur"));
     const std::wstring refused[] = {L"inner", folder.File(L"cur"), folder.File(L"cur\\inner\\..\\")};
+    const std::wstring reasons[] = {L"不是完整的路径，无法删除！", L"是或包含程序的当前目录，无法删除！",
+                                    L"是或包含程序的当前目录，无法删除！"};
     for (size_t i = 0; i < std::size(refused); ++i) {
         ASSERT_TRUE(folder.Holds(refused[i]));
         config.Set(L"game_31" + std::to_wstring(i), L"install_path", refused[i]);
@@ -354,7 +357,7 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
     for (size_t i = 0; i < std::size(refused); ++i) {
         SCOPED_TRACE(WideToUtf8(refused[i]));
         EXPECT_EQ(titles[i], L"拒绝" + std::to_wstring(i));
-        EXPECT_EQ(texts[i], L"【" + refused[i] + L"】里面有部分文件删除失败，请手动删除！");
+        EXPECT_EQ(texts[i], L"【" + refused[i] + L"】" + reasons[i]);
         EXPECT_EQ(statuses[i], L"已安装");
         EXPECT_EQ(InstalledFlag(L"game_31" + std::to_wstring(i)), 1);
     }
