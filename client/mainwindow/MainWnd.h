@@ -35,6 +35,7 @@
 namespace CalUI {
 class CContainerUI;
 }
+struct FolderDeletionParam;
 
 // The pages of "maintable".
 enum class MainPage : int
@@ -528,7 +529,7 @@ private:
     void UninstallNexonLauncher(const GameInfo& record);
     // False, with a box saying why, when the folder may not go.
     bool AcceptRemovalFolder(const std::wstring& title, const std::wstring& folder);
-    void StartRemoval(PendingRemoval removal, const std::wstring& keep);
+    void StartRemoval(PendingRemoval removal, FolderDeletionParam deletion);
     // leftovers: the message naming what stayed, or null.
     void FinishRemoval(const std::wstring& folder, const std::wstring* leftovers);
     void ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look);

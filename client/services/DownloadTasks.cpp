@@ -5,6 +5,7 @@
 #include "services/Md5A.h"
 #include "services/MsgDispatch.h"
 #include "services/SafeNames.h"
+#include "services/UnpackedEntryList.h"
 #include "services/Unzipper.h"
 
 #include <cwchar>
@@ -98,11 +99,15 @@ PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& loca
 }
 
 PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile, const std::wstring& installFolder,
-                           const std::string& password, UnzipProgressCallback callback)
+                           const std::string& password, UnzipProgressCallback callback, const std::wstring& entryList)
 {
     StartPhase(progress);
+    CUnzipper unzipper;
     const int result =
-        CUnzipper().Unzip(localFile, installFolder, password.empty() ? nullptr : password.c_str(), callback, &progress);
+        unzipper.Unzip(localFile, installFolder, password.empty() ? nullptr : password.c_str(), callback, &progress);
+    // Also after a failure or a stop: what was written stays there.
+    if (!entryList.empty())
+        AddToEntryList(entryList, unzipper.Unpacked());
     if (result == CUnzipper::kSuccess)
         return PhaseOutcome::kSucceeded;
     return IsTaskCancelled(progress) ? PhaseOutcome::kCancelled : PhaseOutcome::kFailed;

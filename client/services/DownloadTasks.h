@@ -20,6 +20,7 @@
 #include "services/RequestProtocol.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
+#include "services/UnpackedEntryList.h"
 #include "services/UrlEncoding.h"
 #include "services/WindowCalls.h"
 #include "services/WindowMultiThreadManager.h"
@@ -101,9 +102,10 @@ PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& loca
                                 UnzipProgressCallback callback);
 
 // Unpacks the package with its password into the install folder, which must be
-// absolute.
+// absolute, and adds what it put there to the entry list (UnpackedEntryList.h)
+// when one is named.
 PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile, const std::wstring& installFolder,
-                           const std::string& password, UnzipProgressCallback callback);
+                           const std::string& password, UnzipProgressCallback callback, const std::wstring& entryList);
 
 // Returns once the window has run every call queued on it before this moment,
 // or once nothing will run them any more (no window, or its thread manager is
@@ -213,6 +215,7 @@ struct DownloadKind<GameInfo>
     static constexpr bool kCopiesRecord = true;  // calls carry fresh heap copies
     static constexpr bool kUnpacks = true;
     static constexpr bool kReportsInstall = true;
+    static constexpr bool kListsEntries = true;  // its folder may hold anything else
     static constexpr bool kLogsFailedUrl = false;
     static constexpr DWORD kPauseBeforeEndMs = 0;
     static const std::wstring& Id(const GameInfo& record) { return record.game_id; }
@@ -233,6 +236,7 @@ struct DownloadKind<PluginInfo>
     static constexpr bool kCopiesRecord = true;
     static constexpr bool kUnpacks = true;
     static constexpr bool kReportsInstall = false;
+    static constexpr bool kListsEntries = false;  // plug-ins go with their folder
     static constexpr bool kLogsFailedUrl = true;
     static constexpr DWORD kPauseBeforeEndMs = 200;
     static const std::wstring& Id(const PluginInfo& record) { return record.plugins_id; }
@@ -341,8 +345,10 @@ void RunRegisteredTask(Record& record, TaskProgress& progress, const std::string
     } else if constexpr (Kind::kUnpacks) {
         if (IsTaskCancelled(progress))
             return;
-        const PhaseOutcome unpack = UnpackPackage(progress, localFile, Kind::InstallFolder(static_cast<int>(itemId)),
-                                                  record.zip_pwd, &OnUnzipProgress<MainWnd>);
+        const std::wstring installFolder = Kind::InstallFolder(static_cast<int>(itemId));
+        const std::wstring entryList = Kind::kListsEntries ? EntryListPath(installFolder, itemId) : std::wstring();
+        const PhaseOutcome unpack =
+            UnpackPackage(progress, localFile, installFolder, record.zip_pwd, &OnUnzipProgress<MainWnd>, entryList);
         if (unpack == PhaseOutcome::kCancelled)
             return;
         if (unpack == PhaseOutcome::kFailed) {

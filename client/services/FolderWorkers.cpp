@@ -2,6 +2,7 @@
 
 #include "services/FileUtil.h"
 #include "services/SafeNames.h"
+#include "services/UnpackedEntryList.h"
 
 std::wstring DeleteFailedMessage(const std::wstring& folder)
 {
@@ -34,4 +35,25 @@ std::wstring RemovalRefusal(const std::wstring& folder)
         break;
     }
     return HoldsProgramFolder(folder) ? named + L"是或包含Calverin的程序目录，无法删除！" : std::wstring();
+}
+
+std::wstring RemoveInstalledItem(const FolderDeletionParam& removal)
+{
+    const std::wstring refusal = RemovalRefusal(removal.folder);
+    if (!refusal.empty())
+        return refusal;
+    if (removal.gameId == 0) {
+        bool failed = false;
+        DeleteFolderTree(removal.folder, removal.keep, failed);
+        return failed ? DeleteFailedMessage(removal.folder) : std::wstring();
+    }
+    switch (RemoveUnpackedGame(removal.folder, removal.gameId, removal.keep)) {
+    case UnpackedRemoval::kRemoved:
+        return std::wstring();
+    case UnpackedRemoval::kSomeStayed:
+        return DeleteFailedMessage(removal.folder);
+    case UnpackedRemoval::kUnknown:
+        break;
+    }
+    return L"无法确定【" + removal.folder + L"】里哪些是游戏的文件，没有删除任何文件，请手动删除！";
 }

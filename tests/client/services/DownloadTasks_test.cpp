@@ -277,6 +277,12 @@ TEST_F(DownloadTasksTest, GamePackageCancelledHalfwayResumesWithARangeAndInstall
     EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"data\\level1.dat"), std::string(4000, 'L'));
     EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"data\\bulk.bin").size(), 150u * 1024);
     EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"存档\\说明.txt"), "readme");
+    // The game's install folder knows what the game put there.
+    UnpackedEntries listed;
+    ASSERT_TRUE(ReadEntryList(EntryListPath(InstallFolder(), 7), listed));
+    EXPECT_EQ(listed.files,
+              (std::vector<std::wstring>{L"game.exe", L"data\\level1.dat", L"data\\bulk.bin", L"存档\\说明.txt"}));
+    EXPECT_EQ(listed.folders, (std::vector<std::wstring>{L"data", L"存档"}));
     // A good download and a good digest are not reported; a good installation is.
     EXPECT_EQ(Reports(), (std::vector<std::string>{"1,2,0,7", "1,4,1,7"}));
     EXPECT_EQ(RefService::BodyValue(RefService::Journal(kReportPath)[1], "token"), kDemoToken);
@@ -581,7 +587,7 @@ TEST_F(DownloadTasksTest, ClearedRunFlagStopsCheckAndUnpackingAsCancelled)
 
     EXPECT_EQ(CheckPackageDigest(progress, package, "0123456789abcdef0123456789abcdef", &OnMd5Progress<g_testMainWnd>),
               PhaseOutcome::kCancelled);
-    EXPECT_EQ(UnpackPackage(progress, package, InstallFolder(), kPassword, &OnUnzipProgress<g_testMainWnd>),
+    EXPECT_EQ(UnpackPackage(progress, package, InstallFolder(), kPassword, &OnUnzipProgress<g_testMainWnd>, L""),
               PhaseOutcome::kCancelled);
     EXPECT_FALSE(FileExists(InstallFolder() + L"data\\bulk.bin"));
 
@@ -613,6 +619,8 @@ TEST_F(DownloadTasksTest, PluginPackageInstallsWithoutLinkRequestOrInstallReport
         EXPECT_EQ(call.itemId, L"31") << call.handler;
     EXPECT_GE(CountOf(calls, "OnPluginDownloadProgress"), 1u);
     EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"game.exe"), "MZ demo program");
+    // Plug-ins go with their whole folder: they keep no list.
+    EXPECT_FALSE(FileExists(EntryListPath(InstallFolder(), 31)));
     EXPECT_TRUE(RefService::Journal(kLinkPath).empty());
     EXPECT_EQ(Reports(), (std::vector<std::string>{"2,2,0,31"}));
 }

@@ -73,7 +73,7 @@ protected:
     CallLog RunDeletion(const std::wstring& keep, const std::wstring& folder)
     {
         m_calls.clear();
-        CallLog calls = RunToEnd(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(keep, folder));
+        CallLog calls = RunToEnd(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam{keep, folder});
         EXPECT_EQ(calls.size(), 1u) << "one report of the end";
         if (calls.empty())
             return calls;

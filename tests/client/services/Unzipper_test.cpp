@@ -260,6 +260,37 @@ TEST(Unzipper, NamesLeavingTheDestinationAreRefused)
     }
 }
 
+// What an unpacking put into its destination is known afterwards: every file
+// it wrote and every folder it made, not the folders that stood there
+// already. The archive's own names, read without unpacking, name its folders
+// whether made or not.
+TEST(Unzipper, KnowsWhatItPutIntoTheDestination)
+{
+    ScratchFolder scratch;
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a.txt", "a"}, {"data/b.txt", "b"}, {"./data/sub/c.txt", "c"}, {"empty/", ""}, {"../out.txt", "refused"}};
+    std::vector<ZipWriterEntry> entries;
+    for (const auto& [name, data] : names) {
+        entries.emplace_back();
+        entries.back().name = name;
+        entries.back().data = data;
+    }
+    const std::wstring archive = scratch.WriteFile(L"made.zip", BuildZip(entries));
+    const std::wstring destination = scratch.File(L"dest\\");
+    ASSERT_TRUE(CreateFolderTree(destination + L"data"));
+
+    CUnzipper unzipper;
+    EXPECT_EQ(unzipper.Unzip(archive, destination, nullptr, nullptr, nullptr), CUnzipper::kCannotWrite);
+    EXPECT_EQ(unzipper.Unpacked().files, (std::vector<std::wstring>{L"a.txt", L"data\\b.txt", L"data\\sub\\c.txt"}));
+    EXPECT_EQ(unzipper.Unpacked().folders, (std::vector<std::wstring>{L"data\\sub", L"empty"}));
+
+    UnpackedEntries listed;
+    EXPECT_TRUE(CUnzipper::ListEntries(archive, listed));
+    EXPECT_EQ(listed.files, unzipper.Unpacked().files);
+    EXPECT_EQ(listed.folders, (std::vector<std::wstring>{L"data", L"data\\sub", L"empty"}));
+    EXPECT_FALSE(CUnzipper::ListEntries(scratch.WriteFile(L"no.zip", "no archive"), listed));
+}
+
 TEST(Unzipper, EmptyOrRelativeDestinationIsRefused)
 {
     // Only destinations that resolve inside the scratch folder are handed to
