@@ -57,12 +57,7 @@ bool StartCopy(const std::wstring& copy, const std::wstring& copyFolder)
     start.lpParameters = L"";
     start.lpDirectory = copyFolder.c_str();
     start.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&start))
-        return true;
-    // Some failures come back without a code of their own.
-    if (GetLastError() == ERROR_SUCCESS)
-        SetLastError(ERROR_BAD_EXE_FORMAT);
-    return false;
+    return ShellExecuteExW(&start) != FALSE;
 }
 
 }  // namespace
