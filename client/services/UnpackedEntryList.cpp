@@ -3,6 +3,7 @@
 #include "services/FileUtil.h"
 #include "services/SafeNames.h"
 #include "services/TextConvert.h"
+#include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
 
 #include <json/json.h>
@@ -64,6 +65,8 @@ void RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
 {
     const std::wstring keptPath = FullPath(keep);
     for (const std::wstring& name : files) {
+        if (CWindowMultiThreadManager::IsStopRequested())
+            return;
         const std::wstring path = RemovablePath(folder, name);
         if (path.empty() || SameFileName(FullPath(path), keptPath))
             continue;
@@ -147,6 +150,9 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
     }
     bool failed = false;
     RemoveFiles(folder, entries.files, package, failed);
+    // A removal stopped on the way keeps its list for what is left.
+    if (CWindowMultiThreadManager::IsStopRequested())
+        return UnpackedRemoval::kSomeStayed;
     RemoveEmptyFolders(folder, entries.folders);
     if (!failed)
         DeleteFileW(listPath.c_str());

@@ -35,5 +35,6 @@ enum class UnpackedRemoval
 // still there; then those of its folders that are empty now, the list, and
 // the install folder itself when nothing else is left in it. Files missing
 // already are no failure; the package stays; nothing is deleted through a
-// link, nor outside the folder.
+// link, nor outside the folder. Ends early on a stop request of the worker
+// thread.
 UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t gameId, const std::wstring& package);
