@@ -44,6 +44,22 @@ void RemoveCopyFolder(const std::wstring& folder)
     RemoveDirectoryW(folder.c_str());
 }
 
+// The copy's own folder as its current one, so that no folder it might
+// delete is held as the current folder. False with the system's error code
+// as the last error; the system shows nothing itself.
+bool StartCopy(const std::wstring& copy, const std::wstring& copyFolder)
+{
+    SHELLEXECUTEINFOW start = {};
+    start.cbSize = sizeof(start);
+    start.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    start.lpVerb = L"open";
+    start.lpFile = copy.c_str();
+    start.lpParameters = L"";
+    start.lpDirectory = copyFolder.c_str();
+    start.nShow = SW_SHOWNORMAL;
+    return ShellExecuteExW(&start) != FALSE;
+}
+
 }  // namespace
 
 bool IsRelocatedCopyFolder(const std::wstring& programFolder)
@@ -91,8 +107,10 @@ RelocationResult RelocateToTemp(std::wstring& message)
         RemoveCopyFolder(copyFolder);
         return RelocationResult::Failed;
     }
-    // The copy's own folder as its current one, so that no folder it might
-    // delete is held as the current folder.
-    ShellExecuteW(nullptr, L"open", copy.c_str(), L"", copyFolder.c_str(), SW_SHOWNORMAL);
+    if (!StartCopy(copy, copyFolder)) {
+        message = std::wstring(kProgramName) + L"从缓存目录启动失败,err=" + std::to_wstring(GetLastError());
+        RemoveCopyFolder(copyFolder);
+        return RelocationResult::Failed;
+    }
     return RelocationResult::CopyStarted;
 }

@@ -30,6 +30,7 @@ bool IsRelocatedCopyFolder(const std::wstring& programFolder);
 // with the message: "uninstall.dat文件不存在，无法卸载" when the program's
 // folder holds no list, "uninstall.exe复制到缓存目录失败,err=N" when the folder
 // or the program's copy cannot be made (N the system's error code),
-// "uninstall.dat复制到缓存目录失败,err=N" when the list cannot be copied; a
+// "uninstall.dat复制到缓存目录失败,err=N" when the list cannot be copied,
+// "uninstall.exe从缓存目录启动失败,err=N" when the copy cannot be started; a
 // failed relocation leaves no folder behind.
 RelocationResult RelocateToTemp(std::wstring& message);

@@ -35,6 +35,7 @@
 namespace CalUI {
 class CContainerUI;
 }
+struct FolderDeletionParam;
 
 // The pages of "maintable".
 enum class MainPage : int
@@ -526,9 +527,9 @@ private:
     // Result of the folder view window over the main window.
     int OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder);
     void UninstallNexonLauncher(const GameInfo& record);
-    // False, with a box naming the folder, when the folder may not go.
+    // False, with a box saying why, when the folder may not go.
     bool AcceptRemovalFolder(const std::wstring& title, const std::wstring& folder);
-    void StartRemoval(PendingRemoval removal, const std::wstring& keep);
+    void StartRemoval(PendingRemoval removal, FolderDeletionParam deletion);
     // leftovers: the message naming what stayed, or null.
     void FinishRemoval(const std::wstring& folder, const std::wstring* leftovers);
     void ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look);

@@ -6,6 +6,9 @@
 // may free the row and its record: the handlers work on copies and find the
 // rows again afterwards.
 
+// First: curl brings winsock2.h, which must come before windows.h.
+#include "services/DownloadTasks.h"
+
 #include "mainwindow/MainWnd.h"
 
 #include <shellapi.h>
@@ -48,11 +51,10 @@ constexpr int kViewResultRemove = 1;
 // that a new install needs no new download.
 std::wstring KeptPackage(const std::wstring& downloadFolder, const std::string& fileUrl)
 {
-    const std::wstring name = GetFileNamePart(Utf8ToWide(fileUrl));
-    if (downloadFolder.empty() || name.empty())
+    if (downloadFolder.empty())
         return std::wstring();
     const bool separated = IsPathSeparator(downloadFolder.back());
-    return downloadFolder + (separated ? L"" : L"\\") + name;
+    return LocalPackagePath(downloadFolder + (separated ? L"" : L"\\"), fileUrl);
 }
 
 void MarkNotInstalled(const std::wstring& section) { WriteItemConfig(section, L"installed", L"0"); }
@@ -133,7 +135,8 @@ void CMainWnd::UninstallGame(CControlUI* sender)
         return;
     MarkNotInstalled(ConfigSection(L"game_", record.game_id));
     DeleteGameShortcuts(record);
-    StartRemoval({installFolder, RowKind::kGame, {id}, record.name}, KeptPackage(downloadFolder, record.file_url));
+    StartRemoval({installFolder, RowKind::kGame, {id}, record.name},
+                 {KeptPackage(downloadFolder, record.file_url), installFolder, static_cast<uint32_t>(id)});
 }
 
 void CMainWnd::UninstallPlugins(CControlUI* sender)
@@ -157,7 +160,7 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
     MarkNotInstalled(ConfigSection(L"plugin_", record.plugins_id));
     ids.insert(id);
     StartRemoval({installFolder, RowKind::kPlugin, std::move(ids), record.name},
-                 KeptPackage(downloadFolder, record.file_url));
+                 {KeptPackage(downloadFolder, record.file_url), installFolder});
 }
 
 int CMainWnd::OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder)
@@ -169,18 +172,19 @@ int CMainWnd::OpenFolderView(const std::wstring& downloadFolder, const std::wstr
 
 bool CMainWnd::AcceptRemovalFolder(const std::wstring& title, const std::wstring& folder)
 {
-    if (IsDeletableFolder(folder) && !HoldsProgramFolder(folder))
+    const std::wstring refusal = RemovalRefusal(folder);
+    if (refusal.empty())
         return true;
-    ShowOkBox(m_hWnd, title, DeleteFailedMessage(folder));
+    ShowOkBox(m_hWnd, title, refusal);
     return false;
 }
 
-void CMainWnd::StartRemoval(PendingRemoval removal, const std::wstring& keep)
+void CMainWnd::StartRemoval(PendingRemoval removal, FolderDeletionParam deletion)
 {
     ApplyRemovalLook(removal, RemovingLook());
     const std::wstring folder = removal.folder;
     m_pendingRemovals.push_back(std::move(removal));
-    if (!StartWorker(&DeleteFolderThread<g_mainWnd>, std::make_unique<FolderDeletionParam>(keep, folder))) {
+    if (!StartWorker(&DeleteFolderThread<g_mainWnd>, std::make_unique<FolderDeletionParam>(std::move(deletion)))) {
         const std::wstring untouched = DeleteFailedMessage(folder);
         FinishRemoval(folder, &untouched);
     }

@@ -4,6 +4,8 @@
 #include "services/FileUtil.h"
 #include "services/Md5A.h"
 #include "services/MsgDispatch.h"
+#include "services/SafeNames.h"
+#include "services/UnpackedEntryList.h"
 #include "services/Unzipper.h"
 
 #include <cwchar>
@@ -39,7 +41,10 @@ uint32_t ItemIdOf(const std::wstring& id) { return static_cast<uint32_t>(_wtoi(i
 
 std::wstring LocalPackagePath(const std::wstring& folder, const std::string& fileUrl)
 {
-    return folder + GetFileNamePart(Utf8ToWide(fileUrl));
+    // A query or fragment addresses the server, not the file.
+    const std::string path = fileUrl.substr(0, fileUrl.find_first_of("?#"));
+    const std::wstring name = GetFileNamePart(Utf8ToWide(path));
+    return IsSafeFileName(name) ? folder + name : std::wstring();
 }
 
 bool IsTaskCancelled(const TaskProgress& progress)
@@ -94,11 +99,15 @@ PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& loca
 }
 
 PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile, const std::wstring& installFolder,
-                           const std::string& password, UnzipProgressCallback callback)
+                           const std::string& password, UnzipProgressCallback callback, const std::wstring& entryList)
 {
     StartPhase(progress);
+    CUnzipper unzipper;
     const int result =
-        CUnzipper().Unzip(localFile, installFolder, password.empty() ? nullptr : password.c_str(), callback, &progress);
+        unzipper.Unzip(localFile, installFolder, password.empty() ? nullptr : password.c_str(), callback, &progress);
+    // Also after a failure or a stop: what was written stays there.
+    if (!entryList.empty())
+        AddToEntryList(entryList, unzipper.Unpacked());
     if (result == CUnzipper::kSuccess)
         return PhaseOutcome::kSucceeded;
     return IsTaskCancelled(progress) ? PhaseOutcome::kCancelled : PhaseOutcome::kFailed;

@@ -20,6 +20,7 @@
 #include "services/RequestProtocol.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
+#include "services/UnpackedEntryList.h"
 #include "services/UrlEncoding.h"
 #include "services/WindowCalls.h"
 #include "services/WindowMultiThreadManager.h"
@@ -74,7 +75,9 @@ void ReportTask(uint32_t kind, uint32_t operation, uint32_t status, uint32_t ite
 uint32_t ItemIdOf(const std::wstring& id);
 
 // The package's place on disk: the folder (which carries its own trailing
-// separator) followed by the file-name part of the URL.
+// separator) followed by the file-name part of the URL's path, without query
+// or fragment. Empty when that part is no safe file name (IsSafeFileName): a
+// device, a stream, a name Windows would trim, or none at all.
 std::wstring LocalPackagePath(const std::wstring& folder, const std::string& fileUrl);
 
 // The user cleared the run flag, or the window is going.
@@ -99,9 +102,10 @@ PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& loca
                                 UnzipProgressCallback callback);
 
 // Unpacks the package with its password into the install folder, which must be
-// absolute.
+// absolute, and adds what it put there to the entry list (UnpackedEntryList.h)
+// when one is named.
 PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile, const std::wstring& installFolder,
-                           const std::string& password, UnzipProgressCallback callback);
+                           const std::string& password, UnzipProgressCallback callback, const std::wstring& entryList);
 
 // Returns once the window has run every call queued on it before this moment,
 // or once nothing will run them any more (no window, or its thread manager is
@@ -211,6 +215,7 @@ struct DownloadKind<GameInfo>
     static constexpr bool kCopiesRecord = true;  // calls carry fresh heap copies
     static constexpr bool kUnpacks = true;
     static constexpr bool kReportsInstall = true;
+    static constexpr bool kListsEntries = true;  // its folder may hold anything else
     static constexpr bool kLogsFailedUrl = false;
     static constexpr DWORD kPauseBeforeEndMs = 0;
     static const std::wstring& Id(const GameInfo& record) { return record.game_id; }
@@ -231,6 +236,7 @@ struct DownloadKind<PluginInfo>
     static constexpr bool kCopiesRecord = true;
     static constexpr bool kUnpacks = true;
     static constexpr bool kReportsInstall = false;
+    static constexpr bool kListsEntries = false;  // plug-ins go with their folder
     static constexpr bool kLogsFailedUrl = true;
     static constexpr DWORD kPauseBeforeEndMs = 200;
     static const std::wstring& Id(const PluginInfo& record) { return record.plugins_id; }
@@ -339,8 +345,10 @@ void RunRegisteredTask(Record& record, TaskProgress& progress, const std::string
     } else if constexpr (Kind::kUnpacks) {
         if (IsTaskCancelled(progress))
             return;
-        const PhaseOutcome unpack = UnpackPackage(progress, localFile, Kind::InstallFolder(static_cast<int>(itemId)),
-                                                  record.zip_pwd, &OnUnzipProgress<MainWnd>);
+        const std::wstring installFolder = Kind::InstallFolder(static_cast<int>(itemId));
+        const std::wstring entryList = Kind::kListsEntries ? EntryListPath(installFolder, itemId) : std::wstring();
+        const PhaseOutcome unpack =
+            UnpackPackage(progress, localFile, installFolder, record.zip_pwd, &OnUnzipProgress<MainWnd>, entryList);
         if (unpack == PhaseOutcome::kCancelled)
             return;
         if (unpack == PhaseOutcome::kFailed) {
@@ -359,13 +367,16 @@ void RunDownloadTask(Record& record)
 {
     const TaskCalls<WindowOf<MainWnd>> calls = Kind::template Calls<WindowOf<MainWnd>>();
     const uint32_t itemId = ItemIdOf(Kind::Id(record));
+    const std::wstring folder = Kind::DownloadFolder(static_cast<int>(itemId));
+    const std::wstring localFile = LocalPackagePath(folder, record.file_url);
+    if (localFile.empty())
+        return QueueRecordCall(MainWnd, calls.downloadFailed, record, L"文件名无效，无法下载！");
     ReportTask(Kind::kKind, kTaskOpDownload, kTaskStarted, itemId);
 
     const std::string url = ChooseDownloadUrl<MainWnd>(record);
     if (url.empty())
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, nullptr);
-    const std::wstring folder = Kind::DownloadFolder(static_cast<int>(itemId));
-    const int64_t localSize = GetLocalFileSize(LocalPackagePath(folder, record.file_url));
+    const int64_t localSize = GetLocalFileSize(localFile);
     const int64_t remoteSize = CHttpClient().GetRemoteFileSize(url);
     if (remoteSize == 0)
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, L"文件大小获取失败！");

@@ -163,13 +163,23 @@ std::wstring ResolvedPath(const std::wstring& path)
     return FullPathWithoutSeparator(resolved);
 }
 
-bool IsDeletableFolder(const std::wstring& folder)
+FolderRefusal RefusalOf(const std::wstring& folder)
 {
     if (!IsAbsoluteFolder(folder))
-        return false;
+        return FolderRefusal::kNotAbsolute;
     const std::wstring full = FullPathWithoutSeparator(folder);
-    return !full.empty() && !IsRoot(full) && !HoldsCurrentFolder(full) && !HoldsProtectedFolder(full);
+    if (full.empty())
+        return FolderRefusal::kNotAbsolute;
+    if (IsRoot(full))
+        return FolderRefusal::kRoot;
+    if (HoldsCurrentFolder(full))
+        return FolderRefusal::kHoldsCurrentFolder;
+    if (HoldsProtectedFolder(full))
+        return FolderRefusal::kHoldsProtectedFolder;
+    return FolderRefusal::kNone;
 }
+
+bool IsDeletableFolder(const std::wstring& folder) { return RefusalOf(folder) == FolderRefusal::kNone; }
 
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool& failed)
 {

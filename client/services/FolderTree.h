@@ -13,6 +13,17 @@
 // full, long paths ignoring case, "/" and trailing separators.
 bool IsDeletableFolder(const std::wstring& folder);
 
+// Why IsDeletableFolder refuses a folder.
+enum class FolderRefusal
+{
+    kNone,
+    kNotAbsolute,           // empty or relative
+    kRoot,                  // a drive or share root
+    kHoldsCurrentFolder,    // is or holds the current folder
+    kHoldsProtectedFolder,  // is or holds a system, program or user folder
+};
+FolderRefusal RefusalOf(const std::wstring& folder);
+
 // Where the system takes the path: links followed wherever the system follows
 // them (this Wine follows a file link even when asked to open the link
 // itself), as a full path without "\\?\" and trailing separator. Empty when

@@ -2,6 +2,7 @@
 
 #include "services/FileUtil.h"
 #include "services/SafeNames.h"
+#include "services/UnpackedEntryList.h"
 
 std::wstring DeleteFailedMessage(const std::wstring& folder)
 {
@@ -17,3 +18,42 @@ bool WaitForProcessEnd(HANDLE process)
 }
 
 bool HoldsProgramFolder(const std::wstring& folder) { return IsSameOrBelowFolder(folder, GetModuleFolder()); }
+
+std::wstring RemovalRefusal(const std::wstring& folder)
+{
+    const std::wstring named = L"【" + folder + L"】";
+    switch (RefusalOf(folder)) {
+    case FolderRefusal::kNotAbsolute:
+        return folder.empty() ? L"没有记录安装目录，无法删除！" : named + L"不是完整的路径，无法删除！";
+    case FolderRefusal::kRoot:
+        return named + L"是磁盘的根目录，无法删除！";
+    case FolderRefusal::kHoldsCurrentFolder:
+        return named + L"是或包含程序的当前目录，无法删除！";
+    case FolderRefusal::kHoldsProtectedFolder:
+        return named + L"是或包含系统或用户的文件夹，无法删除！";
+    case FolderRefusal::kNone:
+        break;
+    }
+    return HoldsProgramFolder(folder) ? named + L"是或包含Calverin的程序目录，无法删除！" : std::wstring();
+}
+
+std::wstring RemoveInstalledItem(const FolderDeletionParam& removal)
+{
+    const std::wstring refusal = RemovalRefusal(removal.folder);
+    if (!refusal.empty())
+        return refusal;
+    if (removal.gameId == 0) {
+        bool failed = false;
+        DeleteFolderTree(removal.folder, removal.keep, failed);
+        return failed ? DeleteFailedMessage(removal.folder) : std::wstring();
+    }
+    switch (RemoveUnpackedGame(removal.folder, removal.gameId, removal.keep)) {
+    case UnpackedRemoval::kRemoved:
+        return std::wstring();
+    case UnpackedRemoval::kSomeStayed:
+        return DeleteFailedMessage(removal.folder);
+    case UnpackedRemoval::kUnknown:
+        break;
+    }
+    return L"无法确定【" + removal.folder + L"】里哪些是游戏的文件，没有删除任何文件，请手动删除！";
+}

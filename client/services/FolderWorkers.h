@@ -12,12 +12,20 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 
-// {downloaded package to keep, install folder to delete (ending with "\")}.
-typedef std::pair<std::wstring, std::wstring> FolderDeletionParam;
+// What an uninstall removes from an install folder: the whole folder but
+// the downloaded package (plug-ins, which share their folder), or only what
+// the game's package put there (a game's folder may hold anything else).
+struct FolderDeletionParam
+{
+    std::wstring keep;    // the downloaded package, which stays
+    std::wstring folder;  // ending with "\"
+    uint32_t gameId = 0;  // not 0: only that game's entries go
+};
 
 // The message of OnDeleteFilesFailed naming the install folder.
 std::wstring DeleteFailedMessage(const std::wstring& folder);
@@ -30,26 +38,32 @@ bool WaitForProcessEnd(HANDLE process);
 // item's install folder may never take the client with it.
 bool HoldsProgramFolder(const std::wstring& folder);
 
+// Why the folder may not be removed, as the user is told before anything is
+// touched (IsDeletableFolder, HoldsProgramFolder); empty when it may.
+std::wstring RemovalRefusal(const std::wstring& folder);
+
+// Removes what the parameter says; the message for the user when something
+// stayed that should have gone, empty when nothing did.
+std::wstring RemoveInstalledItem(const FolderDeletionParam& removal);
+
 // Parameter: heap FolderDeletionParam, freed here. Reports its end exactly
 // once, naming the folder as it was given (heap text): OnFolderDeleted
-// (folder, 0) when everything but the kept package went, OnDeleteFilesFailed
-// (folder, heap message) when something could not go, the whole folder
-// included when it is refused (DeleteFolderTree, HoldsProgramFolder). A
-// worker stopped on the way reports nothing.
+// (folder, 0) when everything that should go went, OnDeleteFilesFailed
+// (folder, heap message) when something stayed, the whole folder included
+// when it is refused (RemovalRefusal). A worker stopped on the way reports
+// nothing.
 template <auto& MainWnd>
 void DeleteFolderThread(void* param)
 {
     using Wnd = WindowOf<MainWnd>;
-    const FolderDeletionParam paths = *std::unique_ptr<FolderDeletionParam>(static_cast<FolderDeletionParam*>(param));
-    bool failed = HoldsProgramFolder(paths.second);
-    if (!failed)
-        DeleteFolderTree(paths.second, paths.first, failed);
+    const FolderDeletionParam removal = *std::unique_ptr<FolderDeletionParam>(static_cast<FolderDeletionParam*>(param));
+    std::wstring leftovers = RemoveInstalledItem(removal);
     if (CWindowMultiThreadManager::IsStopRequested())
         return;
-    auto folder = std::make_unique<std::wstring>(paths.second);
-    if (failed)
+    auto folder = std::make_unique<std::wstring>(removal.folder);
+    if (!leftovers.empty())
         QueueCall(MainWnd, &Wnd::OnDeleteFilesFailed, std::move(folder),
-                  std::make_unique<std::wstring>(DeleteFailedMessage(paths.second)));
+                  std::make_unique<std::wstring>(std::move(leftovers)));
     else
         QueueCall(MainWnd, &Wnd::OnFolderDeleted, std::move(folder), 0);
 }

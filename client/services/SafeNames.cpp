@@ -65,6 +65,12 @@ bool SameFileName(const std::wstring& a, const std::wstring& b)
            CSTR_EQUAL;
 }
 
+bool FileNameLess::operator()(const std::wstring& a, const std::wstring& b) const
+{
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_LESS_THAN;
+}
+
 std::wstring FullPath(const std::wstring& path)
 {
     if (path.empty())

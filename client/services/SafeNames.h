@@ -49,6 +49,12 @@ std::wstring LongFullPath(const std::wstring& path);
 // Ordinal comparison ignoring case, as the file system compares names.
 bool SameFileName(const std::wstring& a, const std::wstring& b);
 
+// The order of names that SameFileName finds equal, for sets of names.
+struct FileNameLess
+{
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+
 // True when path names the folder itself or lies below it, compared on full,
 // long paths ignoring case, "/" against "\" and trailing separators. False
 // when either is empty or not absolute.

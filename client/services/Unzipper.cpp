@@ -1,6 +1,7 @@
 #include "services/Unzipper.h"
 
 #include "services/FileUtil.h"
+#include "services/SafeNames.h"
 #include "services/TextConvert.h"
 #include "services/WriteLogFile.h"
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <new>
+#include <set>
 
 namespace {
 
@@ -78,10 +80,68 @@ bool IsParentLikeStep(std::wstring_view step)
     return step.size() > 1 && step.find_first_not_of(L". ") == std::wstring_view::npos;
 }
 
+zlib_filefunc64_def ArchiveFunctions()
+{
+    return {OpenArchive, ReadArchive, WriteArchive, TellArchive, SeekArchive, CloseArchive, ArchiveError, nullptr};
+}
+
+// The current entry's information and its name, decoded as the entry says;
+// minizip's code. accepted is false for a name that cannot be decoded or that
+// would not stay inside the destination.
+int ReadCurrentEntry(unzFile archive, unz_file_info64& info, std::wstring& name, bool& accepted)
+{
+    int result = unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    if (result != UNZ_OK)
+        return result;
+    std::string rawName(info.size_filename, '\0');
+    result = unzGetCurrentFileInfo64(archive, &info, rawName.data(), rawName.size(), nullptr, 0, nullptr, 0);
+    if (result != UNZ_OK)
+        return result;
+    name = (info.flag & kFlagUtf8Name) ? Utf8ToWide(rawName) : AnsiToWide(rawName);
+    accepted = !(name.empty() && !rawName.empty()) && StaysInsideDestination(name);
+    return UNZ_OK;
+}
+
+// The name with "\" separators and without empty or "." steps.
+std::wstring NormalName(const std::wstring& name)
+{
+    std::wstring normal;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos)
+            end = name.size();
+        const std::wstring step = name.substr(start, end - start);
+        if (!step.empty() && step != L".")
+            normal += (normal.empty() ? L"" : L"\\") + step;
+        start = end + 1;
+    }
+    return normal;
+}
+
+// The folders of a normal name, outermost first, the name itself included.
+std::vector<std::wstring> FolderSteps(const std::wstring& folder)
+{
+    std::vector<std::wstring> steps;
+    for (size_t end = folder.find(L'\\'); end != std::wstring::npos; end = folder.find(L'\\', end + 1))
+        steps.push_back(folder.substr(0, end));
+    if (!folder.empty())
+        steps.push_back(folder);
+    return steps;
+}
+
+// Everything before the last step of a normal name; empty for a top step.
+std::wstring FolderOfNormalName(const std::wstring& normal)
+{
+    const size_t last = normal.find_last_of(L'\\');
+    return last == std::wstring::npos ? std::wstring() : normal.substr(0, last);
+}
+
 }  // namespace
 
 // An archive's names come from whoever made it: accept only names that stay
-// below the destination folder once appended to it.
+// below the destination folder once appended to it, and that name files there
+// rather than devices, which would take the entry's bytes without a trace.
 bool StaysInsideDestination(const std::wstring& name)
 {
     if (!name.empty() && IsPathSeparator(name.front()))
@@ -93,7 +153,8 @@ bool StaysInsideDestination(const std::wstring& name)
         size_t end = name.find_first_of(L"\\/", start);
         if (end == std::wstring::npos)
             end = name.size();
-        if (IsParentLikeStep(std::wstring_view(name).substr(start, end - start)))
+        const std::wstring step = name.substr(start, end - start);
+        if (IsParentLikeStep(step) || IsDeviceName(step))
             return false;
         start = end + 1;
     }
@@ -109,6 +170,7 @@ int CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& destin
 {
     m_callback = callback;
     m_user = user;
+    m_unpacked = UnpackedEntries();
     m_archivePath = archivePath;
     m_destination = destination;
     if (!IsAbsoluteFolder(m_destination)) {
@@ -118,8 +180,7 @@ int CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& destin
     if (!IsPathSeparator(m_destination.back()))
         m_destination += L'\\';
 
-    zlib_filefunc64_def fileFunctions = {OpenArchive, ReadArchive,  WriteArchive, TellArchive,
-                                         SeekArchive, CloseArchive, ArchiveError, nullptr};
+    zlib_filefunc64_def fileFunctions = ArchiveFunctions();
     unzFile archive = unzOpen2_64(m_archivePath.c_str(), &fileFunctions);
     if (!archive)
         return kCannotOpenArchive;
@@ -170,22 +231,22 @@ int CUnzipper::ExtractAll(void* archive, const char* password)
 int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
 {
     unz_file_info64 info;
-    int result = unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+    std::wstring name;
+    bool accepted = false;
+    int result = ReadCurrentEntry(archive, info, name, accepted);
     if (result != UNZ_OK)
         return result;
-    std::string rawName(info.size_filename, '\0');
-    result = unzGetCurrentFileInfo64(archive, &info, rawName.data(), rawName.size(), nullptr, 0, nullptr, 0);
-    if (result != UNZ_OK)
-        return result;
-
-    const std::wstring name = (info.flag & kFlagUtf8Name) ? Utf8ToWide(rawName) : AnsiToWide(rawName);
-    if ((name.empty() && !rawName.empty()) || !StaysInsideDestination(name)) {
+    if (!accepted) {
         WRITE_LOG_FORMAT(L"unzip refused entry \"%s\" of %s", name.c_str(), m_archivePath.c_str());
         return kCannotWrite;
     }
     const std::wstring path = m_destination + name;
-    if (IsPathSeparator(path.back()))
+    const std::wstring relative = NormalName(name);
+    if (IsPathSeparator(path.back())) {
+        NoteMissingFolders(relative);
         return CreateFolderTree(path) ? UNZ_OK : kCannotWrite;
+    }
+    NoteMissingFolders(FolderOfNormalName(relative));
     // A folder that cannot be made shows up as a file that cannot be created.
     CreateFolderTree(GetFolderPart(path));
 
@@ -196,20 +257,22 @@ int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
     result = (info.flag & kFlagEncrypted) ? unzOpenCurrentFilePassword(archive, password) : unzOpenCurrentFile(archive);
     if (result != UNZ_OK)
         return result;
-    result = CopyCurrentFile(archive, path, info.uncompressed_size);
+    result = CopyCurrentFile(archive, relative, info.uncompressed_size);
     // Closing compares the CRC once the whole entry was read: a wrong password
     // on a stored entry only shows here.
     const int closeResult = unzCloseCurrentFile(archive);
     return result != UNZ_OK ? result : closeResult;
 }
 
-int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& path, uint64_t expectedSize)
+int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& relative, uint64_t expectedSize)
 {
+    const std::wstring path = m_destination + relative;
     UniqueCFile file(_wfopen(path.c_str(), L"wb"));
     if (!file) {
         WRITE_LOG_FORMAT(L"unzip cannot create %s", path.c_str());
         return kCannotWrite;
     }
+    m_unpacked.files.push_back(relative);
     uint64_t entryBytes = 0;
     for (;;) {
         const int count = unzReadCurrentFile(archive, m_block.get(), kBlockSize);
@@ -229,4 +292,44 @@ int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& path, uint64_t
     if (entryBytes != expectedSize)
         return UNZ_BADZIPFILE;
     return CloseWrittenFile(file.release()) ? UNZ_OK : kCannotWrite;
+}
+
+void CUnzipper::NoteMissingFolders(const std::wstring& relativeFolder)
+{
+    for (const std::wstring& folder : FolderSteps(relativeFolder)) {
+        // Once made, a folder is no longer missing: each is noted once.
+        if (GetFileAttributesW((m_destination + folder).c_str()) == INVALID_FILE_ATTRIBUTES)
+            m_unpacked.folders.push_back(folder);
+    }
+}
+
+bool CUnzipper::ListEntries(const std::wstring& archivePath, UnpackedEntries& entries)
+{
+    zlib_filefunc64_def fileFunctions = ArchiveFunctions();
+    unzFile archive = unzOpen2_64(archivePath.c_str(), &fileFunctions);
+    if (!archive)
+        return false;
+    unz_global_info64 global;
+    bool read = unzGetGlobalInfo64(archive, &global) == UNZ_OK;
+    if (read && global.number_entry > 0)
+        read = unzGoToFirstFile(archive) == UNZ_OK;
+    std::set<std::wstring, FileNameLess> folders;
+    for (ZPOS64_T index = 0; read && index < global.number_entry; ++index) {
+        unz_file_info64 info;
+        std::wstring name;
+        bool accepted = false;
+        read = ReadCurrentEntry(archive, info, name, accepted) == UNZ_OK;
+        const std::wstring relative = accepted ? NormalName(name) : std::wstring();
+        const bool isFolder = !name.empty() && IsPathSeparator(name.back());
+        for (const std::wstring& folder : FolderSteps(isFolder ? relative : FolderOfNormalName(relative))) {
+            if (folders.insert(folder).second)
+                entries.folders.push_back(folder);
+        }
+        if (!isFolder && !relative.empty())
+            entries.files.push_back(relative);
+        if (read && index + 1 < global.number_entry)
+            read = unzGoToNextFile(archive) == UNZ_OK;
+    }
+    unzClose(archive);
+    return read;
 }

@@ -8,11 +8,21 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // False for an entry name that would lead out of the destination folder once
-// appended to it: rooted or UNC names, drive letters, alternate data streams
-// and steps that climb ("..", and ".. " or "..." as Windows trims them).
+// appended to it: rooted or UNC names, drive letters, alternate data streams,
+// steps that climb ("..", and ".. " or "..." as Windows trims them) and steps
+// that Windows opens as devices ("nul", "data/aux.h", "com1.txt").
 bool StaysInsideDestination(const std::wstring& name);
+
+// What an archive puts into its destination, as names relative to it with
+// "\" separators and no "." steps.
+struct UnpackedEntries
+{
+    std::vector<std::wstring> files;
+    std::vector<std::wstring> folders;
+};
 
 class CUnzipper
 {
@@ -21,7 +31,7 @@ public:
     static constexpr int kSuccess = 0;
     static constexpr int kCannotOpenArchive = 1;
     // An output file or folder could not be written, an entry name leads out of
-    // the destination, or the callback asked to stop.
+    // the destination or names a device, or the callback asked to stop.
     static constexpr int kCannotWrite = -1;
     // The destination is empty or relative (minizip's UNZ_PARAMERROR).
     static constexpr int kBadDestination = -102;
@@ -41,12 +51,26 @@ public:
     int Unzip(const std::wstring& archivePath, const std::wstring& destination, const char* password,
               UnzipProgressCallback callback, void* user);
 
+    // What the last Unzip put there, also when it failed or was stopped: every
+    // file that it created or overwrote, and every folder that did not exist
+    // before it.
+    const UnpackedEntries& Unpacked() const { return m_unpacked; }
+
+    // The names of the archive's entries that Unzip would accept, without
+    // reading their data (no password needed): its files, and its folders
+    // with every folder that a name passes through. False when the archive
+    // cannot be opened or its directory read.
+    static bool ListEntries(const std::wstring& archivePath, UnpackedEntries& entries);
+
 private:
     // The archive handle is minizip's unzFile.
     uint64_t GetTotalUncompressedSize(void* archive);
     int ExtractAll(void* archive, const char* password);
     int ExtractCurrentFile(void* archive, const char* password);
-    int CopyCurrentFile(void* archive, const std::wstring& path, uint64_t expectedSize);
+    // relative: the entry's normal name below the destination.
+    int CopyCurrentFile(void* archive, const std::wstring& relative, uint64_t expectedSize);
+    // Notes the folders of the relative path that do not exist yet.
+    void NoteMissingFolders(const std::wstring& relativeFolder);
 
     std::wstring m_archivePath;
     std::wstring m_destination;
@@ -55,4 +79,5 @@ private:
     uint64_t m_bytesWritten;
     uint64_t m_totalBytes;
     std::unique_ptr<char[]> m_block;
+    UnpackedEntries m_unpacked;
 };

@@ -239,7 +239,28 @@ public:
     }
     DWORD RunFromInstall() { return Run(m_install + L"uninstall.exe", m_temp.c_str()); }
 
-    HANDLE Start(const std::wstring& program, const wchar_t* temp)
+    // Starts the installed program suspended and, before it runs, puts a
+    // file that is no program in its place: the copy that it makes of
+    // itself cannot be started. Its exit code as Run gives it.
+    DWORD RunWithUnstartableCopy()
+    {
+        HANDLE thread = nullptr;
+        HANDLE process = Start(m_install + L"uninstall.exe", m_temp.c_str(), &thread);
+        if (!process)
+            return 1;
+        const bool replaced = MoveFileW((m_install + L"uninstall.exe").c_str(), m_scratch.File(L"started.exe").c_str());
+        WriteFileOf(m_install + L"uninstall.exe", "not a program");
+        ResumeThread(thread);
+        CloseHandle(thread);
+        DWORD code = STILL_ACTIVE;
+        if (WaitForSingleObject(process, kLimitMs) == WAIT_OBJECT_0)
+            GetExitCodeProcess(process, &code);
+        CloseHandle(process);
+        return replaced ? code : 1;
+    }
+
+    // Suspended when thread is given: the first thread's handle goes there.
+    HANDLE Start(const std::wstring& program, const wchar_t* temp, HANDLE* thread = nullptr)
     {
         wchar_t previous[2048] = {};
         const bool hadTemp = GetEnvironmentVariableW(L"TEMP", previous, 2048) != 0;
@@ -247,12 +268,16 @@ public:
         std::wstring commandLine = L"\"" + program + L"\"";
         STARTUPINFOW startup = {sizeof(startup)};
         PROCESS_INFORMATION process = {};
-        const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                            m_scratch.File(L"").c_str(), &startup, &process);
+        const BOOL started =
+            CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, thread ? CREATE_SUSPENDED : 0,
+                           nullptr, m_scratch.File(L"").c_str(), &startup, &process);
         SetEnvironmentVariableW(L"TEMP", hadTemp ? previous : nullptr);
         if (!started)
             return nullptr;
-        CloseHandle(process.hThread);
+        if (thread)
+            *thread = process.hThread;
+        else
+            CloseHandle(process.hThread);
         return process.hProcess;
     }
 
@@ -404,6 +429,8 @@ TEST(UninstallerStart, ErrorsEndWithZeroAndRemoveNothing)
              fs::create_directories(i.m_install + L"uninstall.dat");
          },
          [](Installation& i) { return i.RunFromInstall(); }, L"uninstall.dat复制到缓存目录失败,err=", false},
+        {"the copy cannot be started", [](Installation&) {}, [](Installation& i) { return i.RunWithUnstartableCopy(); },
+         L"uninstall.exe从缓存目录启动失败,err=", false},
         {"no skin resource",
          [](Installation& i) {
              CopyFileW(BuildTreePath(L"uninstaller\\uninstall_noskin.exe").c_str(),

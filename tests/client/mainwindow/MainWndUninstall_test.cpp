@@ -14,6 +14,9 @@
 #include "services/AcceleratorPrograms.h"
 #include "services/DesktopShortcuts.h"
 #include "services/FileUtil.h"
+#include "services/UnpackedEntryList.h"
+#include "services/Unzipper.h"
+#include "ZipWriter.h"
 
 #include <shlobj.h>
 
@@ -37,6 +40,27 @@ std::vector<std::string> FilesIn(const std::wstring& root)
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// A game package of those files, each holding its own name.
+std::string PackageOf(const std::vector<std::string>& files)
+{
+    std::vector<ZipWriterEntry> entries;
+    for (const std::string& file : files) {
+        entries.emplace_back();
+        entries.back().name = file;
+        entries.back().data = file;
+    }
+    return BuildZip(entries);
+}
+
+// Unpacks the package into the folder as the game's task does, with the
+// game's entry list.
+void InstallGame(const std::wstring& package, const std::wstring& folder, uint32_t gameId)
+{
+    CUnzipper unzipper;
+    ASSERT_EQ(unzipper.Unzip(package, folder, nullptr, nullptr, nullptr), CUnzipper::kSuccess);
+    ASSERT_TRUE(AddToEntryList(EntryListPath(folder, gameId), unzipper.Unpacked()));
 }
 
 // An environment value for the test's life (and its children's), then the
@@ -194,23 +218,28 @@ protected:
     static inline POINT removeAt, cancelAt;
 };
 
-// "查看" shows both folders; the removal takes the install folder but the
-// downloaded package, resets the flag and the shortcut at once, and the row
-// waits with "等待卸载" until the deletion has ended. With its own download
-// folder the install folder goes whole; a list reply while the view window
-// is open changes nothing of that. A file held open stays and a box names
-// the folder instead of the success.
+// "查看" shows both folders; the removal takes what the game's package put
+// into the install folder but the downloaded package, resets the flag and
+// the shortcut at once, and the row waits with "等待卸载" until the deletion
+// has ended. An install of an older client, without the game's list, is
+// known by its package. With its own download folder the install folder
+// goes whole; a list reply while the view window is open changes nothing of
+// that. A file held open stays and a box names the folder instead of the
+// success.
 TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
 {
     ConfigSections config;
-    // 301: one folder for both.
+    // 301: one folder for both, laid out by an older client.
     const std::wstring both = folder.File(L"g301\\");
     CreateDirectoryW(both.c_str(), nullptr);
     CreateDirectoryW((both + L"data").c_str(), nullptr);
-    folder.WriteFile(L"g301\\p.zip", "PK");
-    folder.WriteFile(L"g301\\game.exe", "MZ");
-    for (int i = 0; i < 20; ++i)
+    std::vector<std::string> files301 = {"game.exe"};
+    for (int i = 0; i < 20; ++i) {
         folder.WriteFile(L"g301\\data\\" + std::to_wstring(i) + L".pak", "x");
+        files301.push_back("data/" + std::to_string(i) + ".pak");
+    }
+    folder.WriteFile(L"g301\\p.zip", PackageOf(files301));
+    folder.WriteFile(L"g301\\game.exe", "MZ");
     config.Set(L"game_301", L"path", both);
     config.Set(L"game_301", L"installed", L"1");
     const std::wstring shortcut =
@@ -220,18 +249,14 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
     const std::wstring downloads = folder.File(L"d302\\");
     const std::wstring install = folder.File(L"i302\\");
     CreateDirectoryW(downloads.c_str(), nullptr);
-    CreateDirectoryW(install.c_str(), nullptr);
-    folder.WriteFile(L"d302\\p.zip", "PK");
-    folder.WriteFile(L"i302\\p.zip", "PK");
-    folder.WriteFile(L"i302\\game.exe", "MZ");
+    InstallGame(folder.WriteFile(L"d302\\p.zip", PackageOf({"game.exe", "data/a.pak"})), install, 302);
     config.Set(L"game_302", L"path", downloads);
     config.Set(L"game_302", L"install_path", install);
     config.Set(L"game_302", L"installed", L"1");
     // 303: a file in use.
     const std::wstring held = folder.File(L"g303\\");
-    CreateDirectoryW(held.c_str(), nullptr);
-    folder.WriteFile(L"g303\\a.txt", "a");
-    const std::wstring inUsePath = folder.WriteFile(L"g303\\in-use.dll", "MZ");
+    InstallGame(folder.WriteFile(L"p303.zip", PackageOf({"a.txt", "in-use.dll"})), held, 303);
+    const std::wstring inUsePath = held + L"in-use.dll";
     config.Set(L"game_303", L"path", held);
     config.Set(L"game_303", L"installed", L"1");
     HANDLE inUse = CreateFileW(inUsePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -297,16 +322,107 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
     EXPECT_EQ(boxTitle, L"龙纹三零三");
     EXPECT_EQ(boxText, L"【" + held + L"】里面有部分文件删除失败，请手动删除！");
     EXPECT_EQ(removed303.status, L"已卸载");
-    EXPECT_EQ(FilesIn(held), std::vector<std::string>{"in-use.dll"});
+    // The list stays with what it names.
+    EXPECT_EQ(FilesIn(held), (std::vector<std::string>{"calverin_game_303.dat", "in-use.dll"}));
     EXPECT_EQ(InstalledFlag(L"game_303"), 0);
     // The removals that left nothing say so in a balloon; the third has its box.
     EXPECT_EQ(CTrayIcon::TakeBalloonsShown(), (std::vector<CTrayIcon::Balloon>{{L"卸载成功！", L"龙纹三零一", 8000},
                                                                                {L"卸载成功！", L"龙纹三零二", 8000}}));
 }
 
+// An install folder typed by hand may hold other programs and the user's
+// own files beside the game: the uninstall takes the game's files and the
+// folders it made, and everything else stays as it was, also in a folder
+// that the game's package shares. Without the game's list an older
+// client's install is known by its package; with neither nothing is
+// deleted and a box says so.
+TEST_F(MainWndUninstallTest, AGameInAFolderItSharesTakesOnlyItsOwnFiles)
+{
+    ConfigSections config;
+    const std::vector<std::string> gameFiles = {"game.exe", "data/level1.dat", "bin/x.dll", "bin/sub/y.dll",
+                                                "readme.txt"};
+    const std::vector<std::pair<std::wstring, std::string>> others = {
+        {L"Other\\other.exe", "another program"},
+        {L"Other\\data\\x.dat", std::string("\0\1\2 its data", 12)},
+        {L"notes.txt", "the user's notes"},
+        {L"data\\mine.sav", "the user's own save"},
+    };
+    auto put = [this](const std::wstring& name, const std::string& bytes) {
+        fs::create_directories(fs::path(folder.File(name)).parent_path());
+        return folder.WriteFile(name, bytes);
+    };
+    auto layOthers = [&](const std::wstring& root) {
+        for (const auto& [name, bytes] : others)
+            put(root + name, bytes);
+    };
+    // 306: the game unpacked into the user's folder of games.
+    const std::wstring games = folder.File(L"Games\\");
+    layOthers(L"Games\\");
+    const std::wstring package = put(L"d306\\p.zip", PackageOf(gameFiles));
+    InstallGame(package, games, 306);
+    ASSERT_TRUE(FileExists(games + L"bin\\sub\\y.dll"));
+    config.Set(L"game_306", L"path", folder.File(L"d306\\"));
+    config.Set(L"game_306", L"install_path", games);
+    config.Set(L"game_306", L"installed", L"1");
+    // 307: an older client's install into the same kind of folder, its
+    // package downloaded there.
+    const std::wstring older = folder.File(L"Older\\");
+    layOthers(L"Older\\");
+    CUnzipper unzipper;
+    ASSERT_EQ(unzipper.Unzip(folder.WriteFile(L"Older\\p.zip", PackageOf(gameFiles)), older, nullptr, nullptr, nullptr),
+              CUnzipper::kSuccess);
+    config.Set(L"game_307", L"path", older);
+    config.Set(L"game_307", L"installed", L"1");
+    // 308: neither list nor package.
+    const std::wstring unknown = folder.File(L"Unknown\\");
+    layOthers(L"Unknown\\");
+    folder.WriteFile(L"Unknown\\game.exe", "game.exe");
+    config.Set(L"game_308", L"path", folder.File(L"d308\\"));
+    config.Set(L"game_308", L"install_path", unknown);
+    config.Set(L"game_308", L"installed", L"1");
+
+    const std::string list = "[" + GameEntry(L"306", L"龙纹三零六") + "," + GameEntry(L"307", L"龙纹三零七") + "," +
+                             GameEntry(L"308", L"龙纹三零八") + "]";
+    std::wstring boxTitle, boxText;
+    CTrayIcon::TakeBalloonsShown();
+    Play(
+        {{[] { return true; }, [&] { QueueGames(list); }},
+         {[this] { return RowCount(L"game_list") == 3 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt),
+         {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [&] { ClickView(L"game_list", 1); }},
+         Answer(L"CViewPathWnd", removeAt),
+         {[this] { return Status(L"game_list", 1) == L"已卸载"; }, [&] { ClickView(L"game_list", 2); }},
+         Answer(L"CViewPathWnd", removeAt),
+         ReadBox(boxTitle, boxText),
+         {[this] { return VisibleWindow(L"CMsgBoxWnd") == nullptr && Status(L"game_list", 2) == L"已卸载"; }, [] {}}});
+
+    for (const std::wstring& root : {games, older, unknown}) {
+        SCOPED_TRACE(WideToUtf8(root));
+        for (const auto& [name, bytes] : others)
+            EXPECT_EQ(ScratchFolder::ReadFile(root + name), bytes) << WideToUtf8(name);
+    }
+    const std::vector<std::string> othersLeft = {"Other/data/x.dat", "Other/other.exe", "data/mine.sav", "notes.txt"};
+    EXPECT_EQ(FilesIn(games), othersLeft);
+    EXPECT_FALSE(fs::exists(games + L"bin"));
+    std::vector<std::string> olderLeft = othersLeft;
+    olderLeft.push_back("p.zip");
+    EXPECT_EQ(FilesIn(older), olderLeft);
+    EXPECT_FALSE(fs::exists(older + L"bin"));
+    std::vector<std::string> unknownLeft = othersLeft;
+    unknownLeft.insert(unknownLeft.begin() + 3, "game.exe");
+    EXPECT_EQ(FilesIn(unknown), unknownLeft);
+    EXPECT_EQ(boxTitle, L"龙纹三零八");
+    EXPECT_EQ(boxText, L"无法确定【" + unknown + L"】里哪些是游戏的文件，没有删除任何文件，请手动删除！");
+    for (const wchar_t* section : {L"game_306", L"game_307", L"game_308"})
+        EXPECT_EQ(InstalledFlag(section), 0) << WideToUtf8(section);
+    EXPECT_EQ(CTrayIcon::TakeBalloonsShown(), (std::vector<CTrayIcon::Balloon>{{L"卸载成功！", L"龙纹三零六", 8000},
+                                                                               {L"卸载成功！", L"龙纹三零七", 8000}}));
+}
+
 // A recorded install folder that is relative, or holds the current folder
-// (also when written with ".."), is never handed to the deletion: a box
-// names it, and flag and files stay. A link inside goes as a link.
+// (also when written with ".."), is never handed to the deletion: a box says
+// why, as nothing was deleted, and flag and files stay. Nothing goes through
+// a link inside.
 TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
 {
     ConfigSections config;
@@ -315,6 +431,8 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
     folder.WriteFile(L"cur\\inner\\keep.txt", "k");
     ScopedCurrentFolder inInner(folder.File(L"cur"));
     const std::wstring refused[] = {L"inner", folder.File(L"cur"), folder.File(L"cur\\inner\\..\\")};
+    const std::wstring reasons[] = {L"不是完整的路径，无法删除！", L"是或包含程序的当前目录，无法删除！",
+                                    L"是或包含程序的当前目录，无法删除！"};
     for (size_t i = 0; i < std::size(refused); ++i) {
         ASSERT_TRUE(folder.Holds(refused[i]));
         config.Set(L"game_31" + std::to_wstring(i), L"install_path", refused[i]);
@@ -323,10 +441,12 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
     const std::wstring outside = folder.File(L"outside\\");
     CreateDirectoryW(outside.c_str(), nullptr);
     folder.WriteFile(L"outside\\theirs.txt", "t");
+    folder.WriteFile(L"outside\\slot.dat", "theirs too");
+    // The game's folder of saves replaced by a link since the install.
     const std::wstring linked = folder.File(L"linked\\");
-    CreateDirectoryW(linked.c_str(), nullptr);
-    folder.WriteFile(L"linked\\game.exe", "MZ");
-    ASSERT_TRUE(folder.LinkOnHost(L"linked\\to-outside", HostPathOf(folder.File(L"outside"))));
+    InstallGame(folder.WriteFile(L"p319.zip", PackageOf({"game.exe", "saves/slot.dat"})), linked, 319);
+    fs::remove_all(linked + L"saves");
+    ASSERT_TRUE(folder.LinkOnHost(L"linked\\saves", HostPathOf(folder.File(L"outside"))));
     config.Set(L"game_319", L"install_path", linked);
     config.Set(L"game_319", L"installed", L"1");
 
@@ -354,7 +474,7 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
     for (size_t i = 0; i < std::size(refused); ++i) {
         SCOPED_TRACE(WideToUtf8(refused[i]));
         EXPECT_EQ(titles[i], L"拒绝" + std::to_wstring(i));
-        EXPECT_EQ(texts[i], L"【" + refused[i] + L"】里面有部分文件删除失败，请手动删除！");
+        EXPECT_EQ(texts[i], L"【" + refused[i] + L"】" + reasons[i]);
         EXPECT_EQ(statuses[i], L"已安装");
         EXPECT_EQ(InstalledFlag(L"game_31" + std::to_wstring(i)), 1);
     }
@@ -362,7 +482,7 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
     EXPECT_EQ(linkStatus, L"已卸载");
     // (This Wine cannot delete a host link, so the link and its folder stay.)
     EXPECT_FALSE(FileExists(linked + L"game.exe"));
-    EXPECT_EQ(FilesIn(outside), std::vector<std::string>{"theirs.txt"});
+    EXPECT_EQ(FilesIn(outside), (std::vector<std::string>{"slot.dat", "theirs.txt"}));
 }
 
 // Every installed plug-in of the clicked one's folder goes with it: the

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -276,6 +277,12 @@ TEST_F(DownloadTasksTest, GamePackageCancelledHalfwayResumesWithARangeAndInstall
     EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"data\\level1.dat"), std::string(4000, 'L'));
     EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"data\\bulk.bin").size(), 150u * 1024);
     EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"存档\\说明.txt"), "readme");
+    // The game's install folder knows what the game put there.
+    UnpackedEntries listed;
+    ASSERT_TRUE(ReadEntryList(EntryListPath(InstallFolder(), 7), listed));
+    EXPECT_EQ(listed.files,
+              (std::vector<std::wstring>{L"game.exe", L"data\\level1.dat", L"data\\bulk.bin", L"存档\\说明.txt"}));
+    EXPECT_EQ(listed.folders, (std::vector<std::wstring>{L"data", L"存档"}));
     // A good download and a good digest are not reported; a good installation is.
     EXPECT_EQ(Reports(), (std::vector<std::string>{"1,2,0,7", "1,4,1,7"}));
     EXPECT_EQ(RefService::BodyValue(RefService::Journal(kReportPath)[1], "token"), kDemoToken);
@@ -437,6 +444,49 @@ TEST_F(DownloadTasksTest, EveryFailureEndsInItsHandlerWithItsText)
     }
 }
 
+// The last piece of the package's address names the file on disk. A piece
+// that names no file of its own (a device, a stream, a name that Windows
+// trims, none at all) fails the task before anything is asked of the web
+// service; a query is no part of the name.
+TEST_F(DownloadTasksTest, PackageAddressesThatNameNoFileFailBeforeAnyRequest)
+{
+    SetFolders(L"game_22", DownloadFolder(), InstallFolder());
+    const ServedFile package = Serve("named.zip", GamePackage(10 * 1024));
+    const std::string files = package.url.substr(0, package.url.rfind('/') + 1);
+    const char* const refused[] = {"nul",        "con.zip",    "aux", "com1.zip",    "named.zip:stream",
+                                   "named.zip.", "named.zip ", "",    "?name=a.zip", "LPT9 .zip"};
+    for (const char* name : refused) {
+        SCOPED_TRACE(testing::PrintToString(std::string(name)));
+        RefService::Reset();
+        g_sessionData.SetToken(kDemoToken);
+        m_calls.clear();
+        ServedFile odd = package;
+        odd.url = files + name;
+        const CallLog& calls = RunGame(MakeGame(L"22", odd));
+
+        ASSERT_EQ(AllHandlers(calls), std::vector<std::string>{"OnGameDownloadFailed"});
+        EXPECT_TRUE(calls[0].hasText);
+        EXPECT_EQ(calls[0].text, L"文件名无效，无法下载！");
+        EXPECT_TRUE(RefService::Journal(kReportPath).empty());
+        EXPECT_TRUE(RefService::Journal(kLinkPath).empty());
+        const std::string path = FilePath(odd.url);
+        EXPECT_TRUE(RefService::Journal(path.substr(0, path.find('?'))).empty());
+        EXPECT_TRUE(std::filesystem::is_empty(DownloadFolder()));
+        EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
+    }
+
+    RefService::Reset();
+    Serve("named.zip", package.bytes);
+    m_calls.clear();
+    ServedFile queried = package;
+    queried.url += "?v=3&name=other.zip";
+    const CallLog& calls = RunGame(MakeGame(L"22", queried));
+    EXPECT_EQ(ResultHandlers(calls),
+              (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}));
+    EXPECT_EQ(ScratchFolder::ReadFile(DownloadFolder() + L"named.zip"), package.bytes);
+    EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"game.exe"), "MZ demo program");
+}
+
 // A complete local file is not fetched again; one larger than the remote file
 // is replaced from the first byte.
 TEST_F(DownloadTasksTest, LocalFileOfTheRemoteSizeIsKeptAndALargerOneReplaced)
@@ -537,7 +587,7 @@ TEST_F(DownloadTasksTest, ClearedRunFlagStopsCheckAndUnpackingAsCancelled)
 
     EXPECT_EQ(CheckPackageDigest(progress, package, "0123456789abcdef0123456789abcdef", &OnMd5Progress<g_testMainWnd>),
               PhaseOutcome::kCancelled);
-    EXPECT_EQ(UnpackPackage(progress, package, InstallFolder(), kPassword, &OnUnzipProgress<g_testMainWnd>),
+    EXPECT_EQ(UnpackPackage(progress, package, InstallFolder(), kPassword, &OnUnzipProgress<g_testMainWnd>, L""),
               PhaseOutcome::kCancelled);
     EXPECT_FALSE(FileExists(InstallFolder() + L"data\\bulk.bin"));
 
@@ -569,6 +619,8 @@ TEST_F(DownloadTasksTest, PluginPackageInstallsWithoutLinkRequestOrInstallReport
         EXPECT_EQ(call.itemId, L"31") << call.handler;
     EXPECT_GE(CountOf(calls, "OnPluginDownloadProgress"), 1u);
     EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"game.exe"), "MZ demo program");
+    // Plug-ins go with their whole folder: they keep no list.
+    EXPECT_FALSE(FileExists(EntryListPath(InstallFolder(), 31)));
     EXPECT_TRUE(RefService::Journal(kLinkPath).empty());
     EXPECT_EQ(Reports(), (std::vector<std::string>{"2,2,0,31"}));
 }

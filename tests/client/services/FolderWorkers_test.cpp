@@ -73,7 +73,7 @@ protected:
     CallLog RunDeletion(const std::wstring& keep, const std::wstring& folder)
     {
         m_calls.clear();
-        CallLog calls = RunToEnd(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(keep, folder));
+        CallLog calls = RunToEnd(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam{keep, folder});
         EXPECT_EQ(calls.size(), 1u) << "one report of the end";
         if (calls.empty())
             return calls;
@@ -239,6 +239,34 @@ TEST_F(FolderWorkersTest, RefusesTheSystemsAndTheUsersOwnFoldersAndThoseHoldingT
     EXPECT_TRUE(HoldsProgramFolder(GetFolderPart(GetFolderPart(GetModuleFolder())) + L"/"));
     EXPECT_FALSE(HoldsProgramFolder(GetModuleFolder() + L"games\\XingHai"));
     EXPECT_FALSE(HoldsProgramFolder(m_scratch.File(L"game")));
+}
+
+// What the user is told of a folder that is refused before anything is
+// touched: that it cannot be removed and why, never that files failed.
+TEST_F(FolderWorkersTest, ARefusedFolderIsToldWithItsReason)
+{
+    const std::wstring current = m_scratch.File(L"current\\");
+    WriteTree(current, {L"keep.txt"});
+    const ScopedCurrentFolder inCurrent(current);
+    wchar_t windows[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_WINDOWS, nullptr, SHGFP_TYPE_CURRENT, windows)));
+    const struct
+    {
+        std::wstring folder;
+        std::wstring text;
+    } cases[] = {
+        {L"", L"没有记录安装目录，无法删除！"},
+        {L"games\\", L"【games\\】不是完整的路径，无法删除！"},
+        {L"Z:\\", L"【Z:\\】是磁盘的根目录，无法删除！"},
+        {current, L"【" + current + L"】是或包含程序的当前目录，无法删除！"},
+        {windows, L"【" + std::wstring(windows) + L"】是或包含系统或用户的文件夹，无法删除！"},
+        {GetModuleFolder(), L"【" + GetModuleFolder() + L"】是或包含Calverin的程序目录，无法删除！"},
+        {m_scratch.File(L"game\\"), L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.folder));
+        EXPECT_EQ(RemovalRefusal(c.folder), c.text);
+    }
 }
 
 TEST_F(FolderWorkersTest, LinksAreRemovedNotFollowed)

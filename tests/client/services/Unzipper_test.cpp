@@ -208,6 +208,12 @@ TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
         {L"//localhost/share/escaped.txt", false},
         {L"\\\\?\\C:\\escaped.txt", false},
         {L"carrier.txt:escaped.txt", false},
+        {L"nul", false},
+        {L"data/nul.txt", false},
+        {L"aux.h", false},
+        {L"com1.txt", false},
+        {L"Data\\LPT9 .log", false},
+        {L"con/readme.txt", false},
         {L"story.txt", true},
         {L"data/sub/notes.txt", true},
         {L"data\\sub\\", true},
@@ -215,6 +221,9 @@ TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
         {L"..story.txt", true},
         {L"story..txt", true},
         {L"inner/..hidden/x.txt", true},
+        {L"nullable.txt", true},
+        {L"com10.txt", true},
+        {L"data/console.log", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.name)));
@@ -222,6 +231,8 @@ TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
     }
 }
 
+// Device names included: their bytes would go to the device, leaving no
+// file behind.
 TEST(Unzipper, NamesLeavingTheDestinationAreRefused)
 {
     const wchar_t* archives[] = {
@@ -231,6 +242,8 @@ TEST(Unzipper, NamesLeavingTheDestinationAreRefused)
         L"drive",          L"drive_slash",
         L"drive_relative", L"unc",
         L"unc_slash",      L"stream",
+        L"device",         L"device_in_folder",
+        L"device_aux",     L"device_com",
     };
     for (const wchar_t* archive : archives) {
         SCOPED_TRACE(testing::Message() << archive);
@@ -245,6 +258,37 @@ TEST(Unzipper, NamesLeavingTheDestinationAreRefused)
                                                       scratch.File(L"a\\b\\dest"), nullptr, nullptr, nullptr));
         EXPECT_EQ(std::vector<std::wstring>{}, FilesBelow(scratch.File(L"")));
     }
+}
+
+// What an unpacking put into its destination is known afterwards: every file
+// it wrote and every folder it made, not the folders that stood there
+// already. The archive's own names, read without unpacking, name its folders
+// whether made or not.
+TEST(Unzipper, KnowsWhatItPutIntoTheDestination)
+{
+    ScratchFolder scratch;
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"a.txt", "a"}, {"data/b.txt", "b"}, {"./data/sub/c.txt", "c"}, {"empty/", ""}, {"../out.txt", "refused"}};
+    std::vector<ZipWriterEntry> entries;
+    for (const auto& [name, data] : names) {
+        entries.emplace_back();
+        entries.back().name = name;
+        entries.back().data = data;
+    }
+    const std::wstring archive = scratch.WriteFile(L"made.zip", BuildZip(entries));
+    const std::wstring destination = scratch.File(L"dest\\");
+    ASSERT_TRUE(CreateFolderTree(destination + L"data"));
+
+    CUnzipper unzipper;
+    EXPECT_EQ(unzipper.Unzip(archive, destination, nullptr, nullptr, nullptr), CUnzipper::kCannotWrite);
+    EXPECT_EQ(unzipper.Unpacked().files, (std::vector<std::wstring>{L"a.txt", L"data\\b.txt", L"data\\sub\\c.txt"}));
+    EXPECT_EQ(unzipper.Unpacked().folders, (std::vector<std::wstring>{L"data\\sub", L"empty"}));
+
+    UnpackedEntries listed;
+    EXPECT_TRUE(CUnzipper::ListEntries(archive, listed));
+    EXPECT_EQ(listed.files, unzipper.Unpacked().files);
+    EXPECT_EQ(listed.folders, (std::vector<std::wstring>{L"data", L"data\\sub", L"empty"}));
+    EXPECT_FALSE(CUnzipper::ListEntries(scratch.WriteFile(L"no.zip", "no archive"), listed));
 }
 
 TEST(Unzipper, EmptyOrRelativeDestinationIsRefused)

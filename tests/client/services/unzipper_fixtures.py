@@ -122,6 +122,10 @@ def write_name_archives(out: str) -> None:
         "unc": "\\\\localhost\\share\\escaped.txt",
         "unc_slash": "//localhost/share/escaped.txt",
         "stream": "carrier.txt:escaped.txt",
+        "device": "nul",
+        "device_in_folder": "data/nul.txt",
+        "device_aux": "aux.h",
+        "device_com": "com1.txt",
     }
     for stem, name in hostile.items():
         write_zip(os.path.join(out, f"hostile_{stem}.zip"), [entry(name.encode("utf-8"), b"escaped", UTF8_FLAG)])
