@@ -32,6 +32,6 @@ bool CMainWnd::IsPictureShown(const std::wstring& path)
         if (RecordShowsPicture(*added, path))
             return true;
     }
-    return m_tileBatches.ShowsPicture(path) || m_myGameBatches.ShowsPicture(path) ||
-           m_gameIcons.ShowsPicture(path) || m_pluginIcons.ShowsPicture(path) || m_jiasuqiIcons.ShowsPicture(path);
+    return m_tileBatches.ShowsPicture(path) || m_myGameBatches.ShowsPicture(path) || m_gameIcons.ShowsPicture(path) ||
+           m_pluginIcons.ShowsPicture(path) || m_jiasuqiIcons.ShowsPicture(path);
 }
