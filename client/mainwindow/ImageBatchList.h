@@ -36,17 +36,6 @@ std::vector<std::wstring> LocalPicturesOf(const Record& record)
     return paths;
 }
 
-// The pictures that the control built from a record shows: its icon (a row,
-// a navigation entry) or its tile picture.
-template <class Record>
-bool RecordShowsPicture(const Record& record, const std::wstring& path)
-{
-    if constexpr (requires { record.local_big_icon; })
-        return record.local_icon == path || record.local_big_icon == path;
-    else
-        return record.local_icon == path;
-}
-
 template <class Ref>  // OwnedListRef<Record> or KeyedListRef<Record>
 class CImageBatchList
 {
@@ -98,18 +87,6 @@ public:
     }
 
     void OnPicturesReleased(PicturesReleased released) { m_picturesReleased = std::move(released); }
-
-    // Whether the control of a record of a batch still held shows the picture.
-    bool ShowsPicture(const std::wstring& path) const
-    {
-        for (const Entry& entry : m_entries) {
-            for (const Record* record : *entry.ref.list) {
-                if (RecordShowsPicture(*record, path))
-                    return true;
-            }
-        }
-        return false;
-    }
 
     // Takes the list over as the newest batch, not done, and gives its entry
     // (a keyed batch's key is the caller's to set). The companion (the

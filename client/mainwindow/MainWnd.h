@@ -402,7 +402,7 @@ private:
     void ShowPagePicture(CalUI::CControlUI* control, const std::wstring& path);
     // Frees the cached pictures among the paths that nothing shows any more.
     void LetGoPictures(const std::vector<std::wstring>& paths);
-    bool IsPictureShown(const std::wstring& path);
+    std::set<std::wstring> ShownPictures();
     // Stores the game page's pictures in a navigation entry's record once
     // nothing else writes them.
     void StorePagePictures(CategoryInfo* record, const CategoryInfo& pictures);
