@@ -108,8 +108,8 @@ std::string ListEntry(const char* idKey, int id, const std::string& icon)
 {
     const std::string number = std::to_string(id);
     return "{\"" + std::string(idKey) + "\":\"" + number + "\",\"name\":\"item " + number +
-           "\",\"detail\":\"\",\"size\":\"1048576\",\"server\":\"\",\"version\":\"\",\"file_url\":\"" + kBase +
-           number + ".zip\",\"icon\":\"" + icon + "\"}";
+           "\",\"detail\":\"\",\"size\":\"1048576\",\"server\":\"\",\"version\":\"\",\"file_url\":\"" + kBase + number +
+           ".zip\",\"icon\":\"" + icon + "\"}";
 }
 
 std::string ListText(const char* idKey, int firstId, int rows, uint32_t seed, std::wstring& firstIcon)
@@ -152,10 +152,7 @@ struct Figures
     double pictureBytes = 0;
 };
 
-Figures Measure()
-{
-    return {PrivateBytes(), static_cast<double>(CWindowManagerUI::DecodedImageBytes())};
-}
+Figures Measure() { return {PrivateBytes(), static_cast<double>(CWindowManagerUI::DecodedImageBytes())}; }
 
 // Steps the pages from inside the main window's modal loops.
 class PageRun
@@ -221,7 +218,8 @@ private:
         const HWND handle = m_window.GetWindowHandle();
         m_window.PostMsg(handle, &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(new CategoryInfo(page.category)),
                          0);
-        m_window.PostMsg(handle, &CMainWnd::OnGameListReply, reinterpret_cast<UINT_PTR>(new CategoryInfo(page.category)),
+        m_window.PostMsg(handle, &CMainWnd::OnGameListReply,
+                         reinterpret_cast<UINT_PTR>(new CategoryInfo(page.category)),
                          reinterpret_cast<UINT_PTR>(new std::string(page.games)));
         m_window.PostMsg(handle, &CMainWnd::OnPluginListReply,
                          reinterpret_cast<UINT_PTR>(new std::wstring(page.category.category_id)),
