@@ -13,12 +13,28 @@
 // Records that a running task still uses (an accelerator's task works on the
 // row's own record) must outlive their batch: the release hands them to a
 // retired list, from which they go once nothing uses them any more.
+//
+// The window's image table keeps every picture it has drawn until it is told
+// to let it go: a release names the local pictures of the records it took
+// away, so that the window can free those that nothing shows any more.
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
+
+// Every local picture path of a record: its icon and, for a category, its
+// tile picture and the three pictures of its game page.
+template <class Record>
+std::vector<std::wstring> LocalPicturesOf(const Record& record)
+{
+    std::vector<std::wstring> paths{record.local_icon};
+    if constexpr (requires { record.local_big_icon; })
+        paths.insert(paths.end(), {record.local_big_icon, record.local_slide, record.local_logo, record.local_bg});
+    return paths;
+}
 
 template <class Ref>  // OwnedListRef<Record> or KeyedListRef<Record>
 class CImageBatchList
@@ -28,6 +44,8 @@ public:
     using Record = std::remove_pointer_t<typename List::value_type>;
     // Whether a running task still uses the record.
     using InUse = std::function<bool(const Record*)>;
+    // Told the local picture paths of the records a release took away.
+    using PicturesReleased = std::function<void(const std::vector<std::wstring>&)>;
 
     CImageBatchList() = default;
     CImageBatchList(const CImageBatchList&) = delete;
@@ -47,12 +65,15 @@ public:
     {
         if (inUse)
             std::erase_if(m_retired, [&](const std::unique_ptr<Record>& record) { return !inUse(record.get()); });
+        std::vector<std::wstring> pictures;
         for (auto it = m_entries.begin(); it != m_entries.end();) {
             if (!it->ref.done) {
                 ++it;
                 continue;
             }
             for (Record*& record : *it->ref.list) {
+                const std::vector<std::wstring> paths = LocalPicturesOf(*record);
+                pictures.insert(pictures.end(), paths.begin(), paths.end());
                 if (inUse && inUse(record)) {
                     m_retired.emplace_back(record);
                     record = nullptr;
@@ -61,7 +82,11 @@ public:
             Free(it->ref);
             it = m_entries.erase(it);
         }
+        if (m_picturesReleased && !pictures.empty())
+            m_picturesReleased(pictures);
     }
+
+    void OnPicturesReleased(PicturesReleased released) { m_picturesReleased = std::move(released); }
 
     // Takes the list over as the newest batch, not done, and gives its entry
     // (a keyed batch's key is the caller's to set). The companion (the
@@ -139,4 +164,5 @@ private:
 
     std::deque<Entry> m_entries;
     std::vector<std::unique_ptr<Record>> m_retired;
+    PicturesReleased m_picturesReleased;
 };

@@ -25,7 +25,16 @@ constexpr WCHAR kTrayTip[] = L"Calverin";
 
 }  // namespace
 
-CMainWnd::CMainWnd() { g_mainWnd = this; }
+CMainWnd::CMainWnd()
+{
+    g_mainWnd = this;
+    const auto letGo = [this](const std::vector<std::wstring>& paths) { LetGoPictures(paths); };
+    m_tileBatches.OnPicturesReleased(letGo);
+    m_myGameBatches.OnPicturesReleased(letGo);
+    m_gameIcons.OnPicturesReleased(letGo);
+    m_pluginIcons.OnPicturesReleased(letGo);
+    m_jiasuqiIcons.OnPicturesReleased(letGo);
+}
 
 CMainWnd::~CMainWnd()
 {

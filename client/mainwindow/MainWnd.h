@@ -399,6 +399,11 @@ private:
     // Page 0 with its first tab, the game-list request for the category,
     // then its three pictures into the category's local paths.
     void ShowGamePage(CategoryInfo& category, const std::wstring& logoDefault);
+    // Shows the picture on the page's control and lets go the one before.
+    void ShowPagePicture(CalUI::CControlUI* control, const std::wstring& path);
+    // Frees the cached pictures among the paths that nothing shows any more.
+    void LetGoPictures(const std::vector<std::wstring>& paths);
+    std::set<std::wstring> ShownPictures();
     // Stores the game page's pictures in a navigation entry's record once
     // nothing else writes them.
     void StorePagePictures(CategoryInfo* record, const CategoryInfo& pictures);

@@ -64,16 +64,27 @@ void CMainWnd::ShowGamePage(CategoryInfo& category, const std::wstring& logoDefa
     category.local_slide =
         CacheRemoteImage(category.slide_url, UrlForm::kAsStored, CSessionData::GetDefaultCategorySlideIcon());
     if (CControlUI* ads = m_manager.FindControl(L"game_ads_btn")) {
-        if (auto* animation = static_cast<CGifAnimUI*>(ads->GetInterface(L"GifAnim")))
-            animation->SetAnimImage(category.local_slide.c_str());
+        ShowPagePicture(ads, category.local_slide);
         ads->SetUserData(Utf8ToWide(category.slide_target_url).c_str());
     }
     category.local_logo = CacheRemoteImage(category.logo, UrlForm::kAsStored, logoDefault);
     if (CControlUI* logo = m_manager.FindControl(L"game_pic"))
-        logo->SetBkImage(category.local_logo.c_str());
+        ShowPagePicture(logo, category.local_logo);
     category.local_bg = CacheRemoteImage(category.bg_img, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBgIcon());
     if (CControlUI* root = m_manager.FindControl(L"root"))
-        root->SetBkImage(category.local_bg.c_str());
+        ShowPagePicture(root, category.local_bg);
+}
+
+// The previous game's picture is decoded in the window's table (a
+// background alone is 3.7 MB): it goes unless something else shows it.
+void CMainWnd::ShowPagePicture(CControlUI* control, const std::wstring& path)
+{
+    const std::wstring previous = control->GetBkImage().GetData();
+    if (auto* animation = static_cast<CGifAnimUI*>(control->GetInterface(L"GifAnim")))
+        animation->SetAnimImage(path.c_str());
+    else
+        control->SetBkImage(path.c_str());
+    LetGoPictures({previous});
 }
 
 // The record's batch worker writes the same fields while its batch loads:

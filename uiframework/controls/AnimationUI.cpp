@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cwchar>
+#include <new>
 
 #include "core/AttributeValues.h"
 #include "core/ControlExtras.h"
@@ -419,7 +420,19 @@ int CApngAnimUI::FrameDelayMs(const ApngFrameRecord& record)
 
 bool CApngAnimUI::DecodeFrames(const BYTE* data, int size, DWORD mask) { return ComposeApngFrames(data, size, mask); }
 
+// The canvases of a large image may not fit the 32-bit program's memory:
+// such an image fails as a damaged one does, and no exception leaves the
+// window procedure that set it.
 bool CApngAnimUI::ComposeApngFrames(const BYTE* data, int size, DWORD mask)
+{
+    try {
+        return ComposeFrames(data, size, mask);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool CApngAnimUI::ComposeFrames(const BYTE* data, int size, DWORD mask)
 {
     ApngFrameReader reader;
     if (!reader.Open(data, size))
@@ -484,6 +497,7 @@ bool CApngAnimUI::ComposeApngFrames(const BYTE* data, int size, DWORD mask)
             ClearFrameRegion(canvas.data(), width, height, record.x_offset, record.y_offset, record.width,
                              record.height);
     }
+    m_frames.reserve(m_frames.size() + frames.size());  // the moves below cannot fail
     m_frameWidth = width;
     m_frameHeight = height;
     m_loopCount = static_cast<int>(reader.PlayCount());

@@ -149,6 +149,9 @@ public:
                                  UINT frameHeight);
     // numerator / denominator seconds (denominator 0: hundredths) in whole ms.
     static int FrameDelayMs(const ApngFrameRecord& record);
+
+private:
+    bool ComposeFrames(const BYTE* data, int size, DWORD mask);
 };
 
 }  // namespace CalUI

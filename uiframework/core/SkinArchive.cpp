@@ -19,9 +19,7 @@ namespace CalUI {
 namespace {
 
 constexpr uint32_t kReaderKind = 1;
-constexpr uint32_t kCentralSignature = 0x02014b50;
 constexpr uint32_t kLocalSignature = 0x04034b50;
-constexpr int kCentralHeaderSize = 46;
 constexpr int kLocalHeaderSize = 30;
 constexpr int kEncryptionHeaderSize = 12;
 constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ULL;
@@ -40,9 +38,10 @@ public:
     virtual int Error() = 0;
 
     // Used for the checks minizip does not make itself.
-    bool ReadAt(uint32_t offset, void* buffer, uLong size)
+    // The sources are read through minizip's 32-bit file functions.
+    bool ReadAt(uint64_t offset, void* buffer, uLong size)
     {
-        return Seek(offset, ZLIB_FILEFUNC_SEEK_SET) == 0 && Read(buffer, size) == size;
+        return offset <= UINT32_MAX && Seek(uLong(offset), ZLIB_FILEFUNC_SEEK_SET) == 0 && Read(buffer, size) == size;
     }
 };
 
@@ -424,7 +423,7 @@ private:
         unsigned char header[kEncryptionHeaderSize];
         uint64_t dataStart = unzGetCurrentFileZStreamPos64(unz_);
         if (dataStart < kEncryptionHeaderSize ||
-            !source_->ReadAt(uint32_t(dataStart - kEncryptionHeaderSize), header, sizeof header))
+            !source_->ReadAt(dataStart - kEncryptionHeaderSize, header, sizeof header))
             return false;
         unsigned long keys[3];
         const z_crc_t* crcTable = get_crc_table();
@@ -462,14 +461,25 @@ private:
     }
 
     // Checks the local header against the central record and reads its
-    // extra field, which is where the extended time stamps live.
+    // extra field, which is where the extended time stamps live. minizip
+    // knows where the header lies (the archive may follow leading bytes, a
+    // ZIP64 entry keeps the offset in its central extra field): the entry
+    // opened raw tells where its data starts, right behind the header, its
+    // name and its extra field.
     ZipResult ReadLocalHeader(const unz_file_info64& info, std::vector<unsigned char>& extra)
     {
-        unsigned char central[kCentralHeaderSize], local[kLocalHeaderSize];
-        if (!source_->ReadAt(unzGetOffset(unz_), central, sizeof central) || Le32(central) != kCentralSignature)
+        if (unzOpenCurrentFile2(unz_, nullptr, nullptr, 1) != UNZ_OK)
             return ZipResult::Corrupt;
-        uint32_t localOffset = Le32(central + 42);
-        if (!source_->ReadAt(localOffset, local, sizeof local) || Le32(local) != kLocalSignature)
+        const int extraLength = unzGetLocalExtrafield(unz_, nullptr, 0);
+        const uint64_t dataStart = unzGetCurrentFileZStreamPos64(unz_);
+        unzCloseCurrentFile(unz_);
+        const uint64_t headerBytes = uint64_t(kLocalHeaderSize) + info.size_filename + uint64_t(extraLength);
+        if (extraLength < 0 || dataStart < headerBytes)
+            return ZipResult::Corrupt;
+        const uint64_t localOffset = dataStart - headerBytes;
+        unsigned char local[kLocalHeaderSize];
+        if (!source_->ReadAt(localOffset, local, sizeof local) || Le32(local) != kLocalSignature ||
+            Le16(local + 28) != extraLength)
             return ZipResult::Corrupt;
         uint16_t method = Le16(local + 8);
         bool descriptor = Le16(local + 6) & 8;

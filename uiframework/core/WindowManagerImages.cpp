@@ -103,6 +103,15 @@ size_t CWindowManagerUI::DecodedImageBytes()
     return bytes;
 }
 
+void CWindowManagerUI::RemoveImage(LPCWSTR name)
+{
+    CUIStringMap& images = ResourcesFor(false).images;
+    if (auto* image = static_cast<LoadedImage*>(images.Find(name, false))) {
+        images.Remove(name);
+        FreeImage(image);
+    }
+}
+
 void CWindowManagerUI::RemoveAllImages(bool shared)
 {
     DeleteMapValues<LoadedImage>(shared ? Shared().images : m_resources.images, FreeImage);

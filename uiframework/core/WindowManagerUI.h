@@ -187,6 +187,9 @@ public:
                           bool shared = false);
     LoadedImage* GetImage(LPCWSTR name);
     LoadedImage* GetOrAddImage(LPCWSTR name, LPCWSTR type = nullptr, DWORD mask = 0, bool keepSource = false);
+    // Frees the picture that GetOrAddImage keeps under the name, if any: a
+    // record that still draws it loads it again when next drawn.
+    void RemoveImage(LPCWSTR name);
     void RemoveAllImages(bool shared = false);
     // The pixel bytes that the decoded images of every window and of the
     // shared table hold, HSL source copies included: what the benchmarks

@@ -23,6 +23,7 @@
 #include "ThreadTimerAction.h"
 #include "controls/OptionUI.h"
 #include "core/ContainerUI.h"
+#include "core/LoadedImage.h"
 #include "core/TabLayoutUI.h"
 #include "dialogs/MsgBoxWnd.h"
 #include "mainwindow/MainWnd.h"
@@ -220,6 +221,29 @@ protected:
     }
 
     void Finish() { window->Close(0); }
+
+    void OpenPage(const CategoryInfo& category)
+    {
+        window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(new CategoryInfo(category)), 0);
+    }
+    // The main window's image table.
+    CWindowManagerUI& Images() const { return *Control(L"root")->GetManager(); }
+    // The picture is decoded in the window's table: drawn since it was set.
+    bool Decoded(const std::wstring& path) const { return Images().GetImage(path.c_str()) != nullptr; }
+    // The icons of the game rows once every row has one, those drawn so far.
+    std::vector<std::wstring> DrawnRowIcons() const
+    {
+        std::vector<std::wstring> icons;
+        CContainerUI* rows = List(L"game_list");
+        for (int i = 0; i < rows->GetCount(); ++i) {
+            const std::wstring icon = RowChildOf(rows->GetItemAt(i), RowChild::kIcon)->GetBkImage().GetData();
+            if (icon.empty())
+                return {};
+            if (Decoded(icon))
+                icons.push_back(icon);
+        }
+        return icons;
+    }
 
     static std::string archive;
     ScratchFolder folder;
@@ -555,6 +579,94 @@ TEST_F(MainWndCatalogue, ATileOpensItsGamePageWithItsCachedPicturesAndTitle)
     EXPECT_EQ(tileAfter.local_logo, tileBefore.local_logo);
     EXPECT_EQ(tileAfter.local_slide, tileBefore.local_slide);
     EXPECT_EQ(tileAfter.local_bg, tileBefore.local_bg);
+}
+
+// A game page lets the previous game's pictures go when it shows another
+// game, except those that something else still shows (here a tile whose
+// picture the page showed as its logo) and the skin's defaults; a picture let
+// go is loaded again when a page shows it once more.
+TEST_F(MainWndCatalogue, AnotherGamesPageLetsGoThePicturesNothingElseShows)
+{
+    Open();
+    const std::wstring firstBackground = CacheFileOf(PicturePath(kCategories[0], L"bg"));
+    const std::wstring firstSlide = CacheFileOf(PicturePath(kCategories[0], L"slide"));
+    const std::wstring tilePicture = CacheFileOf(PicturePath(kCategories[0], L"big"));
+    const std::wstring secondBackground = CacheFileOf(PicturePath(kCategories[1], L"bg"));
+    const std::wstring defaultBackground = L"/img/CategoryInfoBgIconDef.png";
+    CategoryInfo first, second;
+    LoadedImage* tileImage = nullptr;
+    bool backgroundKept = true, slideKept = true, tileKept = false, defaultKept = false, loadedAgain = false;
+    RunWhenTilesLoaded([&] {
+        Then([&] { return Decoded(tilePicture); },
+             [&] {
+                 tileImage = Images().GetImage(tilePicture.c_str());
+                 first = RecordOf(List(L"all_game_tilelayout")->GetItemAt(0));
+                 first.logo = first.big_icon;
+                 second = RecordOf(List(L"all_game_tilelayout")->GetItemAt(1));
+                 OpenPage(first);
+                 Then([&] { return Decoded(firstBackground) && Decoded(firstSlide); },
+                      [&] {
+                          // A page whose pictures cannot be had shows the defaults.
+                          CategoryInfo unusable = first;
+                          unusable.slide_url = unusable.logo = unusable.bg_img = kBase + "/files/nodot";
+                          OpenPage(unusable);
+                          Then([&] { return Decoded(defaultBackground); },
+                               [&] {
+                                   backgroundKept = Decoded(firstBackground);
+                                   slideKept = Decoded(firstSlide);
+                                   tileKept = Images().GetImage(tilePicture.c_str()) == tileImage;
+                                   OpenPage(second);
+                                   Then([&] { return Decoded(secondBackground); },
+                                        [&] {
+                                            defaultKept = Decoded(defaultBackground);
+                                            OpenPage(first);
+                                            Then([&] { return Decoded(firstBackground); },
+                                                 [&] {
+                                                     loadedAgain = true;
+                                                     Finish();
+                                                 });
+                                        });
+                               });
+                      });
+             });
+    });
+    EXPECT_FALSE(backgroundKept);
+    EXPECT_FALSE(slideKept);
+    EXPECT_TRUE(tileKept) << "the tile still shows it";
+    EXPECT_TRUE(defaultKept);
+    EXPECT_TRUE(loadedAgain);
+}
+
+// The icons of a game page's rows go when the next game's rows replace them.
+TEST_F(MainWndCatalogue, TheNextGamesRowsLetThePreviousRowIconsGo)
+{
+    Open();
+    std::vector<std::wstring> firstIcons, secondIcons;
+    std::vector<std::wstring> kept;
+    RunWhenTilesLoaded([&] {
+        OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
+        Then([&] { return !window->IsGamePageLoading() && !DrawnRowIcons().empty(); },
+             [&] {
+                 firstIcons = DrawnRowIcons();
+                 OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(2)));
+                 Then(
+                     [&] {
+                         return RefService::Journal("/Box/Game/getGames").size() == 2 && !window->IsGamePageLoading() &&
+                                !DrawnRowIcons().empty() && DrawnRowIcons() != firstIcons;
+                     },
+                     [&] {
+                         secondIcons = DrawnRowIcons();
+                         for (const std::wstring& icon : firstIcons) {
+                             if (Decoded(icon))
+                                 kept.push_back(icon);
+                         }
+                         Finish();
+                     });
+             });
+    });
+    ASSERT_FALSE(firstIcons.empty());
+    ASSERT_FALSE(secondIcons.empty());
+    EXPECT_EQ(kept, std::vector<std::wstring>());
 }
 
 // Names that can never match their content show the defaults: unsafe ones

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,18 @@ std::string Apng(const std::vector<ApngTestFrame>& frames, uint16_t delayNum, ui
     return png.Bytes();
 }
 
+// Allocations of more bytes fail while an AllocationLimit lives: pictures
+// whose frames cannot be had, without taking the memory they would need.
+size_t g_allocationLimit = SIZE_MAX;
+
+struct AllocationLimit
+{
+    explicit AllocationLimit(size_t bytes) { g_allocationLimit = bytes; }
+    ~AllocationLimit() { g_allocationLimit = SIZE_MAX; }
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
+
 std::wstring Anim(LPCWSTR element, LPCWSTR name, int left, int top, int width, int height, const std::wstring& image,
                   const std::wstring& more = L"")
 {
@@ -98,6 +112,18 @@ std::wstring Anim(LPCWSTR element, LPCWSTR name, int left, int top, int width, i
            L"," + std::to_wstring(top) + L"," + std::to_wstring(left + width) + L"," + std::to_wstring(top + height) +
            L"\" bkcolor=\"#FF404040\" bkimage=\"" + image + L"\" " + more + L"/>";
 }
+
+}  // namespace
+
+void* operator new(size_t size)
+{
+    void* block = size <= g_allocationLimit ? std::malloc(size != 0 ? size : 1) : nullptr;
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+namespace {
 
 class Animation : public testing::Test
 {
@@ -129,6 +155,7 @@ protected:
             Anim(L"GifAnim", L"missing", 220, 60, 20, 20, scratch->File(L"none.gif")) +
             Anim(L"GifAnim", L"shortrects", 250, 60, 20, 20, L"file='" + gif + L"' dest='2,2' source='1' corner='3,'") +
             Anim(L"ApngAnim", L"still", 10, 90, 20, 10, stillPng) +
+            Anim(L"ApngAnim", L"outofmemory", 100, 90, 20, 20, bluePng) +
             Anim(L"ApngAnim", L"loading", 40, 90, 50, 50, loading);
         ui = new ClickableTestWindow(kScreenPlace, controls);
     }
@@ -334,6 +361,27 @@ TEST_F(Animation, AStillPngStaysStillAndTheShippedSpinnerKeepsTurning)
             return changes >= loading->GetFrameCount() + 3;
         },
         15000));
+}
+
+// An image whose frame canvases cannot be allocated (here 64 MB each) fails
+// to load as a damaged one does: it shows nothing, and nothing is thrown.
+TEST_F(Animation, AnApngWhoseFramesCannotBeAllocatedShowsNothing)
+{
+    constexpr uint32_t kSide = 4096;
+    const uint32_t pixel = Rgba(kRed);
+    PngBuilder png;
+    png.Header(kSide, kSide).AnimationControl(2, 0).FrameControl(0, kSide, kSide, 0, 0);
+    png.ImageData(RgbaScanlines(1, 1, &pixel)).FrameControl(1, 1, 1, 0, 0).FrameData(2, RgbaScanlines(1, 1, &pixel));
+    const std::wstring path = scratch->WriteFile(L"huge.png", png.End().Bytes());
+    CGifAnimUI* anim = Find(L"outofmemory");
+    ASSERT_EQ(Centre(anim), kBlue);
+    {
+        AllocationLimit limit(16u << 20);
+        EXPECT_NO_THROW(anim->SetAnimImage(path.c_str()));
+    }
+    EXPECT_EQ(anim->GetFrameCount(), 0);
+    EXPECT_FALSE(anim->IsPlaying());
+    EXPECT_EQ(Centre(anim), kGrey);
 }
 
 // Each case: the frames, then the left and right halves of each frame shown.

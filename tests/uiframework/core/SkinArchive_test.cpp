@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 using namespace CalUI;
 
@@ -308,6 +309,40 @@ TEST(SkinArchive, LocalHeadersThatDisagreeAreRejected)
     OnlyEntry(BuildZip({method}), ZipResult::Corrupt);
     ZipWriterEntry extra{.name = "f", .data = "x", .localExtraLengthOverride = 0xFFFF};
     OnlyEntry(BuildZip({extra}), ZipResult::BadExtraField);
+}
+
+// Archives as other programs write them read like any other: one behind a
+// program's leading bytes and one with ZIP64 sizes and local-header offsets
+// (see make-peer-zips.sh), from disk and from memory.
+TEST(SkinArchive, ArchivesAfterLeadingBytesAndZip64OnesAreRead)
+{
+    std::string longText;
+    char line[64];
+    for (int i = 0; i < 200; ++i) {
+        snprintf(line, sizeof line, "line %05d of a long skin text\n", i);
+        longText += line;
+    }
+    const std::pair<const wchar_t*, std::string> contents[] = {{L"login.xml", "<Window size=\"1,1\" />"},
+                                                               {L"img\\long.txt", longText}};
+    for (const wchar_t* fixture : {L"stub-skin.zip", L"zip64-skin.zip"}) {
+        const std::wstring path = SourceTreePath(std::wstring(L"tests\\fixtures\\") + fixture);
+        const std::string bytes = ScratchFolder::ReadFile(path);
+        for (bool fromDisk : {true, false}) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(fixture)) + (fromDisk ? " from disk" : " from memory"));
+            ZipPtr zip(fromDisk ? OpenZipFile(path.c_str(), nullptr)
+                                : OpenZipMemory(bytes.data(), unsigned(bytes.size()), nullptr));
+            ASSERT_TRUE(zip);
+            for (const auto& [name, content] : contents) {
+                int index = -1;
+                ZipEntry entry = {};
+                ASSERT_EQ(ZipResult::Ok, FindZipItem(zip.get(), name, true, &index, &entry)) << name;
+                EXPECT_EQ(content.size(), entry.uncompressedSize) << name;
+                std::string read(content.size(), '\0');
+                EXPECT_EQ(ZipResult::Ok, UnzipItemToMemory(zip.get(), index, read.data(), unsigned(read.size())));
+                EXPECT_EQ(content, read) << name;
+            }
+        }
+    }
 }
 
 TEST(SkinArchive, PasswordCheckUsesTheCrcWithoutADataDescriptor)

@@ -259,6 +259,34 @@ TEST_F(WindowManagerResources, RecordsOutliveTheImagesTheTablesDrop)
     m.SetResourcesShared(false);
 }
 
+// One picture let go by name: its bitmap goes, the others stay, and a record
+// that drew it loads it again at its next drawing.
+TEST_F(WindowManagerResources, APictureLetGoByNameIsLoadedAgainWhenNextDrawn)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"blue.bmp", BmpFileBytes(2, 2, [](int, int) { return 0x0000FF; }));
+    const std::wstring other = folder.WriteFile(L"red.bmp", BmpFileBytes(1, 1, [](int, int) { return 0xFF0000; }));
+    LoadedImage* kept = m.GetOrAddImage(other.c_str());
+    ASSERT_NE(kept, nullptr);
+    const RECT control = {0, 0, 8, 8};
+    ImageDrawInfo record;
+    record.attributeText = (L"file='" + path + L"'").c_str();
+    DibCanvas canvas(8, 8);
+    ASSERT_TRUE(CSkinPainter::DrawImageAttr(canvas.dc(), &m, control, control, record));
+    HBITMAP dropped = record.image->bitmap;
+
+    m.RemoveImage(path.c_str());
+    EXPECT_EQ(GetObjectType(dropped), 0u);
+    EXPECT_EQ(m.GetImage(path.c_str()), nullptr);
+    EXPECT_EQ(m.GetImage(other.c_str()), kept);
+    m.RemoveImage(path.c_str());  // gone already: nothing happens
+
+    canvas.Fill(0x00FFFFFF);
+    ASSERT_TRUE(CSkinPainter::DrawImageAttr(canvas.dc(), &m, control, control, record));
+    EXPECT_EQ(record.image, m.GetImage(path.c_str())) << "loaded into the table again";
+    EXPECT_EQ(canvas.Count(control, 0x0000FF), 64);
+}
+
 TEST_F(WindowManagerResources, DefaultAttributeListsOfTheWindowWinOverSharedOnes)
 {
     EXPECT_EQ(m.GetDefaultAttributeList(L"NoSuchClass"), nullptr);
