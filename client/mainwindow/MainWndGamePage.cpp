@@ -54,18 +54,21 @@ void CMainWnd::ShowGamePage(CategoryInfo& category, const std::wstring& logoDefa
         static_cast<CTabLayoutUI*>(tab)->SelectItem(0, true);
     StartWorker(&GetGamesThread<g_mainWnd>, std::make_unique<CategoryInfo>(category));
 
-    // The slide link goes out only through the web-link opener.
-    category.local_slide =
-        CacheRemoteImage(category.slide_url, UrlForm::kAsStored, CSessionData::GetDefaultCategorySlideIcon());
+    // The slide link goes out only through the web-link opener. A picture
+    // that a worker is fetching right now shows its default: this thread
+    // never waits for another's transfer.
+    category.local_slide = CacheRemoteImage(category.slide_url, UrlForm::kAsStored,
+                                            CSessionData::GetDefaultCategorySlideIcon(), CacheCaller::kWindow);
     if (CControlUI* ads = m_manager.FindControl(L"game_ads_btn")) {
         if (auto* animation = static_cast<CGifAnimUI*>(ads->GetInterface(L"GifAnim")))
             animation->SetAnimImage(category.local_slide.c_str());
         ads->SetUserData(Utf8ToWide(category.slide_target_url).c_str());
     }
-    category.local_logo = CacheRemoteImage(category.logo, UrlForm::kAsStored, logoDefault);
+    category.local_logo = CacheRemoteImage(category.logo, UrlForm::kAsStored, logoDefault, CacheCaller::kWindow);
     if (CControlUI* logo = m_manager.FindControl(L"game_pic"))
         logo->SetBkImage(category.local_logo.c_str());
-    category.local_bg = CacheRemoteImage(category.bg_img, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBgIcon());
+    category.local_bg = CacheRemoteImage(category.bg_img, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBgIcon(),
+                                         CacheCaller::kWindow);
     if (CControlUI* root = m_manager.FindControl(L"root"))
         root->SetBkImage(category.local_bg.c_str());
 }

@@ -5,6 +5,7 @@
 #include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
 
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <windows.h>
 
@@ -32,6 +33,12 @@ constexpr long kDownloadBufferBytes = 512 * 1024;
 // 2.33 s, bench/package_throughput.sh); 512 KB cost about 1 MB.
 constexpr size_t kTlsReadAheadBytes = 16 * 1024;
 
+// Any worker may have made an HTTPS request, and OpenSSL, linked in
+// statically, frees a thread's state (its random generators, its error queue)
+// only when the thread says that it ends: about 5 KB a worker otherwise.
+[[maybe_unused]] const bool kWorkersFreeTlsState =
+    (CWindowMultiThreadManager::SetThreadEndHook(&OPENSSL_thread_stop), true);
+
 const char* const kFixedHeaders[] = {
     "Accept: */*",
     "Accept-Language: zh-CN",
@@ -50,6 +57,14 @@ void ListenForStop(CURL* curl)
 {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
+}
+
+// Headers do not count as received bytes, so an answer that never comes
+// counts as a stall.
+void EndStalledTransfers(CURL* curl, long seconds)
+{
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
 }
 
 void SwitchOffTlsChecks(CURL* curl)
@@ -172,6 +187,12 @@ bool CHttpClient::SetTimeout(long totalSeconds, long connectSeconds)
     return true;
 }
 
+void CHttpClient::SetStallLimit(long seconds)
+{
+    if (m_curl)
+        EndStalledTransfers(m_curl, seconds);
+}
+
 void CHttpClient::SetPostData(const char* body)
 {
     const size_t length = body ? strlen(body) : 0;
@@ -187,6 +208,7 @@ int CHttpClient::Request(const std::string& url, int method, std::string& out, c
                          const std::wstring& targetFile)
 {
     m_targetFile = targetFile;
+    m_transferFailed = false;
     if (!targetFile.empty())
         DeleteFileW(targetFile.c_str());
     if (url.empty())
@@ -195,6 +217,7 @@ int CHttpClient::Request(const std::string& url, int method, std::string& out, c
     const bool hasScheme = url.find("http://") != std::string::npos || url.find("https://") != std::string::npos;
     const std::string fullUrl = hasScheme ? url : "http://" + url;
     const bool ok = Perform(fullUrl.c_str(), method, extraHeaders);
+    m_transferFailed = !ok;
     const int status = static_cast<int>(GetResponseCode());
     if (ok)
         out = m_responseBody;
@@ -287,10 +310,7 @@ int64_t CHttpClient::GetRemoteFileSize(const std::string& url)
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kProbeConnectSeconds);
-    // Headers do not count as received bytes, so an answer that never comes
-    // counts as a stall.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kProbeStallSeconds);
+    EndStalledTransfers(curl, kProbeStallSeconds);
     ListenForStop(curl);
 
     int64_t size = 0;
@@ -307,6 +327,7 @@ int64_t CHttpClient::GetRemoteFileSize(const std::string& url)
 bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& localFile,
                                DownloadProgressCallback callback)
 {
+    m_rangeRefused = false;
     if (!url || !*url)
         return false;
     CreateFolderOf(localFile);
@@ -337,6 +358,7 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
     ReadInLargeBlocks(curl);
 
     const CURLcode result = curl_easy_perform(curl);
+    m_rangeRefused = result == CURLE_RANGE_ERROR && resumeFrom > 0;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
@@ -344,7 +366,7 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
     return stored && result == CURLE_OK && status >= 200 && status <= 399;
 }
 
-bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite)
+bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite, long stallSeconds)
 {
     if (!url || !*url)
         return false;
@@ -357,6 +379,8 @@ bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite)
     CHttpClient client;
     client.InitLibCurl(nullptr);
     client.SetTimeout(3600, 300);
+    if (stallSeconds > 0)
+        client.SetStallLimit(stallSeconds);
     std::string body;
     const int status = client.Request(url, kHttpGet, body, nullptr, path);
     if (status < 200 || status > 300)
