@@ -382,6 +382,19 @@ class FileStoreTest(ServiceTest):
             if status == 200:
                 self.assertEqual(hashlib.md5(body).hexdigest(), name.split(".")[0])
 
+    def test_installers_put_in_place_after_the_start_are_listed_with_their_size(self):
+        installer = b"MZ" + bytes(range(256)) * 12
+        folder = self.state_dir / "files" / "installers"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "tamsk_setup.exe").write_bytes(installer)
+        try:
+            _, entry = self.call("/Box/Game/getSoftwares", with_ts())
+            tamsk = next(s for s in json.loads(entry["result"]) if s["software_id"] == "3")
+            self.assertEqual((str(len(installer)), hashlib.md5(installer).hexdigest()),
+                             (tamsk["size"], tamsk["file_md5"]))
+        finally:
+            (folder / "tamsk_setup.exe").unlink()
+
     def test_demo_packages_are_encrypted_archives_named_in_utf8_and_gbk(self):
         expected = {"1": ("xh2024", "XingHai/data/地图/星图.pak", True),
                     "2": ("lw-88", "LongWen/资源/界面.dat", False)}
