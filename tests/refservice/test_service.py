@@ -366,6 +366,30 @@ class FileStoreTest(ServiceTest):
         with self.assertRaises(http.client.IncompleteRead):
             self.request("GET", path)
 
+    def test_whole_file_for_a_range_reset_after_headers_and_stall_until_cleared(self):
+        content = bytes(range(256)) * 8
+        self.control("POST", "file?name=packages/s.zip", raw=content)
+        path = "/files/packages/s.zip"
+        self.control("POST", "fault", {"path": path, "kind": "ignore_range", "count": 1})
+        self.assertEqual((200, content), self.request("GET", path, headers={"Range": "bytes=100-"})[::2])
+
+        self.control("POST", "fault", {"path": path, "kind": "reset", "count": 1})
+        with self.assertRaises((http.client.IncompleteRead, ConnectionError)):
+            self.request("GET", path)
+
+        self.control("POST", "fault", {"path": path, "kind": "stall", "seconds": 60})
+        address, port = self.addresses["api"]
+        connection = http.client.HTTPSConnection(address, port, timeout=10,
+                                                 context=ssl._create_unverified_context())
+        try:
+            connection.request("GET", path)
+            reply = connection.getresponse()
+            self.assertEqual(200, reply.status)
+            self.control("POST", "clear-faults")
+            self.assertEqual(content, reply.read())
+        finally:
+            connection.close()
+
     def test_percent_encoded_names_reach_the_file(self):
         self.control("POST", "file?name=" + quote("packages/星海_full.zip"), raw=b"zip")
         self.control("POST", "fault", {"path": "/files/packages/星海_full.zip", "kind": "status",
