@@ -60,17 +60,20 @@ void CMainWnd::ShowGamePage(CategoryInfo& category, const std::wstring& logoDefa
         static_cast<CTabLayoutUI*>(tab)->SelectItem(0, true);
     StartWorker(&GetGamesThread<g_mainWnd>, std::make_unique<CategoryInfo>(category));
 
-    // The slide link goes out only through the web-link opener.
-    category.local_slide =
-        CacheRemoteImage(category.slide_url, UrlForm::kAsStored, CSessionData::GetDefaultCategorySlideIcon());
+    // The slide link goes out only through the web-link opener. A picture
+    // that a worker is fetching right now shows its default: this thread
+    // never waits for another's transfer.
+    category.local_slide = CacheRemoteImage(category.slide_url, UrlForm::kAsStored,
+                                            CSessionData::GetDefaultCategorySlideIcon(), CacheCaller::kWindow);
     if (CControlUI* ads = m_manager.FindControl(L"game_ads_btn")) {
         ShowPagePicture(ads, category.local_slide);
         ads->SetUserData(Utf8ToWide(category.slide_target_url).c_str());
     }
-    category.local_logo = CacheRemoteImage(category.logo, UrlForm::kAsStored, logoDefault);
+    category.local_logo = CacheRemoteImage(category.logo, UrlForm::kAsStored, logoDefault, CacheCaller::kWindow);
     if (CControlUI* logo = m_manager.FindControl(L"game_pic"))
         ShowPagePicture(logo, category.local_logo);
-    category.local_bg = CacheRemoteImage(category.bg_img, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBgIcon());
+    category.local_bg = CacheRemoteImage(category.bg_img, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBgIcon(),
+                                         CacheCaller::kWindow);
     if (CControlUI* root = m_manager.FindControl(L"root"))
         ShowPagePicture(root, category.local_bg);
 }

@@ -81,7 +81,16 @@ bool FetchPackage(TaskProgress& progress, const std::string& url, const std::wst
         DeleteFileW(localFile.c_str());
         progress.bytes_on_disk = 0;
     }
-    return CHttpClient().DownloadFile(&progress, url.c_str(), localFile, callback);
+    CHttpClient client;
+    if (client.DownloadFile(&progress, url.c_str(), localFile, callback))
+        return true;
+    // A server that sends only whole files would refuse every resume of this
+    // part for good: the file starts over instead.
+    if (!client.RangeRefused() || IsTaskCancelled(progress))
+        return false;
+    DeleteFileW(localFile.c_str());
+    progress.bytes_on_disk = 0;
+    return client.DownloadFile(&progress, url.c_str(), localFile, callback);
 }
 
 PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& localFile, const std::string& expectedMd5,

@@ -5,6 +5,7 @@
 #include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
 
+#include <openssl/crypto.h>
 #include <openssl/ssl.h>
 #include <windows.h>
 
@@ -22,15 +23,30 @@ constexpr long kProbeStallSeconds = 20;
 // of this buffer beyond that are never touched and cost nothing.
 constexpr long kDownloadBufferBytes = 512 * 1024;
 // Without read-ahead OpenSSL reads each TLS record with two socket reads (its
-// header, then its body), 16 KB at most a record. With read-ahead one socket
-// read takes in whatever has arrived, up to the buffer's size; OpenSSL never
-// makes that buffer smaller than one whole record, so this size asks for just
-// that: one read a record. A slow transfer walks its data through the whole
-// buffer, which then stays resident for every running download: 64 KB cost
-// each throttled download 0.1 MB more than this (bench/rows.sh: 1.48 against
-// 1.37 MB a download), and downloaded a package no faster (2.48 against
-// 2.33 s, bench/package_throughput.sh); 512 KB cost about 1 MB.
-constexpr size_t kTlsReadAheadBytes = 16 * 1024;
+// header, then its body). With read-ahead one socket read takes in whatever
+// has arrived, up to the read buffer's size, and OpenSSL never makes that
+// buffer smaller than one whole record. A large buffer is what makes a fast
+// transfer fast (a 200 MB package took 0.82 s with 512 KB, 3.07 s with one
+// record, bench/package_throughput.sh), but a slow one walks its data through
+// the whole buffer, which then stays resident for every running download
+// (about 1 MB each, bench/rows.sh): under Wine a socket read touches every
+// page of the buffer it is given, and the heap keeps those pages once the
+// buffer is freed. So a download reads far ahead only while data comes fast,
+// and never before: OpenSSL lets its buffer go whenever it holds nothing
+// (libcurl asks for that), and the next one has the size chosen last.
+constexpr size_t kTlsFastReadAheadBytes = 512 * 1024;
+constexpr size_t kTlsOneRecordReadAheadBytes = 16 * 1024;
+// A download is fast while a megabyte comes in under a quarter of a second
+// (more than a record every 4 ms); looked at again after each megabyte, or
+// each quarter of a second.
+constexpr curl_off_t kPaceSampleBytes = 1024 * 1024;
+constexpr DWORD kPaceSampleMs = 250;
+
+// Any worker may have made an HTTPS request, and OpenSSL, linked in
+// statically, frees a thread's state (its random generators, its error queue)
+// only when the thread says that it ends: about 5 KB a worker otherwise.
+[[maybe_unused]] const bool kWorkersFreeTlsState =
+    (CWindowMultiThreadManager::SetThreadEndHook(&OPENSSL_thread_stop), true);
 
 const char* const kFixedHeaders[] = {
     "Accept: */*",
@@ -52,17 +68,27 @@ void ListenForStop(CURL* curl)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
 }
 
+// Headers do not count as received bytes, so an answer that never comes
+// counts as a stall.
+void EndStalledTransfers(CURL* curl, long seconds)
+{
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+}
+
 void SwitchOffTlsChecks(CURL* curl)
 {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 0L);
 }
 
+// A download starts out reading one record ahead; ProgressBinding's look at
+// its pace widens that once data comes fast.
 CURLcode ReadTlsAhead(CURL*, void* sslContext, void*)
 {
     auto* context = static_cast<SSL_CTX*>(sslContext);
     SSL_CTX_set_read_ahead(context, 1);
-    SSL_CTX_set_default_read_buffer_len(context, kTlsReadAheadBytes);
+    SSL_CTX_set_default_read_buffer_len(context, kTlsOneRecordReadAheadBytes);
     return CURLE_OK;
 }
 
@@ -122,13 +148,44 @@ struct ProgressBinding
     void* user;
     CURL* curl;
     DownloadProgressCallback callback;
+    // Where the current look at the transfer's pace began.
+    DWORD paceTick;
+    curl_off_t paceBytes;
 };
+
+// The size of the TLS read buffer that the connection takes the next time
+// OpenSSL makes one; plain HTTP has none.
+void SetNextTlsReadBuffer(CURL* curl, size_t bytes)
+{
+    curl_tlssessioninfo* tls = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls != nullptr &&
+        tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals != nullptr)
+        SSL_set_default_read_buffer_len(static_cast<SSL*>(tls->internals), bytes);
+}
+
+// The pace is taken from the first bytes of the body on: the connection and
+// the handshake say nothing about it.
+void FitReadAheadToPace(ProgressBinding& binding, curl_off_t received)
+{
+    const DWORD now = GetTickCount();
+    if (received == 0) {
+        binding.paceTick = now;
+        return;
+    }
+    const bool fast = received - binding.paceBytes >= kPaceSampleBytes;
+    if (!fast && now - binding.paceTick < kPaceSampleMs)
+        return;
+    binding.paceTick = now;
+    binding.paceBytes = received;
+    SetNextTlsReadBuffer(binding.curl, fast ? kTlsFastReadAheadBytes : kTlsOneRecordReadAheadBytes);
+}
 
 int ReportProgress(void* data, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t)
 {
-    const auto* binding = static_cast<const ProgressBinding*>(data);
+    auto* binding = static_cast<ProgressBinding*>(data);
     if (CWindowMultiThreadManager::IsStopRequested())
         return 1;
+    FitReadAheadToPace(*binding, received);
     if (!binding->callback)
         return 0;
     curl_off_t speed = 0;
@@ -172,6 +229,12 @@ bool CHttpClient::SetTimeout(long totalSeconds, long connectSeconds)
     return true;
 }
 
+void CHttpClient::SetStallLimit(long seconds)
+{
+    if (m_curl)
+        EndStalledTransfers(m_curl, seconds);
+}
+
 void CHttpClient::SetPostData(const char* body)
 {
     const size_t length = body ? strlen(body) : 0;
@@ -187,6 +250,7 @@ int CHttpClient::Request(const std::string& url, int method, std::string& out, c
                          const std::wstring& targetFile)
 {
     m_targetFile = targetFile;
+    m_transferFailed = false;
     if (!targetFile.empty())
         DeleteFileW(targetFile.c_str());
     if (url.empty())
@@ -195,6 +259,7 @@ int CHttpClient::Request(const std::string& url, int method, std::string& out, c
     const bool hasScheme = url.find("http://") != std::string::npos || url.find("https://") != std::string::npos;
     const std::string fullUrl = hasScheme ? url : "http://" + url;
     const bool ok = Perform(fullUrl.c_str(), method, extraHeaders);
+    m_transferFailed = !ok;
     const int status = static_cast<int>(GetResponseCode());
     if (ok)
         out = m_responseBody;
@@ -287,10 +352,7 @@ int64_t CHttpClient::GetRemoteFileSize(const std::string& url)
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kProbeConnectSeconds);
-    // Headers do not count as received bytes, so an answer that never comes
-    // counts as a stall.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kProbeStallSeconds);
+    EndStalledTransfers(curl, kProbeStallSeconds);
     ListenForStop(curl);
 
     int64_t size = 0;
@@ -307,6 +369,7 @@ int64_t CHttpClient::GetRemoteFileSize(const std::string& url)
 bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& localFile,
                                DownloadProgressCallback callback)
 {
+    m_rangeRefused = false;
     if (!url || !*url)
         return false;
     CreateFolderOf(localFile);
@@ -320,7 +383,7 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
         return false;
     }
 
-    ProgressBinding binding = {user, curl, callback};
+    ProgressBinding binding = {user, curl, callback, GetTickCount(), 0};
     curl_easy_setopt(curl, CURLOPT_URL, url);
     SwitchOffTlsChecks(curl);
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
@@ -337,6 +400,7 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
     ReadInLargeBlocks(curl);
 
     const CURLcode result = curl_easy_perform(curl);
+    m_rangeRefused = result == CURLE_RANGE_ERROR && resumeFrom > 0;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
@@ -344,7 +408,7 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
     return stored && result == CURLE_OK && status >= 200 && status <= 399;
 }
 
-bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite)
+bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite, long stallSeconds)
 {
     if (!url || !*url)
         return false;
@@ -357,6 +421,8 @@ bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite)
     CHttpClient client;
     client.InitLibCurl(nullptr);
     client.SetTimeout(3600, 300);
+    if (stallSeconds > 0)
+        client.SetStallLimit(stallSeconds);
     std::string body;
     const int status = client.Request(url, kHttpGet, body, nullptr, path);
     if (status < 200 || status > 300)

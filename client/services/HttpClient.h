@@ -34,6 +34,8 @@ public:
     // libcurl cannot make one. A non-empty cookie file is read and written.
     bool InitLibCurl(const char* cookieFile);
     bool SetTimeout(long totalSeconds, long connectSeconds);
+    // A transfer that receives nothing for that many seconds ends.
+    void SetStallLimit(long seconds);
     // Sets up a POST of the body, which is not copied: it must stay valid
     // until the request has been performed. An empty body sets up nothing.
     void SetPostData(const char* body);
@@ -43,6 +45,10 @@ public:
     // failure here. A non-empty target file is replaced by the body too.
     int Request(const std::string& url, int method, std::string& out, const char* extraHeaders,
                 const std::wstring& targetFile);
+    // Whether the last Request's transfer broke off (no connection, a reset,
+    // a time-out, a stall): its status may still be that of headers that had
+    // arrived, but out holds the error text, not a body.
+    bool TransferFailed() const { return m_transferFailed; }
     long GetResponseCode();
     void Close();
 
@@ -56,6 +62,9 @@ public:
     // an error status (nothing of that answer reaches the file) or the
     // callback returns false; the bytes received so far stay for a resume.
     bool DownloadFile(void* user, const char* url, const std::wstring& localFile, DownloadProgressCallback callback);
+    // Whether the last DownloadFile failed because the server answered the
+    // asked range with the whole file; nothing of that answer reached the file.
+    bool RangeRefused() const { return m_rangeRefused; }
 
 private:
     bool Perform(const char* fullUrl, int method, const char* extraHeaders);
@@ -67,10 +76,13 @@ private:
     CURL* m_curl = nullptr;
     std::string m_errorText;
     std::wstring m_targetFile;
+    bool m_transferFailed = false;
+    bool m_rangeRefused = false;
 };
 
 // Fetches the URL into the file with a GET (one hour for the transfer, 300 s to
 // connect). An existing file is kept when overwrite is false and replaced
 // otherwise. A status outside 200 to 300 deletes the file and is logged. True
-// when the file exists afterwards.
-bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite);
+// when the file exists afterwards. A non-zero stall limit ends a transfer that
+// receives nothing for that many seconds, an answer that never comes included.
+bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite, long stallSeconds = 0);

@@ -10,20 +10,47 @@
 #include "services/TextConvert.h"
 #include "services/UrlEncoding.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 
 namespace {
-// Workers of different kinds may want the same picture at once. One lock per
-// cache file keeps a second worker from checking or replacing a file that the
-// first is still writing; afterwards it finds the file valid and fetches
-// nothing.
-std::mutex& CacheFileLock(const std::wstring& path)
+// The window's own fetch gives a picture up after this long without data.
+constexpr long kWindowStallSeconds = 15;
+// How often a worker that waits for another thread's fetch looks whether it is
+// being stopped.
+constexpr std::chrono::milliseconds kStopCheckInterval(100);
+
+// Workers of different kinds may want the same picture at once. A second one
+// waits until the first has written the file; afterwards it finds the file
+// valid and fetches nothing. The lock is never held across a transfer, so
+// the window's thread, which must not wait for a stalled server, sees at
+// once that a fetch is under way.
+struct CacheFileState
+{
+    std::mutex lock;
+    std::condition_variable fetchEnded;
+    bool fetching = false;
+};
+
+CacheFileState& StateOf(const std::wstring& path)
 {
     static std::mutex tableLock;
-    static std::map<std::wstring, std::mutex> locks;
+    static std::map<std::wstring, CacheFileState> states;
     std::lock_guard<std::mutex> guard(tableLock);
-    return locks[path];
+    return states[path];
+}
+
+// False when the worker is stopped first; the window never waits.
+bool WaitForOtherFetch(CacheFileState& state, std::unique_lock<std::mutex>& guard, CacheCaller caller)
+{
+    while (state.fetching) {
+        if (caller == CacheCaller::kWindow || CWindowMultiThreadManager::IsStopRequested())
+            return false;
+        state.fetchEnded.wait_for(guard, kStopCheckInterval);
+    }
+    return true;
 }
 
 // The part of the name before its first dot; the digest the content must have.
@@ -36,7 +63,7 @@ bool IsValidCacheFile(const std::wstring& path, const std::string& stem)
     return !digest.empty() && digest == stem;
 }
 
-bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& path)
+bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& path, CacheCaller caller)
 {
     // Picture addresses are direct download addresses (CDN type "0"), which
     // need no address request.
@@ -44,11 +71,12 @@ bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& pa
     if (address.empty())
         return false;
     bool overwrite = true;
-    return DownloadToFile(address.c_str(), path.c_str(), overwrite);
+    return DownloadToFile(address.c_str(), path.c_str(), overwrite,
+                          caller == CacheCaller::kWindow ? kWindowStallSeconds : 0);
 }
 }  // namespace
 
-std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath)
+std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath, CacheCaller caller)
 {
     const std::wstring name = GetFileNamePart(Utf8ToWide(url));
     // A name the service gives becomes a file of the cache only where it
@@ -58,12 +86,19 @@ std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::w
         return defaultPath;
     const std::string stem = StemOf(name);
     const std::wstring path = g_appFolder + L"cache\\" + name;
-    std::lock_guard<std::mutex> guard(CacheFileLock(path));
+    CacheFileState& state = StateOf(path);
+    std::unique_lock<std::mutex> guard(state.lock);
+    if (!WaitForOtherFetch(state, guard, caller))
+        return defaultPath;
     if (IsValidCacheFile(path, stem))
         return path;
-    if (FetchCacheFile(url, form, path) && IsValidCacheFile(path, stem))
-        return path;
-    return defaultPath;
+    state.fetching = true;
+    guard.unlock();
+    const bool fetched = FetchCacheFile(url, form, path, caller);
+    guard.lock();
+    state.fetching = false;
+    state.fetchEnded.notify_all();
+    return fetched && IsValidCacheFile(path, stem) ? path : defaultPath;
 }
 
 void CacheCategoryImages(CategoryInfo& record)

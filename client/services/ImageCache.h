@@ -27,12 +27,26 @@ enum class UrlForm
     kPathEncoded,  // through UrlEncodePath
 };
 
+// Who wants the picture. A worker waits while another thread fetches the same
+// file and keeps the long limits of DownloadToFile. The window's own thread
+// never waits for another thread's transfer (it takes the default then) and
+// gives its own transfer up when nothing arrives for 15 s.
+enum class CacheCaller
+{
+    kWorker,
+    kWindow,
+};
+
 // The local path of one picture: its cache file when that is valid, if need
 // be after fetching it again; otherwise the default. A download that does not
 // match its name stays in the cache and is replaced at the next attempt. A
-// name that is not 32 lower-case hexadecimal digits, a dot and a plain
-// extension is never read nor fetched: its default comes at once.
-std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath);
+// name without a dot, or one that could name anything but a plain file of
+// the cache (a device, a stream, a path), is neither read nor fetched: its
+// default comes at once. Any other name is fetched whenever its file is not
+// valid, so one whose stem is no lower-case digest is fetched each time and
+// gives the default.
+std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath,
+                              CacheCaller caller = CacheCaller::kWorker);
 
 // The five pictures of a category, in the order icon, big icon, slide, logo,
 // background, each into its local path field.

@@ -20,7 +20,12 @@ namespace {
 constexpr size_t kDataPrefixLength = 10;
 constexpr DWORD kRetryDelayMs = 3000;
 
-bool IsUsable(const ServiceReply& reply) { return reply.status >= 200 && reply.status <= 300 && !reply.body.empty(); }
+// A transfer that broke off after its headers still has their status, and
+// its body is only the error text.
+bool IsUsable(const ServiceReply& reply)
+{
+    return reply.complete && reply.status >= 200 && reply.status <= 300 && !reply.body.empty();
+}
 
 // Null reads as an object without members; any other non-object cannot be
 // indexed by a key.
@@ -72,6 +77,7 @@ ServiceReply PostSignedRequest(const char* path, const std::string& body, RetryL
     client.SetPostData(body.c_str());
     reply.status = client.Request(std::string("https://") + CALVERIN_API_HOST + path, kHttpPostOrDefault, reply.body,
                                   headers.c_str(), L"");
+    reply.complete = !client.TransferFailed();
     // A window that goes away meanwhile gets the first answer, not a retry.
     if (!IsUsable(reply) && !CWindowMultiThreadManager::WaitForStop(kRetryDelayMs)) {
         if (retryLog == RetryLog::kWrite)
@@ -79,6 +85,7 @@ ServiceReply PostSignedRequest(const char* path, const std::string& body, RetryL
         client.SetPostData(body.c_str());
         reply.status = client.Request(std::string("https://") + CALVERIN_FALLBACK_IP + ":4880" + path,
                                       kHttpPostOrDefault, reply.body, headers.c_str(), L"");
+        reply.complete = !client.TransferFailed();
     }
     client.Close();
     return reply;

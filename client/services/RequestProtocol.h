@@ -49,13 +49,14 @@ enum class RetryLog
 
 struct ServiceReply
 {
-    int status = 0;    // 0 when no response arrived
-    std::string body;  // or the transfer's error text
+    int status = 0;         // 0 when no response arrived
+    std::string body;       // or the transfer's error text
+    bool complete = false;  // false: the transfer broke off, body is its error text
 };
 
-// Sends the body to the path at the API host; a status outside 200 to 300 or
-// an empty body sends the same body again to the fallback address after 3 s,
-// whose answer stands whatever it is.
+// Sends the body to the path at the API host; a transfer that broke off, a
+// status outside 200 to 300 or an empty body sends the same body again to the
+// fallback address after 3 s, whose answer stands whatever it is.
 ServiceReply PostSignedRequest(const char* path, const std::string& body, RetryLog retryLog);
 
 // The plaintext of "data" after its 10-byte prefix; empty for an empty text.

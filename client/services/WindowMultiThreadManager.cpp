@@ -10,6 +10,8 @@ namespace {
 // The manager whose worker runs on this thread; null on every other thread.
 thread_local CWindowMultiThreadManager* t_manager = nullptr;
 
+std::atomic<CWindowMultiThreadManager::ThreadEndHook> g_threadEndHook{nullptr};
+
 #ifdef CALVERIN_TEST_HOOKS
 CCritLock g_refusedLock;
 std::vector<CWindowMultiThreadManager::ThreadProc> g_refusedProcs;
@@ -21,6 +23,8 @@ bool IsRefused(CWindowMultiThreadManager::ThreadProc proc)
 }
 #endif
 }  // namespace
+
+void CWindowMultiThreadManager::SetThreadEndHook(ThreadEndHook hook) { g_threadEndHook = hook; }
 
 CWindowMultiThreadManager::CWindowMultiThreadManager()
     : m_stopRequested(false), m_stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr))
@@ -144,6 +148,8 @@ unsigned __stdcall CWindowMultiThreadManager::ThreadEntry(void* manager)
     void* param = self->GetThreadParam(threadId);
     if (proc)
         proc(param);
+    if (const ThreadEndHook hook = g_threadEndHook)
+        hook();
     self->RemoveThread(threadId);
     t_manager = nullptr;
     return 0;

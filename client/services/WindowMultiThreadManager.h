@@ -24,6 +24,13 @@ public:
     // window owns; the manager never reads it.
     typedef void (*ThreadProc)(void* param);
 
+    // Code of a higher layer that every worker thread runs once its procedure
+    // has returned, before its manager forgets it; one for the process. The
+    // services layer frees its TLS library's per-thread state there, which
+    // nothing else frees for a statically linked library.
+    typedef void (*ThreadEndHook)();
+    static void SetThreadEndHook(ThreadEndHook hook);
+
     CWindowMultiThreadManager();
     // Stops the workers that are still running (as TerminateAll), so that none
     // of them outlives the maps it removes itself from.

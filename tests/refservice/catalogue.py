@@ -2,8 +2,9 @@
 
 Entries name their files relative to the file store ("files/" beside this
 module); the address, size and MD5 of a shipped file are filled in from the
-file itself, and pictures are addressed by their digest name. An entry whose
-file is not shipped keeps the size and MD5 written here. Ids are numbers in
+file itself whenever a list is sent (the build may put installers there after
+the service started), and pictures are addressed by their digest name. An
+entry whose file is not shipped keeps the size and MD5 written here. Ids are numbers in
 some lists and texts in others on purpose: the client reads every member as
 text whatever its JSON type.
 """
@@ -118,11 +119,8 @@ class Catalogue:
         self._base_url = base_url
         self._store = store
         self._categories = [self._category(entry) for entry in CATEGORIES]
-        self._games = {str(cid): [self._item(entry) for entry in entries]
-                       for cid, entries in GAMES.items()}
-        self._plugins = {str(cid): [self._item(entry) for entry in entries]
-                         for cid, entries in PLUGINS.items()}
-        self._softwares = [self._item(entry) for entry in SOFTWARES]
+        self._games = {str(cid): entries for cid, entries in GAMES.items()}
+        self._plugins = {str(cid): entries for cid, entries in PLUGINS.items()}
         self._added_games: dict[str, list[dict]] = {}
 
     def categories(self) -> list[dict]:
@@ -138,7 +136,8 @@ class Catalogue:
                 if all(word in (c["name"] + " " + c["server"]).lower() for word in words)]
 
     def games(self, category_id: str) -> list[dict]:
-        return list(self._games.get(category_id, [])) + list(self._added_games.get(category_id, []))
+        return ([self._item(entry) for entry in self._games.get(category_id, [])] +
+                list(self._added_games.get(category_id, [])))
 
     def add_game(self, category_id: str, fields: dict) -> dict:
         """Appends a test game to the category's list until the next reset."""
@@ -162,13 +161,13 @@ class Catalogue:
         self._added_games = {}
 
     def plugins(self, category_id: str) -> list[dict]:
-        return list(self._plugins.get(category_id, []))
+        return [self._item(entry) for entry in self._plugins.get(category_id, [])]
 
     def softwares(self) -> list[dict]:
-        return list(self._softwares)
+        return [self._item(entry) for entry in SOFTWARES]
 
     def has_software(self, software_id: str) -> bool:
-        return any(s["software_id"] == software_id for s in self._softwares)
+        return any(s["software_id"] == software_id for s in SOFTWARES)
 
     def _category(self, entry: dict) -> dict:
         category = {key: value for key, value in entry.items() if key != "pictures"}

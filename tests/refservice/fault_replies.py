@@ -4,7 +4,7 @@ import base64
 
 import wire
 import xxtea
-from faults import Fault
+from faults import STALL_SECONDS, Fault
 from response import Response, json_response, text_response
 
 ERROR_PAGE = ("<html><head><title>502 Bad Gateway</title></head>"
@@ -46,6 +46,11 @@ def replacing_reply(fault: Fault, data_key: bytes) -> Response:
         return text_response(fault.status_or(200), fault.body)
     if kind == "redirect":
         return Response(fault.status_or(302), b"", [("Location", fault.location)])
+    if kind == "reset":
+        # The length promises a body that never comes.
+        reply = json_response(200, wire.failure(fault.code, fault.message))
+        reply.reset = True
+        return reply
     raise ValueError("fault kind %s does not replace the answer" % kind)
 
 
@@ -62,6 +67,9 @@ def shaped_reply(fault: Fault, reply: Response) -> Response:
         reply.send_only = fault.bytes if fault.bytes > 0 else len(reply.body) // 2
     elif kind == "throttle":
         reply.rate = max(fault.rate, 1)
+    elif kind == "stall":
+        reply.hold = fault.released
+        reply.hold_seconds = fault.seconds if fault.seconds > 0 else STALL_SECONDS
     return reply
 
 

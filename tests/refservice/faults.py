@@ -29,7 +29,13 @@ KINDS = {
     "redirect": False,          # 302 (or the given status) to the given location
     "truncate": True,           # the normal headers, then only the given bytes of the body
     "throttle": True,           # the normal answer at the given bytes per second
+    "reset": False,             # status 200 headers, then the connection reset
+    "stall": True,              # the normal headers, then the body only once cleared
+    "ignore_range": True,       # a file's whole content with 200, whatever range was asked
 }
+
+# How long a stalled answer waits at most when the fault names no seconds.
+STALL_SECONDS = 300
 
 
 @dataclass
@@ -91,6 +97,9 @@ class FaultTable:
             raise ValueError("listener must be one of %s" % ", ".join(LISTENERS))
         if fault.count is not None and fault.count < 1:
             fault.count = None
+        # Set when the fault is cleared: a stalled answer goes on then. Not a
+        # field, so that the listing leaves it out.
+        fault.released = threading.Event()
         with self._lock:
             self._faults.append(fault)
         return fault
@@ -107,7 +116,11 @@ class FaultTable:
 
     def clear(self, path: str | None = None):
         with self._lock:
-            self._faults = [f for f in self._faults if path is not None and f.path != path]
+            kept = [f for f in self._faults if path is not None and f.path != path]
+            for fault in self._faults:
+                if fault not in kept:
+                    fault.released.set()
+            self._faults = kept
 
     def listing(self) -> list[dict]:
         with self._lock:

@@ -20,6 +20,8 @@ class FileStore:
         self._lock = threading.Lock()
         self._added: dict[str, bytes] = {}
         self._by_digest_name = {self._digest_name(path): path for path in self._shipped_files()}
+        # path -> (modification time, size, MD5): lists name their files at every request.
+        self._digests: dict[Path, tuple[int, int, str]] = {}
 
     def read(self, name: str) -> bytes | None:
         """Content of the file under its plain or digest name, or None."""
@@ -48,8 +50,15 @@ class FileStore:
         path = self._shipped_path(name)
         if path is None:
             return None
-        content = path.read_bytes()
-        return len(content), hashlib.md5(content).hexdigest()
+        stat = path.stat()
+        with self._lock:
+            known = self._digests.get(path)
+        if known is None or known[:2] != (stat.st_mtime_ns, stat.st_size):
+            content = path.read_bytes()
+            known = (stat.st_mtime_ns, len(content), hashlib.md5(content).hexdigest())
+            with self._lock:
+                self._digests[path] = known
+        return known[1], known[2]
 
     def _shipped_files(self):
         return [path for root in self._roots if root.is_dir()

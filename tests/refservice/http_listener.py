@@ -4,6 +4,7 @@ import errno
 import socket
 import socketserver
 import ssl
+import struct
 import time
 import traceback
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -12,6 +13,8 @@ from response import Response, text_response
 
 # A paced body goes out in about this many writes a second (at least a byte each).
 RATE_STEPS_PER_SECOND = 10
+# How long a reset follows the headers it cuts short.
+RESET_AFTER_SECONDS = 0.3
 
 
 class RequestHandler(BaseHTTPRequestHandler):
@@ -64,6 +67,16 @@ class RequestHandler(BaseHTTPRequestHandler):
         self.end_headers()
         if self.command == "HEAD":
             return
+        if response.reset:
+            # A moment for the client to take the headers in, as a reset
+            # would otherwise throw away what it has not read yet. No linger:
+            # closing sends a reset, not an orderly end.
+            time.sleep(RESET_AFTER_SECONDS)
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.close_connection = True
+            return
+        if response.hold is not None:
+            response.hold.wait(response.hold_seconds)
         if response.send_only is not None:
             self.wfile.write(response.body[:response.send_only])
             self.wfile.flush()

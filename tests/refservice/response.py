@@ -1,6 +1,7 @@
 """One answer as the listener is to send it, including the ways of sending it badly."""
 
 import gzip
+import threading
 from dataclasses import dataclass, field
 
 
@@ -14,6 +15,9 @@ class Response:
     delay: float = 0                # seconds to wait before answering
     send_only: int | None = None    # bytes of the body to send before closing
     rate: int | None = None         # bytes per second for the body
+    reset: bool = False             # reset the connection after the headers
+    hold: threading.Event | None = None  # the body waits after the headers until it is set
+    hold_seconds: float = 0         # or at most this long
 
     def gzipped(self) -> "Response":
         self.body = gzip.compress(self.body)

@@ -55,6 +55,8 @@ class Service:
         # Download addresses arrive percent-encoded (even "_" becomes %5F); a
         # fault may name either form.
         fault = self.faults.take((path, unquote(path)), listener)
+        if fault is not None and fault.kind == "ignore_range":
+            headers = [(name, value) for name, value in headers if name.lower() != "range"]
         if fault is not None and not fault.carries_out_request():
             reply = fault_replies.replacing_reply(fault, self.data_key)
         else:

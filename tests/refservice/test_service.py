@@ -366,6 +366,30 @@ class FileStoreTest(ServiceTest):
         with self.assertRaises(http.client.IncompleteRead):
             self.request("GET", path)
 
+    def test_whole_file_for_a_range_reset_after_headers_and_stall_until_cleared(self):
+        content = bytes(range(256)) * 8
+        self.control("POST", "file?name=packages/s.zip", raw=content)
+        path = "/files/packages/s.zip"
+        self.control("POST", "fault", {"path": path, "kind": "ignore_range", "count": 1})
+        self.assertEqual((200, content), self.request("GET", path, headers={"Range": "bytes=100-"})[::2])
+
+        self.control("POST", "fault", {"path": path, "kind": "reset", "count": 1})
+        with self.assertRaises((http.client.IncompleteRead, ConnectionError)):
+            self.request("GET", path)
+
+        self.control("POST", "fault", {"path": path, "kind": "stall", "seconds": 60})
+        address, port = self.addresses["api"]
+        connection = http.client.HTTPSConnection(address, port, timeout=10,
+                                                 context=ssl._create_unverified_context())
+        try:
+            connection.request("GET", path)
+            reply = connection.getresponse()
+            self.assertEqual(200, reply.status)
+            self.control("POST", "clear-faults")
+            self.assertEqual(content, reply.read())
+        finally:
+            connection.close()
+
     def test_percent_encoded_names_reach_the_file(self):
         self.control("POST", "file?name=" + quote("packages/星海_full.zip"), raw=b"zip")
         self.control("POST", "fault", {"path": "/files/packages/星海_full.zip", "kind": "status",
@@ -381,6 +405,19 @@ class FileStoreTest(ServiceTest):
             status, _, body = self.request("GET", category["icon"].split(":%d" % self.addresses["api"][1], 1)[1])
             if status == 200:
                 self.assertEqual(hashlib.md5(body).hexdigest(), name.split(".")[0])
+
+    def test_installers_put_in_place_after_the_start_are_listed_with_their_size(self):
+        installer = b"MZ" + bytes(range(256)) * 12
+        folder = self.state_dir / "files" / "installers"
+        folder.mkdir(parents=True, exist_ok=True)
+        (folder / "tamsk_setup.exe").write_bytes(installer)
+        try:
+            _, entry = self.call("/Box/Game/getSoftwares", with_ts())
+            tamsk = next(s for s in json.loads(entry["result"]) if s["software_id"] == "3")
+            self.assertEqual((str(len(installer)), hashlib.md5(installer).hexdigest()),
+                             (tamsk["size"], tamsk["file_md5"]))
+        finally:
+            (folder / "tamsk_setup.exe").unlink()
 
     def test_demo_packages_are_encrypted_archives_named_in_utf8_and_gbk(self):
         expected = {"1": ("xh2024", "XingHai/data/地图/星图.pak", True),

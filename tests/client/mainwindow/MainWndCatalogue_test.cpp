@@ -855,6 +855,43 @@ TEST_F(MainWndCatalogue, AnOwnCategoryOpenedWhileItsBatchLoadsGetsItsPathsAfterT
     EXPECT_EQ(afterBatch.local_bg, CacheFileOf(PicturePath(kCategories[2], L"bg")));
 }
 
+// The page fetches its pictures on the window's thread; one that a worker is
+// fetching from a server that has stopped sending shows its default at once,
+// and the page does not wait for that transfer.
+TEST_F(MainWndCatalogue, APagePictureThatAWorkerIsFetchingFromAStalledServerShowsItsDefault)
+{
+    // Without tile pictures only the own-category worker fetches; it meets
+    // the stall at the second category's logo.
+    CWindowMultiThreadManager::RefuseStartsOf({&CacheCategoryImagesThread<g_mainWnd>});
+    const std::string stalled = PicturePath(kCategories[2], L"logo");
+    Json::Value stall = RefService::Fault(stalled, "stall");
+    stall["seconds"] = 90;
+    RefService::AddFault(stall);
+    Open();
+    std::wstring logo, background;
+    Then([&] { return SearchEnabled() && Requests(stalled) == 1; },
+         [&] {
+             auto* category = new CategoryInfo;
+             category->category_id = L"3";
+             category->slide_url = kBase + PicturePath(kCategories[2], L"slide");
+             category->logo = kBase + stalled;
+             category->bg_img = kBase + PicturePath(kCategories[2], L"bg");
+             window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
+             Then([] { return RefService::Journal("/Box/Game/getGames").size() == 1; },
+                  [&] {
+                      logo = Control(L"game_pic")->GetBkImage().GetData();
+                      background = Control(L"root")->GetBkImage().GetData();
+                      Finish();
+                  });
+         },
+         30000);
+    window->ShowModal();
+    EXPECT_EQ(logo, L"/img/CategoryInfoIconDef.png");
+    EXPECT_EQ(background, CacheFileOf(PicturePath(kCategories[2], L"bg")));
+    // Only the worker asked for the stalled picture.
+    EXPECT_EQ(Requests(stalled), 1u);
+}
+
 // In add-my-game mode a tile adds its category (unless listed) and opens its
 // page; any other click in between ends the mode.
 TEST_F(MainWndCatalogue, AddingACategoryFromItsTile)

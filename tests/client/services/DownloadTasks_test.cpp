@@ -292,6 +292,34 @@ TEST_F(DownloadTasksTest, GamePackageCancelledHalfwayResumesWithARangeAndInstall
     EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
 }
 
+// A server that answers a range with the whole file would refuse every resume
+// of the partial file; the task starts the file over in the same attempt.
+TEST_F(DownloadTasksTest, PartialPackageThatTheServerWillNotResumeIsFetchedWholeAgain)
+{
+    SetFolders(L"game_8", DownloadFolder(), InstallFolder());
+    const ServedFile package = Serve("games/longwen.zip", GamePackage());
+    const std::string partial = package.bytes.substr(0, package.bytes.size() / 3);
+    const std::wstring localFile = m_scratch.WriteFile(L"download\\longwen.zip", partial);
+    RefService::AddFault(RefService::Fault(FilePath(package.url), "ignore_range"));
+
+    const CallLog& calls = RunGame(MakeGame(L"8", package));
+
+    EXPECT_EQ(ResultHandlers(calls),
+              (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}));
+    EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == package.bytes);
+    const std::vector<Json::Value> gets = Gets(package);
+    ASSERT_EQ(gets.size(), 2u);
+    EXPECT_EQ(RefService::Header(gets[0], "Range"), "bytes=" + std::to_string(partial.size()) + "-");
+    EXPECT_EQ(RefService::Header(gets[1], "Range"), "");
+    for (const ReceivedCall& call : calls) {
+        if (call.handler == "OnGameDownloadProgress") {
+            EXPECT_LE(call.progress.done, package.bytes.size());
+        }
+    }
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"1,2,0,8", "1,4,1,8"}));
+    EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"game.exe"), "MZ demo program");
+}
+
 // Each way a game task can fail ends in that failure's handler with its text,
 // never in a success call, and sends the failure's report (none for the
 // address and the size probe).

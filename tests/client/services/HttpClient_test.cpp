@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <malloc.h>
 #include <windows.h>
 
 #include <memory>
@@ -342,4 +343,50 @@ TEST_F(HttpClientTest, TransfersOfAStoppedWorkerEndAtOnce)
     EXPECT_EQ(t.probedSize, 0);
     EXPECT_EQ(t.downloaded, 0);
     RefService::ClearFaults();
+}
+
+namespace {
+// The bytes in use on the C runtime's heap, where OpenSSL keeps its state.
+size_t HeapBytesInUse()
+{
+    _HEAPINFO entry = {};
+    size_t used = 0;
+    while (_heapwalk(&entry) == _HEAPOK) {
+        if (entry._useflag == _USEDENTRY)
+            used += entry._size;
+    }
+    return used;
+}
+
+void ProbeOnce(void* url) { CHttpClient().GetRemoteFileSize(*static_cast<const std::string*>(url)); }
+
+// Runs the workers one after the other, each to its end.
+void RunProbes(CWindowMultiThreadManager& threads, const std::string& url, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const DWORD id = threads.StartThread(&ProbeOnce, const_cast<std::string*>(&url));
+        ASSERT_NE(id, 0u);
+        while (threads.GetThreadProc(id) != nullptr)
+            Sleep(1);
+    }
+}
+}  // namespace
+
+// Each worker's HTTPS request leaves TLS state on its thread; a worker that
+// ends takes it along, so a long-running client does not grow with every
+// request it ever made.
+TEST_F(HttpClientTest, WorkersThatMadeHttpsRequestsLeaveTheHeapAsTheyFoundIt)
+{
+    const std::string url = ServeFile("probe.bin", "probe");
+    CWindowMultiThreadManager threads;
+    // What the first requests set up once for the process stays.
+    RunProbes(threads, url, 20);
+    const size_t before = HeapBytesInUse();
+    constexpr int kWorkers = 200;
+    RunProbes(threads, url, kWorkers);
+    const size_t after = HeapBytesInUse();
+    EXPECT_LT(after, before + kWorkers * 256)
+        << "grew by " << (static_cast<long long>(after) - static_cast<long long>(before)) / kWorkers
+        << " bytes a worker";
+    EXPECT_EQ(Journal("/files/probe.bin").size(), 20u + kWorkers);
 }

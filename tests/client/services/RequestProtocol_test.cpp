@@ -109,14 +109,16 @@ TEST_F(RequestProtocolTest, SignatureAndEncodingOfTextValues)
                         CMd5A().GetStringMd5("a=abc+d&b=%e4%b8%ad&c=&n=4294967295" + salt));
 }
 
-// A lost first attempt goes once more, unchanged, to the fallback address.
+// A lost first attempt goes once more, unchanged, to the fallback address;
+// so does one whose headers came but whose body broke off.
 TEST_F(RequestProtocolTest, UnusableFirstAnswerIsRetriedOnceAtTheFallbackAfterThreeSeconds)
 {
-    for (const char* kind : {"status", "drop"}) {
+    for (const char* kind : {"status", "drop", "reset", "truncate"}) {
         SCOPED_TRACE(kind);
         RefService::Reset();
         Json::Value fault = RefService::Fault(kVersionPath, kind);
-        fault["status"] = 500;
+        if (std::string(kind) == "status")
+            fault["status"] = 500;
         fault["listener"] = "api";
         RefService::AddFault(fault);
 

@@ -264,9 +264,11 @@ TEST(ThreadManager, WorkersFindTheirOwnEntriesAndAreForgottenWhenTheyReturn)
     const DWORD secondId = threads.StartThread(&LookUpOwnEntries, &second);
     ASSERT_TRUE(WaitUntilForgotten(threads, secondId));
 
-    EXPECT_NE(firstId, secondId);
+    // Windows may give the second worker the first one's id, which is free
+    // again: each worker still finds its own entries, never the other's.
     EXPECT_EQ(first.procSeen, &LookUpOwnEntries);
     EXPECT_EQ(first.paramSeen, &first);
+    EXPECT_EQ(second.procSeen, &LookUpOwnEntries);
     EXPECT_EQ(second.paramSeen, &second);
     EXPECT_EQ(threads.GetThreadParam(firstId), nullptr);
     EXPECT_EQ(threads.GetThreadParam(secondId), nullptr);
