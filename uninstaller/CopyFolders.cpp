@@ -1,12 +1,7 @@
 #include "uninstaller/CopyFolders.h"
 
 #include "services/FileUtil.h"
-#include "services/FolderTree.h"
-#include "services/SafeNames.h"
-#include "services/TempFolder.h"
-
-#include <cwchar>
-#include <cwctype>
+#include "services/RunFolders.h"
 
 namespace {
 
@@ -31,21 +26,6 @@ bool IsHeld(const std::wstring& folder)
     return false;
 }
 
-// The process whose id the folder's name carries, that made the folder.
-bool IsMakerRunning(const std::wstring& name)
-{
-    const wchar_t* digits = name.c_str() + std::wcslen(kCopyFolderPrefix);
-    if (!std::iswdigit(*digits))
-        return false;
-    const DWORD id = std::wcstoul(digits, nullptr, 10);
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
-    if (process == nullptr)
-        return false;
-    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    CloseHandle(process);
-    return running;
-}
-
 }  // namespace
 
 CCopyFolderHold::CCopyFolderHold(const std::wstring& folder) : m_folder(folder), m_handle(OpenHeld(folder)) {}
@@ -67,29 +47,5 @@ CCopyFolderHold::~CCopyFolderHold()
 
 void RemoveEarlierCopyFolders(const std::wstring& ownFolder)
 {
-    const std::wstring temp = TempFolderSetting();
-    if (temp.empty())
-        return;
-    const std::wstring own = ownFolder.empty() ? std::wstring() : LongFullPath(ownFolder);
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW((temp + L"\\" + kCopyFolderPrefix + L"*").c_str(), &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        const bool plainFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-                                 (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-        if (!plainFolder)
-            continue;
-        // The pattern also matches short names: the long one must match too.
-        const std::wstring name = entry.cFileName;
-        const size_t prefixLength = std::wcslen(kCopyFolderPrefix);
-        if (name.size() <= prefixLength || !SameFileName(name.substr(0, prefixLength), kCopyFolderPrefix))
-            continue;
-        const std::wstring folder = temp + L"\\" + name;
-        if ((!own.empty() && SameFileName(LongFullPath(folder), own)) || IsMakerRunning(name) || IsHeld(folder))
-            continue;
-        bool failed = false;
-        DeleteFolderTree(folder, L"", failed);
-    } while (FindNextFileW(search, &entry));
-    FindClose(search);
+    RemoveEndedRunFolders(kCopyFolderPrefix, ownFolder, &IsHeld);
 }

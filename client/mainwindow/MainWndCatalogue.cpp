@@ -166,7 +166,8 @@ void CMainWnd::OnCategoryTileClick(CControlUI* sender)
     const auto* record = tile != nullptr ? reinterpret_cast<const CategoryInfo*>(tile->GetTag()) : nullptr;
     if (record == nullptr)
         return;
-    const CategoryInfo category = *record;
+    // The tile's pictures may still be coming.
+    const CategoryInfo category = CopyListRecord(*record);
     const bool adding = IsAddMyGameMode();
     WaitWhileLoading(WaitMode::GamePage);
     if (!IsAlive())

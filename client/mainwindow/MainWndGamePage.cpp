@@ -35,7 +35,8 @@ void CMainWnd::OnOpenGamePage(UINT_PTR category, UINT_PTR)
 void CMainWnd::OnMyGameClick(CControlUI* sender)
 {
     auto* record = sender != nullptr ? reinterpret_cast<CategoryInfo*>(sender->GetTag()) : nullptr;
-    std::unique_ptr<CategoryInfo> page = record != nullptr ? std::make_unique<CategoryInfo>(*record) : nullptr;
+    std::unique_ptr<CategoryInfo> page =
+        record != nullptr ? std::make_unique<CategoryInfo>(CopyListRecord(*record)) : nullptr;
     WaitWhileLoading(WaitMode::GamePage);
     if (!IsAlive())
         return;

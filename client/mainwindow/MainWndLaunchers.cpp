@@ -130,7 +130,7 @@ void CMainWnd::QueueGameOfLauncher(int gameId)
     // shows on its row before its worker has registered it.
     if (row->GetBkColor() == kBusyRowColour)
         return;
-    StartRowTask(item, &DownloadGameThread<g_mainWnd>, std::make_unique<GameInfo>(*record));
+    StartRowTask(item, &DownloadGameThread<g_mainWnd>, std::make_unique<GameInfo>(CopyListRecord(*record)));
 }
 
 void CMainWnd::CreateDesktopShortcut(const GameInfo& record)

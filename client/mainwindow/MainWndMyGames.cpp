@@ -65,6 +65,7 @@ void CMainWnd::OnMyGamesReply(UINT_PTR listText, UINT_PTR)
             while (list->GetCount() > 1)
                 list->RemoveAt(0);
         }
+        m_addedMyGames.clear();
         return;
     }
     CategoryListPtr categories;
@@ -87,6 +88,9 @@ void CMainWnd::RebuildMyGames(CategoryList* categories)
     auto* wide = static_cast<CContainerUI*>(m_manager.FindControl(kWideList));
     narrow->RemoveAll();
     wide->RemoveAll();
+    // An added category lives as long as its entries: the new list shows
+    // the user's categories in the service's order, added ones included.
+    m_addedMyGames.clear();
     for (CategoryInfo* category : *list)
         InsertMyGameEntries(category, -1);
     m_myGameBatches.ReleaseFinished();

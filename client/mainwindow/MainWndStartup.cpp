@@ -13,6 +13,7 @@
 #include "services/FileUtil.h"
 #include "services/StartupWorkers.h"
 #include "services/TextConvert.h"
+#include "services/UninstallerCopies.h"
 
 #include "dialogs/LoginWnd.h"
 #include "dialogs/MsgBoxWnd.h"
@@ -44,6 +45,7 @@ void CMainWnd::StartChecks(UINT_PTR, UINT_PTR)
         RefuseFavorites(0, 0);
         return;
     }
+    RemoveEndedUninstallerCopies();
     if (CControlUI* version = m_manager.FindControl(L"version_lab"))
         version->SetText(L"v2.0.1");
     StartChainWorker(&CheckVersionThread<g_mainWnd>, nullptr, &CMainWnd::OnCheckVersionFailed, kCheckVersionFailedText);

@@ -10,6 +10,7 @@
 #include "mainwindow/MainWnd.h"
 
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "services/FileUtil.h"
 #include "services/InstallFolders.h"
 #include "services/LauncherSetupWorkers.h"
+#include "services/SafeNames.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
 #include "services/WriteLogFile.h"
@@ -37,14 +39,15 @@ constexpr int kReflectionLauncherRow = 16;
 constexpr wchar_t kReflectionGameFolderName[] = L"D4R_ENRU";
 
 // A copy of the record that the clicked button's row carries: the row may
-// go while a dialog of the start runs, the copy stays the start's.
+// go while a dialog of the start runs, the copy stays the start's. The row's
+// icon may still be coming.
 template <class Record>
 std::unique_ptr<Record> CopyRowRecord(CControlUI* sender)
 {
     CControlUI* row = sender != nullptr ? sender->GetParent() : nullptr;
     if (row == nullptr || row->GetTag() == 0)
         return nullptr;
-    return std::make_unique<Record>(*reinterpret_cast<const Record*>(row->GetTag()));
+    return std::make_unique<Record>(CopyListRecord(*reinterpret_cast<const Record*>(row->GetTag())));
 }
 
 // The last component of the folder, whatever separators follow it.
@@ -62,6 +65,22 @@ std::wstring ProposedDownloadFolder(const std::wstring& installFolderName)
     if (!CMainWnd::ListDrivesOfType(fixedDrives, DRIVE_FIXED))
         return std::wstring();
     return ProposedGameFolder(AnsiToWide(fixedDrives.front()), installFolderName);
+}
+
+// A download that goes on in another folder than the one it began in leaves
+// its partial package there: the client's own file, named by the package,
+// that nothing would resume or remove any more. A complete package stays.
+void RemoveLeftPartialPackage(const std::wstring& earlierFolder, const std::wstring& newFolder,
+                              const std::string& fileUrl, const std::wstring& packageSize)
+{
+    if (earlierFolder.empty() || SameFileName(LongFullPath(WithFinalBackslash(earlierFolder)), LongFullPath(newFolder)))
+        return;
+    const std::wstring left = LocalPackagePath(WithFinalBackslash(earlierFolder), fileUrl);
+    if (left.empty() || IsPathSeparator(left.back()))
+        return;
+    const int64_t leftSize = GetLocalFileSize(left);
+    if (leftSize > 0 && leftSize < std::wcstoll(packageSize.c_str(), nullptr, 10))
+        DeleteFileW(left.c_str());
 }
 
 // The rows of games 13 and 16 install the launcher another game needs.
@@ -98,6 +117,7 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
         return ShowNotice(L"未检测到ReflectionNetworkLauncher", L"请先安装ReflectionNetworkLauncher！");
 
     std::wstring downloadFolder = g_sessionData.GetGamePath(id);
+    const std::wstring earlierFolder = downloadFolder;
     if (downloadFolder.empty())
         downloadFolder = ProposedDownloadFolder(record->install_folder);
     std::wstring installFolder = g_sessionData.GetGameInstallPath(id);
@@ -114,6 +134,7 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
     if (!ConfirmDownloadFolder(downloadFolder, record->file_url) ||
         !StoreFolders(ConfigSection(L"game_", record->game_id), downloadFolder, installFolder))
         return;
+    RemoveLeftPartialPackage(earlierFolder, downloadFolder, record->file_url, record->size);
     StartRowTask(item, GameWorker(id), std::move(record));
 }
 
@@ -129,6 +150,7 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
         return;
     const int id = _wtoi(record->plugins_id.c_str());
     std::wstring downloadFolder = g_sessionData.GetPluginPath(id);
+    const std::wstring earlierFolder = downloadFolder;
     std::wstring installFolder = g_sessionData.GetPluginInstallPath(id);
     if (!ChooseFolders(FolderMode::Plugin, downloadFolder, installFolder, std::wstring()))
         return;
@@ -139,6 +161,7 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
     if (!ConfirmDownloadFolder(downloadFolder, record->file_url) ||
         !StoreFolders(ConfigSection(L"plugin_", record->plugins_id), downloadFolder, installFolder))
         return;
+    RemoveLeftPartialPackage(earlierFolder, downloadFolder, record->file_url, record->size);
     StartRowTask(item, &DownloadPluginThread<g_mainWnd>, std::move(record));
 }
 

@@ -286,7 +286,7 @@ void CMainWnd::UninstallJiasuqi(CControlUI* sender)
                     std::make_unique<ProcessWaitParam>(ProcessWaitParam{record, process})))
         return;
     // Nothing can wait for it: the row does not wait either, and the copy
-    // stays until the program has ended.
+    // stays until a later start of the client, after the program has ended.
     CloseHandle(process);
     m_uninstallingTypes.erase(record->type);
     EndJiasuqiUninstall(record);

@@ -13,8 +13,6 @@ constexpr wchar_t kUninstallRoot[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVers
 // 32-bit view.
 constexpr wchar_t kPellinorUninstallKey[] = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                                             L"{5B0E6C1A-93D2-4F87-A1C4-7E2D9B306F58}_is1";
-constexpr wchar_t kCopyFolderPrefix[] = L"CalverinAccelerator-";
-constexpr wchar_t kCopiedProgramName[] = L"unins000.exe";
 constexpr wchar_t kUninstallDataName[] = L"unins000.dat";
 
 bool IsExistingFolder(const std::wstring& path)
@@ -73,10 +71,10 @@ UninstallerRun PrepareUninstallerCopy(const CommandLine& registered)
     if (!IsAbsoluteFolder(temp) || !IsExistingFolder(temp))
         return run;
     DWORD error = 0;
-    const std::wstring folder = MakeOwnFolder(temp, kCopyFolderPrefix, error);
+    const std::wstring folder = MakeOwnFolder(temp, kUninstallerCopyPrefix, error);
     if (folder.empty())
         return run;
-    const std::wstring copy = folder + kCopiedProgramName;
+    const std::wstring copy = folder + kUninstallerCopyName;
     if (!CopyFileW(registered.program.c_str(), copy.c_str(), FALSE)) {
         RemoveDirectoryW(folder.c_str());
         return run;

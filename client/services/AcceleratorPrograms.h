@@ -12,6 +12,11 @@
 #include <cstdint>
 #include <string>
 
+// The folders under TEMP that the uninstallers run from begin with this
+// prefix and hold the copy under this name.
+inline constexpr wchar_t kUninstallerCopyPrefix[] = L"CalverinAccelerator-";
+inline constexpr wchar_t kUninstallerCopyName[] = L"unins000.exe";
+
 // The uninstall key of the type under HKEY_LOCAL_MACHINE; empty for a type
 // that names none (only 1, 2 and 3 do).
 std::wstring AcceleratorUninstallKey(int32_t type);

@@ -134,17 +134,20 @@ void WaitForQueuedCalls(HWND window)
     }
 }
 
-CRegisteredTask::CRegisteredTask(int32_t kind, void* item, const std::wstring& itemId, int64_t localSize,
-                                 int64_t remoteSize)
+CRegisteredTask::CRegisteredTask(int32_t kind, void* item, const std::wstring& itemId)
     : m_progress(std::make_unique<TaskProgress>())
 {
     m_progress->kind = kind;
     m_progress->item = item;
-    m_progress->bytes_on_disk = static_cast<uint64_t>(localSize);
-    m_progress->total = static_cast<uint64_t>(remoteSize);
     m_progress->thread_id = GetCurrentThreadId();
     m_progress->run_flag = 1;
     g_sessionData.SetTask(m_progress->thread_id, &m_progress->run_flag, TaskItem{kind, itemId});
+}
+
+void CRegisteredTask::SetSizes(int64_t localSize, int64_t remoteSize)
+{
+    m_progress->bytes_on_disk = static_cast<uint64_t>(localSize);
+    m_progress->total = static_cast<uint64_t>(remoteSize);
 }
 
 CRegisteredTask::~CRegisteredTask() { g_sessionData.RemoveTask(m_progress->thread_id); }

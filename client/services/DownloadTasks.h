@@ -114,17 +114,22 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
 void WaitForQueuedCalls(HWND window);
 
 // The progress record of a task, entered in the session's task registry for
-// its whole life, so that the main window can count and cancel the task.
+// its whole life, from before its first request on, so that the main window
+// can count and cancel the task also while it waits for its start report, its
+// link or its size probe (minutes on a slow service).
 class CRegisteredTask
 {
 public:
-    // The registry learns the task's item by kind and id text.
-    CRegisteredTask(int32_t kind, void* item, const std::wstring& itemId, int64_t localSize, int64_t remoteSize);
+    // The registry learns the task's item by kind and id text. The sizes
+    // come later, with the probe (SetSizes).
+    CRegisteredTask(int32_t kind, void* item, const std::wstring& itemId);
     ~CRegisteredTask();
     CRegisteredTask(const CRegisteredTask&) = delete;
     CRegisteredTask& operator=(const CRegisteredTask&) = delete;
 
     TaskProgress& Progress() { return *m_progress; }
+    // The local file's size (the resume offset) and the remote size.
+    void SetSizes(int64_t localSize, int64_t remoteSize);
 
 private:
     std::unique_ptr<TaskProgress> m_progress;
@@ -363,9 +368,13 @@ void RunRegisteredTask(Record& record, TaskProgress& progress, const std::string
 }
 
 // One whole task on the worker's record, which stays valid until it returns.
+// A task stopped before its transfer (a sign-out while it waited for the
+// service) ends there without a result.
 template <auto& MainWnd, class Record, class Kind = DownloadKind<Record>>
 void RunDownloadTask(Record& record)
 {
+    CRegisteredTask task(Kind::kKind, &record, Kind::Id(record));
+    TaskProgress& progress = task.Progress();
     const TaskCalls<WindowOf<MainWnd>> calls = Kind::template Calls<WindowOf<MainWnd>>();
     const uint32_t itemId = ItemIdOf(Kind::Id(record));
     const std::wstring folder = Kind::DownloadFolder(static_cast<int>(itemId));
@@ -373,23 +382,27 @@ void RunDownloadTask(Record& record)
     if (localFile.empty())
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, L"文件名无效，无法下载！");
     ReportTask(Kind::kKind, kTaskOpDownload, kTaskStarted, itemId);
+    if (IsTaskCancelled(progress))
+        return;
 
     const std::string url = ChooseDownloadUrl<MainWnd>(record);
+    if (IsTaskCancelled(progress))
+        return;
     if (url.empty())
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, nullptr);
     const int64_t localSize = GetLocalFileSize(localFile);
     const int64_t remoteSize = CHttpClient().GetRemoteFileSize(url);
+    if (IsTaskCancelled(progress))
+        return;
     if (remoteSize == 0)
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, L"文件大小获取失败！");
 
-    {
-        CRegisteredTask task(Kind::kKind, &record, Kind::Id(record), localSize, remoteSize);
-        RunRegisteredTask<MainWnd, Record, Kind>(record, task.Progress(), url, folder, remoteSize);
-        if (Kind::kPauseBeforeEndMs)
-            CWindowMultiThreadManager::WaitForStop(Kind::kPauseBeforeEndMs);
-        if (MainWnd)
-            WaitForQueuedCalls(MainWnd->GetWindowHandle());
-    }
+    task.SetSizes(localSize, remoteSize);
+    RunRegisteredTask<MainWnd, Record, Kind>(record, progress, url, folder, remoteSize);
+    if (Kind::kPauseBeforeEndMs)
+        CWindowMultiThreadManager::WaitForStop(Kind::kPauseBeforeEndMs);
+    if (MainWnd)
+        WaitForQueuedCalls(MainWnd->GetWindowHandle());
 }
 
 // Parameter: heap copy of the row's GameInfo, freed here.

@@ -103,11 +103,14 @@ std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::w
 
 void CacheCategoryImages(CategoryInfo& record)
 {
-    record.local_icon = CacheRemoteImage(record.icon, UrlForm::kAsStored, CSessionData::GetDefaultCategoryIcon());
-    record.local_big_icon =
-        CacheRemoteImage(record.big_icon, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBigIcon());
-    record.local_slide =
-        CacheRemoteImage(record.slide_url, UrlForm::kAsStored, CSessionData::GetDefaultCategorySlideIcon());
-    record.local_logo = CacheRemoteImage(record.logo, UrlForm::kAsStored, CSessionData::GetDefaultCategoryLogoIcon());
-    record.local_bg = CacheRemoteImage(record.bg_img, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBgIcon());
+    StorePicturePath(record.local_icon,
+                     CacheRemoteImage(record.icon, UrlForm::kAsStored, CSessionData::GetDefaultCategoryIcon()));
+    StorePicturePath(record.local_big_icon,
+                     CacheRemoteImage(record.big_icon, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBigIcon()));
+    StorePicturePath(record.local_slide, CacheRemoteImage(record.slide_url, UrlForm::kAsStored,
+                                                          CSessionData::GetDefaultCategorySlideIcon()));
+    StorePicturePath(record.local_logo,
+                     CacheRemoteImage(record.logo, UrlForm::kAsStored, CSessionData::GetDefaultCategoryLogoIcon()));
+    StorePicturePath(record.local_bg,
+                     CacheRemoteImage(record.bg_img, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBgIcon()));
 }

@@ -71,7 +71,10 @@ void CacheIconBatch(void* param, WindowHandler<WindowOf<MainWnd>> handler, UrlFo
 {
     const auto& list = *static_cast<std::deque<Record*>*>(param);
     CacheBatch(
-        list, [&](Record& record) { record.local_icon = CacheRemoteImage(record.icon, form, defaultIcon(record)); },
+        list,
+        [&](Record& record) {
+            StorePicturePath(record.local_icon, CacheRemoteImage(record.icon, form, defaultIcon(record)));
+        },
         [&](size_t index) { QueueCall(MainWnd, handler, reinterpret_cast<UINT_PTR>(param), index); });
 }
 

@@ -997,6 +997,47 @@ TEST_F(MainWndCatalogue, AnAddReplyForAListedCategoryAddsNoSecondPair)
     EXPECT_EQ(wide, 4);
 }
 
+// A category added from the tiles is kept only while its entries show: a
+// new own list, also an empty one, frees it with the entries it replaces.
+TEST_F(MainWndCatalogue, AnAddedCategoryGoesWithTheEntriesOfTheNextOwnList)
+{
+    for (const char* reply : {"", "[]"}) {
+        SCOPED_TRACE(reply);
+        Open();
+        long ownRecords = -1, added = 0, released = 0;
+        Then(
+            [&] {
+                return SearchEnabled() && List(L"mygamelist_expand")->GetCount() == 3 && !window->IsAllGamesLoading();
+            },
+            [&] {
+                // The add entry aside, the entries carry the own batch's records.
+                ownRecords = List(L"mygamelist_expand")->GetCount() - 1;
+                const long before = CLiveRecordCount<CategoryInfo>::Live();
+                auto* record = new CategoryInfo;
+                record->category_id = L"4";
+                record->name = L"云梦山海";
+                window->PostMsg(Handle(), &CMainWnd::OnAddMyGameReply, reinterpret_cast<UINT_PTR>(record), 0);
+                Then([this] { return List(L"mygamelist_expand")->GetCount() == 4; },
+                     [&, before] {
+                         added = CLiveRecordCount<CategoryInfo>::Live() - before;
+                         const long withAdded = CLiveRecordCount<CategoryInfo>::Live();
+                         window->PostMsg(Handle(), &CMainWnd::OnMyGamesReply,
+                                         reinterpret_cast<UINT_PTR>(new std::string(reply)), 0);
+                         Then([this] { return List(L"mygamelist_expand")->GetCount() == 1; },
+                              [&, withAdded] {
+                                  released = withAdded - CLiveRecordCount<CategoryInfo>::Live();
+                                  Finish();
+                              });
+                     });
+            });
+        window->ShowModal();
+        EXPECT_EQ(added, 1);
+        // An empty text keeps the finished batch until the next list; "[]"
+        // releases it.
+        EXPECT_EQ(released, (std::string(reply).empty() ? 0 : ownRecords) + 1);
+    }
+}
+
 // Each failed request shows its box with the service's text (or the
 // worker's own) and changes nothing else.
 TEST_F(MainWndCatalogue, FailedRequestsShowTheirBoxAndChangeNothingElse)

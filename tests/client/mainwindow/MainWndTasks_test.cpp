@@ -7,10 +7,14 @@
 #include "MainWndRowsFixture.h"
 #include "MsgBoxProbe.h"
 #include "RefService.h"
+#include "dialogs/DialogWnd.h"
 #include "services/DownloadTasks.h"
 #include "services/FileUtil.h"
+#include "services/Md5A.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <set>
 
 namespace {
@@ -30,6 +34,18 @@ size_t Gets(const std::string& path)
         gets += entry["method"].asString() == "GET" ? 1 : 0;
     return gets;
 }
+
+// Types into a field of a dialog of the window under test.
+struct DialogFields : CDialogWnd
+{
+    static void Set(HWND window, LPCWSTR control, const std::wstring& text)
+    {
+        auto* dialog =
+            dynamic_cast<CDialogWnd*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
+        if (dialog != nullptr)
+            (dialog->*(&DialogFields::SetTextOf))(control, text);
+    }
+};
 
 class MainWndTasks : public MainWndRows
 {
@@ -205,6 +221,48 @@ TEST_F(MainWndTasks, AGameDownloadsResumesAfterACancelAndIsInstalled)
     EXPECT_TRUE(reopened.viewShown);
 }
 
+// A download cancelled in one folder and started again in another begins
+// afresh there; its partial package in the first folder goes with the start.
+TEST_F(MainWndTasks, ADownloadStartedAgainInAnotherFolderRemovesItsPartialPackage)
+{
+    const std::wstring first = folder.File(L"下载") + L"\\";
+    const std::wstring second = folder.File(L"另一个下载") + L"\\";
+    const std::wstring install = folder.File(L"游戏") + L"\\";
+    CreateDirectoryW(first.c_str(), nullptr);
+    Propose(L"game_101", first, install);
+    Json::Value slow = Fault(kXinghaiPackage, "throttle");
+    slow["rate"] = 8000;
+    AddFault(slow);
+
+    int64_t partialSize = 0;
+    bool partialAtSecondStart = false;
+    Play({{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+          {[this] { return PageShown(2); }, [this] { ClickRowButton(L"game_list", 0, RowChild::kDownload); }},
+          ConfirmFolders(),
+          {[this] { return Status(L"game_list", 0).rfind(L"已下载", 0) == 0; }, [] {}},
+          After(1500, [this] { ClickRowButton(L"game_list", 0, RowChild::kCancel); }),
+          {[this] { return Face(L"game_list", 0).downloadShown && Face(L"game_list", 0).downloadEnabled; },
+           [&, this] {
+               partialSize = GetLocalFileSize(first + L"xinghai_full.zip");
+               ClearFaults();
+               ClickRowButton(L"game_list", 0, RowChild::kDownload);
+           }},
+          {ShownAWhile(L"CSetPathWnd"),
+           [&] {
+               HWND window = VisibleWindow(L"CSetPathWnd");
+               DialogFields::Set(window, L"download_path_edit", second);
+               partialAtSecondStart = FileExists(first + L"xinghai_full.zip");
+               PostClick(window, folderOk);
+           }},
+          {[this] { return Status(L"game_list", 0) == L"已安装"; }, [] {}}});
+
+    EXPECT_GT(partialSize, 0) << "the cancel kept the partial package";
+    EXPECT_TRUE(partialAtSecondStart);
+    EXPECT_FALSE(FileExists(first + L"xinghai_full.zip")) << "the partial package stayed behind";
+    EXPECT_EQ(ConfigValue(L"game_101", L"path"), second);
+    EXPECT_EQ(ConfigValue(L"game_101", L"installed"), L"1");
+}
+
 // Right after a cancel the old worker still ends: the row's download button
 // waits, disabled, and takes the click once the worker has gone. A result
 // that lands just after a cancel tells of a game installed in full: the row
@@ -294,6 +352,75 @@ TEST_F(MainWndTasks, ResultsOfALeftPageChangeNoOtherRowAndStillMarkTheGame)
     EXPECT_TRUE(ended.viewShown);
     EXPECT_EQ(ConfigValue(L"game_101", L"installed"), L"1");
     EXPECT_EQ(VisibleWindow(L"CMsgBoxWnd"), nullptr);
+}
+
+// The window's thread copies a row's record whole (a start's copy) while
+// the row's picture worker may be writing the record's local picture path:
+// the two never overlap. Here a stand-in writer holds the picture paths: a
+// start's copy waits for it, and so does a new page's picture worker.
+TEST_F(MainWndTasks, RecordCopiesAndPictureWritesWaitForEachOther)
+{
+    Propose(L"game_101", folder.File(L"下载") + L"\\", folder.File(L"游戏") + L"\\");
+    CCritLock& pictures = g_sessionData.PicturePathLock();
+    std::atomic<bool> held{false}, release{false};
+    std::atomic<int> folderWindowWhileHeld{-1};
+    std::thread writer;
+    auto hold = [&](bool lookForFolderWindow) {
+        held = false;
+        release = false;
+        writer = std::thread([&, lookForFolderWindow] {
+            pictures.Enter();
+            held = true;
+            if (lookForFolderWindow) {
+                // The click's start runs meanwhile on the window's thread.
+                Sleep(1500);
+                folderWindowWhileHeld = VisibleWindow(L"CSetPathWnd") != nullptr ? 1 : 0;
+            } else {
+                for (int waited = 0; !release && waited < 30000; waited += 10)
+                    Sleep(10);
+            }
+            pictures.Leave();
+        });
+        while (!held)
+            Sleep(1);
+    };
+    const std::string iconPath =
+        "/files/icons/" + CMd5A().GetFileMd5(SourceTreePath(L"tests\\refservice\\files\\icons\\longwen.png")) + ".png";
+    auto iconFetched = [iconPath] {
+        const Json::Value fetched = Journal(iconPath);
+        return fetched.size() == 1 && !fetched[0]["status"].isNull();
+    };
+    bool iconWhileHeld = true;
+    Play({{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+          {[this] { return PageShown(2); },
+           [&] {
+               hold(true);
+               ClickRowButton(L"game_list", 0, RowChild::kDownload);
+           }},
+          {ShownAWhile(L"CSetPathWnd"),
+           [&] {
+               writer.join();
+               PostClick(VisibleWindow(L"CSetPathWnd"), folderClose);
+           }},
+          {[] { return VisibleWindow(L"CSetPathWnd") == nullptr; },
+           [&, this] {
+               hold(false);
+               OpenCategory(kCategoryWithoutPlugins);
+           }},
+          {iconFetched, [] {}},
+          After(1000,
+                [&, this] {
+                    iconWhileHeld = RowCount(L"game_list") == 1 && IconsIn(L"game_list");
+                    release = true;
+                    writer.join();
+                }),
+          {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [] {}}});
+    if (writer.joinable()) {
+        release = true;
+        writer.join();
+    }
+    EXPECT_EQ(folderWindowWhileHeld, 0) << "the start copied the row's record while its picture was written";
+    EXPECT_FALSE(iconWhileHeld) << "the picture worker wrote while a copy was made";
 }
 
 // The plug-in road: no folder is proposed, the AddOns folder of the game is
@@ -683,6 +810,57 @@ TEST_F(MainWndTaskLinks, AnExpiredSignInOnTheLinkStopsTheTasksAndSignsInAgain)
     EXPECT_EQ(tasksAtSignIn, 0u) << "the running download stops before the sign-in";
     EXPECT_TRUE(g_sessionData.GetToken().empty());
     EXPECT_NE(ConfigValue(L"game_101", L"installed"), L"1");
+}
+
+// A task counts as running from its start, also while it still waits for
+// its link: a sign-out then asks first and, confirmed, stops the task, so
+// that nothing is fetched or written for the session that ended.
+TEST_F(MainWndTaskLinks, ASignOutWhileTheLinkIsAwaitedAsksAndStopsTheTask)
+{
+    Json::Value slow = Fault("/Box/Game/getEncryLink", "slow");
+    slow["seconds"] = 4;
+    AddFault(slow);
+    std::wstring question;
+    bool signInShown = false;
+    std::vector<std::string> fileRequests;
+    std::function<void()> watch = [&] {
+        RunFromTheLoopWhen(
+            [] { return VisibleWindow(L"CMsgBoxWnd") != nullptr || VisibleWindow(L"CLoginWnd") != nullptr; },
+            [&] {
+                if (HWND box = VisibleWindow(L"CMsgBoxWnd")) {
+                    RunFromTheLoopIn(300, [&, box] {
+                        question = MsgBoxText(box, L"msgbox_title") + L": " + MsgBoxText(box, L"msgbox_text");
+                        PostClick(box, okBeside);
+                        RunFromTheLoopWhen([box] { return !IsWindow(box); }, watch, [this] { mainWnd.Close(0); });
+                    });
+                    return;
+                }
+                signInShown = true;
+                // The link comes at most the delay after the sign-out; a task
+                // that went on would ask for its package at once then.
+                RunFromTheLoopIn(7000, [&] {
+                    for (const Json::Value& entry : Journal(""))
+                        if (entry["path"].asString().rfind("/files/packages/", 0) == 0)
+                            fileRequests.push_back(entry["path"].asString());
+                    PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+                });
+            },
+            [this] { mainWnd.Close(0); });
+    };
+    Play({{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+          OpenPageAndStart(kLinkedGame),
+          ConfirmFolders(),
+          {[] { return Journal("/Box/Game/getEncryLink").size() == 1; },
+           [&] {
+               watch();
+               mainWnd.Logout();
+           }}});
+
+    EXPECT_EQ(question, L"还有任务正在进行: 退出登录将停止全部任务，确定退出登录吗？");
+    EXPECT_TRUE(signInShown);
+    EXPECT_TRUE(fileRequests.empty()) << fileRequests.front();
+    EXPECT_FALSE(FileExists(folder.File(L"下载2") + L"\\xinghai_test.zip"));
+    EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
 }
 
 }  // namespace

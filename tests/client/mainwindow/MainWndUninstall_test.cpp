@@ -716,4 +716,62 @@ TEST_F(MainWndUninstallTest, AcceleratorUninstallersAreRunAndWaitedFor)
     }
 }
 
+// An accelerator's uninstaller copy under TEMP that its run could not remove
+// (the client ended while the uninstaller ran, or nothing could wait for it)
+// goes at a later start, once its uninstaller has ended. A copy whose
+// uninstaller still runs stays, and so do the folders of a client that still
+// runs and everything else in TEMP.
+TEST_F(MainWndUninstallTest, UninstallerCopiesOfEndedRunsGoAtTheNextStart)
+{
+    const std::wstring tempFolder = folder.File(L"temp");
+    CreateDirectoryW(tempFolder.c_str(), nullptr);
+    ScopedEnvironment temp(L"TEMP", tempFolder);
+    const std::wstring holdName = L"CalverinUninstallerHold" + std::to_wstring(GetCurrentProcessId());
+    const HANDLE hold = CreateEventW(nullptr, TRUE, FALSE, holdName.c_str());
+    ScopedEnvironment held(L"CALVERIN_STANDIN_UNINSTALL_HOLD", holdName);
+    const std::wstring ownPid = std::to_wstring(GetCurrentProcessId());
+    const struct Copy
+    {
+        std::wstring name;
+        bool running;  // its unins000.exe runs
+        bool stays;
+    } copies[] = {
+        {L"CalverinAccelerator-4294967290-0", false, false}, {L"calveriNaccelerator-4294967290-1", false, false},
+        {L"CalverinAccelerator-4294967291-0", true, true},   {L"CalverinAccelerator-" + ownPid + L"-0", false, true},
+        {L"CalverinAcceleratorNotes", false, true},          {L"OtherProgram-4294967290-0", false, true},
+    };
+    HANDLE uninstaller = nullptr;
+    for (const Copy& copy : copies) {
+        const std::wstring at = tempFolder + L"\\" + copy.name;
+        CreateDirectoryW(at.c_str(), nullptr);
+        WriteStringToFile("data", at + L"\\unins000.dat");
+        if (!copy.running) {
+            WriteStringToFile("program", at + L"\\unins000.exe");
+            continue;
+        }
+        ASSERT_TRUE(CopyFileW(BuildTreePath(L"refservice\\files\\installers\\tamsk_setup.exe").c_str(),
+                              (at + L"\\unins000.exe").c_str(), FALSE));
+        uninstaller = StartProgram({at + L"\\unins000.exe", L""});
+        ASSERT_NE(uninstaller, nullptr);
+    }
+    std::vector<bool> present;
+    Play({{[] { return true; },
+           [&] {
+               for (const Copy& copy : copies)
+                   present.push_back(FileExists(tempFolder + L"\\" + copy.name + L"\\unins000.dat"));
+           }}});
+    SetEvent(hold);
+    WaitForSingleObject(uninstaller, 60000);
+    CloseHandle(uninstaller);
+    CloseHandle(hold);
+
+    ASSERT_EQ(present.size(), std::size(copies));
+    for (size_t i = 0; i < std::size(copies); ++i) {
+        SCOPED_TRACE(Utf8(copies[i].name));
+        EXPECT_EQ(present[i], copies[i].stays);
+        if (!copies[i].stays)
+            EXPECT_FALSE(fs::exists(tempFolder + L"\\" + copies[i].name));
+    }
+}
+
 }  // namespace

@@ -15,7 +15,8 @@
 // unins000.dat), it reads the entry and the folder from the .dat and removes
 // both: the entry, unins000.exe, unins000.dat and the folder. With
 // CALVERIN_STANDIN_CANCEL set it ends doing nothing. It writes the arguments
-// it was given into "<its own path>.args".
+// it was given into "<its own path>.args". CALVERIN_STANDIN_UNINSTALL_HOLD
+// holds it first as CALVERIN_STANDIN_HOLD holds the installer.
 #include "services/AcceleratorPrograms.h"
 #include "services/CommandLine.h"
 
@@ -78,9 +79,9 @@ std::wstring ReadText(const std::wstring& path)
     return std::wstring(text.data(), got / sizeof(wchar_t));
 }
 
-void WaitForRelease()
+void WaitForRelease(const wchar_t* setting)
 {
-    const std::wstring hold = Setting(L"CALVERIN_STANDIN_HOLD");
+    const std::wstring hold = Setting(setting);
     HANDLE release = hold.empty() ? nullptr : OpenEventW(SYNCHRONIZE, FALSE, hold.c_str());
     if (release == nullptr)
         return;
@@ -90,7 +91,7 @@ void WaitForRelease()
 
 int Install(const std::wstring& self, const Program& program)
 {
-    WaitForRelease();
+    WaitForRelease(L"CALVERIN_STANDIN_HOLD");
     const std::wstring root = Setting(L"CALVERIN_STANDIN_INSTALL_ROOT");
     if (root.empty() || !Setting(L"CALVERIN_STANDIN_CANCEL").empty())
         return 0;
@@ -113,6 +114,7 @@ int Install(const std::wstring& self, const Program& program)
 
 int Uninstall(const std::wstring& self)
 {
+    WaitForRelease(L"CALVERIN_STANDIN_UNINSTALL_HOLD");
     WriteText(self + L".args", ParseCommandLine(GetCommandLineW()).arguments);
     if (!Setting(L"CALVERIN_STANDIN_CANCEL").empty())
         return 0;
