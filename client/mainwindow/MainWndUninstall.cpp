@@ -123,7 +123,7 @@ void CMainWnd::UninstallGame(CControlUI* sender)
     CControlUI* row = sender != nullptr ? sender->GetParent() : nullptr;
     if (row == nullptr || row->GetTag() == 0)
         return;
-    const GameInfo record = *reinterpret_cast<const GameInfo*>(row->GetTag());
+    const GameInfo record = CopyListRecord(*reinterpret_cast<const GameInfo*>(row->GetTag()));
     const int id = _wtoi(record.game_id.c_str());
     if (id == kNexonLauncherGame)
         return UninstallNexonLauncher(record);
@@ -144,7 +144,7 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
     CControlUI* row = sender != nullptr ? sender->GetParent() : nullptr;
     if (row == nullptr || row->GetTag() == 0)
         return;
-    const PluginInfo record = *reinterpret_cast<const PluginInfo*>(row->GetTag());
+    const PluginInfo record = CopyListRecord(*reinterpret_cast<const PluginInfo*>(row->GetTag()));
     const int id = _wtoi(record.plugins_id.c_str());
     const std::wstring downloadFolder = g_sessionData.GetPluginPath(id);
     const std::wstring installFolder = g_sessionData.GetPluginInstallPath(id);
