@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClickableTestWindow.h"
+#include "ComboPopupOpener.h"
 #include "controls/ComboUI.h"
 #include "controls/ListElementUI.h"
 #include "core/ScrollBarUI.h"
@@ -87,15 +88,8 @@ protected:
     static CComboWnd* Open(CComboUI* combo)
     {
         const RECT r = combo->GetPos();
-        ui->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        CComboWnd* popup = combo->GetDropWindow();
-        if (popup == nullptr)
-            return nullptr;
-        EXPECT_TRUE(ui->window.PumpUntil([&] {
-            return combo->GetDropWindow() != nullptr && popup->GetManager()->GetOffscreenPixels() != nullptr &&
-                   popup->GetBody()->GetItemAt(0)->GetPos().bottom > 0;
-        }));
-        return combo->GetDropWindow();
+        return ComboPopupOpener::Open(ui->window, combo,
+                                      [&] { ui->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2); });
     }
 
     static RECT ScreenRect(HWND window)
@@ -303,11 +297,11 @@ TEST_F(Combo, KeysOnTheClosedComboStepOverDisabledRowsAndF4Opens)
     three->SetAttribute(L"selectedid", L"0");
     ui->TakeNotifications();
 
-    ui->Key(VK_F4);
-    ASSERT_NE(three->GetDropWindow(), nullptr);
+    CComboWnd* popup = ComboPopupOpener::Open(ui->window, three, [] { ui->Key(VK_F4); });
+    ASSERT_NE(popup, nullptr);
     EXPECT_EQ(three->GetSelectedIndex(), 0) << "F4 only opens";
-    three->GetDropWindow()->EnsureVisible(99);  // no such row: nothing happens
-    three->GetDropWindow()->CloseNow();
+    popup->EnsureVisible(99);  // no such row: nothing happens
+    popup->CloseNow();
 
     three->GetItemAt(4)->SetEnabled(true);
     EXPECT_TRUE(three->SelectItem(99, false, false));
