@@ -290,6 +290,9 @@ TEST_F(Combo, KeysOnTheClosedComboStepOverDisabledRowsAndF4Opens)
     const POINT screen = ui->ToScreen((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     const LPARAM over = MAKELPARAM(screen.x, screen.y);
     ui->MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    // The wheel goes to the window with the focus, which another program on
+    // the display may have taken since the combo got it.
+    SetFocus(ui->window.GetWindowHandle());
     ui->Post(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), over);
     EXPECT_EQ(three->GetSelectedIndex(), 2);
     three->SetAttribute(L"selectedid", L"3");
