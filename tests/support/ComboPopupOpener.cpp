@@ -72,6 +72,19 @@ bool IsLaidOut(CComboUI* combo, CComboWnd* popup)
            popup->GetBody()->GetItemAt(0)->GetPos().bottom > 0;
 }
 
+// Does what opens the popup and waits for its first layout: the popup, or
+// null when it closed or never came.
+CComboWnd* OpenOnce(ManagedWindow& window, CComboUI* combo, const std::function<void()>& open)
+{
+    open();
+    CComboWnd* popup = combo->GetDropWindow();
+    if (popup == nullptr)
+        return nullptr;
+    const bool settled =
+        window.PumpUntil([&] { return IsLaidOut(combo, popup) || !ComboPopupOpener::IsOpen(combo, popup); });
+    return settled && ComboPopupOpener::IsOpen(combo, popup) ? popup : nullptr;
+}
+
 }  // namespace
 
 CComboWnd* ComboPopupOpener::Open(ManagedWindow& window, CComboUI* combo, const std::function<void()>& open)
@@ -80,16 +93,12 @@ CComboWnd* ComboPopupOpener::Open(ManagedWindow& window, CComboUI* combo, const 
         // What a lost attempt notified is not what the test asked for.
         const size_t notified = window.notifications.size();
         ForeignFocusLossWatch watch;
-        open();
-        CComboWnd* popup = combo->GetDropWindow();
-        if (popup != nullptr &&
-            window.PumpUntil([&] { return IsLaidOut(combo, popup) || !IsOpen(combo, popup); }) &&
-            IsOpen(combo, popup))
+        CComboWnd* popup = OpenOnce(window, combo, open);
+        // A popup that lost the focus is about to close, laid out or not.
+        if (popup != nullptr && !watch.Seen())
             return popup;
         if (!watch.Seen()) {
-            ADD_FAILURE() << (popup == nullptr ? "the popup did not open"
-                                               : "the popup closed or was never laid out with the focus "
-                                                 "still in this program");
+            ADD_FAILURE() << "the popup did not open, closed or was never laid out, with the focus in this program";
             return nullptr;
         }
         window.PumpUntil([&] { return combo->GetDropWindow() == nullptr; });
