@@ -165,11 +165,14 @@ TEST_F(Combo, AClickOpensAPopupUnderTheComboSizedByItsRows)
     popup->GetManager()->Invalidate({0, 0, 200, 92});
     popup->GetManager()->GetRoot()->Invalidate();
     ASSERT_TRUE(ui->window.PumpUntil([&] {
+        if (!ComboPopupOpener::IsOpen(three, popup))
+            return true;
         const SIZE size = popup->GetManager()->GetOffscreenSize();
         const RECT row = three->GetItemAt(0)->GetPos();
         const DWORD* pixels = popup->GetManager()->GetOffscreenPixels();
         return (pixels[(size.cy - 1 - (row.top + 15)) * size.cx + 190] & 0xFFFFFF) == kSelectedColour;
     }));
+    ASSERT_TRUE(ComboPopupOpener::IsOpen(three, popup)) << "the popup closed while it was painted";
 
     popup->CloseNow();
     EXPECT_EQ(three->GetDropWindow(), nullptr);
