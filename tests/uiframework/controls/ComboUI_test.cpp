@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ClickableTestWindow.h"
+#include "ComboPopupOpener.h"
 #include "controls/ComboUI.h"
 #include "controls/ListElementUI.h"
 #include "core/ScrollBarUI.h"
@@ -87,15 +88,8 @@ protected:
     static CComboWnd* Open(CComboUI* combo)
     {
         const RECT r = combo->GetPos();
-        ui->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        CComboWnd* popup = combo->GetDropWindow();
-        if (popup == nullptr)
-            return nullptr;
-        EXPECT_TRUE(ui->window.PumpUntil([&] {
-            return combo->GetDropWindow() != nullptr && popup->GetManager()->GetOffscreenPixels() != nullptr &&
-                   popup->GetBody()->GetItemAt(0)->GetPos().bottom > 0;
-        }));
-        return combo->GetDropWindow();
+        return ComboPopupOpener::Open(ui->window, combo,
+                                      [&] { ui->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2); });
     }
 
     static RECT ScreenRect(HWND window)
@@ -171,11 +165,14 @@ TEST_F(Combo, AClickOpensAPopupUnderTheComboSizedByItsRows)
     popup->GetManager()->Invalidate({0, 0, 200, 92});
     popup->GetManager()->GetRoot()->Invalidate();
     ASSERT_TRUE(ui->window.PumpUntil([&] {
+        if (!ComboPopupOpener::IsOpen(three, popup))
+            return true;
         const SIZE size = popup->GetManager()->GetOffscreenSize();
         const RECT row = three->GetItemAt(0)->GetPos();
         const DWORD* pixels = popup->GetManager()->GetOffscreenPixels();
         return (pixels[(size.cy - 1 - (row.top + 15)) * size.cx + 190] & 0xFFFFFF) == kSelectedColour;
     }));
+    ASSERT_TRUE(ComboPopupOpener::IsOpen(three, popup)) << "the popup closed while it was painted";
 
     popup->CloseNow();
     EXPECT_EQ(three->GetDropWindow(), nullptr);
@@ -296,6 +293,9 @@ TEST_F(Combo, KeysOnTheClosedComboStepOverDisabledRowsAndF4Opens)
     const POINT screen = ui->ToScreen((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     const LPARAM over = MAKELPARAM(screen.x, screen.y);
     ui->MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    // The wheel goes to the window with the focus, which another program on
+    // the display may have taken since the combo got it.
+    SetFocus(ui->window.GetWindowHandle());
     ui->Post(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), over);
     EXPECT_EQ(three->GetSelectedIndex(), 2);
     three->SetAttribute(L"selectedid", L"3");
@@ -303,11 +303,11 @@ TEST_F(Combo, KeysOnTheClosedComboStepOverDisabledRowsAndF4Opens)
     three->SetAttribute(L"selectedid", L"0");
     ui->TakeNotifications();
 
-    ui->Key(VK_F4);
-    ASSERT_NE(three->GetDropWindow(), nullptr);
+    CComboWnd* popup = ComboPopupOpener::Open(ui->window, three, [] { ui->Key(VK_F4); });
+    ASSERT_NE(popup, nullptr);
     EXPECT_EQ(three->GetSelectedIndex(), 0) << "F4 only opens";
-    three->GetDropWindow()->EnsureVisible(99);  // no such row: nothing happens
-    three->GetDropWindow()->CloseNow();
+    popup->EnsureVisible(99);  // no such row: nothing happens
+    popup->CloseNow();
 
     three->GetItemAt(4)->SetEnabled(true);
     EXPECT_TRUE(three->SelectItem(99, false, false));

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ClickableTestWindow.h"
+#include "ComboPopupOpener.h"
 #include "FailingCreate.h"
 #include "ReleaseUnderWay.h"
 #include "builder/ControlFactory.h"
@@ -203,15 +204,9 @@ struct OpenCombo
         ClickableTestWindow& ui = *test.ui;
         ui.Repaint();
         ui.window.Pump();
-        ui.Click(320, 210);
-        popup = combo->GetDropWindow();
-        if (popup == nullptr)
-            return;
-        EXPECT_TRUE(ui.window.PumpUntil([&] {
-            return combo->GetDropWindow() != nullptr && popup->GetManager()->GetOffscreenPixels() != nullptr &&
-                   popup->GetBody()->GetItemAt(1)->GetPos().bottom > 0;
-        }));
-        window = popup->GetWindowHandle();
+        popup = ComboPopupOpener::Open(ui.window, combo, [&] { ui.Click(320, 210); });
+        if (popup != nullptr)
+            window = popup->GetWindowHandle();
     }
 
     static void Fill(CComboUI* combo)
