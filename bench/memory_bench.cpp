@@ -16,6 +16,7 @@
 
 #include "GameRows.h"
 #include "IdleThreads.h"
+#include "ScratchAppFolder.h"
 #include "builder/SkinBuilder.h"
 #include "BenchWindow.h"
 #include "core/WindowManagerUI.h"
@@ -32,7 +33,6 @@
 #include <ole2.h>
 #include <psapi.h>
 #include <richedit.h>
-#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <algorithm>
@@ -319,23 +319,8 @@ void CALLBACK StepTimer(HWND, UINT, UINT_PTR, DWORD)
     MeasureRows();
     std::printf("one idle thread: %.2f MB private bytes\n", Mb(IdleThreadCost(PrivateBytes, [] { Settle(500); })));
     std::fflush(stdout);
-    SHFILEOPSTRUCTW remove = {};
-    std::wstring folder = g_appFolder.substr(0, g_appFolder.size() - 1);
-    folder.push_back(L'\0');
-    remove.wFunc = FO_DELETE;
-    remove.pFrom = folder.c_str();
-    remove.fFlags = FOF_NO_UI;
-    SHFileOperationW(&remove);
+    RemoveScratchAppFolder(g_appFolder);
     TerminateProcess(GetCurrentProcess(), 0);
-}
-
-std::wstring ScratchAppFolder()
-{
-    WCHAR temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"calverin_memory_bench_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder + L"\\";
 }
 
 }  // namespace
@@ -350,7 +335,7 @@ int main(int argc, char** argv)
     run.bareBytes = PrivateBytes();
     run.ledger = Ledger();
 
-    g_appFolder = ScratchAppFolder();
+    g_appFolder = ScratchAppFolder(L"memory_bench");
     g_logFile.SetLogPath(g_appFolder + L"log.txt", 1024);
     CoInitialize(nullptr);
     OleInitialize(nullptr);

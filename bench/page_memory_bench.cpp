@@ -15,6 +15,7 @@
 #include "services/HttpClient.h"
 
 #include "PngBuilder.h"
+#include "ScratchAppFolder.h"
 #include "core/ContainerUI.h"
 #include "core/TabLayoutUI.h"
 #include "core/WindowManagerUI.h"
@@ -35,7 +36,6 @@
 #include <objbase.h>
 #include <ole2.h>
 #include <psapi.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <memory>
@@ -254,13 +254,7 @@ private:
     {
         m_state = State::Done;
         std::fflush(stdout);
-        SHFILEOPSTRUCTW remove = {};
-        std::wstring folder = g_appFolder.substr(0, g_appFolder.size() - 1);
-        folder.push_back(L'\0');
-        remove.wFunc = FO_DELETE;
-        remove.pFrom = folder.c_str();
-        remove.fFlags = FOF_NO_UI;
-        SHFileOperationW(&remove);
+        RemoveScratchAppFolder(g_appFolder);
         TerminateProcess(GetCurrentProcess(), 0);
     }
 
@@ -312,20 +306,11 @@ PageRun* g_run = nullptr;
 
 void CALLBACK StepTimer(HWND, UINT, UINT_PTR, DWORD) { g_run->Step(); }
 
-std::wstring ScratchAppFolder()
-{
-    WCHAR temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"calverin_page_memory_bench_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder + L"\\";
-}
-
 }  // namespace
 
 int main()
 {
-    g_appFolder = ScratchAppFolder();
+    g_appFolder = ScratchAppFolder(L"page_memory_bench");
     g_logFile.SetLogPath(g_appFolder + L"log.txt", 1024);
     CreateFolderTree(g_appFolder + L"cache");
     CoInitialize(nullptr);
