@@ -102,19 +102,28 @@ int ReadCurrentEntry(unzFile archive, unz_file_info64& info, std::wstring& name,
     return UNZ_OK;
 }
 
-// The name with "\" separators and without empty or "." steps.
-std::wstring NormalName(const std::wstring& name)
+// The steps of a name between its "\" and "/" separators, empty ones included.
+std::vector<std::wstring> NameSteps(const std::wstring& name)
 {
-    std::wstring normal;
+    std::vector<std::wstring> steps;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find_first_of(L"\\/", start);
         if (end == std::wstring::npos)
             end = name.size();
-        const std::wstring step = name.substr(start, end - start);
+        steps.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return steps;
+}
+
+// The name with "\" separators and without empty or "." steps.
+std::wstring NormalName(const std::wstring& name)
+{
+    std::wstring normal;
+    for (const std::wstring& step : NameSteps(name)) {
         if (!step.empty() && step != L".")
             normal += (normal.empty() ? L"" : L"\\") + step;
-        start = end + 1;
     }
     return normal;
 }
@@ -148,15 +157,9 @@ bool StaysInsideDestination(const std::wstring& name)
         return false;  // rooted or UNC
     if (name.find(L':') != std::wstring::npos)
         return false;  // drive letters and alternate data streams
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of(L"\\/", start);
-        if (end == std::wstring::npos)
-            end = name.size();
-        const std::wstring step = name.substr(start, end - start);
+    for (const std::wstring& step : NameSteps(name)) {
         if (IsParentLikeStep(step) || IsDeviceName(step))
             return false;
-        start = end + 1;
     }
     return true;
 }
