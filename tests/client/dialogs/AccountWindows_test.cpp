@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "ClientSettings.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
@@ -59,11 +60,6 @@ public:
     using CDialogWnd::FindControl;
     using CDialogWnd::m_manager;
 };
-
-void PutSetting(const char* name, const std::string& value)
-{
-    WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", name, REG_SZ, value, static_cast<DWORD>(value.size()));
-}
 
 std::wstring TextOf(CControlUI* control) { return control != nullptr ? control->GetText().GetData() : L"<none>"; }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ClientSettings.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
@@ -56,11 +57,6 @@ class ProbedMsgBox : public CMsgBoxWnd
 public:
     using CDialogWnd::FindControl;
 };
-
-void PutSetting(const char* name, const std::string& value)
-{
-    WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", name, REG_SZ, value, static_cast<DWORD>(value.size()));
-}
 
 std::wstring Setting(LPCWSTR name)
 {

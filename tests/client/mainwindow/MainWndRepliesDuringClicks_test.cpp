@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "ClientSettings.h"
 #include "FailingCreate.h"
+#include "ProcessWindows.h"
 #include "RefService.h"
 #include "ReleaseUnderWay.h"
 #include "ScratchFolder.h"
@@ -28,7 +30,6 @@
 #include "services/AppFolder.h"
 #include "services/ItemRecords.h"
 #include "services/Md5A.h"
-#include "services/RegistryUtil.h"
 #include "services/TextConvert.h"
 
 using namespace CalUI;
@@ -42,23 +43,6 @@ std::string ServedPicture(const std::wstring& shipped, const std::string& folder
 {
     const std::wstring file = SourceTreePath(L"tests\\refservice\\files\\" + shipped);
     return "/files/" + folder + "/" + CMd5A().GetFileMd5(file) + ".png";
-}
-
-void PutSetting(const char* name, const std::string& value)
-{
-    WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", name, REG_SZ, value, static_cast<DWORD>(value.size()));
-}
-
-HWND VisibleWindow(LPCWSTR className)
-{
-    for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, className, nullptr)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (IsWindowVisible(w) && process == GetCurrentProcessId())
-            return w;
-    }
-    return nullptr;
 }
 
 POINT CentreOf(const RECT& rc) { return {(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2}; }
@@ -185,7 +169,7 @@ TEST_F(MainWndRepliesDuringClicks, ASearchReplyEmptyingTheTilesDuringATilesClick
                      CControlUI* button = TileButton(1);
                      button->AddHook(UIHook::Destroy, CDelegate<Fate, Fate>(&fate, &Fate::OnDestroy));
                      Click(button);
-                     Then([] { return VisibleWindow(L"CWaitWnd") != nullptr; },
+                     Then([] { return VisibleWindowOf(GetCurrentProcessId(), L"CWaitWnd") != nullptr; },
                           [&] {
                               overlaySeen = true;
                               window->PostMsg(Handle(), &CMainWnd::OnCategoryListReply,
@@ -234,7 +218,7 @@ TEST_F(MainWndRepliesDuringClicks, AnOwnCategoryReplyRebuildingTheEntriesDuringA
                 entry->AddHook(UIHook::Destroy, CDelegate<Fate, Fate>(&fate, &Fate::OnDestroy));
                 const std::string id = WideToUtf8(reinterpret_cast<const CategoryInfo*>(entry->GetTag())->category_id);
                 Click(entry);
-                Then([] { return VisibleWindow(L"CWaitWnd") != nullptr; },
+                Then([] { return VisibleWindowOf(GetCurrentProcessId(), L"CWaitWnd") != nullptr; },
                      [&, id] {
                          overlaySeen = true;
                          window->PostMsg(Handle(), &CMainWnd::OnMyGamesReply,

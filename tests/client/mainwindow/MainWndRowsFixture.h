@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientSettings.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
 #include "SkinPlaces.h"
@@ -35,11 +36,6 @@ using namespace CalUI;
 inline const char kDemoToken[] = "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345";
 // The service's category whose plug-in list is empty.
 inline const wchar_t kCategoryWithoutPlugins[] = L"2";
-
-inline void PutSetting(const char* name, const std::string& value)
-{
-    WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", name, REG_SZ, value, static_cast<DWORD>(value.size()));
-}
 
 inline HWND VisibleWindow(LPCWSTR className)
 {

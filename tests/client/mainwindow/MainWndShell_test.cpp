@@ -13,16 +13,11 @@
 #include <string>
 
 #include "ClientProgram.h"
+#include "ClientSettings.h"
 #include "RefService.h"
 #include "WineTray.h"
-#include "services/RegistryUtil.h"
 
 namespace {
-
-void PutSetting(const char* name, const std::string& value)
-{
-    WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", name, REG_SZ, value, static_cast<DWORD>(value.size()));
-}
 
 bool MenuShown()
 {

@@ -14,6 +14,8 @@
 #include <string>
 
 #include "ClientProgram.h"
+#include "ClientSettings.h"
+#include "ProcessWindows.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
 #include "SkinPlaces.h"
@@ -44,24 +46,10 @@ bool WaitFor(const std::function<bool()>& done, DWORD limitMs = 20000)
     return true;
 }
 
-// A visible top-level window of the class that the process owns; null when
-// none shows.
-HWND VisibleWindowOf(HANDLE process, LPCWSTR className)
-{
-    for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, className, nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == GetProcessId(process) && IsWindowVisible(w))
-            return w;
-    }
-    return nullptr;
-}
-
 HWND WaitForWindow(HANDLE process, LPCWSTR className)
 {
     HWND found = nullptr;
-    WaitFor([&] { return (found = VisibleWindowOf(process, className)) != nullptr; });
+    WaitFor([&] { return (found = VisibleWindowOf(GetProcessId(process), className)) != nullptr; });
     return found;
 }
 
@@ -85,11 +73,6 @@ std::wstring Setting(LPCWSTR name)
     std::wstring text;
     ReadRegValue(HKEY_CURRENT_USER, L"Software\\calverin", name, REG_SZ, text);
     return text;
-}
-
-void PutSetting(const char* name, const std::string& value)
-{
-    WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", name, REG_SZ, value, static_cast<DWORD>(value.size()));
 }
 
 std::wstring Utf16File(const std::wstring& path)
@@ -209,10 +192,10 @@ TEST_F(MainWndSignIn, AnOfferedUpdateEndsTheClientAndStartsOnlyTheCopiedUpdater)
         PostClick(box, BoxButton(c.answer, true));
         if (c.missingBox) {
             ASSERT_TRUE(WaitFor([&] {
-                HWND second = VisibleWindowOf(process, L"CMsgBoxWnd");
+                HWND second = VisibleWindowOf(GetProcessId(process), L"CMsgBoxWnd");
                 return second != nullptr && second != box;
             })) << "no box about the missing updater";
-            PostClick(VisibleWindowOf(process, L"CMsgBoxWnd"), BoxButton(L"msgbox_ok", false));
+            PostClick(VisibleWindowOf(GetProcessId(process), L"CMsgBoxWnd"), BoxButton(L"msgbox_ok", false));
         }
         EXPECT_EQ(WaitForExit(process), 0u);
         EXPECT_EQ(Requests(kConfigPath), 0u);
@@ -275,7 +258,7 @@ TEST_F(MainWndSignIn, FailedStartRequestsShowTheirBoxThenStopOrEnd)
         EXPECT_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the client stays up";
         EXPECT_TRUE(IsWindowVisible(mainWindow));
         EXPECT_TRUE(IsWindowEnabled(mainWindow));
-        EXPECT_EQ(VisibleWindowOf(process, L"CLoginWnd"), nullptr);
+        EXPECT_EQ(VisibleWindowOf(GetProcessId(process), L"CLoginWnd"), nullptr);
         EXPECT_EQ(Requests(kConfigPath), 0u);
         EXPECT_EQ(Requests(kLoginPath), 0u);
         EXPECT_EQ(CloseClient(mainWindow, process), 0u);
@@ -311,7 +294,7 @@ TEST_F(MainWndSignIn, ASavedTokenSignsInWithoutEverShowingTheSignInWindow)
     HANDLE process = client.Start();
     bool loginShown = false;
     ASSERT_TRUE(WaitFor([&] {
-        loginShown = loginShown || VisibleWindowOf(process, L"CLoginWnd") != nullptr;
+        loginShown = loginShown || VisibleWindowOf(GetProcessId(process), L"CLoginWnd") != nullptr;
         for (const char* path : kCataloguePaths) {
             if (Requests(path) != 1)
                 return false;
@@ -380,7 +363,7 @@ TEST_F(MainWndSignIn, SignOutByTheUserMenu)
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(confirmation); }));
         if (!c.signsOut) {
             Sleep(300);
-            EXPECT_EQ(VisibleWindowOf(process, L"CLoginWnd"), nullptr);
+            EXPECT_EQ(VisibleWindowOf(GetProcessId(process), L"CLoginWnd"), nullptr);
             EXPECT_EQ(Setting(L"token"), L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
             continue;
         }
@@ -434,7 +417,7 @@ TEST_F(MainWndSignIn, FailedCatalogueRequestsShowABoxAndAnExpiredSessionSignsInA
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
         if (!c.expired) {
             Sleep(1000);
-            EXPECT_EQ(VisibleWindowOf(process, L"CLoginWnd"), nullptr);
+            EXPECT_EQ(VisibleWindowOf(GetProcessId(process), L"CLoginWnd"), nullptr);
             EXPECT_EQ(Setting(L"token"), L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
             EXPECT_EQ(CloseClient(mainWindow, process), 0u);
             continue;
