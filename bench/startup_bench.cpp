@@ -7,6 +7,8 @@
 // main window (its hidden sign-in window gone, the window usable again) and
 // the working set then:
 //   startup_bench CLIENT_EXE [ROUNDS [TOKEN USERNAME]]
+#include "ProcessWindows.h"
+
 #include <windows.h>
 #include <psapi.h>
 
@@ -46,19 +48,6 @@ double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-// The visible top-level window of that class and process, or null.
-HWND VisibleWindowOf(DWORD processId, LPCWSTR className)
-{
-    for (HWND window = FindWindowExW(nullptr, nullptr, className, nullptr); window != nullptr;
-         window = FindWindowExW(nullptr, window, className, nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (owner == processId && IsWindowVisible(window))
-            return window;
-    }
-    return nullptr;
 }
 
 // Whether the client's start has come as far as the bench waits for.
