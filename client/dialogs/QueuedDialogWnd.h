@@ -3,8 +3,10 @@
 // queue. The window registers itself in its process-wide pointer (through
 // which the workers reach it) when constructed; when destroyed it first stops
 // the workers still running, so that none posts to a window that is gone, and
-// clears the pointer only if it still names this window: a later window of
-// the same class may already have taken it over.
+// hands the pointer back to the window of its class that held it before
+// (null when none), but only if it still names this window. Windows of a
+// class nest as their modal loops do, so the pointer always names the
+// innermost one that is open.
 
 #include <memory>
 
@@ -28,7 +30,7 @@ public:
     }
 
 protected:
-    CQueuedDialogWnd(LPCWSTR skinFile) : CDialogWnd(skinFile, CaptionClickables::ButtonsAndOptions)
+    CQueuedDialogWnd(LPCWSTR skinFile) : CDialogWnd(skinFile, CaptionClickables::ButtonsAndOptions), m_outer(Global)
     {
         Global = static_cast<T*>(this);
     }
@@ -36,8 +38,12 @@ protected:
     {
         m_threads.TerminateAll();
         if (Global == static_cast<T*>(this))
-            Global = nullptr;
+            Global = m_outer;
     }
+
+    // The window of this class that was open when this one was made; null
+    // when none was.
+    T* OuterWindow() const { return m_outer; }
 
     // Starts `worker` with its heap parameter, which the worker frees. When
     // no thread starts, the parameter is freed here and `failed` comes with
@@ -56,4 +62,5 @@ protected:
 
 private:
     CWindowMultiThreadManager m_threads;
+    T* m_outer;
 };

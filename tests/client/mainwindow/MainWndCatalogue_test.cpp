@@ -68,6 +68,26 @@ std::string PicturePath(const DemoCategory& category, const wchar_t* kind)
     return "/files/category/" + CMd5A().GetFileMd5(shipped) + ".png";
 }
 
+// "/files/icons/<md5>.png": where the service serves an item's icon.
+std::string IconPath(const wchar_t* name)
+{
+    const std::wstring shipped = SourceTreePath(std::wstring(L"tests\\refservice\\files\\icons\\") + name + L".png");
+    return "/files/icons/" + CMd5A().GetFileMd5(shipped) + ".png";
+}
+
+// Wait overlays of this process, shown or still in their quiet start.
+int OverlayCount()
+{
+    int count = 0;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"CWaitWnd", nullptr); w != nullptr;
+         w = FindWindowExW(nullptr, w, L"CWaitWnd", nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        count += process == GetCurrentProcessId() ? 1 : 0;
+    }
+    return count;
+}
+
 std::wstring CacheNameOf(const std::string& picturePath)
 {
     return Utf8ToWide(picturePath.substr(picturePath.rfind('/') + 1));
@@ -412,6 +432,67 @@ TEST_F(MainWndCatalogue, ClosingTheOverlayLeavesThePicturesLoading)
     window->ShowModal();
     EXPECT_TRUE(goneWhileLoading);
     EXPECT_TRUE(mainEnabled);
+}
+
+// A tile clicked while the game page still loads its icons waits in an
+// overlay; a category list handled meanwhile opens a second overlay inside
+// the first. Each closes once its own pictures are in, and the click goes on.
+TEST_F(MainWndCatalogue, AListHandledWhileATileClickWaitsOpensAnOverlayInsideAndBothClose)
+{
+    for (const wchar_t* icon : {L"xinghai", L"xinghai_test", L"plugin"}) {
+        Json::Value slow = RefService::Fault(IconPath(icon), "slow");
+        slow["seconds"] = 1.0;
+        RefService::AddFault(slow);
+    }
+    // The new list's picture is not cached yet.
+    const std::string listPicture = PicturePath(kCategories[3], L"logo");
+    Json::Value slow = RefService::Fault(listPicture, "slow");
+    slow["seconds"] = 2.0;
+    RefService::AddFault(slow);
+    Open();
+    const auto tile = [this](int index) {
+        return static_cast<CContainerUI*>(List(L"all_game_tilelayout")->GetItemAt(index))->GetItemAt(3);
+    };
+    bool nested = false, mainEnabled = false;
+    std::vector<Tile> tiles;
+    RunWhenTilesLoaded([&] {
+        Click(tile(0));
+        Then([this] { return window->IsGamePageLoading() && List(L"game_list")->GetCount() > 0; },
+             [&, tile] {
+                 static_cast<CTabLayoutUI*>(Control(L"maintable"))->SelectItem(1);
+                 RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                 Click(tile(1));
+                 Then([] { return OverlayCount() == 1; },
+                      [&] {
+                          auto* list = new CategoryList{new CategoryInfo};
+                          list->front()->category_id = L"9";
+                          list->front()->name = L"新的列表";
+                          list->front()->big_icon = kBase + listPicture;
+                          window->PostMsg(Handle(), &CMainWnd::OnCategoryListReply, reinterpret_cast<UINT_PTR>(list),
+                                          0);
+                          Then([] { return OverlayCount() == 2; },
+                               [&] {
+                                   nested = true;
+                                   Then([] { return OverlayCount() == 0; },
+                                        [&] {
+                                            Then([] { return Requests("/Box/Game/getGames") == 2; },
+                                                 [&] {
+                                                     mainEnabled = IsWindowEnabled(Handle()) != FALSE;
+                                                     tiles = Tiles();
+                                                     Finish();
+                                                 });
+                                        },
+                                        30000);
+                               });
+                      });
+             });
+    });
+    EXPECT_TRUE(nested);
+    EXPECT_TRUE(mainEnabled);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0].name, L"新的列表");
+    EXPECT_FALSE(window->IsAllGamesLoading());
+    EXPECT_FALSE(window->IsGamePageLoading());
 }
 
 TEST_F(MainWndCatalogue, SearchTakesChineseByEnterOrButtonAndAnEmptyBoxBringsEveryCategoryBack)
