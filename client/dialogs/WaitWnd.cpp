@@ -49,7 +49,7 @@ void CWaitWnd::OnWindowInit()
 // finds none (its window went) only ends its timer.
 void CALLBACK CWaitWnd::WaitTimerProc(HWND window, UINT, UINT_PTR timerId, DWORD)
 {
-    for (CWaitWnd* overlay = g_waitWnd; overlay != nullptr; overlay = overlay->OuterWindow()) {
+    for (CWaitWnd* overlay : ExistingWindows()) {
         if (overlay->GetWindowHandle() == window) {
             overlay->OnTick();
             return;

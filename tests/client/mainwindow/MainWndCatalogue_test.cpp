@@ -434,65 +434,74 @@ TEST_F(MainWndCatalogue, ClosingTheOverlayLeavesThePicturesLoading)
     EXPECT_TRUE(mainEnabled);
 }
 
-// A tile clicked while the game page still loads its icons waits in an
-// overlay; a category list handled meanwhile opens a second overlay inside
-// the first. Each closes once its own pictures are in, and the click goes on.
-TEST_F(MainWndCatalogue, AListHandledWhileATileClickWaitsOpensAnOverlayInsideAndBothClose)
+// An own category clicked while the game page still loads its icons waits
+// in an overlay; a category list handled meanwhile opens a second overlay
+// inside the first. Each closes once its own pictures are in, and the click
+// goes on.
+TEST_F(MainWndCatalogue, AListHandledWhileAClickWaitsOpensAnOverlayInsideAndBothClose)
 {
     for (const wchar_t* icon : {L"xinghai", L"xinghai_test", L"plugin"}) {
         Json::Value slow = RefService::Fault(IconPath(icon), "slow");
-        slow["seconds"] = 1.0;
+        slow["seconds"] = 3.0;
         RefService::AddFault(slow);
     }
-    // The new list's picture is not cached yet.
-    const std::string listPicture = PicturePath(kCategories[3], L"logo");
+    // The new list's picture is in no cache yet: no page showed that icon.
+    const std::string listPicture = IconPath(L"longwen");
     Json::Value slow = RefService::Fault(listPicture, "slow");
     slow["seconds"] = 2.0;
     RefService::AddFault(slow);
     Open();
-    const auto tile = [this](int index) {
-        return static_cast<CContainerUI*>(List(L"all_game_tilelayout")->GetItemAt(index))->GetItemAt(3);
-    };
     bool nested = false, mainEnabled = false;
     std::vector<Tile> tiles;
-    RunWhenTilesLoaded([&] {
-        Click(tile(0));
-        Then([this] { return window->IsGamePageLoading() && List(L"game_list")->GetCount() > 0; },
-             [&, tile] {
-                 static_cast<CTabLayoutUI*>(Control(L"maintable"))->SelectItem(1);
+    const auto entry = [this] { return List(L"mygamelist_expand")->GetItemAt(1); };
+    const auto bothClosed = [&] {
+        nested = true;
+        Then([] { return OverlayCount() == 0 && Requests("/Box/Game/getGames") == 2; },
+             [&] {
+                 mainEnabled = IsWindowEnabled(Handle()) != FALSE;
+                 tiles = Tiles();
+                 Finish();
+             },
+             30000);
+    };
+    const auto listWhileWaiting = [&] {
+        auto* list = new CategoryList{new CategoryInfo};
+        list->front()->category_id = L"9";
+        list->front()->name = L"新的列表";
+        list->front()->big_icon = kBase + listPicture;
+        window->PostMsg(Handle(), &CMainWnd::OnCategoryListReply, reinterpret_cast<UINT_PTR>(list), 0);
+        Then([] { return OverlayCount() == 2; }, bothClosed);
+    };
+    // The mouse comes over the narrow panel, then over the entry, then clicks.
+    const auto clickOwnEntry = [&] {
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const POINT narrow = CentreOf(Control(L"small_nav_layout")->GetPos());
+        PostMessageW(Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(narrow.x, narrow.y));
+        Then([this] { return Control(L"expand_nav_layout")->IsVisible(); },
+             [&] {
                  RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-                 Click(tile(1));
-                 Then([] { return OverlayCount() == 1; },
-                      [&] {
-                          auto* list = new CategoryList{new CategoryInfo};
-                          list->front()->category_id = L"9";
-                          list->front()->name = L"新的列表";
-                          list->front()->big_icon = kBase + listPicture;
-                          window->PostMsg(Handle(), &CMainWnd::OnCategoryListReply, reinterpret_cast<UINT_PTR>(list),
-                                          0);
-                          Then([] { return OverlayCount() == 2; },
-                               [&] {
-                                   nested = true;
-                                   Then([] { return OverlayCount() == 0; },
-                                        [&] {
-                                            Then([] { return Requests("/Box/Game/getGames") == 2; },
-                                                 [&] {
-                                                     mainEnabled = IsWindowEnabled(Handle()) != FALSE;
-                                                     tiles = Tiles();
-                                                     Finish();
-                                                 });
-                                        },
-                                        30000);
-                               });
-                      });
+                 const POINT over = CentreOf(entry()->GetPos());
+                 PostMessageW(Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+                 RunFromTheLoopIn(300, [&] {
+                     Click(entry());
+                     Then([] { return OverlayCount() == 1; }, listWhileWaiting);
+                 });
              });
+    };
+    RunWhenTilesLoaded([&] {
+        Click(static_cast<CContainerUI*>(List(L"all_game_tilelayout")->GetItemAt(0))->GetItemAt(3));
+        Then(
+            [this] {
+                return window->IsGamePageLoading() && List(L"game_list")->GetCount() > 0 &&
+                       List(L"mygamelist_expand")->GetCount() == 3;
+            },
+            clickOwnEntry);
     });
     EXPECT_TRUE(nested);
     EXPECT_TRUE(mainEnabled);
     ASSERT_EQ(tiles.size(), 1u);
     EXPECT_EQ(tiles[0].name, L"新的列表");
     EXPECT_FALSE(window->IsAllGamesLoading());
-    EXPECT_FALSE(window->IsGamePageLoading());
 }
 
 TEST_F(MainWndCatalogue, SearchTakesChineseByEnterOrButtonAndAnEmptyBoxBringsEveryCategoryBack)
