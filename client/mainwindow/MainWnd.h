@@ -507,8 +507,6 @@ private:
     std::vector<size_t> m_sessionScopeDepths;
     // An expired session's sign-in waits for its scopes to end.
     bool m_signInWaits = false;
-    // The binding window waits for the sign-in window to close.
-    bool m_bindingAfterSignIn = false;
     // The binding offer of the current sign-in: made already; asked for
     // while the sign-in window was open.
     bool m_bindingOffered = false;
