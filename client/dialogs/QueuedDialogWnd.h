@@ -2,11 +2,14 @@
 // A dialog that starts workers and receives their results on its own call
 // queue. The window registers itself in its process-wide pointer (through
 // which the workers reach it) when constructed; when destroyed it first stops
-// the workers still running, so that none posts to a window that is gone, and
-// clears the pointer only if it still names this window: a later window of
-// the same class may already have taken it over.
+// the workers still running, so that none posts to a window that is gone,
+// and, if the pointer still names this window, hands it back to the newest
+// window of its class that still exists (null when none): windows of a class
+// nest as their modal loops do, so the pointer names the innermost one.
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "services/MsgDispatch.h"
 #include "services/WindowCalls.h"
@@ -31,13 +34,19 @@ protected:
     CQueuedDialogWnd(LPCWSTR skinFile) : CDialogWnd(skinFile, CaptionClickables::ButtonsAndOptions)
     {
         Global = static_cast<T*>(this);
+        Existing().push_back(Global);
     }
     ~CQueuedDialogWnd() override
     {
         m_threads.TerminateAll();
+        std::vector<T*>& existing = Existing();
+        existing.erase(std::find(existing.begin(), existing.end(), static_cast<T*>(this)));
         if (Global == static_cast<T*>(this))
-            Global = nullptr;
+            Global = existing.empty() ? nullptr : existing.back();
     }
+
+    // The windows of this class that exist, oldest first (GUI thread).
+    static const std::vector<T*>& ExistingWindows() { return Existing(); }
 
     // Starts `worker` with its heap parameter, which the worker frees. When
     // no thread starts, the parameter is freed here and `failed` comes with
@@ -55,5 +64,11 @@ protected:
     }
 
 private:
+    static std::vector<T*>& Existing()
+    {
+        static std::vector<T*> existing;
+        return existing;
+    }
+
     CWindowMultiThreadManager m_threads;
 };

@@ -3,6 +3,7 @@
 #include "dialogs/WaitWnd.h"
 
 #include <utility>
+#include <vector>
 
 CWaitWnd* g_waitWnd = nullptr;
 
@@ -43,25 +44,38 @@ void CWaitWnd::OnWindowInit()
     m_timerRunning = ::SetTimer(m_hWnd, static_cast<UINT_PTR>(m_mode), kPollMs, &CWaitWnd::WaitTimerProc) != 0;
 }
 
-// A tick that finds no overlay of its own (the window went, or another took
-// the global) only ends its timer.
+// Overlays nest (a reply handled inside one may open another), and each
+// ticks for itself: the tick finds its own among the open ones. One that
+// finds none (its window went) only ends its timer.
 void CALLBACK CWaitWnd::WaitTimerProc(HWND window, UINT, UINT_PTR timerId, DWORD)
 {
-    if (g_waitWnd == nullptr || g_waitWnd->GetWindowHandle() != window) {
-        ::KillTimer(window, timerId);
-        return;
+    for (CWaitWnd* overlay : ExistingWindows()) {
+        if (overlay->GetWindowHandle() == window) {
+            overlay->OnTick();
+            return;
+        }
     }
-    g_waitWnd->OnTick();
+    ::KillTimer(window, timerId);
 }
 
+// Loops end innermost first: an overlay whose loading is over while a loop
+// opened inside its own still runs closes once that loop has returned.
 void CWaitWnd::OnTick()
 {
     if (!m_stillLoading || !m_stillLoading()) {
+        if (!IsInnermostLoop())
+            return;
         StopTimer();
         Close(1);
         return;
     }
     FollowOwnerVisibility();
+}
+
+bool CWaitWnd::IsInnermostLoop() const
+{
+    const std::vector<HWND> loops = GetModalWindows();
+    return !loops.empty() && loops.back() == m_hWnd;
 }
 
 void CWaitWnd::StopTimer()

@@ -3,7 +3,9 @@
 // a page's pictures are still loading. It asks every 20 ms whether the
 // loading is over and then closes itself with 1; SC_CLOSE ends it with 0
 // whatever the loading does. It has no time limit of its own: the main
-// window's batches always end, also when a worker could not start.
+// window's batches always end, also when a worker could not start. Overlays
+// may nest (a reply handled while one waits opens another); each closes when
+// its own loading is over, and never while a loop inside its own still runs.
 //
 // While the main window is hidden in the notification area the overlay waits
 // hidden too, and shows again with it. The main window's enabled state is
@@ -14,7 +16,7 @@
 #include "dialogs/QueuedDialogWnd.h"
 
 class CWaitWnd;
-// The one open overlay; null while none is open.
+// The innermost open overlay; null while none is open.
 extern CWaitWnd* g_waitWnd;
 
 // What the overlay waits for; also the id of its polling timer.
@@ -43,6 +45,8 @@ private:
     void OnWindowInit() override;
     static void CALLBACK WaitTimerProc(HWND window, UINT message, UINT_PTR timerId, DWORD time);
     void OnTick();
+    // No other modal loop runs inside this overlay's.
+    bool IsInnermostLoop() const;
     void StopTimer();
     // Hidden while the owner is hidden, shown (without the activation) with
     // it once the quiet start is over.

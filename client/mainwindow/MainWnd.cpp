@@ -207,6 +207,9 @@ void CMainWnd::ExitApp(UINT_PTR, UINT_PTR)
         StopAllTasks();
     }
     m_ending = true;
+    // What is still queued (failure boxes and the like) is for a client that
+    // is going: it must neither show nor run a loop that ends the window.
+    StopDispatching();
     ShowWindow(false, true);
     m_tray.Remove();
     CloseModalWindows();

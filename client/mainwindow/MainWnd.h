@@ -103,11 +103,34 @@ public:
     void OnCategoryListReply(UINT_PTR categories, UINT_PTR);
     void OnMyGamesReply(UINT_PTR listText, UINT_PTR);
     // The service dropped the session: downloads stop without a question,
-    // the saved sign-in is forgotten, the sign-in window comes.
+    // the saved sign-in is forgotten, the windows of the session close with
+    // 0 and, once their loops have returned, the sign-in window comes.
+    // Nothing while a sign-in window is open: the session is over already.
     void OnSessionExpired(UINT_PTR, UINT_PTR);
     // (service code or 0, heap message): a box; a session code then drops
-    // the session.
+    // the session the box was shown in, unless that one has ended meanwhile.
     void OnServerError(UINT_PTR code, UINT_PTR message);
+
+    // While one lives, the windows that its handler runs modally belong to
+    // the session current at its making: a session that ends meanwhile
+    // closes them with 0 (and the windows over them, the innermost first),
+    // and the sign-in window waits until the outermost such handler has gone
+    // on. After a loop, Holds() tells
+    // whether the handler may still act: the window is up and the session is
+    // the one it began in.
+    class SessionScope
+    {
+    public:
+        explicit SessionScope(CMainWnd& window);
+        ~SessionScope();
+        SessionScope(const SessionScope&) = delete;
+        SessionScope& operator=(const SessionScope&) = delete;
+        bool Holds() const;
+
+    private:
+        CMainWnd& m_window;
+        unsigned m_session;
+    };
     // (ignored, heap message): a box with the list's title, nothing else.
     void OnCategoryListFailed(UINT_PTR, UINT_PTR message);
     void OnMyGamesFailed(UINT_PTR, UINT_PTR message);
@@ -298,8 +321,14 @@ private:
     // The accelerators of the newest list the window accepted, in its order;
     // empty before any.
     std::vector<AcceleratorChoice> AcceleratorChoices() const;
-    // Removes the token and user id from the session and the registry.
+    // Removes the token and user id from the session and the registry; the
+    // session has ended.
     void ForgetSignIn();
+    // Closes the windows of the open session scopes and those over them, the
+    // innermost first.
+    void CloseSessionLoops();
+    // Queued once the handlers of an expired session have gone on.
+    void SignInAgain(UINT_PTR, UINT_PTR);
     // Sign-out cancels every row of the three lists: the rows that show a
     // task change, installed and idle rows stay (MainWndRows.cpp).
     void CancelAllRows();
@@ -470,8 +499,14 @@ private:
     std::multiset<const JiasuqiInfo*> m_jiasuqiInUse;
     int m_clickDepth = 0;               // clicks whose handlers are running
     std::vector<RowPtr> m_retiredRows;  // freed once no click runs
-    // The binding window waits for the sign-in window to close.
-    bool m_bindingAfterSignIn = false;
+    // The number of the current session: a new one for each sign-in and for
+    // each end of a session.
+    unsigned m_session = 0;
+    // Of each open session scope, outermost first: how many modal loops ran
+    // when it was made, which is the index of the loop its handler opens.
+    std::vector<size_t> m_sessionScopeDepths;
+    // An expired session's sign-in waits for its scopes to end.
+    bool m_signInWaits = false;
     // The binding offer of the current sign-in: made already; asked for
     // while the sign-in window was open.
     bool m_bindingOffered = false;

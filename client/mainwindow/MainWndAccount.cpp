@@ -4,13 +4,16 @@
 #include "mainwindow/MainWnd.h"
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "services/RegistryUtil.h"
 #include "services/RequestProtocol.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
 
+#include "dialogs/LoginWnd.h"
 #include "dialogs/LogoutWnd.h"
 #include "dialogs/MsgBoxWnd.h"
 #include "dialogs/SetPasswordWnd.h"
@@ -37,9 +40,12 @@ void CMainWnd::HideUserMenu()
         menu->SetVisible(false);
 }
 
+// The password is the signed-in user's: a session that ends while the window
+// is open closes it.
 void CMainWnd::OpenSetPassword()
 {
     HideUserMenu();
+    const SessionScope session(*this);
     CSetPsdWnd window;
     window.CreateOver(m_hWnd);
     window.ShowModal(true, true);
@@ -48,22 +54,24 @@ void CMainWnd::OpenSetPassword()
 void CMainWnd::OpenLogoutConfirmation()
 {
     HideUserMenu();
+    const SessionScope session(*this);
     int answer = 0;
     {
         CLogoutWnd window;
         window.CreateOver(m_hWnd);
         answer = window.ShowModal(true, true);
     }
-    if (answer == 1 && IsAlive())
+    if (answer == 1 && session.Holds())
         Logout();
 }
 
 void CMainWnd::Logout()
 {
+    const SessionScope session(*this);
     if (HasRunningTasks()) {
         const MsgBoxResult answer = ShowMsgBox(m_hWnd, L"还有任务正在进行", L"退出登录将停止全部任务，确定退出登录吗？",
                                                MsgBoxButtons::OkCancel, L"确定", L"取消");
-        if (answer != MsgBoxResult::Ok || !IsAlive())
+        if (answer != MsgBoxResult::Ok || !session.Holds())
             return;
         StopAllTasks();
     }
@@ -74,6 +82,7 @@ void CMainWnd::Logout()
 
 void CMainWnd::ForgetSignIn()
 {
+    ++m_session;
     g_sessionData.SetUserId("0");
     DeleteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, "token2");
     g_sessionData.SetToken("");
@@ -82,26 +91,77 @@ void CMainWnd::ForgetSignIn()
 
 void CMainWnd::OnSessionExpired(UINT_PTR, UINT_PTR)
 {
-    if (!IsAlive())
+    // With the sign-in window open the session is over already, and the new
+    // one may hold its token by now: a late word of the old one's end must
+    // not erase it.
+    if (!IsAlive() || g_loginWnd != nullptr)
         return;
-    // A binding window belongs to the session that ended: it closes with 0,
-    // so that whatever opened it stops, and the sign-in comes once its loop
-    // has returned.
-    if (g_bindUsrWnd != nullptr) {
-        g_bindUsrWnd->Close(0);
-        PostMsg(m_hWnd, &CMainWnd::OnSessionExpired, 0, 0);
-        return;
-    }
     if (HasRunningTasks())
         StopAllTasks();
     ForgetSignIn();
+    // The handlers that opened the session's windows go on first, seeing
+    // their windows closed with 0; the sign-in window must never open under
+    // one of them.
+    if (!m_sessionScopeDepths.empty()) {
+        m_signInWaits = true;
+        CloseSessionLoops();
+        return;
+    }
     ShowLogin();
 }
 
+// The windows that the scopes' handlers run are the session's, and so is
+// every window over one of them. A box that another queued call opened
+// meanwhile belongs to the main window and stays until it is answered.
+void CMainWnd::CloseSessionLoops()
+{
+    const std::vector<HWND> loops = GetModalWindows();
+    std::set<HWND> sessionWindows;
+    for (size_t depth : m_sessionScopeDepths) {
+        if (depth < loops.size() && loops[depth] != m_hWnd)
+            sessionWindows.insert(loops[depth]);
+    }
+    for (auto loop = loops.rbegin(); loop != loops.rend(); ++loop) {
+        for (HWND window = *loop; window != nullptr; window = ::GetWindow(window, GW_OWNER)) {
+            if (sessionWindows.count(window) != 0) {
+                ::PostMessageW(*loop, WM_CLOSE, 0, 0);
+                break;
+            }
+        }
+    }
+}
+
+void CMainWnd::SignInAgain(UINT_PTR, UINT_PTR)
+{
+    if (IsAlive())
+        ShowLogin();
+}
+
+CMainWnd::SessionScope::SessionScope(CMainWnd& window) : m_window(window), m_session(window.m_session)
+{
+    m_window.m_sessionScopeDepths.push_back(GetModalWindows().size());
+}
+
+CMainWnd::SessionScope::~SessionScope()
+{
+    m_window.m_sessionScopeDepths.pop_back();
+    if (!m_window.m_sessionScopeDepths.empty() || !m_window.m_signInWaits)
+        return;
+    m_window.m_signInWaits = false;
+    if (m_window.IsAlive())
+        m_window.PostMsg(m_window.m_hWnd, &CMainWnd::SignInAgain, 0, 0);
+}
+
+bool CMainWnd::SessionScope::Holds() const { return m_window.IsAlive() && m_window.m_session == m_session; }
+
+// The code speaks of the session the box was shown in: one that ended while
+// the box was open, and may have been followed by a new sign-in, is not
+// dropped a second time.
 void CMainWnd::OnServerError(UINT_PTR code, UINT_PTR message)
 {
+    const unsigned session = m_session;
     ShowListFailure(L"Calverin", message);
-    if (IsAlive() && IsSessionExpiredCode(static_cast<int>(code)))
+    if (IsAlive() && session == m_session && IsSessionExpiredCode(static_cast<int>(code)))
         PostMsg(m_hWnd, &CMainWnd::OnSessionExpired, 0, 0);
 }
 

@@ -7,10 +7,14 @@
 
 #include "dialogs/LoginWnd.h"
 
+// The binding is the signed-in user's: a session that ends while the window
+// is open closes it with 0, and an ended session whose sign-in still waits
+// gets none.
 bool CMainWnd::OpenBindingWindow()
 {
-    if (g_bindUsrWnd != nullptr)
+    if (g_bindUsrWnd != nullptr || m_signInWaits)
         return false;
+    const SessionScope session(*this);
     // Queued, the session is dropped after the binding window's loop has
     // ended and the code that opened it has gone on with result 0.
     CBindUsrWnd window(AcceleratorChoices(), [this] { PostMsg(m_hWnd, &CMainWnd::OnSessionExpired, 0, 0); });
@@ -18,7 +22,7 @@ bool CMainWnd::OpenBindingWindow()
     const std::string account = g_sessionData.GetSoftwareUsername();
     if (!account.empty())
         window.SetBoundAccount(account, g_sessionData.GetSoftwareId());
-    return window.ShowModal(true, true) == 1;
+    return window.ShowModal(true, true) == 1 && session.Holds();
 }
 
 void CMainWnd::OpenBindingFromMenu()

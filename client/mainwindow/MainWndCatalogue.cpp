@@ -169,8 +169,11 @@ void CMainWnd::OnCategoryTileClick(CControlUI* sender)
     // The tile's pictures may still be coming.
     const CategoryInfo category = CopyListRecord(*record);
     const bool adding = IsAddMyGameMode();
+    // An add goes to the user's own list: a click whose session ends while
+    // it waits adds nothing to the next user's.
+    const SessionScope session(*this);
     WaitWhileLoading(WaitMode::GamePage);
-    if (!IsAlive())
+    if (!session.Holds())
         return;
     if (adding && !MyGamesHoldId(category.category_id))
         StartWorker(&AddOwnerGamesCategoryThread<g_mainWnd>, std::make_unique<CategoryInfo>(category));

@@ -37,8 +37,11 @@ void CMainWnd::OnMyGameClick(CControlUI* sender)
     auto* record = sender != nullptr ? reinterpret_cast<CategoryInfo*>(sender->GetTag()) : nullptr;
     std::unique_ptr<CategoryInfo> page =
         record != nullptr ? std::make_unique<CategoryInfo>(CopyListRecord(*record)) : nullptr;
+    // The entry is the signed-in user's own: a click whose session ends while
+    // it waits opens no page for the next user.
+    const SessionScope session(*this);
     WaitWhileLoading(WaitMode::GamePage);
-    if (!IsAlive())
+    if (!session.Holds())
         return;
     SelectMainPage(MainPage::Game);
     if (!page)

@@ -108,6 +108,9 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
     const TaskItem item{static_cast<int32_t>(RowKind::kGame), record->game_id};
     if (LiveTaskOf(item) != 0)
         return;
+    // Its windows and boxes belong to the session: one that ends meanwhile
+    // closes them, and the start does nothing for the next.
+    const SessionScope session(*this);
     if (g_sessionData.GetSoftwareUsername().empty() && !OpenBindingWindow())
         return;
     const int id = _wtoi(record->game_id.c_str());
@@ -131,7 +134,7 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
     installFolder = WithFinalBackslash(installFolder);
     WRITE_LOG_FORMAT(L"游戏ID：%ls，下载目录选择：%ls，安装目录选择：%ls", record->game_id.c_str(),
                      downloadFolder.c_str(), installFolder.c_str());
-    if (!ConfirmDownloadFolder(downloadFolder, record->file_url) ||
+    if (!ConfirmDownloadFolder(downloadFolder, record->file_url) || !session.Holds() ||
         !StoreFolders(ConfigSection(L"game_", record->game_id), downloadFolder, installFolder))
         return;
     RemoveLeftPartialPackage(earlierFolder, downloadFolder, record->file_url, record->size);
@@ -146,6 +149,9 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
     const TaskItem item{static_cast<int32_t>(RowKind::kPlugin), record->plugins_id};
     if (LiveTaskOf(item) != 0)
         return;
+    // Its windows and boxes belong to the session: one that ends meanwhile
+    // closes them, and the start does nothing for the next.
+    const SessionScope session(*this);
     if (g_sessionData.GetSoftwareUsername().empty() && !OpenBindingWindow())
         return;
     const int id = _wtoi(record->plugins_id.c_str());
@@ -158,7 +164,7 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
     installFolder = WithFinalBackslash(installFolder);
     WRITE_LOG_FORMAT(L"插件ID：%ls，下载目录选择：%ls,安装目录选择：%ls", record->plugins_id.c_str(),
                      downloadFolder.c_str(), installFolder.c_str());
-    if (!ConfirmDownloadFolder(downloadFolder, record->file_url) ||
+    if (!ConfirmDownloadFolder(downloadFolder, record->file_url) || !session.Holds() ||
         !StoreFolders(ConfigSection(L"plugin_", record->plugins_id), downloadFolder, installFolder))
         return;
     RemoveLeftPartialPackage(earlierFolder, downloadFolder, record->file_url, record->size);

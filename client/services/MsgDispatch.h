@@ -19,6 +19,9 @@
 //   queue before it leaves the task registry and frees its progress record.
 // - At shutdown the window stops its workers first (their wait ends on the
 //   stop), then goes; what they queued in the meantime is freed as above.
+// - A window that is ending stops dispatching: from then on every call, queued
+//   or still to come, only frees its payloads. Drains go on, so that a task
+//   waiting for one is never held up.
 // - PostMsg may be called from any thread; DispatchMsgs runs only on the
 //   window's own thread.
 
@@ -107,10 +110,18 @@ public:
         RequireWindowThread();
         MsgItem<T> item;
         while (PopMsg(item)) {
-            if (item.handler)
+            if (m_stopped)
+                item.DropPayloads();
+            else if (item.handler)
                 (static_cast<T*>(this)->*item.handler)(item.first, item.second);
         }
     }
+
+    // The window's thread, once the window is ending: no handler runs any
+    // more, not even one of the drain now running. A handler that runs a
+    // modal loop would otherwise open a box for a client that is going, and
+    // the loop would destroy the window under it.
+    void StopDispatching() { m_stopped = true; }
 
 private:
 #ifdef CALVERIN_CHECK_THREADS
@@ -141,4 +152,5 @@ private:
 
     CCritLock m_lock;
     std::deque<MsgItem<T>> m_queue;
+    bool m_stopped = false;  // read and written on the window's thread only
 };

@@ -1,6 +1,6 @@
 // The wait overlay from the client's own skin archive over a stand-in owner:
-// how it ends (loading over, closed, no owner to follow), what it leaves of
-// its owner's state, and its spinning picture.
+// how it ends (loading over, closed, no owner to follow, nested in another),
+// what it leaves of its owner's state, and its spinning picture.
 
 #include <gtest/gtest.h>
 
@@ -147,6 +147,51 @@ TEST_F(WaitWndTest, TheTimerDiesWithTheOverlay)
     }
     EXPECT_EQ(asked, askedAtClose);
     EXPECT_FALSE(IsWindow(window));
+}
+
+// A reply handled while one overlay waits may open another over it: each
+// closes when its own loading is over, the inner one first, whichever
+// loading ends first.
+TEST_F(WaitWndTest, NestedOverlaysEachCloseOnTheirOwnLoadingTheInnerFirst)
+{
+    struct Case
+    {
+        const char* what;
+        bool outerEndsFirst;
+    } cases[] = {
+        {"outer loading ends first", true},
+        {"inner loading ends first", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool outerLoading = true, innerLoading = true;
+        bool& loadingEndingFirst = c.outerEndsFirst ? outerLoading : innerLoading;
+        bool& loadingEndingLast = c.outerEndsFirst ? innerLoading : outerLoading;
+        int innerResult = -1;
+        bool outerOpenAfterInner = false;
+        ProbedWaitWnd outer(WaitMode::GamePage, [&] { return outerLoading; });
+        RunFromTheLoopIn(200, [&] {
+            ProbedWaitWnd inner(WaitMode::AllGames, [&] { return innerLoading; });
+            RunFromTheLoopIn(200, [&] {
+                loadingEndingFirst = false;
+                RunFromTheLoopIn(300, [&] {
+                    loadingEndingLast = false;
+                    // An outer overlay that never closes is closed, and fails.
+                    RunFromTheLoopWhen([&] { return !IsWindow(outer.GetWindowHandle()); }, [] {},
+                                       [&] { PostMessageW(outer.GetWindowHandle(), WM_SYSCOMMAND, SC_CLOSE, 0); },
+                                       3000);
+                });
+            });
+            innerResult = inner.RunOver(Owner());
+            outerOpenAfterInner = IsWindow(outer.GetWindowHandle()) != FALSE;
+        });
+        EXPECT_EQ(outer.RunOver(Owner()), 1);
+        DropPendingLoopAction();
+        EXPECT_EQ(innerResult, 1);
+        EXPECT_TRUE(outerOpenAfterInner);
+        EXPECT_EQ(g_waitWnd, &outer);
+        EXPECT_TRUE(IsWindowEnabled(Owner()));
+    }
 }
 
 TEST_F(WaitWndTest, SpinsTheLoadingPictureInTheMiddleOfTheMask)

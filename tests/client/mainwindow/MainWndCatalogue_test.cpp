@@ -69,6 +69,26 @@ std::string PicturePath(const DemoCategory& category, const wchar_t* kind)
     return "/files/category/" + CMd5A().GetFileMd5(shipped) + ".png";
 }
 
+// "/files/icons/<md5>.png": where the service serves an item's icon.
+std::string IconPath(const wchar_t* name)
+{
+    const std::wstring shipped = SourceTreePath(std::wstring(L"tests\\refservice\\files\\icons\\") + name + L".png");
+    return "/files/icons/" + CMd5A().GetFileMd5(shipped) + ".png";
+}
+
+// Wait overlays of this process, shown or still in their quiet start.
+int OverlayCount()
+{
+    int count = 0;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"CWaitWnd", nullptr); w != nullptr;
+         w = FindWindowExW(nullptr, w, L"CWaitWnd", nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        count += process == GetCurrentProcessId() ? 1 : 0;
+    }
+    return count;
+}
+
 std::wstring CacheNameOf(const std::string& picturePath)
 {
     return Utf8ToWide(picturePath.substr(picturePath.rfind('/') + 1));
@@ -436,6 +456,76 @@ TEST_F(MainWndCatalogue, ClosingTheOverlayLeavesThePicturesLoading)
     window->ShowModal();
     EXPECT_TRUE(goneWhileLoading);
     EXPECT_TRUE(mainEnabled);
+}
+
+// An own category clicked while the game page still loads its icons waits
+// in an overlay; a category list handled meanwhile opens a second overlay
+// inside the first. Each closes once its own pictures are in, and the click
+// goes on.
+TEST_F(MainWndCatalogue, AListHandledWhileAClickWaitsOpensAnOverlayInsideAndBothClose)
+{
+    for (const wchar_t* icon : {L"xinghai", L"xinghai_test", L"plugin"}) {
+        Json::Value slow = RefService::Fault(IconPath(icon), "slow");
+        slow["seconds"] = 3.0;
+        RefService::AddFault(slow);
+    }
+    // The new list's picture is in no cache yet: no page showed that icon.
+    const std::string listPicture = IconPath(L"longwen");
+    Json::Value slow = RefService::Fault(listPicture, "slow");
+    slow["seconds"] = 2.0;
+    RefService::AddFault(slow);
+    Open();
+    bool nested = false, mainEnabled = false;
+    std::vector<Tile> tiles;
+    const auto entry = [this] { return List(L"mygamelist_expand")->GetItemAt(1); };
+    const auto bothClosed = [&] {
+        nested = true;
+        Then([] { return OverlayCount() == 0 && Requests("/Box/Game/getGames") == 2; },
+             [&] {
+                 mainEnabled = IsWindowEnabled(Handle()) != FALSE;
+                 tiles = Tiles();
+                 Finish();
+             },
+             30000);
+    };
+    const auto listWhileWaiting = [&] {
+        auto* list = new CategoryList{new CategoryInfo};
+        list->front()->category_id = L"9";
+        list->front()->name = L"新的列表";
+        list->front()->big_icon = kBase + listPicture;
+        window->PostMsg(Handle(), &CMainWnd::OnCategoryListReply, reinterpret_cast<UINT_PTR>(list), 0);
+        Then([] { return OverlayCount() == 2; }, bothClosed);
+    };
+    // The mouse comes over the narrow panel, then over the entry, then clicks.
+    const auto clickOwnEntry = [&] {
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const POINT narrow = CentreOf(Control(L"small_nav_layout")->GetPos());
+        PostMessageW(Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(narrow.x, narrow.y));
+        Then([this] { return Control(L"expand_nav_layout")->IsVisible(); },
+             [&] {
+                 RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                 const POINT over = CentreOf(entry()->GetPos());
+                 PostMessageW(Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+                 RunFromTheLoopIn(300, [&] {
+                     Click(entry());
+                     Then([] { return OverlayCount() == 1; }, listWhileWaiting);
+                 });
+             });
+    };
+    RunWhenTilesLoaded([&] {
+        Click(static_cast<CContainerUI*>(List(L"all_game_tilelayout")->GetItemAt(0))->GetItemAt(3));
+        Then(
+            [this] {
+                return window->IsGamePageLoading() && List(L"game_list")->GetCount() > 0 &&
+                       List(L"mygamelist_expand")->GetCount() == 3;
+            },
+            clickOwnEntry);
+    });
+    EXPECT_TRUE(nested);
+    EXPECT_TRUE(mainEnabled);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0].name, L"新的列表");
+    EXPECT_FALSE(window->IsAllGamesLoading());
 }
 
 TEST_F(MainWndCatalogue, SearchTakesChineseByEnterOrButtonAndAnEmptyBoxBringsEveryCategoryBack)

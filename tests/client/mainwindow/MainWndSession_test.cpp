@@ -3,16 +3,21 @@
 // that the service drops (twice at once, or through a download address), and
 // the list failure boxes as their workers queue them, and the codes of an
 // expired session on the catalogue requests; the start-up steps whose
-// workers cannot start.
+// workers cannot start. A session that ends while windows of its own are
+// open: they close, nothing they began acts for the next session, and calls
+// queued behind an exit run no more.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MsgBoxProbe.h"
@@ -22,6 +27,7 @@
 #include "StandInTask.h"
 #include "TestPaths.h"
 #include "ThreadTimerAction.h"
+#include "dialogs/DialogWnd.h"
 #include "dialogs/LoginWnd.h"
 #include "mainwindow/MainWnd.h"
 #include "services/AppFolder.h"
@@ -60,6 +66,55 @@ HWND BoxWithText()
     return box != nullptr && !MsgBoxText(box, L"msgbox_text").empty() ? box : nullptr;
 }
 
+// Types into a control of one of the window's dialogs, as the user would.
+struct DialogInput : CDialogWnd
+{
+    static void Set(HWND window, LPCWSTR control, const std::wstring& text)
+    {
+        auto* dialog =
+            dynamic_cast<CDialogWnd*>(reinterpret_cast<CalUI::CWindowWnd*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
+        if (dialog != nullptr)
+            (dialog->*(&DialogInput::SetTextOf))(control, text);
+    }
+};
+
+// Ends the test program with a message when the window's thread stops taking
+// messages for 15 s: a handler that never returns would otherwise hold the
+// run until its time limit, and say nothing.
+class HangAlarm
+{
+public:
+    explicit HangAlarm(HWND window)
+        : m_thread([this, window] {
+              int silentSeconds = 0;
+              while (!m_stop) {
+                  DWORD_PTR answer = 0;
+                  const bool answered =
+                      SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer) != 0 || !IsWindow(window);
+                  silentSeconds = answered ? 0 : silentSeconds + 1;
+                  if (silentSeconds == 15 && !m_stop) {
+                      std::fputs("the main window's thread has taken no message for 15 s\n", stderr);
+                      std::fflush(stderr);
+                      TerminateProcess(GetCurrentProcess(), 1);
+                  }
+                  if (answered)
+                      Sleep(200);
+              }
+          })
+    {}
+    ~HangAlarm()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    HangAlarm(const HangAlarm&) = delete;
+    HangAlarm& operator=(const HangAlarm&) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 int WindowsOfClass(LPCWSTR className)
 {
     int count = 0;
@@ -80,6 +135,13 @@ protected:
         okAlone = SkinControlCentre(L"msgbox.xml", L"msgbox_ok", {L"msgbox_cancel"});
         okBeside = SkinControlCentre(L"msgbox.xml", L"msgbox_ok");
         cancel = SkinControlCentre(L"msgbox.xml", L"msgbox_cancel");
+        loginButton = SkinControlCentre(L"login.xml", L"login_btn");
+        userButton = SkinControlCentre(L"main.xml", L"user_btn");
+        setPasswordEntry = SkinControlCentre(L"main.xml", L"usermenu_setpsd");
+        signOutEntry = SkinControlCentre(L"main.xml", L"usermenu_logout");
+        folderOk = SkinControlCentre(L"selpath.xml", L"ok_btn");
+        passwordOk = SkinControlCentre(L"setpsd.xml", L"ok_btn");
+        signOutOk = SkinControlCentre(L"logout.xml", L"ok_logout");
     }
 
     // The window signs in with the demo user's saved token as the client
@@ -154,15 +216,56 @@ protected:
         return seen;
     }
 
+    // Runs `action` from the main loop once the sign-in's catalogue has come
+    // and its tile pictures are in: nothing of the start is still on its way.
+    void WhenSettled(std::function<void()> action)
+    {
+        RunFromTheLoopWhen(
+            [this] {
+                return RefService::Journal("/Box/Game/getSoftwares").size() >= 1 &&
+                       mainWnd.FindControl(L"search_key")->IsEnabled() && !mainWnd.IsAllGamesLoading() &&
+                       FindWindowW(L"CWaitWnd", nullptr) == nullptr && IsWindowEnabled(mainWnd.GetWindowHandle());
+            },
+            action, [this] { mainWnd.Close(0); }, 30000);
+    }
+
+    // Once the sign-in window on top has been shown a moment, the demo user
+    // signs in by number and password; then `then` runs, after the window
+    // has gone.
+    void SignInByPassword(std::function<void()> then)
+    {
+        auto since = std::make_shared<DWORD>(0);
+        RunFromTheLoopWhen(
+            [since] {
+                if (VisibleWindow(L"CLoginWnd") == nullptr)
+                    return false;
+                if (*since == 0)
+                    *since = GetTickCount();
+                return GetTickCount() - *since >= 300;
+            },
+            [this, then] {
+                HWND login = VisibleWindow(L"CLoginWnd");
+                DialogInput::Set(login, L"mobile_code_0", L"13800138000");
+                DialogInput::Set(login, L"pwd_code_0", L"demo1234");
+                PostClick(login, loginButton);
+                RunFromTheLoopWhen([login] { return !IsWindow(login) && !g_sessionData.GetToken().empty(); }, then,
+                                   [this] { mainWnd.Close(0); }, 20000);
+            },
+            [this] { mainWnd.Close(0); }, 20000);
+    }
+
     bool closedByTheTest = false;
     static std::string archive;
-    static POINT okAlone, okBeside, cancel;
+    static POINT okAlone, okBeside, cancel, loginButton, userButton, setPasswordEntry, signOutEntry, folderOk,
+        passwordOk, signOutOk;
     ScratchFolder folder;
     CMainWnd mainWnd;
 };
 
 std::string MainWndSession::archive;
-POINT MainWndSession::okAlone, MainWndSession::okBeside, MainWndSession::cancel;
+POINT MainWndSession::okAlone, MainWndSession::okBeside, MainWndSession::cancel, MainWndSession::loginButton,
+    MainWndSession::userButton, MainWndSession::setPasswordEntry, MainWndSession::signOutEntry,
+    MainWndSession::folderOk, MainWndSession::passwordOk, MainWndSession::signOutOk;
 
 // Declined, sign-out and exit leave the download running; confirmed, they
 // stop it before the sign-in window comes or the client ends.
@@ -437,6 +540,268 @@ TEST_F(MainWndSession, ExpiredCodesSignOutOnlyFromTheOwnCategoryRequests)
         EXPECT_EQ(seen[i].token, cases[i].signsOut ? L"" : L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
         EXPECT_EQ(seen[i].savedToken, cases[i].signsOut ? L"" : L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
     }
+}
+
+// The service refuses the own categories for an expired session while the
+// binding window is open: the window closes with 0, the sign-in window
+// comes, and the window's thread goes on taking messages.
+TEST_F(MainWndSession, AnExpiryWhileTheBindingWindowIsOpenClosesItAndTheSignInComes)
+{
+    HangAlarm alarm(mainWnd.GetWindowHandle());
+    bool bound = true, loginShown = false, bindingGone = false;
+    std::wstring savedToken = L"unread";
+    std::thread worker;
+    WhenSettled([&] {
+        RunFromTheLoopWhen([] { return VisibleWindow(L"CBindUsrWnd") != nullptr; },
+                           [&] {
+                               Json::Value fault = RefService::Fault("/Box/Game/ownerGamesCategory", "code");
+                               fault["code"] = 10011;
+                               fault["message"] = "登录已失效";
+                               fault["count"] = 1;
+                               RefService::AddFault(fault);
+                               worker = std::thread([] { OwnerGamesCategoryThread<g_mainWnd>(nullptr); });
+                               RunFromTheLoopWhen(
+                                   [] { return BoxWithText() != nullptr; },
+                                   [&] {
+                                       PostClick(BoxWithText(), okAlone);
+                                       RunFromTheLoopWhen(
+                                           [] { return VisibleWindow(L"CLoginWnd") != nullptr; },
+                                           [&] {
+                                               loginShown = true;
+                                               bindingGone = FindWindowW(L"CBindUsrWnd", nullptr) == nullptr;
+                                               savedToken = Setting(L"token");
+                                               PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+                                           },
+                                           [this] { mainWnd.Close(0); });
+                                   },
+                                   [this] { mainWnd.Close(0); });
+                           },
+                           [this] { mainWnd.Close(0); });
+        bound = mainWnd.OpenBindingWindow();
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    if (worker.joinable())
+        worker.join();
+    EXPECT_FALSE(bound);
+    EXPECT_TRUE(loginShown);
+    EXPECT_TRUE(bindingGone);
+    EXPECT_EQ(savedToken, L"");
+}
+
+// A window that the ended session opened closes with it; once the user has
+// signed in again, its OK (were it still there) would act for the new
+// session: a download that skipped its checks, the new account's password,
+// the fresh session signed out.
+TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
+{
+    const std::wstring downloads = folder.File(L"下载");
+    const std::wstring games = folder.File(L"游戏");
+    CreateDirectoryW(downloads.c_str(), nullptr);
+    CreateDirectoryW(games.c_str(), nullptr);
+    const std::wstring ini = g_sessionData.GetConfigIniPath();
+    WritePrivateProfileStringW(L"game_101", L"path", (downloads + L"\\").c_str(), ini.c_str());
+    WritePrivateProfileStringW(L"game_101", L"install_path", (games + L"\\").c_str(), ini.c_str());
+    Json::Value user;
+    user["mobile"] = "13800138000";
+    user["software_username"] = "13900139000";
+    user["software_id"] = "1";
+    RefService::PutUser(user);
+
+    struct Case
+    {
+        const char* what;
+        LPCWSTR windowClass;
+        // From the main loop: opens the window, calling `armed` just before
+        // what runs the window's loop.
+        std::function<void(std::function<void()> armed)> open;
+        std::function<void(HWND)> accept;
+        const char* actingPath;  // the request its OK would send
+    };
+    const Case cases[] = {
+        {"folder window", L"CSetPathWnd",
+         [this](std::function<void()> armed) {
+             auto* category = new CategoryInfo;
+             category->category_id = L"1";
+             category->name = L"星海征途";
+             mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category),
+                             0);
+             RunFromTheLoopWhen(
+                 [this] {
+                     auto* rows = static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"game_list"));
+                     return rows->GetCount() > 0 && !mainWnd.IsGamePageLoading() &&
+                            IsWindowEnabled(mainWnd.GetWindowHandle());
+                 },
+                 [this, armed] {
+                     auto* row = static_cast<CalUI::CContainerUI*>(
+                         static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"game_list"))->GetItemAt(0));
+                     armed();
+                     mainWnd.OnGameDownloadClick(row->GetItemAt(6));
+                 },
+                 [this] { mainWnd.Close(0); }, 20000);
+         },
+         [](HWND window) { PostClick(window, folderOk); }, "/files/packages/xinghai_full.zip"},
+        {"set-password window", L"CSetPsdWnd",
+         [this](std::function<void()> armed) {
+             PostClick(mainWnd.GetWindowHandle(), userButton);
+             RunFromTheLoopIn(500, [this, armed] {
+                 PostClick(mainWnd.GetWindowHandle(), setPasswordEntry);
+                 armed();
+             });
+         },
+         [](HWND window) {
+             DialogInput::Set(window, L"pwd1_code", L"neu12345");
+             DialogInput::Set(window, L"pwd2_code", L"neu12345");
+             PostClick(window, passwordOk);
+         },
+         "/Box/User/setPass"},
+        {"sign-out confirmation", L"CLogoutWnd",
+         [this](std::function<void()> armed) {
+             PostClick(mainWnd.GetWindowHandle(), userButton);
+             RunFromTheLoopIn(500, [this, armed] {
+                 PostClick(mainWnd.GetWindowHandle(), signOutEntry);
+                 armed();
+             });
+         },
+         [](HWND window) { PostClick(window, signOutOk); }, nullptr},
+    };
+    struct Seen
+    {
+        bool closedWithTheSession = false, stillThere = true, loginAgain = true, acted = true;
+        std::wstring token;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    std::function<void(size_t)> play = [&](size_t i) {
+        if (i == std::size(cases)) {
+            closedByTheTest = true;
+            mainWnd.Close(0);
+            return;
+        }
+        const size_t requestsBefore = cases[i].actingPath ? RefService::Journal(cases[i].actingPath).size() : 0;
+        auto shownSince = std::make_shared<DWORD>(0);
+        cases[i].open([&, i, requestsBefore, shownSince] {
+            RunFromTheLoopWhen(
+                [&, i, shownSince] {
+                    if (VisibleWindow(cases[i].windowClass) == nullptr)
+                        return false;
+                    if (*shownSince == 0)
+                        *shownSince = GetTickCount();
+                    return GetTickCount() - *shownSince >= 300;
+                },
+                [&, i, requestsBefore] {
+                    HWND window = VisibleWindow(cases[i].windowClass);
+                    mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+                    SignInByPassword([&, i, window, requestsBefore] {
+                        seen[i].closedWithTheSession = !IsWindow(window);
+                        if (IsWindow(window))
+                            cases[i].accept(window);
+                        RunFromTheLoopIn(1500, [&, i, window, requestsBefore] {
+                            seen[i].stillThere = IsWindow(window) != FALSE;
+                            seen[i].loginAgain = VisibleWindow(L"CLoginWnd") != nullptr;
+                            seen[i].token = Utf8ToWide(g_sessionData.GetToken());
+                            seen[i].acted = cases[i].actingPath &&
+                                            RefService::Journal(cases[i].actingPath).size() != requestsBefore;
+                            if (HWND login = VisibleWindow(L"CLoginWnd")) {
+                                PostMessageW(login, WM_CLOSE, 0, 0);
+                                return;
+                            }
+                            WhenSettled([&, i] { play(i + 1); });
+                        });
+                    });
+                },
+                [this] { mainWnd.Close(0); }, 20000);
+        });
+    };
+    WhenSettled([&] { play(0); });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    WritePrivateProfileStringW(L"game_101", nullptr, nullptr, ini.c_str());
+    EXPECT_TRUE(closedByTheTest) << "the client ended on its own";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_TRUE(seen[i].closedWithTheSession);
+        EXPECT_FALSE(seen[i].stillThere);
+        EXPECT_FALSE(seen[i].acted);
+        EXPECT_FALSE(seen[i].loginAgain);
+        EXPECT_EQ(seen[i].token, L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
+    }
+}
+
+// A failed download address reports an expired session; while its box is
+// open the session ends by another report and the user signs in again. The
+// box's end drops nothing: the new session stays.
+TEST_F(MainWndSession, AnErrorBoxOfAnEndedSessionLeavesTheNextSignedIn)
+{
+    bool loginAfter = true;
+    std::wstring token, savedToken;
+    WhenSettled([&] {
+        RunFromTheLoopWhen([] { return BoxWithText() != nullptr; },
+                           [&] {
+                               HWND box = BoxWithText();
+                               mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+                               SignInByPassword([&, box] {
+                                   PostClick(box, okAlone);
+                                   RunFromTheLoopWhen([box] { return !IsWindow(box); },
+                                                      [&] {
+                                                          RunFromTheLoopIn(1500, [&] {
+                                                              loginAfter = VisibleWindow(L"CLoginWnd") != nullptr;
+                                                              token = Utf8ToWide(g_sessionData.GetToken());
+                                                              savedToken = Setting(L"token");
+                                                              if (HWND login = VisibleWindow(L"CLoginWnd"))
+                                                                  PostMessageW(login, WM_CLOSE, 0, 0);
+                                                              else
+                                                                  mainWnd.Close(0);
+                                                          });
+                                                      },
+                                                      [this] { mainWnd.Close(0); });
+                               });
+                           },
+                           [this] { mainWnd.Close(0); });
+        QueueMessage(&mainWnd, &CMainWnd::OnServerError, 10013, L"登录已失效");
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_FALSE(loginAfter);
+    EXPECT_EQ(token, L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
+    EXPECT_EQ(savedToken, L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
+}
+
+// The user ends the client in the sign-in window that an expiry opened, and
+// two failures are queued as the exit begins: they show no box, and the main
+// loop ends.
+TEST_F(MainWndSession, CallsQueuedBehindAnExitShowNothing)
+{
+    // As workers queue them just then: the drain that runs the expiry takes
+    // them on its own, before any wake-up message of theirs arrives.
+    const auto queueFailure = [this](CMainWnd::Handler handler, const wchar_t* text) {
+        mainWnd.PostMsg(nullptr, handler, 0, reinterpret_cast<UINT_PTR>(new std::wstring(text)), nullptr,
+                        [](UINT_PTR message) { delete reinterpret_cast<std::wstring*>(message); });
+    };
+    bool boxSeen = false;
+    WhenSettled([&] {
+        RunFromTheLoopWhen([] { return VisibleWindow(L"CLoginWnd") != nullptr; },
+                           [&] {
+                               PostMessageW(VisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
+                               queueFailure(&CMainWnd::OnAddMyGameFailed, L"添加我的游戏失败");
+                               queueFailure(&CMainWnd::OnServerError, L"服务器错误");
+                               RunFromTheLoopWhen([] { return FindWindowW(L"CMsgBoxWnd", nullptr) != nullptr; },
+                                                  [&] {
+                                                      boxSeen = true;
+                                                      // An owner-less box keeps the thread until it is answered.
+                                                      for (HWND box;
+                                                           (box = FindWindowW(L"CMsgBoxWnd", nullptr)) != nullptr;)
+                                                          DestroyWindow(box);
+                                                  },
+                                                  [] {}, 5000);
+                           },
+                           [this] { mainWnd.Close(0); });
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_FALSE(boxSeen);
+    EXPECT_EQ(FindWindowW(L"CMsgBoxWnd", nullptr), nullptr);
+    EXPECT_FALSE(IsWindow(mainWnd.GetWindowHandle()));
 }
 
 }  // namespace
