@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "ClientSettings.h"
 #include "MsgBoxProbe.h"
+#include "ProcessWindows.h"
 #include "RecordedLinks.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
@@ -33,7 +35,6 @@
 #include "services/ImageCache.h"
 #include "services/ItemRecords.h"
 #include "services/Md5A.h"
-#include "services/RegistryUtil.h"
 #include "services/TextConvert.h"
 #include "services/WindowMultiThreadManager.h"
 
@@ -124,23 +125,8 @@ std::wstring FormValue(const Json::Value& entry, const std::string& key)
     return Utf8ToWide(bytes);
 }
 
-void PutSetting(const char* name, const std::string& value)
-{
-    WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", name, REG_SZ, value, static_cast<DWORD>(value.size()));
-}
-
 // The first shown window of the class in this process.
-HWND VisibleWindow(LPCWSTR className)
-{
-    for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, className, nullptr)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (IsWindowVisible(w) && process == GetCurrentProcessId())
-            return w;
-    }
-    return nullptr;
-}
+HWND VisibleWindow(LPCWSTR className) { return VisibleWindowOf(GetCurrentProcessId(), className); }
 
 const CategoryInfo& RecordOf(CControlUI* entry) { return *reinterpret_cast<const CategoryInfo*>(entry->GetTag()); }
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "ClientSettings.h"
 #include "MsgBoxProbe.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
@@ -46,11 +47,6 @@ std::wstring Setting(LPCWSTR name)
     std::wstring text;
     ReadRegValue(HKEY_CURRENT_USER, L"Software\\calverin", name, REG_SZ, text);
     return text;
-}
-
-void PutSetting(const char* name, const std::string& value)
-{
-    WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", name, REG_SZ, value, static_cast<DWORD>(value.size()));
 }
 
 HWND VisibleWindow(LPCWSTR className)
