@@ -236,18 +236,23 @@ protected:
     CWindowManagerUI& Images() const { return *Control(L"root")->GetManager(); }
     // The picture is decoded in the window's table: drawn since it was set.
     bool Decoded(const std::wstring& path) const { return Images().GetImage(path.c_str()) != nullptr; }
-    // The icons of the game rows once every row has one, those drawn so far.
-    std::vector<std::wstring> DrawnRowIcons() const
+    // The icons of the game rows once every row has one.
+    std::vector<std::wstring> RowIcons() const
     {
         std::vector<std::wstring> icons;
         CContainerUI* rows = List(L"game_list");
         for (int i = 0; i < rows->GetCount(); ++i) {
-            const std::wstring icon = RowChildOf(rows->GetItemAt(i), RowChild::kIcon)->GetBkImage().GetData();
-            if (icon.empty())
+            icons.push_back(RowChildOf(rows->GetItemAt(i), RowChild::kIcon)->GetBkImage().GetData());
+            if (icons.back().empty())
                 return {};
-            if (Decoded(icon))
-                icons.push_back(icon);
         }
+        return icons;
+    }
+    // Those of them drawn so far.
+    std::vector<std::wstring> DrawnRowIcons() const
+    {
+        std::vector<std::wstring> icons = RowIcons();
+        std::erase_if(icons, [this](const std::wstring& icon) { return !Decoded(icon); });
         return icons;
     }
 
@@ -714,6 +719,9 @@ TEST_F(MainWndCatalogue, AnotherGamesPageLetsGoThePicturesNothingElseShows)
 }
 
 // The icons of a game page's rows go when the next game's rows replace them.
+// A row that another window covers is drawn only once it shows again, maybe
+// after the first stage: every icon the first rows named is looked at, and
+// the rows count as replaced once they name other icons.
 TEST_F(MainWndCatalogue, TheNextGamesRowsLetThePreviousRowIconsGo)
 {
     Open();
@@ -723,21 +731,17 @@ TEST_F(MainWndCatalogue, TheNextGamesRowsLetThePreviousRowIconsGo)
         OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
         Then([&] { return !window->IsGamePageLoading() && !DrawnRowIcons().empty(); },
              [&] {
-                 firstIcons = DrawnRowIcons();
+                 firstIcons = RowIcons();
                  OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(2)));
-                 Then(
-                     [&] {
-                         return RefService::Journal("/Box/Game/getGames").size() == 2 && !window->IsGamePageLoading() &&
-                                !DrawnRowIcons().empty() && DrawnRowIcons() != firstIcons;
-                     },
-                     [&] {
-                         secondIcons = DrawnRowIcons();
-                         for (const std::wstring& icon : firstIcons) {
-                             if (Decoded(icon))
-                                 kept.push_back(icon);
-                         }
-                         Finish();
-                     });
+                 Then([&] { return !RowIcons().empty() && RowIcons() != firstIcons; },
+                      [&] {
+                          secondIcons = RowIcons();
+                          for (const std::wstring& icon : firstIcons) {
+                              if (Decoded(icon))
+                                  kept.push_back(icon);
+                          }
+                          Finish();
+                      });
              });
     });
     ASSERT_FALSE(firstIcons.empty());
