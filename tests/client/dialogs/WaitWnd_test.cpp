@@ -200,19 +200,34 @@ TEST_F(WaitWndTest, SpinsTheLoadingPictureInTheMiddleOfTheMask)
     int frames = 0, firstFrame = -1, laterFrame = -1;
     RECT place = {};
     ProbedWaitWnd overlay(WaitMode::AllGames, [&] { return loading; });
-    RunFromTheLoopIn(300, [&] {
+    // Fixed waits fail on a busy machine: making the overlay (its skin, the
+    // picture's frames) may outlast them, and it shows only after a quiet
+    // start. The picture is looked at once the overlay is shown and laid
+    // out, and again once it turned or a generous time went by.
+    RunFromTheLoopIn(0, [&] {
         auto* spinner = static_cast<CApngAnimUI*>(overlay.FindControl(L"wait_gif")->GetInterface(L"ApngAnim"));
         if (spinner == nullptr) {
             loading = false;
             return;
         }
-        frames = spinner->GetFrameCount();
-        place = spinner->GetPos();
-        firstFrame = spinner->GetCurrentFrame();
-        RunFromTheLoopIn(130, [&, spinner] {
-            laterFrame = spinner->GetCurrentFrame();
-            loading = false;
-        });
+        const auto stop = [&] { loading = false; };
+        const auto shownAndPlaced = [&, spinner] {
+            return IsWindowVisible(overlay.GetWindowHandle()) && !IsRectEmpty(&spinner->GetPos());
+        };
+        RunFromTheLoopWhen(
+            shownAndPlaced,
+            [&, spinner, stop] {
+                frames = spinner->GetFrameCount();
+                place = spinner->GetPos();
+                firstFrame = laterFrame = spinner->GetCurrentFrame();
+                RunFromTheLoopWhen(
+                    [&, spinner] {
+                        laterFrame = spinner->GetCurrentFrame();
+                        return laterFrame != firstFrame;
+                    },
+                    stop, stop, 5000);
+            },
+            stop);
     });
     EXPECT_EQ(overlay.RunOver(Owner()), 1);
     EXPECT_GT(frames, 1);
