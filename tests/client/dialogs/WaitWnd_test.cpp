@@ -74,13 +74,18 @@ TEST_F(WaitWndTest, EndsWithOneWhenTheLoadingEndsAndWithZeroWhenClosed)
         EnableWindow(Owner(), c.ownerEnabled);
         bool loading = true, shown = false, ownerDisabled = false;
         ProbedWaitWnd overlay(WaitMode::AllGames, [&] { return loading; });
-        RunFromTheLoopIn(300, [&] {
+        // Acts once the overlay showed after its quiet start, however late a
+        // busy machine makes it; one that never shows is closed and fails.
+        const auto act = [&] {
             shown = IsWindowVisible(overlay.GetWindowHandle()) != FALSE;
             ownerDisabled = !IsWindowEnabled(Owner());
-            if (c.closed)
+            if (c.closed || !shown)
                 PostMessageW(overlay.GetWindowHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
             else
                 loading = false;
+        };
+        RunFromTheLoopIn(0, [&, act] {
+            RunFromTheLoopWhen([&] { return IsWindowVisible(overlay.GetWindowHandle()) != FALSE; }, act, act);
         });
         EXPECT_EQ(overlay.RunOver(Owner()), c.result);
         EXPECT_TRUE(shown);
@@ -129,9 +134,14 @@ TEST_F(WaitWndTest, TheTimerDiesWithTheOverlay)
             ++asked;
             return true;
         });
-        RunFromTheLoopIn(200, [&] {
-            window = overlay.GetWindowHandle();
-            PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Closed once it asked at least once, however late a busy machine
+        // lets its timer run.
+        RunFromTheLoopIn(0, [&] {
+            const auto close = [&] {
+                window = overlay.GetWindowHandle();
+                PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            };
+            RunFromTheLoopWhen([&] { return asked > 0; }, close, close);
         });
         EXPECT_EQ(overlay.RunOver(Owner()), 0);
         askedAtClose = asked;
