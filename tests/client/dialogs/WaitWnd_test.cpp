@@ -74,13 +74,18 @@ TEST_F(WaitWndTest, EndsWithOneWhenTheLoadingEndsAndWithZeroWhenClosed)
         EnableWindow(Owner(), c.ownerEnabled);
         bool loading = true, shown = false, ownerDisabled = false;
         ProbedWaitWnd overlay(WaitMode::AllGames, [&] { return loading; });
-        RunFromTheLoopIn(300, [&] {
+        // Acts once the overlay showed after its quiet start, however late a
+        // busy machine makes it; one that never shows is closed and fails.
+        const auto act = [&] {
             shown = IsWindowVisible(overlay.GetWindowHandle()) != FALSE;
             ownerDisabled = !IsWindowEnabled(Owner());
-            if (c.closed)
+            if (c.closed || !shown)
                 PostMessageW(overlay.GetWindowHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
             else
                 loading = false;
+        };
+        RunFromTheLoopIn(0, [&, act] {
+            RunFromTheLoopWhen([&] { return IsWindowVisible(overlay.GetWindowHandle()) != FALSE; }, act, act);
         });
         EXPECT_EQ(overlay.RunOver(Owner()), c.result);
         EXPECT_TRUE(shown);
@@ -129,9 +134,14 @@ TEST_F(WaitWndTest, TheTimerDiesWithTheOverlay)
             ++asked;
             return true;
         });
-        RunFromTheLoopIn(200, [&] {
-            window = overlay.GetWindowHandle();
-            PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        // Closed once it asked at least once, however late a busy machine
+        // lets its timer run.
+        RunFromTheLoopIn(0, [&] {
+            const auto close = [&] {
+                window = overlay.GetWindowHandle();
+                PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            };
+            RunFromTheLoopWhen([&] { return asked > 0; }, close, close);
         });
         EXPECT_EQ(overlay.RunOver(Owner()), 0);
         askedAtClose = asked;
@@ -200,19 +210,34 @@ TEST_F(WaitWndTest, SpinsTheLoadingPictureInTheMiddleOfTheMask)
     int frames = 0, firstFrame = -1, laterFrame = -1;
     RECT place = {};
     ProbedWaitWnd overlay(WaitMode::AllGames, [&] { return loading; });
-    RunFromTheLoopIn(300, [&] {
+    // Fixed waits fail on a busy machine: making the overlay (its skin, the
+    // picture's frames) may outlast them, and it shows only after a quiet
+    // start. The picture is looked at once the overlay is shown and laid
+    // out, and again once it turned or a generous time went by.
+    RunFromTheLoopIn(0, [&] {
         auto* spinner = static_cast<CApngAnimUI*>(overlay.FindControl(L"wait_gif")->GetInterface(L"ApngAnim"));
         if (spinner == nullptr) {
             loading = false;
             return;
         }
-        frames = spinner->GetFrameCount();
-        place = spinner->GetPos();
-        firstFrame = spinner->GetCurrentFrame();
-        RunFromTheLoopIn(130, [&, spinner] {
-            laterFrame = spinner->GetCurrentFrame();
-            loading = false;
-        });
+        const auto stop = [&] { loading = false; };
+        const auto shownAndPlaced = [&, spinner] {
+            return IsWindowVisible(overlay.GetWindowHandle()) && !IsRectEmpty(&spinner->GetPos());
+        };
+        RunFromTheLoopWhen(
+            shownAndPlaced,
+            [&, spinner, stop] {
+                frames = spinner->GetFrameCount();
+                place = spinner->GetPos();
+                firstFrame = laterFrame = spinner->GetCurrentFrame();
+                RunFromTheLoopWhen(
+                    [&, spinner] {
+                        laterFrame = spinner->GetCurrentFrame();
+                        return laterFrame != firstFrame;
+                    },
+                    stop, stop, 5000);
+            },
+            stop);
     });
     EXPECT_EQ(overlay.RunOver(Owner()), 1);
     EXPECT_GT(frames, 1);
