@@ -136,7 +136,8 @@ void CMainWnd::UninstallGame(CControlUI* sender)
     MarkNotInstalled(ConfigSection(L"game_", record.game_id));
     DeleteGameShortcuts(record);
     StartRemoval({installFolder, RowKind::kGame, {id}, record.name},
-                 {KeptPackage(downloadFolder, record.file_url), installFolder, static_cast<uint32_t>(id)});
+                 {KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kGameEntries,
+                  static_cast<uint32_t>(id)});
 }
 
 void CMainWnd::UninstallPlugins(CControlUI* sender)
@@ -160,7 +161,7 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
     MarkNotInstalled(ConfigSection(L"plugin_", record.plugins_id));
     ids.insert(id);
     StartRemoval({installFolder, RowKind::kPlugin, std::move(ids), record.name},
-                 {KeptPackage(downloadFolder, record.file_url), installFolder});
+                 {KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kWholeFolder});
 }
 
 int CMainWnd::OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder)

@@ -114,10 +114,11 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
     CUnzipper unzipper;
     const int result =
         unzipper.Unzip(localFile, installFolder, password.empty() ? nullptr : password.c_str(), callback, &progress);
-    // Also after a failure or a stop: what was written stays there.
-    if (!entryList.empty())
-        AddToEntryList(entryList, unzipper.Unpacked());
-    if (result == CUnzipper::kSuccess)
+    // Also after a failure or a stop: what was written stays there. A game
+    // whose files its list cannot name is not installed: its uninstall would
+    // not find them.
+    const bool listed = entryList.empty() || AddToEntryList(entryList, unzipper.Unpacked());
+    if (result == CUnzipper::kSuccess && listed)
         return PhaseOutcome::kSucceeded;
     return IsTaskCancelled(progress) ? PhaseOutcome::kCancelled : PhaseOutcome::kFailed;
 }

@@ -104,7 +104,7 @@ PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& loca
 
 // Unpacks the package with its password into the install folder, which must be
 // absolute, and adds what it put there to the entry list (UnpackedEntryList.h)
-// when one is named.
+// when one is named; failed also when that list cannot be written.
 PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile, const std::wstring& installFolder,
                            const std::string& password, UnzipProgressCallback callback, const std::wstring& entryList);
 

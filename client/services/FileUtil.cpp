@@ -52,6 +52,19 @@ bool ReadWhole(HANDLE file, std::string& content)
     return true;
 }
 
+bool WriteAll(HANDLE file, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        const DWORD wanted = static_cast<DWORD>(std::min<size_t>(kIoStep, data.size() - done));
+        DWORD written = 0;
+        if (!WriteFile(file, data.data() + done, wanted, &written, nullptr) || written == 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool FileExists(const std::wstring& path)
@@ -97,17 +110,19 @@ int WriteStringToFile(const std::string& data, const std::wstring& path)
     if (data.empty() || path.empty())
         return -1;
     UniqueFileHandle file = OpenFile(path, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS);
+    return file && WriteAll(file.get(), data) ? 1 : 0;
+}
+
+bool WriteStringToNewFile(const std::string& data, const std::wstring& path)
+{
+    UniqueFileHandle file = OpenFile(path, GENERIC_WRITE, 0, CREATE_NEW);
     if (!file)
-        return 0;
-    size_t done = 0;
-    while (done < data.size()) {
-        const DWORD wanted = static_cast<DWORD>(std::min<size_t>(kIoStep, data.size() - done));
-        DWORD written = 0;
-        if (!WriteFile(file.get(), data.data() + done, wanted, &written, nullptr) || written == 0)
-            return 0;
-        done += written;
-    }
-    return 1;
+        return false;
+    const bool written = WriteAll(file.get(), data) && FlushFileBuffers(file.get());
+    if (CloseHandle(file.release()) && written)
+        return true;
+    DeleteFileW(path.c_str());
+    return false;
 }
 
 bool CloseWrittenFile(FILE* file)

@@ -22,6 +22,11 @@ int64_t GetLocalFileSize(const std::wstring& path);
 // path is empty, 0 when the file cannot be created or written, 1 when written.
 int WriteStringToFile(const std::string& data, const std::wstring& path);
 
+// Creates the file, which must not exist yet under any kind of name (a link
+// included), and writes the data with the last bytes on the disk; false when
+// it existed, or when it cannot be written in full (it is gone again then).
+bool WriteStringToNewFile(const std::string& data, const std::wstring& path);
+
 // A C runtime file that is closed when it goes; for files only read, or whose
 // write errors do not matter (see CloseWrittenFile).
 struct CFileCloser

@@ -42,7 +42,7 @@ std::wstring RemoveInstalledItem(const FolderDeletionParam& removal)
     const std::wstring refusal = RemovalRefusal(removal.folder);
     if (!refusal.empty())
         return refusal;
-    if (removal.gameId == 0) {
+    if (removal.mode == RemovalMode::kWholeFolder) {
         bool failed = false;
         DeleteFolderTree(removal.folder, removal.keep, failed);
         return failed ? DeleteFailedMessage(removal.folder) : std::wstring();
@@ -52,6 +52,11 @@ std::wstring RemoveInstalledItem(const FolderDeletionParam& removal)
         return std::wstring();
     case UnpackedRemoval::kSomeStayed:
         return DeleteFailedMessage(removal.folder);
+    case UnpackedRemoval::kListUnreadable:
+        return L"游戏的文件清单【" + EntryListPath(removal.folder, removal.gameId) +
+               L"】已损坏，无法确定哪些是游戏的文件，没有删除任何文件，请手动删除！";
+    case UnpackedRemoval::kFolderIsLink:
+        return L"【" + removal.folder + L"】是指向别处的链接，没有删除任何文件，请手动删除！";
     case UnpackedRemoval::kUnknown:
         break;
     }

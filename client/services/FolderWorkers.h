@@ -17,14 +17,19 @@
 #include <string>
 #include <utility>
 
-// What an uninstall removes from an install folder: the whole folder but
-// the downloaded package (plug-ins, which share their folder), or only what
-// the game's package put there (a game's folder may hold anything else).
+// What an uninstall removes from an install folder.
+enum class RemovalMode
+{
+    kWholeFolder,  // everything but the downloaded package: plug-ins, which share their folder
+    kGameEntries,  // only what the game's package put there: a game's folder may hold anything else
+};
+
 struct FolderDeletionParam
 {
     std::wstring keep;    // the downloaded package, which stays
     std::wstring folder;  // ending with "\"
-    uint32_t gameId = 0;  // not 0: only that game's entries go
+    RemovalMode mode = RemovalMode::kWholeFolder;
+    uint32_t gameId = 0;  // whose entries go, with kGameEntries
 };
 
 // The message of OnDeleteFilesFailed naming the install folder.

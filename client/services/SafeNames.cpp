@@ -150,8 +150,11 @@ bool IsDeviceName(const std::wstring& name)
         if (stem == device)
             return true;
     }
-    return stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0) &&
-           stem[3] >= L'1' && stem[3] <= L'9';
+    // Windows opens the superscript digits as devices too, and keeps the
+    // ports numbered 0 for itself.
+    const bool isPort = stem.size() == 4 && (stem.compare(0, 3, L"COM") == 0 || stem.compare(0, 3, L"LPT") == 0);
+    return isPort && ((stem[3] >= L'0' && stem[3] <= L'9') || stem[3] == L'\u00B9' || stem[3] == L'\u00B2' ||
+                      stem[3] == L'\u00B3');
 }
 
 bool IsSafeFileName(const std::wstring& name)

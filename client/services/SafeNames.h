@@ -14,8 +14,9 @@
 // that leads out, or a name that ends at the install folder itself.
 std::wstring ResolveListedName(const std::wstring& installFolder, const std::wstring& name);
 
-// True when Windows opens a device for the name, whatever its extension and
-// case ("CON", "nul.png", "COM1 .txt", ...).
+// True when Windows opens a device for the name, or keeps the name for one,
+// whatever its extension and case ("CON", "nul.png", "COM1 .txt", "com².zip",
+// "LPT0", ...).
 bool IsDeviceName(const std::wstring& name);
 
 // True when the name, taken as one file name in a folder, names that file and

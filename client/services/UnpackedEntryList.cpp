@@ -52,6 +52,9 @@ bool IsLinkOrMissing(const std::wstring& path)
     return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// The full paths of listed files, in the file system's spelling.
+using PathSet = std::set<std::wstring, FileNameLess>;
+
 // The listed name's path below the folder; empty when it may not be touched:
 // a name that leads out, or a path through a link that the user made since.
 std::wstring RemovablePath(const std::wstring& folder, const std::wstring& name)
@@ -60,21 +63,48 @@ std::wstring RemovablePath(const std::wstring& folder, const std::wstring& name)
     return path.empty() || PassesThroughLink(folder, path) ? std::wstring() : path;
 }
 
-void RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& files, const std::wstring& keep,
+// What the other games' lists in the folder name: those files are theirs as
+// much as this game's. A list that cannot be read names nothing.
+PathSet NamedByOtherLists(const std::wstring& folder, const std::wstring& ownList)
+{
+    PathSet named;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((folder + L"calverin_game_*.dat").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return named;
+    do {
+        const std::wstring list = folder + found.cFileName;
+        UnpackedEntries entries;
+        if (SameFileName(list, ownList) || ReadEntryList(list, entries) != EntryListState::kRead)
+            continue;
+        for (const std::wstring& name : entries.files) {
+            const std::wstring path = ResolveListedName(folder, name);
+            if (!path.empty())
+                named.insert(FullPath(path));
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return named;
+}
+
+// spared: the full paths that stay (the package, other games' files).
+void RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& files, const PathSet& spared,
                  bool& failed)
 {
-    const std::wstring keptPath = FullPath(keep);
     for (const std::wstring& name : files) {
         if (CWindowMultiThreadManager::IsStopRequested())
             return;
-        const std::wstring path = RemovablePath(folder, name);
-        if (path.empty() || SameFileName(FullPath(path), keptPath))
+        // A name that leads out was never the unpacking's.
+        const std::wstring path = ResolveListedName(folder, name);
+        if (path.empty() || spared.count(FullPath(path)) != 0)
             continue;
         const DWORD attributes = GetFileAttributesW(path.c_str());
         // Where a folder stands now, the file went long ago.
         if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
-        if (!DeleteFileW(path.c_str()) && FileExists(path))
+        // Deleting through a link would reach what it leads to: the file
+        // stays, and with it the uninstall is not whole.
+        if (PassesThroughLink(folder, path) || (!DeleteFileW(path.c_str()) && FileExists(path)))
             failed = true;
     }
 }
@@ -93,6 +123,54 @@ void RemoveEmptyFolders(const std::wstring& folder, std::vector<std::wstring> fo
     }
 }
 
+// True when the folder has an entry of that name, a link whose target is
+// gone included, which the file's attributes would not show.
+bool NameExists(const std::wstring& path)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(search);
+    return true;
+}
+
+// A file named like the list that the folder holds itself: no link, which
+// would lead to someone else's file (this Wine follows a file link even when
+// asked for the link itself, so only where the name leads shows it), and no
+// folder.
+bool IsOwnPlainFile(const std::wstring& listPath)
+{
+    const DWORD attributes = GetFileAttributesW(listPath.c_str());
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    const std::wstring folder = GetFolderPart(listPath) + L"\\";
+    return !PassesThroughLink(folder, listPath);
+}
+
+// Written under a new name beside the list and moved over it: the move
+// replaces whatever stands at the list's name, a link included, where
+// writing in place would write where the link leads; and a write cut short
+// leaves the old list whole.
+bool ReplaceList(const std::string& text, const std::wstring& listPath)
+{
+    constexpr int kNameTries = 100;
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        const std::wstring fresh =
+            listPath + L"." + std::to_wstring(GetCurrentThreadId()) + L"-" + std::to_wstring(attempt) + L".new";
+        if (!WriteStringToNewFile(text, fresh)) {
+            if (NameExists(fresh))
+                continue;  // a name taken already
+            return false;
+        }
+        if (MoveFileExW(fresh.c_str(), listPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        DeleteFileW(fresh.c_str());
+        return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::wstring EntryListPath(const std::wstring& installFolder, uint32_t gameId)
@@ -103,24 +181,31 @@ std::wstring EntryListPath(const std::wstring& installFolder, uint32_t gameId)
     return installFolder + (separated ? L"" : L"\\") + L"calverin_game_" + std::to_wstring(gameId) + L".dat";
 }
 
-bool ReadEntryList(const std::wstring& listPath, UnpackedEntries& entries)
+EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entries)
 {
+    if (!NameExists(listPath))
+        return EntryListState::kMissing;
+    if (!IsOwnPlainFile(listPath))
+        return EntryListState::kNotOwn;
     const std::string text = ReadFileToString(listPath);
     Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
     if (text.empty() || !reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject())
-        return false;
+        return EntryListState::kUnreadable;
     AppendNames(root[kFilesKey], entries.files);
     AppendNames(root[kFoldersKey], entries.folders);
-    return true;
+    return EntryListState::kRead;
 }
 
 bool AddToEntryList(const std::wstring& listPath, const UnpackedEntries& entries)
 {
     UnpackedEntries all;
-    ReadEntryList(listPath, all);
+    if (ReadEntryList(listPath, all) == EntryListState::kUnreadable) {
+        WRITE_LOG_FORMAT(L"the entry list %s cannot be read and stays as it is", listPath.c_str());
+        return false;
+    }
     all.files.insert(all.files.end(), entries.files.begin(), entries.files.end());
     all.folders.insert(all.folders.end(), entries.folders.begin(), entries.folders.end());
     if (all.files.empty() && all.folders.empty())
@@ -131,7 +216,7 @@ bool AddToEntryList(const std::wstring& listPath, const UnpackedEntries& entries
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     writer["emitUTF8"] = true;
-    if (WriteStringToFile(Json::writeString(writer, root), listPath) == 1)
+    if (ReplaceList(Json::writeString(writer, root), listPath))
         return true;
     WRITE_LOG_FORMAT(L"cannot write the entry list %s", listPath.c_str());
     return false;
@@ -142,14 +227,27 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
     const std::wstring folder =
         installFolder.empty() || IsPathSeparator(installFolder.back()) ? installFolder : installFolder + L"\\";
     const std::wstring listPath = EntryListPath(folder, gameId);
+    // Below a link that stands for the install folder lies someone else's
+    // folder; a link above it is the user's own layout.
+    const std::wstring fullFolder = FullPath(folder);
+    if (!listPath.empty() && FileExists(fullFolder) && IsLinkOrMissing(fullFolder))
+        return UnpackedRemoval::kFolderIsLink;
     UnpackedEntries entries;
+    const EntryListState list = listPath.empty() ? EntryListState::kMissing : ReadEntryList(listPath, entries);
+    if (list == EntryListState::kUnreadable || list == EntryListState::kNotOwn) {
+        WRITE_LOG_FORMAT(L"the entry list %s cannot be read: nothing deleted", listPath.c_str());
+        return UnpackedRemoval::kListUnreadable;
+    }
+    // The package's names stand in only for a list that was never written.
     if (listPath.empty() ||
-        (!ReadEntryList(listPath, entries) && (package.empty() || !CUnzipper::ListEntries(package, entries)))) {
+        (list == EntryListState::kMissing && (package.empty() || !CUnzipper::ListEntries(package, entries)))) {
         WRITE_LOG_FORMAT(L"no entries known of the game %u in %s", gameId, folder.c_str());
         return UnpackedRemoval::kUnknown;
     }
+    PathSet spared = NamedByOtherLists(folder, listPath);
+    spared.insert(FullPath(package));
     bool failed = false;
-    RemoveFiles(folder, entries.files, package, failed);
+    RemoveFiles(folder, entries.files, spared, failed);
     // A removal stopped on the way keeps its list for what is left.
     if (CWindowMultiThreadManager::IsStopRequested())
         return UnpackedRemoval::kSomeStayed;

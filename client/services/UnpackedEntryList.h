@@ -14,27 +14,45 @@
 // absolute.
 std::wstring EntryListPath(const std::wstring& installFolder, uint32_t gameId);
 
+// What stands at the list's name.
+enum class EntryListState
+{
+    kMissing,     // no list: an install of an older client, or none
+    kRead,        // the list, read
+    kUnreadable,  // a file of the folder's own that is no list (cut short, emptied) or cannot be read
+    kNotOwn,      // a link or a folder: whatever it leads to is not the game's list
+};
+
 // Adds the entries to the list, keeping those of earlier unpackings into the
-// same folder (a reinstall finds its folders made already). Nothing is
-// written when both are empty. False when the list cannot be written.
+// same folder (a reinstall finds its folders made already). The list is
+// written under a new name beside it and then moved over it, so that it
+// replaces what stood at its name (a link, too) and never lies there cut
+// short. Nothing is written when both are empty. False when the list cannot
+// be written, or when it is unreadable: what it held is unknown, so it stays
+// for the uninstall to refuse.
 bool AddToEntryList(const std::wstring& listPath, const UnpackedEntries& entries);
 
-// The entries of the list; false when it is missing or is no list.
-bool ReadEntryList(const std::wstring& listPath, UnpackedEntries& entries);
+// The entries of the list, when it is a plain file of its own that reads as
+// a list.
+EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entries);
 
 enum class UnpackedRemoval
 {
-    kRemoved,     // every entry that was there is gone
-    kSomeStayed,  // a file could not be deleted
-    kUnknown,     // neither list nor package names the entries: nothing deleted
+    kRemoved,         // every entry that was there is gone
+    kSomeStayed,      // a file could not be deleted, or was passed over and is still there
+    kUnknown,         // neither list nor package names the entries: nothing deleted
+    kListUnreadable,  // the list is damaged or not a file of its own: nothing deleted
+    kFolderIsLink,    // the install folder itself is a link: nothing deleted
 };
 
 // Removes from the install folder (ending with "\") what the game's package
 // put there: the files of the game's entry list, or, for an install without a
-// list (made by an older client), the files of the package itself when it is
-// still there; then those of its folders that are empty now, the list, and
-// the install folder itself when nothing else is left in it. Files missing
-// already are no failure; the package stays; nothing is deleted through a
-// link, nor outside the folder. Ends early on a stop request of the worker
-// thread.
+// list file (made by an older client), the files of the package itself when
+// it is still there; then those of its folders that are empty now, the list,
+// and the install folder itself when nothing else is left in it. A file that
+// another game's list in the folder also names stays, for that game. Files
+// missing already are no failure; the package stays; nothing is deleted
+// through a link, nor outside the folder, but a link in a folder above the
+// install folder is followed as the install followed it. Ends early on a
+// stop request of the worker thread.
 UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t gameId, const std::wstring& package);

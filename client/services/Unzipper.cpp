@@ -275,7 +275,7 @@ int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& relative, uint
         WRITE_LOG_FORMAT(L"unzip cannot create %s", path.c_str());
         return kCannotWrite;
     }
-    m_unpacked.files.push_back(relative);
+    m_unpacked.files.push_back(CreatedName(relative));
     uint64_t entryBytes = 0;
     for (;;) {
         const int count = unzReadCurrentFile(archive, m_block.get(), kBlockSize);
@@ -302,8 +302,19 @@ void CUnzipper::NoteMissingFolders(const std::wstring& relativeFolder)
     for (const std::wstring& folder : FolderSteps(relativeFolder)) {
         // Once made, a folder is no longer missing: each is noted once.
         if (GetFileAttributesW((m_destination + folder).c_str()) == INVALID_FILE_ATTRIBUTES)
-            m_unpacked.folders.push_back(folder);
+            m_unpacked.folders.push_back(CreatedName(folder));
     }
+}
+
+// Windows drops trailing dots and spaces of a name ("readme." is created as
+// "readme"): its own reading of the path says which name it made.
+std::wstring CUnzipper::CreatedName(const std::wstring& relative) const
+{
+    const std::wstring base = WithFinalBackslash(FullPath(m_destination));
+    const std::wstring full = FullPath(m_destination + relative);
+    if (full.size() <= base.size() || !SameFileName(full.substr(0, base.size()), base))
+        return relative;
+    return full.substr(base.size());
 }
 
 bool CUnzipper::ListEntries(const std::wstring& archivePath, UnpackedEntries& entries)

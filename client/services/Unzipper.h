@@ -53,7 +53,8 @@ public:
 
     // What the last Unzip put there, also when it failed or was stopped: every
     // file that it created or overwrote, and every folder that did not exist
-    // before it.
+    // before it, named as the file system created them ("readme." becomes
+    // "readme").
     const UnpackedEntries& Unpacked() const { return m_unpacked; }
 
     // The names of the archive's entries that Unzip would accept, without
@@ -71,6 +72,8 @@ private:
     int CopyCurrentFile(void* archive, const std::wstring& relative, uint64_t expectedSize);
     // Notes the folders of the relative path that do not exist yet.
     void NoteMissingFolders(const std::wstring& relativeFolder);
+    // The relative name as the file system takes it below the destination.
+    std::wstring CreatedName(const std::wstring& relative) const;
 
     std::wstring m_archivePath;
     std::wstring m_destination;

@@ -419,10 +419,30 @@ TEST_F(MainWndUninstallTest, AGameInAFolderItSharesTakesOnlyItsOwnFiles)
                                                                                {L"卸载成功！", L"龙纹三零七", 8000}}));
 }
 
+// A game whose id reads as 0 is a game like any other: its uninstall takes
+// what its package put there, never the whole folder.
+TEST_F(MainWndUninstallTest, AGameNumberedZeroTakesOnlyItsOwnFiles)
+{
+    ConfigSections config;
+    const std::wstring games = folder.File(L"Games\\");
+    CreateDirectoryW(games.c_str(), nullptr);
+    folder.WriteFile(L"Games\\notes.txt", "the user's notes");
+    InstallGame(folder.WriteFile(L"p0.zip", PackageOf({"game.exe", "data/a.pak"})), games, 0);
+    config.Set(L"game_0", L"path", folder.File(L"d0\\"));
+    config.Set(L"game_0", L"install_path", games);
+    config.Set(L"game_0", L"installed", L"1");
+    Play(
+        {{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"0", L"零号") + "]"); }},
+         {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt),
+         {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [] {}}});
+    EXPECT_EQ(FilesIn(games), std::vector<std::string>{"notes.txt"});
+}
+
 // A recorded install folder that is relative, or holds the current folder
 // (also when written with ".."), is never handed to the deletion: a box says
 // why, as nothing was deleted, and flag and files stay. Nothing goes through
-// a link inside.
+// a link inside, and what stays behind it is told.
 TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
 {
     ConfigSections config;
@@ -464,9 +484,10 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
         steps.push_back(ReadBox(titles[i], texts[i]));
         steps.push_back(After(300, [&, i] { statuses[i] = Status(L"game_list", static_cast<int>(i)); }));
     }
-    std::wstring linkStatus;
+    std::wstring linkStatus, linkTitle, linkText;
     steps.push_back({[] { return true; }, [this] { ClickView(L"game_list", 3); }});
     steps.push_back(Answer(L"CViewPathWnd", removeAt));
+    steps.push_back(ReadBox(linkTitle, linkText));
     steps.push_back(
         {[this] { return Status(L"game_list", 3) == L"已卸载"; }, [&] { linkStatus = Status(L"game_list", 3); }});
     Play(std::move(steps));
@@ -480,6 +501,9 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
     }
     EXPECT_EQ(FilesIn(current), std::vector<std::string>{"keep.txt"});
     EXPECT_EQ(linkStatus, L"已卸载");
+    // The game's file that the link hides stays unknown: the user hears of it.
+    EXPECT_EQ(linkTitle, L"链接");
+    EXPECT_EQ(linkText, L"【" + linked + L"】里面有部分文件删除失败，请手动删除！");
     // (This Wine cannot delete a host link, so the link and its folder stay.)
     EXPECT_FALSE(FileExists(linked + L"game.exe"));
     EXPECT_EQ(FilesIn(outside), (std::vector<std::string>{"slot.dat", "theirs.txt"}));

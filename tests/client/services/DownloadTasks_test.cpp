@@ -279,7 +279,7 @@ TEST_F(DownloadTasksTest, GamePackageCancelledHalfwayResumesWithARangeAndInstall
     EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"存档\\说明.txt"), "readme");
     // The game's install folder knows what the game put there.
     UnpackedEntries listed;
-    ASSERT_TRUE(ReadEntryList(EntryListPath(InstallFolder(), 7), listed));
+    ASSERT_EQ(ReadEntryList(EntryListPath(InstallFolder(), 7), listed), EntryListState::kRead);
     EXPECT_EQ(listed.files,
               (std::vector<std::wstring>{L"game.exe", L"data\\level1.dat", L"data\\bulk.bin", L"存档\\说明.txt"}));
     EXPECT_EQ(listed.folders, (std::vector<std::wstring>{L"data", L"存档"}));
@@ -326,6 +326,7 @@ TEST_F(DownloadTasksTest, PartialPackageThatTheServerWillNotResumeIsFetchedWhole
 TEST_F(DownloadTasksTest, EveryFailureEndsInItsHandlerWithItsText)
 {
     const std::string goodPackage = GamePackage(20 * 1024);
+    const std::string kDamagedList = "{\"files\":[\"game.e";
     struct Case
     {
         const char* what;
@@ -436,6 +437,16 @@ TEST_F(DownloadTasksTest, EveryFailureEndsInItsHandlerWithItsText)
          "OnGameDownloadFailed",
          L"下载出错！",
          {"1,2,0,21", "1,2,2,21"}},
+        // What the unpacking put there would be unknown to the uninstall.
+        {"entry list that cannot be read",
+         [&](DownloadTasksTest& test) {
+             CreateFolderTree(test.InstallFolder());
+             WriteStringToFile(kDamagedList, EntryListPath(test.InstallFolder(), 21));
+             return MakeGame(L"21", Serve("a.zip", goodPackage));
+         },
+         "OnGameUnzipFailed",
+         L"解压出错！",
+         {"1,2,0,21", "1,4,2,21"}},
     };
     // Relative folders resolve in a current folder inside the scratch folder.
     const std::wstring currentFolder = m_scratch.File(L"current\\");
@@ -470,6 +481,8 @@ TEST_F(DownloadTasksTest, EveryFailureEndsInItsHandlerWithItsText)
         EXPECT_FALSE(FileExists(currentFolder + L"calverin-relative"));
         EXPECT_FALSE(FileExists(currentFolder + L"calverin-drive-relative"));
     }
+    // A list that cannot be read is never written over.
+    EXPECT_EQ(ScratchFolder::ReadFile(EntryListPath(InstallFolder(), 21)), kDamagedList);
 }
 
 // The last piece of the package's address names the file on disk. A piece

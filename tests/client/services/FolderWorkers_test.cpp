@@ -3,6 +3,7 @@
 #include "services/FolderWorkers.h"
 #include "RecordingWnd.h"
 #include "ScratchFolder.h"
+#include "TestPaths.h"
 #include "services/FileUtil.h"
 #include "services/TextConvert.h"
 
@@ -72,12 +73,16 @@ protected:
     // deletion reports its end exactly once, naming the folder as given.
     CallLog RunDeletion(const std::wstring& keep, const std::wstring& folder)
     {
+        return RunDeletion(FolderDeletionParam{keep, folder});
+    }
+    CallLog RunDeletion(const FolderDeletionParam& removal)
+    {
         m_calls.clear();
-        CallLog calls = RunToEnd(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam{keep, folder});
+        CallLog calls = RunToEnd(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(removal));
         EXPECT_EQ(calls.size(), 1u) << "one report of the end";
         if (calls.empty())
             return calls;
-        EXPECT_EQ(calls[0].itemId, folder);
+        EXPECT_EQ(calls[0].itemId, removal.folder);
         if (calls.size() == 1 && calls[0].handler == "OnFolderDeleted")
             calls.clear();
         return calls;
@@ -267,6 +272,37 @@ TEST_F(FolderWorkersTest, ARefusedFolderIsToldWithItsReason)
         SCOPED_TRACE(WideToUtf8(c.folder));
         EXPECT_EQ(RemovalRefusal(c.folder), c.text);
     }
+}
+
+// A game's removal that finds its list damaged, or its install folder
+// replaced by a link, deletes nothing and says why.
+TEST_F(FolderWorkersTest, AGameRemovalThatDeletesNothingSaysWhy)
+{
+    const std::wstring damaged = m_scratch.File(L"Damaged\\");
+    WriteTree(damaged, {L"game.exe"});
+    m_scratch.WriteFile(L"Damaged\\calverin_game_0.dat", "{\"files\":[\"ga");
+    ScratchFolder elsewhere;
+    WriteTree(elsewhere.File(L""), {L"Real\\game.exe"});
+    ASSERT_TRUE(m_scratch.LinkOnHost(L"Linked", HostPathOf(elsewhere.File(L"Real"))));
+    const std::wstring linked = m_scratch.File(L"Linked\\");
+    const struct
+    {
+        std::wstring folder;
+        std::wstring text;
+    } cases[] = {
+        {damaged, L"游戏的文件清单【" + damaged +
+                      L"calverin_game_0.dat】已损坏，无法确定哪些是游戏的文件，没有删除任何文件，请手动删除！"},
+        {linked, L"【" + linked + L"】是指向别处的链接，没有删除任何文件，请手动删除！"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.folder));
+        CallLog calls = RunDeletion({L"", c.folder, RemovalMode::kGameEntries, 0});
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+        EXPECT_EQ(calls[0].text, c.text);
+    }
+    EXPECT_EQ(ListTree(damaged), (std::vector<std::string>{"calverin_game_0.dat", "game.exe"}));
+    EXPECT_EQ(ListTree(elsewhere.File(L"Real")), std::vector<std::string>{"game.exe"});
 }
 
 TEST_F(FolderWorkersTest, LinksAreRemovedNotFollowed)

@@ -85,4 +85,27 @@ TEST(SafeNamesTest, AFolderHoldsItselfAndWhatLiesBelowInAnySpelling)
     EXPECT_FALSE(IsSameOrBelowFolder(L"", folder));
 }
 
+TEST(SafeNamesTest, NamesThatWindowsOpensAsDevicesAreKnown)
+{
+    struct Case
+    {
+        const wchar_t* name;
+        bool device;
+    };
+    const Case cases[] = {
+        {L"CON", true},           {L"nul.png", true},      {L"COM1 .txt", true},
+        {L"lpt9", true},          {L"conin$", true},       {L"COM\u00B9", true},
+        {L"com\u00B2.zip", true}, {L"LPT\u00B3", true},    {L"lpt\u00B9 .log", true},
+        {L"COM0", true},          {L"LPT0.txt", true},     {L"COM10", false},
+        {L"COM\u2074", false},  // only the superscripts of Latin-1 are devices
+        {L"COMA", false},         {L"LPT", false},         {L"console.log", false},
+        {L"nullable.txt", false}, {L"readme.com1", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.name));
+        EXPECT_EQ(IsDeviceName(c.name), c.device);
+        EXPECT_EQ(IsSafeFileName(c.name), !c.device);
+    }
+}
+
 }  // namespace
