@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds OpenSSL, libcurl (with the patches in deps-patches/), jsoncpp
+# Cross-builds OpenSSL and libcurl (each with its patches in deps-patches/), jsoncpp
 # and minizip for one target from Debian's source packages, and curl.exe from
 # the same libcurl and OpenSSL (the benchmarks' Windows peer of the client):
 #   build-deps.sh TARGET  (i686 or x86_64; CALVERIN_DEPS_JOBS parallel jobs,
@@ -48,11 +48,21 @@ unpack_source() { # package, versions to try[, extra dpkg-source flags]
   printf -v "src_$pkg" %s "$dir"
 }
 
+# Applies deps-patches/LIBRARY-*.patch to the unpacked source.
+apply_patches() { # library, source folder, version (for the message)
+  local patch
+  for patch in "$here"/deps-patches/"$1"-*.patch; do
+    patch -d "$2" -p1 --quiet <"$patch" >>"$work/$1.build.log" 2>&1 ||
+      { echo "[deps] $patch does not apply to $1 $3" >&2; return 1; }
+  done
+}
+
 build_openssl() {
   # Debian's own patches switch the 32-bit assembler to an ELF flavour that
   # cannot be linked into a Windows program, so the upstream source is built.
   local src=$src_openssl
   echo "[deps] openssl"
+  apply_patches openssl "$src" "$built_openssl"
   (cd "$src" && ./Configure "$(target_openssl_platform "$target")" no-shared no-tests --cross-compile-prefix=$triple- --prefix="$prefix" --libdir=lib \
      CC=gcc-posix >"$work/openssl.build.log" 2>&1 &&
    make -j"$jobs" build_libs >>"$work/openssl.build.log" 2>&1 && make install_dev >>"$work/openssl.build.log" 2>&1) ||
@@ -60,12 +70,9 @@ build_openssl() {
 }
 
 build_curl() {
-  local src=$src_curl patch
+  local src=$src_curl
   echo "[deps] curl"
-  for patch in "$here"/deps-patches/curl-*.patch; do
-    patch -d "$src" -p1 --quiet <"$patch" >>"$work/curl.build.log" 2>&1 ||
-      { echo "[deps] $patch does not apply to curl $built_curl" >&2; return 1; }
-  done
+  apply_patches curl "$src" "$built_curl"
   (cd "$src" && ./configure --host=$triple CC="$CC" --prefix="$prefix" --with-openssl="$prefix" --with-zlib=/usr/$triple \
      --disable-shared --enable-static --disable-ldap --disable-ldaps --disable-rtsp --disable-dict --disable-telnet \
      --disable-tftp --disable-pop3 --disable-imap --disable-smtp --disable-gopher --disable-mqtt --disable-smb \

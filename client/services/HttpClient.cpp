@@ -32,8 +32,9 @@ constexpr long kDownloadBufferBytes = 512 * 1024;
 // (about 1 MB each, bench/rows.sh): under Wine a socket read touches every
 // page of the buffer it is given, and the heap keeps those pages once the
 // buffer is freed. So a download reads far ahead only while data comes fast,
-// and never before: OpenSSL lets its buffer go whenever it holds nothing
-// (libcurl asks for that), and the next one has the size chosen last.
+// and never before: while it is slow, OpenSSL lets its buffer go whenever it
+// holds nothing (libcurl asks for that), and the next one has the size chosen
+// last; while it is fast, it keeps its wide buffer (FitReadAheadToSpeed).
 constexpr size_t kTlsFastReadAheadBytes = 512 * 1024;
 constexpr size_t kTlsOneRecordReadAheadBytes = 16 * 1024;
 // A download is fast while a megabyte comes in under a quarter of a second
@@ -142,6 +143,14 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* file)
     return fwrite(data, size, count, static_cast<FILE*>(file));
 }
 
+// How far a TLS download reads ahead, and whether it keeps its read buffer.
+enum class TlsReadAhead
+{
+    kOneRecord,  // one record, buffer let go whenever empty
+    kWidening,   // the next buffer is made wide
+    kWide,       // wide, and kept
+};
+
 // What DownloadFile hands to libcurl as progress data.
 struct ProgressBinding
 {
@@ -151,16 +160,41 @@ struct ProgressBinding
     // Where the current look at the transfer's pace began.
     DWORD paceTick;
     curl_off_t paceBytes;
+    TlsReadAhead readAhead;
 };
 
-// The size of the TLS read buffer that the connection takes the next time
-// OpenSSL makes one; plain HTTP has none.
-void SetNextTlsReadBuffer(CURL* curl, size_t bytes)
+SSL* TlsConnectionOf(CURL* curl)
 {
     curl_tlssessioninfo* tls = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls != nullptr &&
-        tls->backend == CURLSSLBACKEND_OPENSSL && tls->internals != nullptr)
-        SSL_set_default_read_buffer_len(static_cast<SSL*>(tls->internals), bytes);
+    if (curl_easy_getinfo(curl, CURLINFO_TLS_SSL_PTR, &tls) != CURLE_OK || tls == nullptr ||
+        tls->backend != CURLSSLBACKEND_OPENSSL)
+        return nullptr;
+    return static_cast<SSL*>(tls->internals);
+}
+
+// A slow transfer reads one record ahead into a buffer that OpenSSL lets go
+// whenever it holds nothing, so an idle download keeps no read buffer. A fast
+// one reads far ahead, and then keeps its buffer: let go and made again for
+// every socket read, its fresh pages cost a page fault each (about 80,000 for
+// a 200 MB package, most of what TLS added to a download's time). The buffer
+// takes a new size only when OpenSSL makes it, so a transfer that turns fast
+// first lets its one-record buffer go once, and keeps the next.
+void FitReadAheadToSpeed(ProgressBinding& binding, bool fast)
+{
+    SSL* connection = TlsConnectionOf(binding.curl);
+    if (connection == nullptr)
+        return;
+    if (!fast) {
+        SSL_set_default_read_buffer_len(connection, kTlsOneRecordReadAheadBytes);
+        SSL_set_mode(connection, SSL_MODE_RELEASE_BUFFERS);
+        binding.readAhead = TlsReadAhead::kOneRecord;
+    } else if (binding.readAhead == TlsReadAhead::kOneRecord) {
+        SSL_set_default_read_buffer_len(connection, kTlsFastReadAheadBytes);
+        binding.readAhead = TlsReadAhead::kWidening;
+    } else if (binding.readAhead == TlsReadAhead::kWidening) {
+        SSL_clear_mode(connection, SSL_MODE_RELEASE_BUFFERS);
+        binding.readAhead = TlsReadAhead::kWide;
+    }
 }
 
 // The pace is taken from the first bytes of the body on: the connection and
@@ -177,7 +211,7 @@ void FitReadAheadToPace(ProgressBinding& binding, curl_off_t received)
         return;
     binding.paceTick = now;
     binding.paceBytes = received;
-    SetNextTlsReadBuffer(binding.curl, fast ? kTlsFastReadAheadBytes : kTlsOneRecordReadAheadBytes);
+    FitReadAheadToSpeed(binding, fast);
 }
 
 int ReportProgress(void* data, curl_off_t expected, curl_off_t received, curl_off_t, curl_off_t)
@@ -383,7 +417,7 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
         return false;
     }
 
-    ProgressBinding binding = {user, curl, callback, GetTickCount(), 0};
+    ProgressBinding binding = {user, curl, callback, GetTickCount(), 0, TlsReadAhead::kOneRecord};
     curl_easy_setopt(curl, CURLOPT_URL, url);
     SwitchOffTlsChecks(curl);
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);

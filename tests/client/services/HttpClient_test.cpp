@@ -197,6 +197,24 @@ TEST_F(HttpClientTest, DownloadResumesFromTheLocalSizeAndReportsThisTransfersPro
     EXPECT_EQ(progress.lastReceived, 299000);
 }
 
+// Megabytes that come fast are read far ahead into a buffer the connection
+// keeps, where records straddle the end of every socket read; the package
+// must still arrive byte for byte, and so must a resumed one.
+TEST_F(HttpClientTest, APackageThatComesFastArrivesWholeThroughTheWideReadAhead)
+{
+    const std::string content = MakeContent(12 * 1024 * 1024 + 777, 11);
+    const std::string url = ServeFile("fast.zip", content);
+    for (const size_t alreadyHere : {size_t{0}, size_t{4097}}) {
+        SCOPED_TRACE(alreadyHere);
+        const std::wstring local = m_folder.WriteFile(L"fast.zip", content.substr(0, alreadyHere));
+        Progress progress;
+        CHttpClient client;
+        EXPECT_TRUE(client.DownloadFile(&progress, url.c_str(), local, &RecordProgress));
+        EXPECT_TRUE(ScratchFolder::ReadFile(local) == content);
+        EXPECT_EQ(progress.lastReceived, static_cast<int64_t>(content.size() - alreadyHere));
+    }
+}
+
 TEST_F(HttpClientTest, StoppedOrRefusedDownloadKeepsWhatItHadForALaterResume)
 {
     const std::string content = MakeContent(200000, 4);
