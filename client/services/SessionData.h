@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -88,9 +89,13 @@ public:
     std::string BuildRequestHeaders();
     // The address to download the file at url from; cdnUrlType "0" gives url
     // itself without a request. Empty on failure, whose messages are queued on
-    // the main window that MainWnd points to. Defined in RequestProtocol.h.
+    // the main window that MainWnd points to, unless givenUp (when given)
+    // says by then that the asker no longer wants the address: a task that
+    // was cancelled or stopped meanwhile shows no box. Defined in
+    // RequestProtocol.h.
     template <auto& MainWnd>
-    std::string GetEncryLink(const std::string& url, const std::wstring& cdnUrlType);
+    std::string GetEncryLink(const std::string& url, const std::wstring& cdnUrlType,
+                             const std::function<bool()>& givenUp = {});
 
     // "11" followed by the four numbers in decimal, read back as a number;
     // 4294967295 when that text is larger.
