@@ -11,7 +11,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <utility>
 
 // The item a task works on: its kind (1 game, 2 plug-in, 3 accelerator) and
 // its id text. Kind 0 is no item (tasks registered without one).
@@ -140,11 +139,6 @@ public:
     static std::wstring GetDefaultCategoryBgIcon();
     static std::wstring GetJiasuqiIcon(const std::wstring& softwareId);
 
-    // Picture workers write the local picture paths of list records while
-    // the window's thread may copy those records whole: every such write and
-    // copy holds this lock (StorePicturePath, CopyListRecord).
-    CCritLock& PicturePathLock() { return m_picturePathLock; }
-
 private:
     std::wstring ReadConfigValue(const wchar_t* sectionFormat, int id, const wchar_t* key);
     std::wstring ReadInstallPath(const wchar_t* sectionFormat, int id);
@@ -169,23 +163,6 @@ private:
     };
     CCritLock m_taskLock;
     std::map<DWORD, TaskEntry> m_tasks;
-
-    CCritLock m_picturePathLock;
 };
 
 extern CSessionData g_sessionData;
-
-// A picture worker's write of one local picture path of a list record.
-inline void StorePicturePath(std::wstring& field, std::wstring path)
-{
-    CCritLockGuard guard(&g_sessionData.PicturePathLock());
-    field = std::move(path);
-}
-
-// A copy of a list record whose pictures a worker may still be fetching.
-template <class Record>
-Record CopyListRecord(const Record& record)
-{
-    CCritLockGuard guard(&g_sessionData.PicturePathLock());
-    return record;
-}

@@ -10,6 +10,7 @@
 #include "dialogs/DialogWnd.h"
 #include "services/DownloadTasks.h"
 #include "services/FileUtil.h"
+#include "services/ImageCache.h"
 #include "services/Md5A.h"
 
 #include <algorithm>
@@ -361,7 +362,7 @@ TEST_F(MainWndTasks, ResultsOfALeftPageChangeNoOtherRowAndStillMarkTheGame)
 TEST_F(MainWndTasks, RecordCopiesAndPictureWritesWaitForEachOther)
 {
     Propose(L"game_101", folder.File(L"下载") + L"\\", folder.File(L"游戏") + L"\\");
-    CCritLock& pictures = g_sessionData.PicturePathLock();
+    CCritLock& pictures = PicturePathLock();
     std::atomic<bool> held{false}, release{false};
     std::atomic<int> folderWindowWhileHeld{-1};
     std::thread writer;
