@@ -428,6 +428,9 @@ private:
     // Page 0 with its first tab, the game-list request for the category,
     // then its three pictures into the category's local paths.
     void ShowGamePage(CategoryInfo& category, const std::wstring& logoDefault);
+    // A list reply for another category than the game page's last one
+    // belongs to a page that the user left.
+    bool IsLeftGamePage(const std::wstring& categoryId) const;
     // Shows the picture on the page's control and lets go the one before.
     void ShowPagePicture(CalUI::CControlUI* control, const std::wstring& path);
     // Frees the cached pictures among the paths that nothing shows any more.
@@ -464,6 +467,8 @@ private:
     std::vector<std::unique_ptr<CategoryInfo>> m_addedMyGames;
     // Game page pictures waiting for the unfinished batch of their record.
     std::vector<std::pair<CategoryInfo*, CategoryInfo>> m_pendingPagePictures;
+    // The category whose game page opened last; empty before the first.
+    std::wstring m_gamePageCategory;
     bool m_addMyGameMode = false;
     // ---- End of the catalogue pages.
 

@@ -99,6 +99,7 @@ void CMainWnd::OnSessionExpired(UINT_PTR, UINT_PTR)
     if (HasRunningTasks())
         StopAllTasks();
     ForgetSignIn();
+    CancelAllRows();
     // The handlers that opened the session's windows go on first, seeing
     // their windows closed with 0; the sign-in window must never open under
     // one of them.

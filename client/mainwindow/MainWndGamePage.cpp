@@ -58,6 +58,7 @@ void CMainWnd::OnMyGameClick(CControlUI* sender)
 void CMainWnd::ShowGamePage(CategoryInfo& category, const std::wstring& logoDefault)
 {
     SelectMainPage(MainPage::Game);
+    m_gamePageCategory = category.category_id;
     if (CControlUI* games = m_manager.FindControl(L"game_opt"))
         games->SetAttribute(L"selected", L"true");
     if (CControlUI* tab = m_manager.FindControl(L"game_child_page_tab"))
@@ -130,13 +131,18 @@ void CMainWnd::ApplyPendingPagePictures(const CategoryList* finishedBatch)
     }
 }
 
+bool CMainWnd::IsLeftGamePage(const std::wstring& categoryId) const
+{
+    return !m_gamePageCategory.empty() && categoryId != m_gamePageCategory;
+}
+
 // The title and the plug-in request; the game rows follow with the item
 // lists.
 void CMainWnd::OnGameListReply(UINT_PTR category, UINT_PTR listText)
 {
     const std::unique_ptr<CategoryInfo> posted(reinterpret_cast<CategoryInfo*>(category));
     const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(listText));
-    if (!posted)
+    if (!posted || IsLeftGamePage(posted->category_id))
         return;
     if (CControlUI* title = m_manager.FindControl(L"game_name_lab"))
         title->SetText((posted->name + posted->server).c_str());

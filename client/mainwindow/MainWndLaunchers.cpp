@@ -16,6 +16,7 @@
 #include <string>
 
 #include "services/DesktopShortcuts.h"
+#include "services/ImageCache.h"
 #include "services/LauncherFiles.h"
 #include "services/SessionData.h"
 

@@ -135,7 +135,7 @@ void CMainWnd::OnPluginListReply(UINT_PTR categoryId, UINT_PTR listText)
 {
     const std::wstring key = *Adopt<std::wstring>(categoryId);
     const std::string text = *Adopt<std::string>(listText);
-    if (m_pluginIcons.IsLoading())
+    if (m_pluginIcons.IsLoading() || IsLeftGamePage(key))
         return;
     if (text.empty())
         return ClearRows(kPluginList);

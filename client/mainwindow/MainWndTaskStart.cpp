@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "services/FileUtil.h"
+#include "services/ImageCache.h"
 #include "services/InstallFolders.h"
 #include "services/LauncherSetupWorkers.h"
 #include "services/SafeNames.h"

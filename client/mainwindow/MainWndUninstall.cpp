@@ -24,6 +24,7 @@
 #include "services/FileUtil.h"
 #include "services/FolderTree.h"
 #include "services/FolderWorkers.h"
+#include "services/ImageCache.h"
 #include "services/RegistryUtil.h"
 #include "services/SafeNames.h"
 #include "services/SessionData.h"

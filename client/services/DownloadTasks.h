@@ -304,13 +304,14 @@ void QueueDownloadDone(Wnd* window, WindowHandler<Wnd> handler, Record& record)
 
 // The download address: the path-encoded file_url itself when file_url_type
 // is "0", else the link that the web service gives for cdn_url_type (empty
-// when that request failed).
+// when that request failed; a task given up meanwhile hears of no failure).
 template <auto& MainWnd, class Record>
-std::string ChooseDownloadUrl(const Record& record)
+std::string ChooseDownloadUrl(const Record& record, const TaskProgress& progress)
 {
     const std::wstring linkType =
         Utf8ToWide(record.file_url_type) == L"0" ? std::wstring(L"0") : Utf8ToWide(record.cdn_url_type);
-    return g_sessionData.GetEncryLink<MainWnd>(UrlEncodePath(record.file_url), linkType);
+    return g_sessionData.GetEncryLink<MainWnd>(UrlEncodePath(record.file_url), linkType,
+                                               [&progress] { return IsTaskCancelled(progress); });
 }
 
 // Download, check and (for games and plug-ins) unpacking after the task has
@@ -385,7 +386,7 @@ void RunDownloadTask(Record& record)
     if (IsTaskCancelled(progress))
         return;
 
-    const std::string url = ChooseDownloadUrl<MainWnd>(record);
+    const std::string url = ChooseDownloadUrl<MainWnd>(record, progress);
     if (IsTaskCancelled(progress))
         return;
     if (url.empty())

@@ -101,6 +101,12 @@ std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::w
     return fetched && IsValidCacheFile(path, stem) ? path : defaultPath;
 }
 
+CCritLock& PicturePathLock()
+{
+    static CCritLock lock;
+    return lock;
+}
+
 void CacheCategoryImages(CategoryInfo& record)
 {
     StorePicturePath(record.local_icon,

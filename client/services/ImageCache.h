@@ -12,6 +12,7 @@
 // They are started as &CacheGameIconsThread<g_mainWnd> and so on
 // (WindowCalls.h), and stop between pictures when their window goes.
 
+#include "services/CritLock.h"
 #include "services/ItemRecords.h"
 #include "services/SessionData.h"
 #include "services/WindowCalls.h"
@@ -19,6 +20,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 
 // How the URL field becomes the download address.
 enum class UrlForm
@@ -51,6 +53,26 @@ std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::w
 // The five pictures of a category, in the order icon, big icon, slide, logo,
 // background, each into its local path field.
 void CacheCategoryImages(CategoryInfo& record);
+
+// Picture workers write the local picture paths of list records while the
+// window's thread may copy those records whole: every such write and copy
+// holds this lock (StorePicturePath, CopyListRecord).
+CCritLock& PicturePathLock();
+
+// A picture worker's write of one local picture path of a list record.
+inline void StorePicturePath(std::wstring& field, std::wstring path)
+{
+    CCritLockGuard guard(&PicturePathLock());
+    field = std::move(path);
+}
+
+// A copy of a list record whose pictures a worker may still be fetching.
+template <class Record>
+Record CopyListRecord(const Record& record)
+{
+    CCritLockGuard guard(&PicturePathLock());
+    return record;
+}
 
 // Runs the step over every record in list order and queues (param, index)
 // after each; ends early when the window's workers are being stopped.

@@ -11,6 +11,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,9 +114,12 @@ struct EncryLinkAnswer
 EncryLinkAnswer RequestEncryLink(const std::string& url, const std::wstring& cdnUrlType);
 
 template <auto& MainWnd>
-std::string CSessionData::GetEncryLink(const std::string& url, const std::wstring& cdnUrlType)
+std::string CSessionData::GetEncryLink(const std::string& url, const std::wstring& cdnUrlType,
+                                       const std::function<bool()>& givenUp)
 {
     const EncryLinkAnswer answer = RequestEncryLink(url, cdnUrlType);
+    if (givenUp && givenUp())
+        return answer.link;
     for (const auto& [code, text] : answer.errors)
         QueueMessage(MainWnd, &WindowOf<MainWnd>::OnServerError, static_cast<UINT_PTR>(code), text);
     return answer.link;

@@ -8,9 +8,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
-#include <utility>
 
 // The item a task works on: its kind (1 game, 2 plug-in, 3 accelerator) and
 // its id text. Kind 0 is no item (tasks registered without one).
@@ -88,9 +88,13 @@ public:
     std::string BuildRequestHeaders();
     // The address to download the file at url from; cdnUrlType "0" gives url
     // itself without a request. Empty on failure, whose messages are queued on
-    // the main window that MainWnd points to. Defined in RequestProtocol.h.
+    // the main window that MainWnd points to, unless givenUp (when given)
+    // says by then that the asker no longer wants the address: a task that
+    // was cancelled or stopped meanwhile shows no box. Defined in
+    // RequestProtocol.h.
     template <auto& MainWnd>
-    std::string GetEncryLink(const std::string& url, const std::wstring& cdnUrlType);
+    std::string GetEncryLink(const std::string& url, const std::wstring& cdnUrlType,
+                             const std::function<bool()>& givenUp = {});
 
     // "11" followed by the four numbers in decimal, read back as a number;
     // 4294967295 when that text is larger.
@@ -135,11 +139,6 @@ public:
     static std::wstring GetDefaultCategoryBgIcon();
     static std::wstring GetJiasuqiIcon(const std::wstring& softwareId);
 
-    // Picture workers write the local picture paths of list records while
-    // the window's thread may copy those records whole: every such write and
-    // copy holds this lock (StorePicturePath, CopyListRecord).
-    CCritLock& PicturePathLock() { return m_picturePathLock; }
-
 private:
     std::wstring ReadConfigValue(const wchar_t* sectionFormat, int id, const wchar_t* key);
     std::wstring ReadInstallPath(const wchar_t* sectionFormat, int id);
@@ -164,23 +163,6 @@ private:
     };
     CCritLock m_taskLock;
     std::map<DWORD, TaskEntry> m_tasks;
-
-    CCritLock m_picturePathLock;
 };
 
 extern CSessionData g_sessionData;
-
-// A picture worker's write of one local picture path of a list record.
-inline void StorePicturePath(std::wstring& field, std::wstring path)
-{
-    CCritLockGuard guard(&g_sessionData.PicturePathLock());
-    field = std::move(path);
-}
-
-// A copy of a list record whose pictures a worker may still be fetching.
-template <class Record>
-Record CopyListRecord(const Record& record)
-{
-    CCritLockGuard guard(&g_sessionData.PicturePathLock());
-    return record;
-}

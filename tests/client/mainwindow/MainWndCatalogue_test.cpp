@@ -749,6 +749,49 @@ TEST_F(MainWndCatalogue, TheNextGamesRowsLetThePreviousRowIconsGo)
     EXPECT_EQ(kept, std::vector<std::wstring>());
 }
 
+// Quick page changes: the first page's games come late (the service's delay),
+// after the second page was opened and showed its own. That late reply
+// changes nothing: neither the title, nor the rows, nor a plug-in request of
+// its own. The second page's plug-ins come later still, so that once they
+// show every earlier reply has been handled.
+TEST_F(MainWndCatalogue, AGamesReplyForAPageThatWasLeftIsDropped)
+{
+    Json::Value lateGames = RefService::Fault("/Box/Game/getGames", "slow");
+    lateGames["seconds"] = 2;
+    lateGames["count"] = 1;
+    RefService::AddFault(lateGames);
+    Json::Value latePlugins = RefService::Fault("/Box/Game/getGamesPlugins", "slow");
+    latePlugins["seconds"] = 5;
+    latePlugins["count"] = 1;
+    RefService::AddFault(latePlugins);
+    Open();
+    std::wstring title;
+    std::vector<std::wstring> rows;
+    int plugins = -1;
+    RunWhenTilesLoaded([&] {
+        OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(1)));
+        OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
+        Then(
+            [&] {
+                return List(L"plugin_list")->GetCount() == 1 && !window->IsGamePageLoading() && !RowIcons().empty();
+            },
+            [&] {
+                title = Control(L"game_name_lab")->GetText().GetData();
+                CContainerUI* games = List(L"game_list");
+                for (int i = 0; i < games->GetCount(); ++i)
+                    rows.push_back(RowChildOf(games->GetItemAt(i), RowChild::kName)->GetText().GetData());
+                plugins = List(L"plugin_list")->GetCount();
+                Finish();
+            });
+    });
+    EXPECT_EQ(title, L"星海征途电信一区");
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"星海征途 完整客户端", L"星海征途 测试客户端"}));
+    EXPECT_EQ(plugins, 1);
+    const Json::Value pluginRequests = RefService::Journal("/Box/Game/getGamesPlugins");
+    ASSERT_EQ(pluginRequests.size(), 1u);
+    EXPECT_EQ(FormValue(pluginRequests[0], "category_id"), L"1");
+}
+
 // Names that can never match their content show the defaults: unsafe ones
 // at once, without a request, any other after a fetch; a link that is not a
 // web address opens nothing.

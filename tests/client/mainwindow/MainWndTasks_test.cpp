@@ -10,6 +10,7 @@
 #include "dialogs/DialogWnd.h"
 #include "services/DownloadTasks.h"
 #include "services/FileUtil.h"
+#include "services/ImageCache.h"
 #include "services/Md5A.h"
 
 #include <algorithm>
@@ -361,7 +362,7 @@ TEST_F(MainWndTasks, ResultsOfALeftPageChangeNoOtherRowAndStillMarkTheGame)
 TEST_F(MainWndTasks, RecordCopiesAndPictureWritesWaitForEachOther)
 {
     Propose(L"game_101", folder.File(L"下载") + L"\\", folder.File(L"游戏") + L"\\");
-    CCritLock& pictures = g_sessionData.PicturePathLock();
+    CCritLock& pictures = PicturePathLock();
     std::atomic<bool> held{false}, release{false};
     std::atomic<int> folderWindowWhileHeld{-1};
     std::thread writer;
@@ -791,6 +792,7 @@ TEST_F(MainWndTaskLinks, AnExpiredSignInOnTheLinkStopsTheTasksAndSignsInAgain)
     std::vector<std::wstring> boxes;
     size_t tasksAtSignIn = 1;
     bool signInShown = false;
+    RowFace stopped;
     Play({{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
           OpenPageAndStart(0),
           ConfirmFolders(),
@@ -802,12 +804,18 @@ TEST_F(MainWndTaskLinks, AnExpiredSignInOnTheLinkStopsTheTasksAndSignsInAgain)
            [&] {
                signInShown = true;
                tasksAtSignIn = g_sessionData.GetTaskCount();
+               stopped = Face(L"game_list", 0);
                PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
            }}});
 
     EXPECT_TRUE(signInShown);
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(tasksAtSignIn, 0u) << "the running download stops before the sign-in";
+    // The stopped download's row is idle again, as after a sign-out.
+    EXPECT_EQ(stopped.status.rfind(L"已下载", 0), std::wstring::npos) << Utf8(stopped.status);
+    EXPECT_TRUE(stopped.downloadShown);
+    EXPECT_FALSE(stopped.cancelShown);
+    EXPECT_NE(stopped.background, kBusyRowColour);
     EXPECT_TRUE(g_sessionData.GetToken().empty());
     EXPECT_NE(ConfigValue(L"game_101", L"installed"), L"1");
 }
@@ -862,5 +870,88 @@ TEST_F(MainWndTaskLinks, ASignOutWhileTheLinkIsAwaitedAsksAndStopsTheTask)
     EXPECT_FALSE(FileExists(folder.File(L"下载2") + L"\\xinghai_test.zip"));
     EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
 }
+
+// A task given up while it waits for its link, by the row's cancel or by a
+// confirmed sign-out, hears nothing of that link: its refusal (here an
+// expired sign-in, as the service answers a token it does not know) brings
+// no box and no sign-in window of its own.
+struct GivenUpCase
+{
+    const char* name;
+    bool signOut;  // else the row's cancel
+};
+
+class MainWndGivenUpLinks : public MainWndTaskLinks, public testing::WithParamInterface<GivenUpCase>
+{};
+
+const GivenUpCase kGivenUpCases[] = {{"Cancelled", false}, {"StoppedBySignOut", true}};
+
+TEST_P(MainWndGivenUpLinks, ShowNoBoxForTheirRefusedLink)
+{
+    const bool signOut = GetParam().signOut;
+    Json::Value slow = Fault("/Box/Game/getEncryLink", "slow");
+    slow["seconds"] = 3;
+    AddFault(slow);
+    const POINT userButton = SkinControlCentre(L"main.xml", L"user_btn");
+    const POINT signOutEntry = SkinControlCentre(L"main.xml", L"usermenu_logout");
+    const POINT signOutOk = SkinControlCentre(L"logout.xml", L"ok_logout");
+    HANDLE worker = nullptr;
+    auto endedSince = std::make_shared<DWORD>(0);
+    // The worker has returned a moment ago: whatever it queued has been run.
+    auto workerEnded = [&worker, endedSince] {
+        if (worker == nullptr || WaitForSingleObject(worker, 0) != WAIT_OBJECT_0)
+            return false;
+        if (*endedSince == 0)
+            *endedSince = GetTickCount();
+        return GetTickCount() - *endedSince >= 500;
+    };
+    std::wstring question;
+    std::vector<std::wstring> boxes;
+    bool signInShown = false;
+    std::vector<Step> steps = {
+        {[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+        {[this] { return PageShown(2); },
+         [this] {
+             g_sessionData.SetToken("stale-token");
+             ClickRowButton(L"game_list", kLinkedGame, RowChild::kDownload);
+         }},
+        ConfirmFolders(),
+        {[this] {
+             return Journal("/Box/Game/getEncryLink").size() == 1 && Face(L"game_list", kLinkedGame).cancelTag != 0;
+         },
+         [&, this] {
+             worker = OpenThread(SYNCHRONIZE, FALSE, static_cast<DWORD>(Face(L"game_list", kLinkedGame).cancelTag));
+             if (signOut)
+                 PostClick(mainWnd.GetWindowHandle(), userButton);
+             else
+                 ClickRowButton(L"game_list", kLinkedGame, RowChild::kCancel);
+         }}};
+    if (signOut) {
+        steps.push_back(After(500, [&, this] { PostClick(mainWnd.GetWindowHandle(), signOutEntry); }));
+        steps.push_back({ShownAWhile(L"CLogoutWnd"), [&] { PostClick(VisibleWindow(L"CLogoutWnd"), signOutOk); }});
+        steps.push_back(AnswerBox(nullptr, &question, okBeside));
+    }
+    steps.push_back(AnswerBoxesUntil(workerEnded, &boxes));
+    steps.push_back({[] { return true; },
+                     [&] {
+                         signInShown = VisibleWindow(L"CLoginWnd") != nullptr;
+                         if (signInShown)
+                             PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+                     }});
+    Play(steps);
+    if (worker != nullptr)
+        CloseHandle(worker);
+
+    EXPECT_NE(worker, nullptr);
+    EXPECT_EQ(boxes, std::vector<std::wstring>());
+    EXPECT_EQ(signInShown, signOut) << "only the sign-out's own sign-in window";
+    if (signOut) {
+        EXPECT_EQ(question, L"退出登录将停止全部任务，确定退出登录吗？");
+    }
+    EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, MainWndGivenUpLinks, testing::ValuesIn(kGivenUpCases),
+                         [](const testing::TestParamInfo<GivenUpCase>& info) { return info.param.name; });
 
 }  // namespace
