@@ -16,8 +16,9 @@
 #include <mutex>
 
 namespace {
-// The window's own fetch gives a picture up after this long without data.
-constexpr long kWindowStallSeconds = 15;
+// The window's own fetch gives a picture up when it gets no connection, or no
+// data, or not the whole picture in these times: the page shows its default.
+constexpr FetchLimits kWindowFetchLimits = {30, 10, 15};
 // How often a worker that waits for another thread's fetch looks whether it is
 // being stopped.
 constexpr std::chrono::milliseconds kStopCheckInterval(100);
@@ -72,7 +73,7 @@ bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& pa
         return false;
     bool overwrite = true;
     return DownloadToFile(address.c_str(), path.c_str(), overwrite,
-                          caller == CacheCaller::kWindow ? kWindowStallSeconds : 0);
+                          caller == CacheCaller::kWindow ? kWindowFetchLimits : FetchLimits{});
 }
 }  // namespace
 
