@@ -16,6 +16,11 @@ namespace {
 // A size probe that gets no connection, or no answer, within these times ends.
 constexpr long kProbeConnectSeconds = 30;
 constexpr long kProbeStallSeconds = 20;
+// A package download that receives nothing for this long has broken off; the
+// next start resumes it.
+constexpr long kDownloadStallSeconds = 60;
+// A web-service reply is read whole into memory; none is near this size.
+constexpr size_t kMaxReplyBytes = 4 * 1024 * 1024;
 // libcurl's default 16 KB receive buffer costs a socket wait and a read per
 // 16 KB. Socket calls are dear (under Wine each is a server round trip): a
 // plain-HTTP package download took about ten times as long as with this size.
@@ -77,6 +82,19 @@ void EndStalledTransfers(CURL* curl, long seconds)
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
 }
 
+// Addresses come from the web service: libcurl's other schemes (a local file,
+// FTP) must stay out of reach, for the first request and for redirects.
+void TakeWebSchemesOnly(CURL* curl)
+{
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
+bool HasWebScheme(const std::string& url)
+{
+    return _strnicmp(url.c_str(), "http://", 7) == 0 || _strnicmp(url.c_str(), "https://", 8) == 0;
+}
+
 void SwitchOffTlsChecks(CURL* curl)
 {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 0L);
@@ -135,6 +153,15 @@ curl_slist* AppendExtraHeaders(curl_slist* list, const char* block)
         start = end + 1;
     }
     return list;
+}
+
+bool AppendToFile(const std::wstring& path, const char* data, size_t bytes)
+{
+    FILE* file = _wfopen(path.c_str(), L"ab+");
+    if (!file)
+        return false;
+    const bool written = fwrite(data, 1, bytes, file) == bytes;
+    return fclose(file) == 0 && written;
 }
 
 size_t WriteToFile(char* data, size_t size, size_t count, void* file)
@@ -238,6 +265,7 @@ bool CHttpClient::InitLibCurl(const char* cookieFile)
     if (!m_curl)
         return false;
     SwitchOffTlsChecks(m_curl);
+    TakeWebSchemesOnly(m_curl);
     curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, &CHttpClient::WriteBody);
     curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &CHttpClient::WriteHeader);
@@ -290,8 +318,7 @@ int CHttpClient::Request(const std::string& url, int method, std::string& out, c
     if (url.empty())
         return 0;
     CreateFolderOf(targetFile);
-    const bool hasScheme = url.find("http://") != std::string::npos || url.find("https://") != std::string::npos;
-    const std::string fullUrl = hasScheme ? url : "http://" + url;
+    const std::string fullUrl = HasWebScheme(url) ? url : "http://" + url;
     const bool ok = Perform(fullUrl.c_str(), method, extraHeaders);
     m_transferFailed = !ok;
     const int status = static_cast<int>(GetResponseCode());
@@ -355,16 +382,16 @@ void CHttpClient::Close()
     }
 }
 
+// A short count makes libcurl end the transfer with a write error: a file that
+// cannot take the chunk, or a reply too big to be one of the service's.
 size_t CHttpClient::WriteBody(char* data, size_t size, size_t count, void* self)
 {
     auto* client = static_cast<CHttpClient*>(self);
     const size_t bytes = size * count;
-    if (!client->m_targetFile.empty()) {
-        if (FILE* file = _wfopen(client->m_targetFile.c_str(), L"ab+")) {
-            fwrite(data, 1, bytes, file);
-            fclose(file);
-        }
-    }
+    if (!client->m_targetFile.empty())
+        return AppendToFile(client->m_targetFile, data, bytes) ? bytes : 0;
+    if (client->m_responseBody.size() + bytes > kMaxReplyBytes)
+        return 0;
     client->m_responseBody.append(data, bytes);
     return bytes;
 }
@@ -381,6 +408,7 @@ int64_t CHttpClient::GetRemoteFileSize(const std::string& url)
     if (!curl)
         return 0;
     SwitchOffTlsChecks(curl);
+    TakeWebSchemesOnly(curl);
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -420,6 +448,8 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
     ProgressBinding binding = {user, curl, callback, GetTickCount(), 0, TlsReadAhead::kOneRecord};
     curl_easy_setopt(curl, CURLOPT_URL, url);
     SwitchOffTlsChecks(curl);
+    TakeWebSchemesOnly(curl);
+    EndStalledTransfers(curl, kDownloadStallSeconds);
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
@@ -442,7 +472,7 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
     return stored && result == CURLE_OK && status >= 200 && status <= 399;
 }
 
-bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite, long stallSeconds)
+bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite, const FetchLimits& limits)
 {
     if (!url || !*url)
         return false;
@@ -454,12 +484,13 @@ bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite, 
     }
     CHttpClient client;
     client.InitLibCurl(nullptr);
-    client.SetTimeout(3600, 300);
-    if (stallSeconds > 0)
-        client.SetStallLimit(stallSeconds);
+    client.SetTimeout(limits.totalSeconds, limits.connectSeconds);
+    if (limits.stallSeconds > 0)
+        client.SetStallLimit(limits.stallSeconds);
     std::string body;
     const int status = client.Request(url, kHttpGet, body, nullptr, path);
-    if (status < 200 || status > 300)
+    // Half a picture, or a page that says where the picture is, is no picture.
+    if (client.TransferFailed() || status < 200 || status > 299)
         DeleteFileW(path.c_str());
     client.Close();
     if (FileExists(path))

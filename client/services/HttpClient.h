@@ -42,7 +42,9 @@ public:
 
     // Returns the HTTP status, 0 when no response arrived. out gets the body,
     // or the error text when the transfer failed; an HTTP error status is no
-    // failure here. A non-empty target file is replaced by the body too.
+    // failure here. A non-empty target file is replaced by the body, which
+    // then goes only there: out stays empty. Without one, a body beyond a
+    // few megabytes fails the transfer (no reply of the service is that big).
     int Request(const std::string& url, int method, std::string& out, const char* extraHeaders,
                 const std::wstring& targetFile);
     // Whether the last Request's transfer broke off (no connection, a reset,
@@ -60,7 +62,8 @@ public:
     // Appends the remote file to the local one, asking for the range from the
     // local file's size on. False when the transfer fails, the server answers
     // an error status (nothing of that answer reaches the file) or the
-    // callback returns false; the bytes received so far stay for a resume.
+    // callback returns false, or nothing arrives for a minute; the bytes
+    // received so far stay for a resume.
     bool DownloadFile(void* user, const char* url, const std::wstring& localFile, DownloadProgressCallback callback);
     // Whether the last DownloadFile failed because the server answered the
     // asked range with the whole file; nothing of that answer reached the file.
@@ -80,9 +83,18 @@ private:
     bool m_rangeRefused = false;
 };
 
-// Fetches the URL into the file with a GET (one hour for the transfer, 300 s to
-// connect). An existing file is kept when overwrite is false and replaced
-// otherwise. A status outside 200 to 300 deletes the file and is logged. True
-// when the file exists afterwards. A non-zero stall limit ends a transfer that
-// receives nothing for that many seconds, an answer that never comes included.
-bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite, long stallSeconds = 0);
+// Time limits of a DownloadToFile, in seconds; connecting includes the TLS
+// handshake. A non-zero stall limit ends a transfer that receives nothing for
+// that many seconds, an answer that never comes included.
+struct FetchLimits
+{
+    long totalSeconds = 3600;
+    long connectSeconds = 300;
+    long stallSeconds = 0;
+};
+
+// Fetches the URL into the file with a GET. An existing file is kept when
+// overwrite is false and replaced otherwise. A transfer that breaks off, or a
+// status outside 200 to 299, deletes the file and is logged. True when the
+// file exists afterwards.
+bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite, const FetchLimits& limits = {});

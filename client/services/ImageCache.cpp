@@ -16,8 +16,9 @@
 #include <mutex>
 
 namespace {
-// The window's own fetch gives a picture up after this long without data.
-constexpr long kWindowStallSeconds = 15;
+// The window's own fetch gives a picture up when it gets no connection, or no
+// data, or not the whole picture in these times: the page shows its default.
+constexpr FetchLimits kWindowFetchLimits = {30, 10, 15};
 // How often a worker that waits for another thread's fetch looks whether it is
 // being stopped.
 constexpr std::chrono::milliseconds kStopCheckInterval(100);
@@ -32,15 +33,50 @@ struct CacheFileState
     std::mutex lock;
     std::condition_variable fetchEnded;
     bool fetching = false;
+    // Threads that look at the file now; guarded by the table's lock.
+    int users = 0;
 };
 
-CacheFileState& StateOf(const std::wstring& path)
+struct CacheFileTable
 {
-    static std::mutex tableLock;
-    static std::map<std::wstring, CacheFileState> states;
-    std::lock_guard<std::mutex> guard(tableLock);
-    return states[path];
+    std::mutex lock;
+    std::map<std::wstring, CacheFileState> states;
+};
+
+CacheFileTable& StateTable()
+{
+    static CacheFileTable table;
+    return table;
 }
+
+// A file's state lives while a thread looks at the file, fetches it or waits
+// for another's fetch, and goes with the last of them: the service may name
+// new pictures all the time.
+class CacheFileUse
+{
+public:
+    explicit CacheFileUse(const std::wstring& path)
+    {
+        CacheFileTable& table = StateTable();
+        std::lock_guard<std::mutex> guard(table.lock);
+        m_entry = table.states.try_emplace(path).first;
+        ++m_entry->second.users;
+    }
+    ~CacheFileUse()
+    {
+        CacheFileTable& table = StateTable();
+        std::lock_guard<std::mutex> guard(table.lock);
+        if (--m_entry->second.users == 0)
+            table.states.erase(m_entry);
+    }
+    CacheFileUse(const CacheFileUse&) = delete;
+    CacheFileUse& operator=(const CacheFileUse&) = delete;
+
+    CacheFileState& State() const { return m_entry->second; }
+
+private:
+    std::map<std::wstring, CacheFileState>::iterator m_entry;
+};
 
 // False when the worker is stopped first; the window never waits.
 bool WaitForOtherFetch(CacheFileState& state, std::unique_lock<std::mutex>& guard, CacheCaller caller)
@@ -72,7 +108,7 @@ bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& pa
         return false;
     bool overwrite = true;
     return DownloadToFile(address.c_str(), path.c_str(), overwrite,
-                          caller == CacheCaller::kWindow ? kWindowStallSeconds : 0);
+                          caller == CacheCaller::kWindow ? kWindowFetchLimits : FetchLimits{});
 }
 }  // namespace
 
@@ -86,7 +122,9 @@ std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::w
         return defaultPath;
     const std::string stem = StemOf(name);
     const std::wstring path = g_appFolder + L"cache\\" + name;
-    CacheFileState& state = StateOf(path);
+    // Declared before the guard: the state outlives the lock held on it.
+    const CacheFileUse use(path);
+    CacheFileState& state = use.State();
     std::unique_lock<std::mutex> guard(state.lock);
     if (!WaitForOtherFetch(state, guard, caller))
         return defaultPath;

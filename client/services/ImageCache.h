@@ -32,7 +32,8 @@ enum class UrlForm
 // Who wants the picture. A worker waits while another thread fetches the same
 // file and keeps the long limits of DownloadToFile. The window's own thread
 // never waits for another thread's transfer (it takes the default then) and
-// gives its own transfer up when nothing arrives for 15 s.
+// gives its own transfer up within 10 s when it gets no connection, 15 s when
+// nothing arrives and 30 s in all.
 enum class CacheCaller
 {
     kWorker,

@@ -34,6 +34,7 @@ class Control:
             ("POST", "config"): self._put_config,
             ("POST", "file"): self._add_file,
             ("POST", "game"): self._add_game,
+            ("POST", "silent-host"): self._silent_host,
         }
 
     def handle(self, listener: str, method: str, name: str, query: str, body: bytes) -> Response:
@@ -116,6 +117,9 @@ class Control:
             return self._service.box.catalogue.add_game(_required(params, "category_id"), _json_object(body))
         except ValueError as error:
             raise ControlError(400, str(error)) from error
+
+    def _silent_host(self, **_):
+        return {"url": self._service.silent_host()}
 
 
 def _json(status: int, value) -> Response:

@@ -32,6 +32,7 @@ KINDS = {
     "reset": False,             # status 200 headers, then the connection reset
     "stall": True,              # the normal headers, then the body only once cleared
     "ignore_range": True,       # a file's whole content with 200, whatever range was asked
+    "large": False,             # status 200 and a made-up picture of the given bytes
 }
 
 # How long a stalled answer waits at most when the fault names no seconds.

@@ -15,6 +15,8 @@ from response import Response, text_response
 RATE_STEPS_PER_SECOND = 10
 # How long a reset follows the headers it cuts short.
 RESET_AFTER_SECONDS = 0.3
+# A made-up body goes out in blocks of this size.
+FILLER_BLOCK_BYTES = 256 * 1024
 
 
 class RequestHandler(BaseHTTPRequestHandler):
@@ -63,7 +65,7 @@ class RequestHandler(BaseHTTPRequestHandler):
         self.send_response(response.status)
         for name, value in response.headers:
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(response.body)))
+        self.send_header("Content-Length", str(response.length()))
         self.end_headers()
         if self.command == "HEAD":
             return
@@ -84,6 +86,8 @@ class RequestHandler(BaseHTTPRequestHandler):
             self.connection.shutdown(socket.SHUT_RDWR)
         elif response.rate:
             self._send_paced(response.body, response.rate)
+        elif response.filler:
+            self._send_filler(response.filler)
         else:
             self.wfile.write(response.body)
 
@@ -93,6 +97,14 @@ class RequestHandler(BaseHTTPRequestHandler):
             self.wfile.write(body[start:start + step])
             self.wfile.flush()
             time.sleep(step / rate)
+
+
+    def _send_filler(self, size: int):
+        # Made as it goes, so that a body of hundreds of megabytes takes no
+        # more of the service's memory than one block.
+        block = bytes(range(256)) * (FILLER_BLOCK_BYTES // 256)
+        for start in range(0, size, len(block)):
+            self.wfile.write(block[:size - start])
 
 
 class TlsListener(ThreadingHTTPServer):

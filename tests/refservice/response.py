@@ -18,6 +18,10 @@ class Response:
     reset: bool = False             # reset the connection after the headers
     hold: threading.Event | None = None  # the body waits after the headers until it is set
     hold_seconds: float = 0         # or at most this long
+    filler: int = 0                 # bytes of a body made while it is sent, in place of body
+
+    def length(self) -> int:
+        return self.filler or len(self.body)
 
     def gzipped(self) -> "Response":
         self.body = gzip.compress(self.body)

@@ -3,7 +3,7 @@
 import hashlib
 import re
 from pathlib import Path
-from urllib.parse import unquote
+from urllib.parse import unquote, urlsplit
 
 import fault_replies
 import wire
@@ -15,6 +15,7 @@ from faults import FaultTable
 from file_store import FileStore, content_type
 from journal import Journal
 from response import Response, json_response, text_response
+from silent_listener import SilentListener
 
 CONTROL_PREFIX = "/__control/"
 FILES_PREFIX = "/files/"
@@ -33,6 +34,7 @@ class Service:
         self.config = StartupConfig()
         self.box = BoxApi(self.accounts, Catalogue(base_url, self.store), self.config, salt)
         self.control = Control(self)
+        self._silent: SilentListener | None = None
         self.reset()
 
     def reset(self):
@@ -45,6 +47,15 @@ class Service:
         self.config.update_text = ""
         self.config.service = self.base_url + "/files/pages/service.html"
         self.config.upload_plugins = self.base_url + "/files/pages/upload_plugins.html"
+        if self._silent is not None:
+            self._silent.close()
+            self._silent = None
+
+    def silent_host(self) -> str:
+        """The address of a host on the API listener's address that never answers, until the next reset."""
+        if self._silent is None:
+            self._silent = SilentListener(urlsplit(self.base_url).hostname)
+        return "https://%s:%d" % self._silent.address
 
     def handle(self, listener: str, method: str, path: str, query: str,
                headers: list[tuple[str, str]], body: bytes) -> Response:

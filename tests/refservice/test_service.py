@@ -13,6 +13,7 @@ import http.client
 import io
 import json
 import shutil
+import socket
 import ssl
 import subprocess
 import sys
@@ -21,7 +22,7 @@ import time
 import unittest
 import zipfile
 from pathlib import Path
-from urllib.parse import quote, quote_plus
+from urllib.parse import quote, quote_plus, urlsplit
 
 HERE = Path(__file__).resolve().parent
 SALT = "Ab3dEf6hIj9kLm2N"
@@ -390,6 +391,15 @@ class FileStoreTest(ServiceTest):
         finally:
             connection.close()
 
+    def test_large_picture_is_made_while_it_is_sent(self):
+        path = "/files/large.png"
+        self.control("POST", "fault", {"path": path, "kind": "large", "bytes": 1000003, "count": 1})
+        status, headers, body = self.request("GET", path)
+        self.assertEqual((200, "image/png", "1000003"), (status, headers["Content-Type"], headers["Content-Length"]))
+        self.assertEqual(1000003, len(body))
+        self.assertEqual(bytes(range(256)), body[256:512])
+        self.assertEqual(404, self.request("GET", path)[0], "count 1 is spent")
+
     def test_percent_encoded_names_reach_the_file(self):
         self.control("POST", "file?name=" + quote("packages/星海_full.zip"), raw=b"zip")
         self.control("POST", "fault", {"path": "/files/packages/星海_full.zip", "kind": "status",
@@ -437,3 +447,24 @@ class FileStoreTest(ServiceTest):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class SilentHostTest(ServiceTest):
+    def test_takes_connections_never_answers_and_goes_with_the_reset(self):
+        url = urlsplit(self.control("POST", "silent-host")["url"])
+        self.assertEqual(url.hostname, self.addresses["api"][0])
+        with socket.create_connection((url.hostname, url.port), timeout=10) as raw:
+            tls = ssl._create_unverified_context().wrap_socket(raw, do_handshake_on_connect=False)
+            tls.settimeout(1)
+            with self.assertRaises(socket.timeout):
+                tls.do_handshake()
+        self.assertEqual(url.netloc, urlsplit(self.control("POST", "silent-host")["url"]).netloc, "one host until reset")
+        self.control("POST", "reset")
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                socket.create_connection((url.hostname, url.port), timeout=10).close()
+            except ConnectionRefusedError:
+                break
+            self.assertLess(time.monotonic(), deadline, "the host still listens after the reset")
+            time.sleep(0.1)

@@ -88,6 +88,8 @@ Json::Value AddFile(const std::string& name, const std::string& content)
     return Control("file?name=" + name, &content);
 }
 
+std::string SilentHost() { return Post("silent-host", Json::Value(Json::objectValue))["url"].asString(); }
+
 std::string SmsCode(const std::string& mobile) { return Get("sms?mobile=" + mobile)["code"].asString(); }
 
 std::string Header(const Json::Value& entry, const std::string& name)

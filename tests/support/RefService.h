@@ -28,6 +28,9 @@ void PutConfig(const Json::Value& config);
 // Lists a test game ("game_id", "name" and any other game field) in the
 // category until the next reset; gives the entry as listed.
 Json::Value AddGame(const std::string& categoryId, const Json::Value& game);
+// "https://ADDRESS:PORT" of a host that takes connections and never answers,
+// not even the TLS handshake, until the next reset.
+std::string SilentHost();
 
 // The value of the header in a journal entry; empty when it is missing.
 std::string Header(const Json::Value& entry, const std::string& name);

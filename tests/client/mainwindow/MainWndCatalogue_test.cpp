@@ -1015,6 +1015,62 @@ TEST_F(MainWndCatalogue, APagePictureThatAWorkerIsFetchingFromAStalledServerShow
     EXPECT_EQ(Requests(stalled), 1u);
 }
 
+// The page's pictures come on the window's thread, so a picture host that
+// never answers, or sends a few bytes a second, holds the window only for a
+// short while: the picture gives up and shows its default.
+TEST_F(MainWndCatalogue, APictureHostThatIsSilentOrTricklesHoldsThePageBrieflyAndShowsTheDefault)
+{
+    const std::string silent = RefService::SilentHost() + "/files/" + CMd5A().GetStringMd5("silent") + ".png";
+    // 120 bytes at 2 bytes a second: a minute.
+    const std::string trickled(120, 't');
+    const std::string trickle =
+        RefService::AddFile(CMd5A().GetStringMd5(trickled) + ".png", trickled)["url"].asString();
+    Json::Value slowly = RefService::Fault(trickle.substr(kBase.size()), "throttle");
+    slowly["rate"] = 2;
+    RefService::AddFault(slowly);
+    struct Page
+    {
+        std::string logo, background;
+        DWORD limitMs;
+        DWORD tookMs = 0;
+        std::wstring shownLogo, shownBackground;
+    };
+    Page pages[] = {
+        {silent, kBase + PicturePath(kCategories[2], L"bg"), 25000},
+        {kBase + PicturePath(kCategories[2], L"logo"), trickle, 45000},
+    };
+    Open();
+    std::function<void(size_t)> open = [&](size_t i) {
+        if (i == std::size(pages)) {
+            Finish();
+            return;
+        }
+        auto* category = new CategoryInfo;
+        category->category_id = L"3";
+        category->slide_url = kBase + PicturePath(kCategories[2], L"slide");
+        category->logo = pages[i].logo;
+        category->bg_img = pages[i].background;
+        const DWORD start = GetTickCount();
+        window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
+        // The page is whole once the window's loop runs again.
+        Then([i] { return RefService::Journal("/Box/Game/getGames").size() == i + 1; },
+             [&, i, start] {
+                 pages[i].tookMs = GetTickCount() - start;
+                 pages[i].shownLogo = Control(L"game_pic")->GetBkImage().GetData();
+                 pages[i].shownBackground = Control(L"root")->GetBkImage().GetData();
+                 open(i + 1);
+             },
+             600000);
+    };
+    RunWhenTilesLoaded([&] { open(0); });
+    EXPECT_EQ(pages[0].shownLogo, L"/img/CategoryInfoIconDef.png");
+    EXPECT_EQ(pages[0].shownBackground, CacheFileOf(PicturePath(kCategories[2], L"bg")));
+    EXPECT_EQ(pages[1].shownLogo, CacheFileOf(PicturePath(kCategories[2], L"logo")));
+    EXPECT_EQ(pages[1].shownBackground, L"/img/CategoryInfoBgIconDef.png");
+    for (const Page& page : pages)
+        EXPECT_LT(page.tookMs, page.limitMs) << page.logo << " " << page.background;
+}
+
 // In add-my-game mode a tile adds its category (unless listed) and opens its
 // page; any other click in between ends the mode.
 TEST_F(MainWndCatalogue, AddingACategoryFromItsTile)

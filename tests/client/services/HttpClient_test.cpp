@@ -1,18 +1,25 @@
 // The HTTP client against the reference web service over real HTTPS on
 // loopback, with the service's file store, journal and faults.
-#include "services/BuildSettings.h"
 #include "services/HttpClient.h"
+
+#include "services/BuildSettings.h"
+#include "services/FileUtil.h"
+#include "HeapUse.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
+#include "services/TextConvert.h"
 #include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
-#include <malloc.h>
 #include <windows.h>
 
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,7 +114,7 @@ TEST_F(HttpClientTest, GzipAnswerArrivesDecodedAndATargetFileGetsExactlyTheBody)
     ASSERT_TRUE(client.InitLibCurl(nullptr));
     std::string out;
     EXPECT_EQ(client.Request(url, kHttpGet, out, nullptr, target), 200);
-    EXPECT_EQ(out, content);
+    EXPECT_TRUE(out.empty()) << "the file alone takes the body";
     EXPECT_EQ(ScratchFolder::ReadFile(target), content);
     EXPECT_EQ(Journal("/files/plain.bin")[0]["fault"].asString(), "gzip");
 }
@@ -256,7 +263,26 @@ TEST_F(HttpClientTest, DownloadThatCannotBeStoredFails)
     EXPECT_FALSE(CHttpClient().DownloadFile(&progress, url.c_str(), diskFull, &RecordProgress));
 }
 
-TEST_F(HttpClientTest, DownloadToFileKeepsOnlyAnswersFrom200To300AndLogsTheOthers)
+// A package server that stops sending ends the download as a broken
+// transfer, with what arrived kept for the next start.
+TEST_F(HttpClientTest, DownloadThatReceivesNothingForAMinuteFailsAndKeepsItsBytes)
+{
+    const std::string content = MakeContent(100000, 7);
+    const std::string url = ServeFile("stops.zip", content);
+    const std::wstring local = m_folder.WriteFile(L"stops.zip", content.substr(0, 1000));
+    // Sends its body only long after the download must have given up.
+    AddFault(R"({"path": "/files/stops.zip", "kind": "stall", "seconds": 200, "count": 1})");
+
+    Progress progress;
+    CHttpClient client;
+    EXPECT_FALSE(client.DownloadFile(&progress, url.c_str(), local, &RecordProgress));
+    EXPECT_TRUE(ScratchFolder::ReadFile(local) == content.substr(0, 1000));
+    RefService::ClearFaults();
+    EXPECT_TRUE(client.DownloadFile(&progress, url.c_str(), local, &RecordProgress));
+    EXPECT_TRUE(ScratchFolder::ReadFile(local) == content);
+}
+
+TEST_F(HttpClientTest, DownloadToFileKeepsOnlyWhole2xxAnswersAndLogsTheOthers)
 {
     g_logFile.SetLogPath(m_folder.File(L"log.txt"), 1024);
     const std::string content = MakeContent(40000, 5);
@@ -264,33 +290,39 @@ TEST_F(HttpClientTest, DownloadToFileKeepsOnlyAnswersFrom200To300AndLogsTheOther
     ServeFile("multi.png", "x");
     AddFault(R"({"path": "/files/multi.png", "kind": "raw", "status": 300, "body": "choices"})");
     ServeFile("cut.png", content);
-    AddFault(R"({"path": "/files/cut.png", "kind": "truncate", "bytes": 1000})");
+    AddFault(R"({"path": "/files/cut.png", "kind": "truncate", "bytes": 20000})");
 
     struct Case
     {
         std::string url;
         bool kept;
         std::string content;
+        const wchar_t* logged;
     };
     const Case cases[] = {
-        {url, true, content},
-        {kBase + "/files/multi.png", true, "choices"},
-        // Cut off after a good status line: what arrived stays.
-        {kBase + "/files/cut.png", true, content.substr(0, 1000)},
-        {kBase + "/files/absent.png", false, ""},
-        {"https://127.0.0.1:1/absent.png", false, ""},
+        {url, true, content, nullptr},
+        {kBase + "/files/multi.png", false, "", L"cached.png,300"},
+        // Cut off after a good status line: half a picture is no picture.
+        {kBase + "/files/cut.png", false, "", L"cached.png,200"},
+        {kBase + "/files/absent.png", false, "", L"cached.png,404"},
+        {"https://127.0.0.1:1/absent.png", false, "", L"cached.png,0"},
     };
     bool overwrite = true;
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
         const std::wstring local = m_folder.WriteFile(L"cached.png", "previous");
-        EXPECT_EQ(DownloadToFile(c.url.c_str(), local.c_str(), overwrite), c.kept) << c.url;
-        EXPECT_TRUE(ScratchFolder::ReadFile(local) == c.content) << c.url;
+        EXPECT_EQ(DownloadToFile(c.url.c_str(), local.c_str(), overwrite), c.kept);
+        EXPECT_EQ(FileExists(local), c.kept);
+        EXPECT_TRUE(ScratchFolder::ReadFile(local) == c.content);
+        if (c.logged) {
+            const std::string log = ScratchFolder::ReadFile(m_folder.File(L"log.txt"));
+            const std::wstring logText(reinterpret_cast<const wchar_t*>(log.data()), log.size() / 2);
+            EXPECT_NE(logText.find(c.logged), std::wstring::npos);
+        }
     }
     const std::string log = ScratchFolder::ReadFile(m_folder.File(L"log.txt"));
     const std::wstring logText(reinterpret_cast<const wchar_t*>(log.data()), log.size() / 2);
     EXPECT_NE(logText.find(L"/files/absent.png下载失败"), std::wstring::npos);
-    EXPECT_NE(logText.find(L"cached.png,404"), std::wstring::npos);
-    EXPECT_NE(logText.find(L"cached.png,0"), std::wstring::npos);
     g_logFile.SetLogPath(L"", 1024);
 
     // An existing file is kept when the caller does not overwrite.
@@ -298,6 +330,81 @@ TEST_F(HttpClientTest, DownloadToFileKeepsOnlyAnswersFrom200To300AndLogsTheOther
     bool keep = false;
     EXPECT_TRUE(DownloadToFile(url.c_str(), kept.c_str(), keep));
     EXPECT_EQ(ScratchFolder::ReadFile(kept), "mine");
+}
+
+namespace {
+// The most of its memory that the process has ever had resident.
+SIZE_T PeakResidentBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize;
+}
+}  // namespace
+
+// A picture goes to its file as it comes, whatever its size; a web-service
+// reply, which is read whole, has a bound.
+TEST_F(HttpClientTest, FileDownloadsKeepNothingInMemoryAndOversizedRepliesAreRefused)
+{
+    constexpr size_t kLargePicture = 64 * 1024 * 1024;
+    AddFault(R"({"path": "/files/large.png", "kind": "large", "bytes": )" + std::to_string(kLargePicture) + "}");
+    const std::wstring local = m_folder.File(L"large.png");
+    const SIZE_T peakBefore = PeakResidentBytes();
+    bool overwrite = true;
+    EXPECT_TRUE(DownloadToFile((kBase + "/files/large.png").c_str(), local.c_str(), overwrite));
+    const SIZE_T peakAfter = PeakResidentBytes();
+    EXPECT_EQ(GetLocalFileSize(local), static_cast<int64_t>(kLargePicture));
+    EXPECT_LT(peakAfter, peakBefore + 16 * 1024 * 1024) << "grew by " << (peakAfter - peakBefore) / 1024 << " KB";
+    DeleteFileW(local.c_str());
+
+    struct Case
+    {
+        size_t bytes;
+        bool readable;
+    };
+    for (const Case c : {Case{1024 * 1024, true}, Case{16 * 1024 * 1024, false}}) {
+        SCOPED_TRACE(c.bytes);
+        AddFault(R"({"path": "/Box/big/reply", "kind": "large", "count": 1, "bytes": )" + std::to_string(c.bytes) +
+                 "}");
+        CHttpClient client;
+        ASSERT_TRUE(client.InitLibCurl(nullptr));
+        std::string out;
+        EXPECT_EQ(client.Request(kBase + "/Box/big/reply", kHttpGet, out, nullptr, L""), 200);
+        EXPECT_EQ(client.TransferFailed(), !c.readable);
+        EXPECT_EQ(out.size(), c.readable ? c.bytes : std::strlen(curl_easy_strerror(CURLE_WRITE_ERROR)));
+    }
+}
+
+// A file address, or a redirect to another scheme, reaches nothing: not even
+// when "https://" stands further on in the address.
+TEST_F(HttpClientTest, TransfersTakeOnlyHttpAndHttpsForRequestsAndRedirects)
+{
+    const std::wstring secret = m_folder.WriteFile(L"secret.txt", "secret");
+    std::string fileUrl = "file:///" + WideToUtf8(secret) + "#https://x";
+    std::replace(fileUrl.begin(), fileUrl.end(), '\\', '/');
+    AddFault(R"({"path": "/files/to-ftp.png", "kind": "redirect", "location": "ftp://127.0.0.1:1/x.png"})");
+    const std::string toFtp = kBase + "/files/to-ftp.png";
+
+    for (const std::string& url : {fileUrl, toFtp}) {
+        SCOPED_TRACE(url);
+        CHttpClient client;
+        ASSERT_TRUE(client.InitLibCurl(nullptr));
+        std::string out;
+        client.Request(url, kHttpGet, out, nullptr, L"");
+        EXPECT_TRUE(client.TransferFailed());
+        EXPECT_NE(out, "secret");
+        EXPECT_EQ(client.GetRemoteFileSize(url), 0);
+        const std::wstring copy = m_folder.File(L"copy.txt");
+        Progress progress;
+        EXPECT_FALSE(client.DownloadFile(&progress, url.c_str(), copy, &RecordProgress));
+        EXPECT_NE(ScratchFolder::ReadFile(copy), "secret");
+    }
+    CHttpClient client;
+    ASSERT_TRUE(client.InitLibCurl(nullptr));
+    std::string out;
+    client.Request(toFtp, kHttpGet, out, nullptr, L"");
+    EXPECT_EQ(out, curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
 }
 
 namespace {
@@ -364,18 +471,6 @@ TEST_F(HttpClientTest, TransfersOfAStoppedWorkerEndAtOnce)
 }
 
 namespace {
-// The bytes in use on the C runtime's heap, where OpenSSL keeps its state.
-size_t HeapBytesInUse()
-{
-    _HEAPINFO entry = {};
-    size_t used = 0;
-    while (_heapwalk(&entry) == _HEAPOK) {
-        if (entry._useflag == _USEDENTRY)
-            used += entry._size;
-    }
-    return used;
-}
-
 void ProbeOnce(void* url) { CHttpClient().GetRemoteFileSize(*static_cast<const std::string*>(url)); }
 
 // Runs the workers one after the other, each to its end.

@@ -7,6 +7,7 @@
 #include "services/FileUtil.h"
 #include "services/ImageCache.h"
 #include "services/Md5A.h"
+#include "HeapUse.h"
 #include "ProgramFolder.h"
 #include "RecordingWnd.h"
 #include "RefService.h"
@@ -309,6 +310,32 @@ TEST_F(ImageCacheTest, WorkersWantingTheSamePictureAtOnceFetchItOnce)
     EXPECT_EQ(m_calls[0].text, CacheFile(url));
     EXPECT_EQ(m_calls[1].text, CacheFile(url));
     EXPECT_EQ(RequestsFor(url), 1u);
+}
+
+// A picture's state lives only while its fetch runs or someone waits for it:
+// a service that names its pictures anew all the time does not make the
+// cache grow for the whole session.
+TEST_F(ImageCacheTest, PicturesLookedUpLeaveNoStateBehind)
+{
+    // Valid cache files, found without a request as most pictures are.
+    constexpr size_t kPictures = 1000;
+    std::vector<std::string> urls;
+    for (size_t i = 0; i < kPictures; ++i) {
+        const std::string content = "picture " + std::to_string(i);
+        urls.push_back(kBase + "/files/" + DigestOf(content) + ".png");
+        m_programFolder.WriteCacheFile(GetFileNamePart(Utf8ToWide(urls.back())), content);
+    }
+    // What the first look-up sets up once for the process stays.
+    EXPECT_EQ(CacheRemoteImage(urls[0], UrlForm::kAsStored, L"/img/def.png"), CacheFile(urls[0]));
+    const size_t before = HeapBytesInUse();
+    size_t found = 0;
+    for (const std::string& url : urls)
+        found += CacheRemoteImage(url, UrlForm::kAsStored, L"/img/def.png") == L"/img/def.png" ? 0 : 1;
+    const size_t after = HeapBytesInUse();
+    EXPECT_EQ(found, kPictures);
+    EXPECT_LT(after, before + kPictures * 16)
+        << "grew by " << (static_cast<long long>(after) - static_cast<long long>(before)) / kPictures
+        << " bytes a picture";
 }
 
 // The window's own thread neither waits for a worker that is fetching the
