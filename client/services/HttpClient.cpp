@@ -203,9 +203,11 @@ SSL* TlsConnectionOf(CURL* curl)
 // whenever it holds nothing, so an idle download keeps no read buffer. A fast
 // one reads far ahead, and then keeps its buffer: let go and made again for
 // every socket read, its fresh pages cost a page fault each (about 80,000 for
-// a 200 MB package, most of what TLS added to a download's time). The buffer
-// takes a new size only when OpenSSL makes it, so a transfer that turns fast
-// first lets its one-record buffer go once, and keeps the next.
+// a 200 MB package, the largest part of what TLS added to a download's time).
+// A kept buffer also completes a record cut by the end of a socket read with
+// the next full read (deps-patches/openssl-read-ahead.patch). The buffer takes
+// a new size only when OpenSSL makes it, so a transfer that turns fast first
+// lets its one-record buffer go once, and keeps the next.
 void FitReadAheadToSpeed(ProgressBinding& binding, bool fast)
 {
     SSL* connection = TlsConnectionOf(binding.curl);
