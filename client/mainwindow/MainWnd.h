@@ -307,7 +307,8 @@ private:
     // A program folder under "\Favorites\" is refused: a box, then the end.
     void RefuseFavorites(UINT_PTR, UINT_PTR);
     // Copies "update.exe" into "update\" and starts the copy with the text
-    // as its parameters; a box when the program folder has none.
+    // as its parameters, only when the copy succeeded; a box when the
+    // program folder has none.
     void StartUpdater(const std::wstring& parameters);
     void ShowSignedInButtons();
     // The binding window offered after a first sign-in: by the sign-in
