@@ -16,8 +16,12 @@ HANDLE OpenHeld(const std::wstring& folder)
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// The hold comes only once the copy runs; from its start the running program
+// itself keeps the folder.
 bool IsHeld(const std::wstring& folder)
 {
+    if (IsProgramRunning(folder + L"\\" + kProgramName))
+        return true;
     const HANDLE probe = CreateFileW(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (probe == INVALID_HANDLE_VALUE)

@@ -28,6 +28,7 @@ private:
 };
 
 // Removes every copy folder under TEMP but the given one (ending with "\" or
-// empty) whose copy no longer runs: not held, and not made by a process that
+// empty) whose copy no longer runs: its program not running (a copy started
+// but not yet holding its folder), not held, and not made by a process that
 // is still running (it may be filling the folder for a copy about to start).
 void RemoveEarlierCopyFolders(const std::wstring& ownFolder);
