@@ -2,6 +2,7 @@
 
 #include "services/FileUtil.h"
 #include "services/RunFolders.h"
+#include "services/SafeNames.h"
 
 namespace {
 
@@ -38,8 +39,12 @@ CCopyFolderHold::~CCopyFolderHold()
 {
     if (m_handle != INVALID_HANDLE_VALUE)
         CloseHandle(m_handle);
-    for (const wchar_t* name : kRemovedNowNames)
-        DeleteFileW((m_folder + name).c_str());
+    // A name made a link meanwhile leads to someone else's file.
+    for (const wchar_t* name : kRemovedNowNames) {
+        const std::wstring path = m_folder + name;
+        if (!IsLinkedName(path))
+            DeleteFileW(path.c_str());
+    }
     // Only an administrator may mark files for removal at a restart; for
     // everyone else the next start clears the folder.
     MoveFileExW((m_folder + kProgramName).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);

@@ -11,9 +11,10 @@
 inline constexpr wchar_t kCopyFolderPrefix[] = L"CalverinUninstall-";
 
 // A running copy's hold on its folder (ending with "\"): while held, no start
-// removes it. Released, the copy's list and log go at once, and the running
-// program and the folder are marked for removal at the next restart where the
-// system lets this program do so; a later start removes them otherwise.
+// removes it. Released, the copy's list and log go at once (never through a
+// name that is a link: IsLinkedName), and the running program and the folder
+// are marked for removal at the next restart where the system lets this
+// program do so; a later start removes them otherwise.
 class CCopyFolderHold
 {
 public:

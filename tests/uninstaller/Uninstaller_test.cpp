@@ -418,6 +418,33 @@ TEST(UninstallerRelocation, ACopyStartedButNotYetHoldingItsFolderKeepsIt)
     EXPECT_TRUE(installation.Untouched());
 }
 
+// An ending copy deletes its list and log by name: a name that someone made
+// a link meanwhile leads to their file, which stays, as does the link.
+TEST(UninstallerRelocation, AnEndingCopyDeletesNothingThroughALinkInItsFolder)
+{
+    Installation installation;
+    ScratchFolder elsewhere;
+    EXPECT_EQ(installation.RunFromInstall(), 0u);
+    HWND window = WaitForUninstallerWindow();
+    ASSERT_NE(window, nullptr);
+    WindowProcess copy(window);
+    const std::wstring inScratch = L"temp\\" + fs::path(copy.ImagePath()).parent_path().filename().wstring() + L"\\";
+    const fs::path folder = installation.m_scratch.File(inScratch);
+    for (const wchar_t* name : {L"uninstall.dat", L"uninstall.log"}) {
+        const std::wstring own = (folder / name).wstring();
+        ASSERT_TRUE(!fs::exists(own) || DeleteFileW(own.c_str()));
+        const std::wstring target = elsewhere.WriteFile(name, "the user's");
+        ASSERT_TRUE(installation.m_scratch.LinkOnHost(inScratch + name, HostPathOf(target)));
+    }
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, copy), 0u);
+    for (const wchar_t* name : {L"uninstall.dat", L"uninstall.log"}) {
+        SCOPED_TRACE(WideToUtf8(name));
+        EXPECT_EQ(ScratchFolder::ReadFile(elsewhere.File(name)), "the user's");
+        EXPECT_TRUE(EntryExists((folder / name).wstring()));
+    }
+    EXPECT_TRUE(installation.Untouched());
+}
+
 // Text of the system box with the uninstaller's caption, closed once read;
 // empty when none came.
 std::wstring TakeMessageBoxText()
