@@ -553,8 +553,9 @@ public:
     // went, (heap folder, heap message) when something stayed.
     void OnFolderDeleted(UINT_PTR folder, UINT_PTR);
     void OnDeleteFilesFailed(UINT_PTR folder, UINT_PTR message);
-    // Removes the game's shortcut from the desktop folders.
-    void DeleteGameShortcuts(const GameInfo& record);
+    // Removes the game's shortcut from the desktop folders: only one that
+    // leads into its install folder.
+    void DeleteGameShortcuts(const GameInfo& record, const std::wstring& installFolder);
 
 private:
     // A folder deletion and the items that wait for it.
