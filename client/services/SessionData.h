@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -100,7 +101,8 @@ public:
     // the first call and the path is kept for the process.
     std::wstring GetConfigIniPath();
     // Download folder ("path") and install folder ("install_path", else
-    // "path") of the section "game_%d" or "plugin_%d"; empty when missing.
+    // "path") of the section "game_%d" or "plugin_%d"; empty when missing or
+    // too long to read whole (ReadProfileValue).
     std::wstring GetGamePath(int gameId);
     std::wstring GetGameInstallPath(int gameId);
     std::wstring GetPluginPath(int pluginId);
@@ -141,7 +143,7 @@ public:
     CCritLock& PicturePathLock() { return m_picturePathLock; }
 
 private:
-    std::wstring ReadConfigValue(const wchar_t* sectionFormat, int id, const wchar_t* key);
+    std::optional<std::wstring> ReadConfigValue(const wchar_t* sectionFormat, int id, const wchar_t* key);
     std::wstring ReadInstallPath(const wchar_t* sectionFormat, int id);
 
     CCritLock m_fieldLock;
