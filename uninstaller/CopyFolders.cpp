@@ -2,6 +2,7 @@
 
 #include "services/FileUtil.h"
 #include "services/RunFolders.h"
+#include "services/SafeNames.h"
 
 namespace {
 
@@ -16,8 +17,12 @@ HANDLE OpenHeld(const std::wstring& folder)
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// The hold comes only once the copy runs; from its start the running program
+// itself keeps the folder.
 bool IsHeld(const std::wstring& folder)
 {
+    if (IsProgramRunning(folder + L"\\" + kProgramName))
+        return true;
     const HANDLE probe = CreateFileW(folder.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
@@ -34,8 +39,12 @@ CCopyFolderHold::~CCopyFolderHold()
 {
     if (m_handle != INVALID_HANDLE_VALUE)
         CloseHandle(m_handle);
-    for (const wchar_t* name : kRemovedNowNames)
-        DeleteFileW((m_folder + name).c_str());
+    // A name made a link meanwhile leads to someone else's file.
+    for (const wchar_t* name : kRemovedNowNames) {
+        const std::wstring path = m_folder + name;
+        if (!IsLinkedName(path))
+            DeleteFileW(path.c_str());
+    }
     // Only an administrator may mark files for removal at a restart; for
     // everyone else the next start clears the folder.
     MoveFileExW((m_folder + kProgramName).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);

@@ -9,6 +9,7 @@
 
 #include "services/FileUtil.h"
 #include "services/InstallFolders.h"
+#include "services/ProfileValue.h"
 #include "services/SessionData.h"
 #include "services/WebLinks.h"
 
@@ -24,6 +25,7 @@ constexpr WCHAR kInstallField[] = L"install_path_edit";
 // BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN | BIF_EDITBOX | BIF_NEWDIALOGSTYLE
 constexpr UINT kPickerFlags = 0x53;
 constexpr WCHAR kWholeFolderWanted[] = L"请填写完整的目录，如 D:\\Games\\";
+constexpr WCHAR kShorterFolderWanted[] = L"路径过长，请选择较短的目录！";
 
 struct FieldTips
 {
@@ -158,6 +160,12 @@ void CSetPathWnd::Accept()
     for (const auto& field : fields) {
         if (!field.folder.empty() && !IsAbsoluteFolder(field.folder)) {
             ShowMsgBox(m_hWnd, field.title, kWholeFolderWanted, MsgBoxButtons::Ok, L"确定", L"取消");
+            return;
+        }
+        // Stored with its final separator, a longer folder would read back
+        // as nothing.
+        if (WithFinalBackslash(field.folder).size() > kMaxProfileValueChars) {
+            ShowMsgBox(m_hWnd, field.title, kShorterFolderWanted, MsgBoxButtons::Ok, L"确定", L"取消");
             return;
         }
     }

@@ -10,8 +10,9 @@
 // Result 1: the two strings given at construction now hold the texts of the
 // two fields, each either empty (the caller judges it) or an absolute folder
 // ("X:\..." or a share); 0: closed, both strings unchanged. A typed folder
-// that is not absolute is refused with a box over this window, which stays
-// open. The strings must outlive the window.
+// that is not absolute, or too long for config.ini to keep whole with its
+// final "\" (kMaxProfileValueChars), is refused with a box over this window,
+// which stays open. The strings must outlive the window.
 
 #include <string>
 

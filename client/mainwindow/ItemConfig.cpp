@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <iterator>
 
+#include "services/ProfileValue.h"
 #include "services/SessionData.h"
 
 std::wstring ConfigSection(const wchar_t* prefix, const std::wstring& id)
@@ -14,10 +14,7 @@ std::wstring ConfigSection(const wchar_t* prefix, const std::wstring& id)
 
 std::wstring ReadItemConfig(const std::wstring& section, const wchar_t* key)
 {
-    wchar_t value[512] = {};
-    ::GetPrivateProfileStringW(section.c_str(), key, L"", value, static_cast<DWORD>(std::size(value)),
-                               g_sessionData.GetConfigIniPath().c_str());
-    return value;
+    return ReadProfileValue(g_sessionData.GetConfigIniPath(), section, key).value_or(std::wstring());
 }
 
 bool WriteItemConfig(const std::wstring& section, const wchar_t* key, const std::wstring& value)

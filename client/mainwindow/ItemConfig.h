@@ -7,7 +7,8 @@
 // prefix ("game_", "plugin_") followed by the id's number.
 std::wstring ConfigSection(const wchar_t* prefix, const std::wstring& id);
 
-// The value, cut at 511 characters; empty when it is missing.
+// The value; empty when it is missing or too long to read whole
+// (ReadProfileValue).
 std::wstring ReadItemConfig(const std::wstring& section, const wchar_t* key);
 // False when config.ini could not be written.
 bool WriteItemConfig(const std::wstring& section, const wchar_t* key, const std::wstring& value);

@@ -307,7 +307,8 @@ private:
     // A program folder under "\Favorites\" is refused: a box, then the end.
     void RefuseFavorites(UINT_PTR, UINT_PTR);
     // Copies "update.exe" into "update\" and starts the copy with the text
-    // as its parameters; a box when the program folder has none.
+    // as its parameters, only when the copy succeeded; a box when the
+    // program folder has none.
     void StartUpdater(const std::wstring& parameters);
     void ShowSignedInButtons();
     // The binding window offered after a first sign-in: by the sign-in
@@ -557,8 +558,9 @@ public:
     // went, (heap folder, heap message) when something stayed.
     void OnFolderDeleted(UINT_PTR folder, UINT_PTR);
     void OnDeleteFilesFailed(UINT_PTR folder, UINT_PTR message);
-    // Removes the game's shortcut from the desktop folders.
-    void DeleteGameShortcuts(const GameInfo& record);
+    // Removes the game's shortcut from the desktop folders: only one that
+    // leads into its install folder.
+    void DeleteGameShortcuts(const GameInfo& record, const std::wstring& installFolder);
 
 private:
     // A folder deletion and the items that wait for it.

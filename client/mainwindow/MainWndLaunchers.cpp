@@ -16,6 +16,7 @@
 #include <string>
 
 #include "services/DesktopShortcuts.h"
+#include "services/FileUtil.h"
 #include "services/ImageCache.h"
 #include "services/LauncherFiles.h"
 #include "services/SessionData.h"
@@ -64,7 +65,7 @@ void SaveNexonGameShortcut(const std::wstring& installFolder)
     if (program.empty())
         return;
     SaveDesktopShortcut(SystemDesktopFolders(), kNexonGameShortcutName, std::to_wstring(kNexonGame),
-                        NexonGameShortcut(program, installFolder));
+                        NexonGameShortcut(program, installFolder), GetFolderPart(program));
 }
 
 }  // namespace
@@ -142,10 +143,10 @@ void CMainWnd::CreateDesktopShortcut(const GameInfo& record)
     if (link.target.empty()) {
         // An older shortcut of that name would lead to what is no longer
         // installed there.
-        DeleteDesktopShortcuts(folders, record.name, record.game_id);
+        DeleteDesktopShortcuts(folders, record.name, record.game_id, installFolder);
         return;
     }
-    SaveDesktopShortcut(folders, record.name, record.game_id, link);
+    SaveDesktopShortcut(folders, record.name, record.game_id, link, installFolder);
 }
 
 void CMainWnd::FinishGameInstall(std::unique_ptr<GameInfo> record)

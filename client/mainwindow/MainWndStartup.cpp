@@ -86,7 +86,8 @@ void CMainWnd::OnCheckVersionReply(UINT_PTR newerVersion, UINT_PTR updateText)
 }
 
 // The program started is always the copy: the service's text only ever
-// becomes its parameters.
+// becomes its parameters. A copy that failed would start whatever "update"
+// already held, so nothing starts then.
 void CMainWnd::StartUpdater(const std::wstring& parameters)
 {
     const std::wstring source = g_appFolder + L"update.exe";
@@ -98,7 +99,8 @@ void CMainWnd::StartUpdater(const std::wstring& parameters)
     const std::wstring folder = g_appFolder + L"update";
     CreateFolderTree(folder);
     const std::wstring copy = folder + L"\\update.exe";
-    ::CopyFileW(source.c_str(), copy.c_str(), FALSE);
+    if (!::CopyFileW(source.c_str(), copy.c_str(), FALSE))
+        return;
     ::ShellExecuteW(nullptr, L"open", copy.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
 }
 

@@ -135,7 +135,7 @@ void CMainWnd::UninstallGame(CControlUI* sender)
     if (!AcceptRemovalFolder(record.name, installFolder))
         return;
     MarkNotInstalled(ConfigSection(L"game_", record.game_id));
-    DeleteGameShortcuts(record);
+    DeleteGameShortcuts(record, installFolder);
     StartRemoval({installFolder, RowKind::kGame, {id}, record.name},
                  {KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kGameEntries,
                   static_cast<uint32_t>(id)});
@@ -232,9 +232,9 @@ void CMainWnd::OnDeleteFilesFailed(UINT_PTR folder, UINT_PTR message)
     FinishRemoval(path, &leftovers);
 }
 
-void CMainWnd::DeleteGameShortcuts(const GameInfo& record)
+void CMainWnd::DeleteGameShortcuts(const GameInfo& record, const std::wstring& installFolder)
 {
-    DeleteDesktopShortcuts(SystemDesktopFolders(), record.name, record.game_id);
+    DeleteDesktopShortcuts(SystemDesktopFolders(), record.name, record.game_id, installFolder);
 }
 
 // ---- The Nexon Launcher -----------------------------------------------------

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <vector>
 
 namespace {
 
 // Windows refuses longer names in many places; the ".lnk" and a folder must
 // still fit a classic path.
 constexpr size_t kMaxShortcutNameChars = 120;
+// A link's target is at most a long path.
+constexpr size_t kMaxLinkTargetChars = 32768;
 
 // Starts COM for this thread and stops it again only when this start counted.
 class ScopedComStart
@@ -81,11 +84,40 @@ std::wstring InFolder(const std::wstring& folder, const std::wstring& fileName)
     return folder.empty() || IsPathSeparator(folder.back()) ? folder + fileName : folder + L"\\" + fileName;
 }
 
-void RemoveShortcutFiles(const DesktopFolders& folders, const std::wstring& fileName)
+// Where the saved shortcut leads; empty when the file is no shell link that
+// can be read.
+std::wstring ReadShellLinkTarget(const std::wstring& path)
+{
+    const ScopedComStart com;
+    if (!com.Usable())
+        return std::wstring();
+    ComRef<IShellLinkW> link;
+    ComRef<IPersistFile> file;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                reinterpret_cast<void**>(link.Receive()))) ||
+        FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()))) ||
+        FAILED(file->Load(path.c_str(), STGM_READ)))
+        return std::wstring();
+    std::vector<wchar_t> target(kMaxLinkTargetChars, L'\0');
+    if (FAILED(link->GetPath(target.data(), static_cast<int>(target.size()), nullptr, SLGP_RAWPATH)))
+        return std::wstring();
+    return target.data();
+}
+
+// A shortcut of the client's own: a plain file, no link to one elsewhere,
+// that leads into the folder the client put there. Anything else of that
+// name is another program's or the user's.
+bool IsOwnShortcut(const std::wstring& path, const std::wstring& ownFolder)
+{
+    return FileExists(path) && !IsLinkedName(path) && IsSameOrBelowFolder(ownFolder, ReadShellLinkTarget(path));
+}
+
+void RemoveShortcutFiles(const DesktopFolders& folders, const std::wstring& fileName, const std::wstring& ownFolder)
 {
     for (const std::wstring& folder : folders.removeFrom) {
-        if (!folder.empty())
-            DeleteFileW(InFolder(folder, fileName).c_str());
+        const std::wstring path = InFolder(folder, fileName);
+        if (!folder.empty() && IsOwnShortcut(path, ownFolder))
+            DeleteFileW(path.c_str());
     }
 }
 
@@ -143,13 +175,17 @@ std::wstring GameShortcutTarget(const std::wstring& installFolder, const std::ws
 }
 
 bool SaveDesktopShortcut(const DesktopFolders& folders, const std::wstring& name, const std::wstring& id,
-                         const ShellLinkDetails& link)
+                         const ShellLinkDetails& link, const std::wstring& ownFolder)
 {
     const std::wstring fileName = ShortcutFileName(name, id);
     if (fileName.empty() || folders.saveIn.empty())
         return false;
-    RemoveShortcutFiles(folders, fileName);
-    return WriteShellLink(InFolder(folders.saveIn, fileName), link);
+    RemoveShortcutFiles(folders, fileName, ownFolder);
+    const std::wstring path = InFolder(folders.saveIn, fileName);
+    // What still stands there is someone else's.
+    if (FileExists(path) || IsLinkedName(path))
+        return false;
+    return WriteShellLink(path, link);
 }
 
 ShellLinkDetails GameShortcut(const std::wstring& installFolder, const std::wstring& lnkApp)
@@ -161,9 +197,10 @@ ShellLinkDetails GameShortcut(const std::wstring& installFolder, const std::wstr
     return link;
 }
 
-void DeleteDesktopShortcuts(const DesktopFolders& folders, const std::wstring& name, const std::wstring& id)
+void DeleteDesktopShortcuts(const DesktopFolders& folders, const std::wstring& name, const std::wstring& id,
+                            const std::wstring& ownFolder)
 {
     const std::wstring fileName = ShortcutFileName(name, id);
     if (!fileName.empty())
-        RemoveShortcutFiles(folders, fileName);
+        RemoveShortcutFiles(folders, fileName, ownFolder);
 }

@@ -2,7 +2,9 @@
 // Desktop shortcuts of installed games. Their names come from the web
 // service's game names, which may hold anything: one cleaning rule names a
 // shortcut when it is made and when it is removed, and the cleaned name can
-// only ever be a file directly in a desktop folder. COM is started and
+// only ever be a file directly in a desktop folder. A name may also be that
+// of another program's shortcut, so only a shortcut that leads into the
+// game's own folder is ever replaced or removed. COM is started and
 // stopped around each use (balanced on every path) and every shell link
 // interface is released.
 
@@ -47,14 +49,21 @@ std::wstring ShortcutFileName(const std::wstring& name, const std::wstring& id);
 std::wstring GameShortcutTarget(const std::wstring& installFolder, const std::wstring& lnkApp);
 
 // Removes every shortcut of that name (ShortcutFileName) from the folders'
-// removeFrom, then saves the link in saveIn. False when no file name can be
-// formed or the link could not be made or saved; nothing is left then.
+// removeFrom that is the client's own: a plain file (not a link) whose target
+// lies in ownFolder (the game's install folder; the launcher's folder for a
+// launcher's game). Then saves the link in saveIn. False when no file name
+// can be formed, a file of that name that is not the client's stands in
+// saveIn (it stays as it is), or the link could not be made or saved;
+// nothing is left then.
 bool SaveDesktopShortcut(const DesktopFolders& folders, const std::wstring& name, const std::wstring& id,
-                         const ShellLinkDetails& link);
+                         const ShellLinkDetails& link, const std::wstring& ownFolder);
 
 // The game's shortcut: its program (GameShortcutTarget) with the program's
 // folder as working folder; an empty target when lnk_app is refused.
 ShellLinkDetails GameShortcut(const std::wstring& installFolder, const std::wstring& lnkApp);
 
-// Removes every shortcut of that name from the folders' removeFrom.
-void DeleteDesktopShortcuts(const DesktopFolders& folders, const std::wstring& name, const std::wstring& id);
+// Removes every shortcut of that name from the folders' removeFrom that is
+// the client's own for ownFolder, as SaveDesktopShortcut does; every other
+// file of that name stays.
+void DeleteDesktopShortcuts(const DesktopFolders& folders, const std::wstring& name, const std::wstring& id,
+                            const std::wstring& ownFolder);

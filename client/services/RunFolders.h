@@ -5,10 +5,16 @@
 
 #include <string>
 
-// Removes, with all they hold, the folders under TEMP whose long name begins
-// with the prefix (ignoring case) and whose run has ended: not the kept
-// folder (ending with "\" or empty), not made by a process that still runs
-// (the process id after the prefix; it may be filling the folder for a run
-// about to start), and not claimed by stillInUse. Links are not followed.
+// Removes, with all they hold, the folders under TEMP whose long name is
+// exactly the prefix (ignoring case) followed by "<process id>-<n>", as
+// MakeOwnFolder names them, and whose run has ended: not the kept folder
+// (ending with "\" or empty), not made by a process that still runs or that
+// may not be opened (it may be filling the folder for a run about to start),
+// and not claimed by stillInUse. Any other folder with the prefix is someone
+// else's and stays. Links are not followed.
 void RemoveEndedRunFolders(const std::wstring& prefix, const std::wstring& keptFolder,
                            bool (*stillInUse)(const std::wstring& folder));
+
+// True while the program file cannot be opened for writing: the system holds
+// a program so from its start (before it runs any code of its own) to its end.
+bool IsProgramRunning(const std::wstring& program);

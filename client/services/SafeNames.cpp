@@ -191,6 +191,13 @@ bool AbsolutePathPassesThroughLink(const std::wstring& path)
     return root == 0 || PassesThroughLink(path.substr(0, root), path);
 }
 
+bool IsLinkedName(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/");
+    return IsLinkPath(path) ||
+           (separator != std::wstring::npos && PassesThroughLink(path.substr(0, separator + 1), path));
+}
+
 bool IsSameOrBelowFolder(const std::wstring& folder, const std::wstring& path)
 {
     if (!IsAbsoluteFolder(folder) || !IsAbsoluteFolder(path))

@@ -38,6 +38,13 @@ bool PassesThroughLink(const std::wstring& base, const std::wstring& path);
 // path without such a root, which no deletion may take.
 bool AbsolutePathPassesThroughLink(const std::wstring& path);
 
+// True when the file's own name is a link (junction or symbolic link) or
+// leads elsewhere than its folder's place and that name (a file link that the
+// system follows even when asked for the link itself, as Wine does): writing
+// or deleting by that name would reach someone else's file. False for a
+// missing file.
+bool IsLinkedName(const std::wstring& path);
+
 // The absolute, normalised form with "\" separators and no trailing separator
 // (a root keeps its own); empty when it cannot be formed. Links stay as they
 // are written, so a path checked for links is the path that gets deleted.

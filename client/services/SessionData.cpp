@@ -1,6 +1,7 @@
 #include "services/SessionData.h"
 
 #include "services/FileUtil.h"
+#include "services/ProfileValue.h"
 
 #include <shlobj.h>
 
@@ -105,26 +106,31 @@ std::wstring CSessionData::GetConfigIniPath()
     return m_configIniPath;
 }
 
-std::wstring CSessionData::ReadConfigValue(const wchar_t* sectionFormat, int id, const wchar_t* key)
+std::optional<std::wstring> CSessionData::ReadConfigValue(const wchar_t* sectionFormat, int id, const wchar_t* key)
 {
     wchar_t section[32];
     swprintf(section, 32, sectionFormat, id);
-    // Values longer than 511 characters are cut there.
-    wchar_t value[512] = {};
-    GetPrivateProfileStringW(section, key, L"", value, 512, GetConfigIniPath().c_str());
-    return value;
+    return ReadProfileValue(GetConfigIniPath(), section, key);
 }
 
 std::wstring CSessionData::ReadInstallPath(const wchar_t* sectionFormat, int id)
 {
-    const std::wstring path = ReadConfigValue(sectionFormat, id, L"path");
-    const std::wstring installPath = ReadConfigValue(sectionFormat, id, L"install_path");
-    return installPath.empty() ? path : installPath;
+    // An unreadable install folder is no reason to take the download folder.
+    const std::optional<std::wstring> installPath = ReadConfigValue(sectionFormat, id, L"install_path");
+    if (!installPath || !installPath->empty())
+        return installPath.value_or(std::wstring());
+    return ReadConfigValue(sectionFormat, id, L"path").value_or(std::wstring());
 }
 
-std::wstring CSessionData::GetGamePath(int gameId) { return ReadConfigValue(L"game_%d", gameId, L"path"); }
+std::wstring CSessionData::GetGamePath(int gameId)
+{
+    return ReadConfigValue(L"game_%d", gameId, L"path").value_or(std::wstring());
+}
 std::wstring CSessionData::GetGameInstallPath(int gameId) { return ReadInstallPath(L"game_%d", gameId); }
-std::wstring CSessionData::GetPluginPath(int pluginId) { return ReadConfigValue(L"plugin_%d", pluginId, L"path"); }
+std::wstring CSessionData::GetPluginPath(int pluginId)
+{
+    return ReadConfigValue(L"plugin_%d", pluginId, L"path").value_or(std::wstring());
+}
 std::wstring CSessionData::GetPluginInstallPath(int pluginId) { return ReadInstallPath(L"plugin_%d", pluginId); }
 
 void CSessionData::SetTask(DWORD threadId, volatile uint8_t* runFlag, const TaskItem& item)

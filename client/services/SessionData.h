@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 // The item a task works on: its kind (1 game, 2 plug-in, 3 accelerator) and
@@ -104,7 +105,8 @@ public:
     // the first call and the path is kept for the process.
     std::wstring GetConfigIniPath();
     // Download folder ("path") and install folder ("install_path", else
-    // "path") of the section "game_%d" or "plugin_%d"; empty when missing.
+    // "path") of the section "game_%d" or "plugin_%d"; empty when missing or
+    // too long to read whole (ReadProfileValue).
     std::wstring GetGamePath(int gameId);
     std::wstring GetGameInstallPath(int gameId);
     std::wstring GetPluginPath(int pluginId);
@@ -140,7 +142,7 @@ public:
     static std::wstring GetJiasuqiIcon(const std::wstring& softwareId);
 
 private:
-    std::wstring ReadConfigValue(const wchar_t* sectionFormat, int id, const wchar_t* key);
+    std::optional<std::wstring> ReadConfigValue(const wchar_t* sectionFormat, int id, const wchar_t* key);
     std::wstring ReadInstallPath(const wchar_t* sectionFormat, int id);
 
     CCritLock m_fieldLock;

@@ -1,6 +1,7 @@
 #include "services/WriteLogFile.h"
 
 #include "services/FileUtil.h"
+#include "services/SafeNames.h"
 
 #include <windows.h>
 
@@ -41,7 +42,7 @@ void CWriteLogFile::SetLogPath(const std::wstring& path, int capKb)
 {
     CCritLockGuard guard(&m_lock);
     unsigned long size = GetFileSize(path);
-    if (IsOverCap(size, capKb) || size == 0)
+    if ((IsOverCap(size, capKb) || size == 0) && !IsLinkedName(path))
         DeleteFileW(path.c_str());
     m_path = path;
     m_capKb = capKb;
@@ -91,6 +92,9 @@ void CWriteLogFile::AppendEntry(const wchar_t* sourceFile, int line, const wchar
         std::wstring entry = EntryPrefix(sourceFile ? sourceFile : L"", line);
         entry.append(text, length);
         entry += L"\r\n";
+        // A link put in the log's place leads into someone else's file.
+        if (IsLinkedName(m_path))
+            return;
         DeleteIfOverCap();
         const bool existed = FileExists(m_path);
         FILE* file = _wfopen(m_path.c_str(), L"ab+");

@@ -6,7 +6,9 @@
 
 // Appends time-stamped entries to one UTF-16 little-endian log file with a
 // byte-order mark. Every thread writes through the one instance g_logFile;
-// a file over the size cap is deleted before the next entry.
+// a file over the size cap is deleted before the next entry. A log name that
+// is a link (IsLinkedName) is neither deleted nor written through: the entry
+// is lost instead.
 class CWriteLogFile
 {
 public:

@@ -38,3 +38,22 @@ ShellLinkContents ReadShellLinkFile(const std::wstring& path)
         CoUninitialize();
     return contents;
 }
+
+bool WriteShellLinkFile(const std::wstring& path, const std::wstring& target)
+{
+    const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    const bool saved = SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                                  reinterpret_cast<void**>(&link))) &&
+                       SUCCEEDED(link->SetPath(target.c_str())) &&
+                       SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+                       SUCCEEDED(file->Save(path.c_str(), TRUE));
+    if (file)
+        file->Release();
+    if (link)
+        link->Release();
+    if (SUCCEEDED(started))
+        CoUninitialize();
+    return saved;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// Reads a saved shell link back, for tests of the shortcuts the client makes.
+// Reads a saved shell link back, for tests of the shortcuts the client makes,
+// and writes the shortcuts of other programs that it must leave alone.
 
 #include <string>
 
@@ -14,3 +15,6 @@ struct ShellLinkContents
 };
 
 ShellLinkContents ReadShellLinkFile(const std::wstring& path);
+
+// Saves a shell link to the target at the path; false when it could not.
+bool WriteShellLinkFile(const std::wstring& path, const std::wstring& target);

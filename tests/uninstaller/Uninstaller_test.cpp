@@ -5,6 +5,7 @@
 #include "uninstaller/ClientProcesses.h"
 #include "uninstaller/UninstallEntry.h"
 
+#include "EndedProcess.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "services/TextConvert.h"
@@ -380,6 +381,67 @@ TEST(UninstallerRelocation, RunsLeaveNoFolderButTheOneStillGoing)
         EXPECT_FALSE(fs::exists(image.parent_path() / L"uninstall.log"));
     }
     EXPECT_LE(CopyFoldersIn(installation.m_temp).size(), 1u);
+    EXPECT_TRUE(installation.Untouched());
+}
+
+// The first start ends as soon as its copy started, but the copy takes its
+// hold on its folder only once it runs: a second start in that gap must not
+// take the first copy's list away. A copy started and not yet running stands
+// for that gap, in a folder named after a process that has ended.
+TEST(UninstallerRelocation, ACopyStartedButNotYetHoldingItsFolderKeepsIt)
+{
+    Installation installation;
+    const DWORD ended = EndedProcessId();
+    ASSERT_NE(ended, 0u);
+    const std::wstring first = installation.m_temp + L"\\CalverinUninstall-" + std::to_wstring(ended) + L"-0\\";
+    fs::create_directories(first);
+    ASSERT_TRUE(
+        CopyFileW((installation.m_install + L"uninstall.exe").c_str(), (first + L"uninstall.exe").c_str(), FALSE));
+    ASSERT_TRUE(
+        CopyFileW((installation.m_install + L"uninstall.dat").c_str(), (first + L"uninstall.dat").c_str(), FALSE));
+    HANDLE thread = nullptr;
+    HANDLE firstCopy = installation.Start(first + L"uninstall.exe", installation.m_temp.c_str(), &thread);
+    ASSERT_NE(firstCopy, nullptr);
+
+    EXPECT_EQ(installation.RunFromInstall(), 0u);
+    HWND window = WaitForUninstallerWindow();
+    ASSERT_NE(window, nullptr);
+    WindowProcess second(window);
+    EXPECT_TRUE(fs::exists(first + L"uninstall.dat"));
+    EXPECT_TRUE(fs::exists(first + L"uninstall.exe"));
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, second), 0u);
+
+    TerminateProcess(firstCopy, 0);
+    WaitForSingleObject(firstCopy, kLimitMs);
+    CloseHandle(thread);
+    CloseHandle(firstCopy);
+    EXPECT_TRUE(installation.Untouched());
+}
+
+// An ending copy deletes its list and log by name: a name that someone made
+// a link meanwhile leads to their file, which stays, as does the link.
+TEST(UninstallerRelocation, AnEndingCopyDeletesNothingThroughALinkInItsFolder)
+{
+    Installation installation;
+    ScratchFolder elsewhere;
+    EXPECT_EQ(installation.RunFromInstall(), 0u);
+    HWND window = WaitForUninstallerWindow();
+    ASSERT_NE(window, nullptr);
+    WindowProcess copy(window);
+    const std::wstring inScratch = L"temp\\" + fs::path(copy.ImagePath()).parent_path().filename().wstring() + L"\\";
+    const fs::path folder = installation.m_scratch.File(inScratch);
+    for (const wchar_t* name : {L"uninstall.dat", L"uninstall.log"}) {
+        const std::wstring own = (folder / name).wstring();
+        ASSERT_TRUE(!fs::exists(own) || DeleteFileW(own.c_str()));
+        const std::wstring target = elsewhere.WriteFile(name, "the user's");
+        ASSERT_TRUE(installation.m_scratch.LinkOnHost(inScratch + name, HostPathOf(target)));
+    }
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, copy), 0u);
+    for (const wchar_t* name : {L"uninstall.dat", L"uninstall.log"}) {
+        SCOPED_TRACE(WideToUtf8(name));
+        EXPECT_EQ(ScratchFolder::ReadFile(elsewhere.File(name)), "the user's");
+        EXPECT_TRUE(EntryExists((folder / name).wstring()));
+    }
     EXPECT_TRUE(installation.Untouched());
 }
 

@@ -225,14 +225,19 @@ TEST_F(FolderWindows, APickedPluginFolderFindsTheGamesAddOnsFolder)
     EXPECT_EQ(Narrow(install), Narrow(addOns));
 }
 
-// Typed folders come back as typed when absolute or empty; a relative one is
-// refused with its box and the window stays open for a better one.
-TEST_F(FolderWindows, TypedFoldersComeBackAsTypedUnlessNotAbsolute)
+// Typed folders come back as typed when absolute or empty; a relative one,
+// or one too long for config.ini to keep whole, is refused with its box and
+// the window stays open for a better one.
+TEST_F(FolderWindows, TypedFoldersComeBackAsTypedUnlessNotAbsoluteOrTooLong)
 {
+    // The longest folder that config.ini keeps whole, with the separator
+    // that is stored after it.
+    const std::wstring longest = L"E:\\" + std::wstring(507, L'g') + L"\\";
+    ASSERT_EQ(longest.size(), 511u);
     const struct
     {
         const char* what;
-        LPCWSTR download, install;
+        std::wstring download, install;
         bool refused;
     } cases[] = {
         {"two drive folders", L"D:\\Down\\", L"E:\\Games\\Star", false},
@@ -241,6 +246,10 @@ TEST_F(FolderWindows, TypedFoldersComeBackAsTypedUnlessNotAbsolute)
         {"a relative download folder", L"Games\\Down", L"D:\\Games\\", true},
         {"a drive without separator", L"D:Down", L"D:\\Games\\", true},
         {"a rooted install folder without drive", L"D:\\Down\\", L"\\Games\\", true},
+        {"the longest folders stored whole", longest, longest, false},
+        {"a download folder one character too long", L"D:\\d" + longest.substr(3), longest, true},
+        {"an install folder too long once its separator is stored", longest,
+         longest.substr(0, longest.size() - 1) + L"g", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,8 +258,8 @@ TEST_F(FolderWindows, TypedFoldersComeBackAsTypedUnlessNotAbsolute)
         ProbedSetPathWnd window(FolderMode::Game, download, install, L"Star");
         bool boxShown = false, stayed = false;
         const int result = RunDialog(window, L"ok_btn", [&](HWND handle) {
-            window.FindControl(L"download_path_edit")->SetText(c.download);
-            window.FindControl(L"install_path_edit")->SetText(c.install);
+            window.FindControl(L"download_path_edit")->SetText(c.download.c_str());
+            window.FindControl(L"install_path_edit")->SetText(c.install.c_str());
             ClickAt(handle, window.FindControl(L"ok_btn"));
             RunFromTheLoopWhen([] { return VisibleWindow(L"CMsgBoxWnd") != nullptr; },
                                [&, handle] {

@@ -155,7 +155,8 @@ TEST_F(MainWndSignIn, UpToDateTheChainEndsInTheSignInWindowWhoseClosingEndsTheCl
 
 // Whatever the user answers to the update offer, the client ends; only
 // "立即更新" with an updater beside the client starts the copied updater,
-// with the service's text as its parameters.
+// with the service's text as its parameters. A copy that cannot be made
+// starts nothing: not whatever program "update" already held.
 TEST_F(MainWndSignIn, AnOfferedUpdateEndsTheClientAndStartsOnlyTheCopiedUpdater)
 {
     const std::string updater = ScratchFolder::ReadFile(BuildTreePath(L"tests\\test_updater.exe"));
@@ -168,11 +169,13 @@ TEST_F(MainWndSignIn, AnOfferedUpdateEndsTheClientAndStartsOnlyTheCopiedUpdater)
         LPCWSTR answer;   // the box's button
         bool missingBox;  // a second box says the updater is missing
         bool updaterStarts;
+        bool copyHeld;  // the program in "update" is open, so the copy fails
     } cases[] = {
-        {"update", true, L"msgbox_ok", false, true},
-        {"quit", true, L"msgbox_cancel", false, false},
-        {"closed", true, L"close_btn", false, false},
-        {"update without an updater", false, L"msgbox_ok", true, false},
+        {"update", true, L"msgbox_ok", false, true, false},
+        {"quit", true, L"msgbox_cancel", false, false, false},
+        {"closed", true, L"close_btn", false, false, false},
+        {"update without an updater", false, L"msgbox_ok", true, false, false},
+        {"update whose copy fails", true, L"msgbox_ok", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,8 +187,13 @@ TEST_F(MainWndSignIn, AnOfferedUpdateEndsTheClientAndStartsOnlyTheCopiedUpdater)
         if (c.updaterPresent) {
             client.Folder().WriteFile(L"update.exe", updater);
             CreateDirectoryW(client.Folder().File(L"update").c_str(), nullptr);
-            client.Folder().WriteFile(L"update\\update.exe", "an older updater");
+            client.Folder().WriteFile(L"update\\update.exe", c.copyHeld ? updater : "an older updater");
         }
+        const std::wstring copy = client.Folder().File(L"update\\update.exe");
+        // Readers and the loader may still open it; no writer may.
+        const HANDLE held = c.copyHeld ? CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)
+                                       : INVALID_HANDLE_VALUE;
         HANDLE process = Start(client);
         HWND box = WaitForWindow(process, L"CMsgBoxWnd");
         ASSERT_NE(box, nullptr);
@@ -199,7 +207,8 @@ TEST_F(MainWndSignIn, AnOfferedUpdateEndsTheClientAndStartsOnlyTheCopiedUpdater)
         }
         EXPECT_EQ(WaitForExit(process), 0u);
         EXPECT_EQ(Requests(kConfigPath), 0u);
-        const std::wstring copy = client.Folder().File(L"update\\update.exe");
+        if (held != INVALID_HANDLE_VALUE)
+            CloseHandle(held);
         const std::wstring started = copy + L".cmdline";
         if (c.updaterStarts) {
             EXPECT_EQ(ScratchFolder::ReadFile(copy), updater) << "the copy in \"update\" is overwritten";
@@ -212,7 +221,7 @@ TEST_F(MainWndSignIn, AnOfferedUpdateEndsTheClientAndStartsOnlyTheCopiedUpdater)
         } else {
             Sleep(500);
             EXPECT_FALSE(EntryExists(started)) << "no updater may start";
-            if (c.updaterPresent) {
+            if (c.updaterPresent && !c.copyHeld) {
                 EXPECT_EQ(ScratchFolder::ReadFile(copy), "an older updater");
             }
         }

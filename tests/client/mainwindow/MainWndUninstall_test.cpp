@@ -10,6 +10,7 @@
 #include "DialogTexts.h"
 #include "MainWndRowsFixture.h"
 #include "RefService.h"
+#include "ShellLinkFile.h"
 #include "dialogs/DialogWnd.h"
 #include "services/AcceleratorPrograms.h"
 #include "services/DesktopShortcuts.h"
@@ -244,7 +245,8 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
     config.Set(L"game_301", L"installed", L"1");
     const std::wstring shortcut =
         ShellFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\" + ShortcutFileName(L"龙纹三零一", L"301");
-    ASSERT_EQ(WriteStringToFile("link", shortcut), 1);
+    // The client's own shortcut: it leads into the game's folder.
+    ASSERT_TRUE(WriteShellLinkFile(shortcut, both + L"game.exe"));
     // 302: downloads elsewhere.
     const std::wstring downloads = folder.File(L"d302\\");
     const std::wstring install = folder.File(L"i302\\");

@@ -88,7 +88,8 @@ TEST_F(DesktopShortcutsTest, ServiceNamesBecomeOneSafeFileOnTheDesktopAndGoAgain
         SCOPED_TRACE(WideToUtf8(c.name));
         EXPECT_EQ(ShortcutFileName(c.name, L"301"), c.file);
 
-        ASSERT_TRUE(SaveDesktopShortcut(m_folders, c.name, L"301", GameShortcut(m_install, L"Game\\Game.exe")));
+        ASSERT_TRUE(
+            SaveDesktopShortcut(m_folders, c.name, L"301", GameShortcut(m_install, L"Game\\Game.exe"), m_install));
         EXPECT_EQ(FilesBelow(m_scratch.File(L"desktops")),
                   std::vector<std::wstring>{L"shell\\" + std::wstring(c.file)});
         // Nothing where the raw name would have led either.
@@ -99,19 +100,20 @@ TEST_F(DesktopShortcutsTest, ServiceNamesBecomeOneSafeFileOnTheDesktopAndGoAgain
         EXPECT_EQ(FilesBelow(m_install), std::vector<std::wstring>{L"Game\\Game.exe"});
 
         m_scratch.WriteFile(L"desktops\\shell\\neighbour.lnk", "other");
-        DeleteDesktopShortcuts(m_folders, c.name, L"301");
+        DeleteDesktopShortcuts(m_folders, c.name, L"301", m_install);
         EXPECT_EQ(FilesBelow(m_scratch.File(L"desktops")), std::vector<std::wstring>{L"shell\\neighbour.lnk"});
         fs::remove(m_scratch.File(L"desktops\\shell\\neighbour.lnk"));
     }
     EXPECT_EQ(ShortcutFileName(L"..", L"?"), L"_.lnk");
     EXPECT_EQ(ShortcutFileName(L"..", L". "), L"");
-    EXPECT_FALSE(SaveDesktopShortcut(m_folders, L"", L"", GameShortcut(m_install, L"Game\\Game.exe")));
+    EXPECT_FALSE(SaveDesktopShortcut(m_folders, L"", L"", GameShortcut(m_install, L"Game\\Game.exe"), m_install));
     EXPECT_EQ(ShortcutFileName(std::wstring(300, L'x'), L"1").size(), 120u + 4u);
 }
 
 TEST_F(DesktopShortcutsTest, TheTargetIsTheGamesProgramAndNeverOutsideItsFolder)
 {
-    ASSERT_TRUE(SaveDesktopShortcut(m_folders, L"Iron Harbor", L"301", GameShortcut(m_install, L"Game/Game.exe")));
+    ASSERT_TRUE(
+        SaveDesktopShortcut(m_folders, L"Iron Harbor", L"301", GameShortcut(m_install, L"Game/Game.exe"), m_install));
     const ShellLinkContents link = ReadShellLinkFile(m_folders.saveIn + L"\\Iron Harbor.lnk");
     ASSERT_TRUE(link.read);
     EXPECT_EQ(link.target, m_install + L"\\Game\\Game.exe");
@@ -140,21 +142,57 @@ TEST_F(DesktopShortcutsTest, TheTargetIsTheGamesProgramAndNeverOutsideItsFolder)
 
 TEST_F(DesktopShortcutsTest, TheSameNameTwiceReplacesTheShortcutOnEveryDesktop)
 {
-    m_scratch.WriteFile(L"desktops\\common\\Iron Harbor.lnk", "old");
-    m_scratch.WriteFile(L"desktops\\user\\Iron Harbor.lnk", "old");
+    // Older shortcuts of the client's, into the install folder.
+    for (const wchar_t* desktop : {L"desktops\\common\\Iron Harbor.lnk", L"desktops\\user\\Iron Harbor.lnk"})
+        ASSERT_TRUE(WriteShellLinkFile(m_scratch.File(desktop), m_install + L"\\Game\\Old.exe"));
     fs::create_directories(m_scratch.File(L"install\\Other"));
     m_scratch.WriteFile(L"install\\Other\\Other.exe", "MZ");
-    ASSERT_TRUE(SaveDesktopShortcut(m_folders, L"Iron Harbor", L"301", GameShortcut(m_install, L"Game\\Game.exe")));
-    ASSERT_TRUE(SaveDesktopShortcut(m_folders, L"Iron Harbor", L"302", GameShortcut(m_install, L"Other\\Other.exe")));
+    ASSERT_TRUE(
+        SaveDesktopShortcut(m_folders, L"Iron Harbor", L"301", GameShortcut(m_install, L"Game\\Game.exe"), m_install));
+    ASSERT_TRUE(SaveDesktopShortcut(m_folders, L"Iron Harbor", L"302", GameShortcut(m_install, L"Other\\Other.exe"),
+                                    m_install));
     EXPECT_EQ(FilesBelow(m_scratch.File(L"desktops")), std::vector<std::wstring>{L"shell\\Iron Harbor.lnk"});
     EXPECT_EQ(ReadShellLinkFile(m_folders.saveIn + L"\\Iron Harbor.lnk").target, m_install + L"\\Other\\Other.exe");
+}
+
+// A game's name may be another program's shortcut name: only a shortcut that
+// leads into the game's install folder is the client's to replace or
+// remove. A shortcut name that is itself a link is never deleted through.
+TEST_F(DesktopShortcutsTest, ShortcutsOfOtherProgramsWithTheGamesNameStay)
+{
+    fs::create_directories(m_scratch.File(L"other"));
+    const std::wstring browser = m_scratch.WriteFile(L"other\\Browser.exe", "MZ");
+    for (const std::wstring& desktop : m_folders.removeFrom)
+        ASSERT_TRUE(WriteShellLinkFile(desktop + L"\\Browser.lnk", browser));
+    const std::wstring notes = m_scratch.WriteFile(L"desktops\\user\\Notes.lnk", "my notes");
+    ScratchFolder elsewhere;
+    const std::wstring kept = elsewhere.File(L"Iron Harbor.lnk");
+    ASSERT_TRUE(WriteShellLinkFile(kept, m_install + L"\\Game\\Game.exe"));
+    ASSERT_TRUE(m_scratch.LinkOnHost(L"desktops\\user\\Iron Harbor.lnk", HostPathOf(kept)));
+
+    const ShellLinkDetails game = GameShortcut(m_install, L"Game\\Game.exe");
+    EXPECT_FALSE(SaveDesktopShortcut(m_folders, L"Browser", L"301", game, m_install))
+        << "the user's shortcut stands there";
+    EXPECT_TRUE(SaveDesktopShortcut(m_folders, L"Iron Harbor", L"302", game, m_install));
+    DeleteDesktopShortcuts(m_folders, L"Browser", L"301", m_install);
+    DeleteDesktopShortcuts(m_folders, L"Notes", L"303", m_install);
+    DeleteDesktopShortcuts(m_folders, L"Iron Harbor", L"302", m_install);
+
+    for (const std::wstring& desktop : m_folders.removeFrom) {
+        SCOPED_TRACE(WideToUtf8(desktop));
+        EXPECT_EQ(ReadShellLinkFile(desktop + L"\\Browser.lnk").target, browser);
+    }
+    EXPECT_EQ(ScratchFolder::ReadFile(notes), "my notes");
+    EXPECT_EQ(ReadShellLinkFile(kept).target, m_install + L"\\Game\\Game.exe");
+    EXPECT_TRUE(EntryExists(m_scratch.File(L"desktops\\user\\Iron Harbor.lnk")));
+    EXPECT_FALSE(EntryExists(m_folders.saveIn + L"\\Iron Harbor.lnk")) << "the client's own shortcut went";
 }
 
 TEST_F(DesktopShortcutsTest, ComIsLeftAsEachThreadHadIt)
 {
     // A thread without COM has none afterwards: the start was undone.
     std::thread([this] {
-        EXPECT_TRUE(SaveDesktopShortcut(m_folders, L"A", L"1", GameShortcut(m_install, L"Game\\Game.exe")));
+        EXPECT_TRUE(SaveDesktopShortcut(m_folders, L"A", L"1", GameShortcut(m_install, L"Game\\Game.exe"), m_install));
         const HRESULT again = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         EXPECT_EQ(again, S_OK);
         CoUninitialize();
@@ -162,7 +200,7 @@ TEST_F(DesktopShortcutsTest, ComIsLeftAsEachThreadHadIt)
     // A thread in the other model still gets its link and keeps its own start.
     std::thread([this] {
         ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
-        EXPECT_TRUE(SaveDesktopShortcut(m_folders, L"B", L"2", GameShortcut(m_install, L"Game\\Game.exe")));
+        EXPECT_TRUE(SaveDesktopShortcut(m_folders, L"B", L"2", GameShortcut(m_install, L"Game\\Game.exe"), m_install));
         EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
         CoUninitialize();
         CoUninitialize();
@@ -186,10 +224,10 @@ TEST(PrefixDesktopTest, TheLauncherGameShortcutIsSavedOnThePrefixesOwnDesktopAnd
 
     const std::wstring name = L"HIT2-test-" + std::to_wstring(GetCurrentProcessId());
     const std::wstring path = folders.saveIn + L"\\" + name + L".lnk";
-    ASSERT_TRUE(SaveDesktopShortcut(folders, name, L"12",
-                                    NexonGameShortcut(L"C:\\Nexon\\nexon_launcher.exe", L"C:\\Games\\HIT2\\")));
+    ASSERT_TRUE(SaveDesktopShortcut(
+        folders, name, L"12", NexonGameShortcut(L"C:\\Nexon\\nexon_launcher.exe", L"C:\\Games\\HIT2\\"), L"C:\\Nexon"));
     const ShellLinkContents link = ReadShellLinkFile(path);
-    DeleteDesktopShortcuts(folders, name, L"12");
+    DeleteDesktopShortcuts(folders, name, L"12", L"C:\\Nexon");
     ASSERT_TRUE(link.read);
     EXPECT_EQ(link.target, L"C:\\Nexon\\nexon_launcher.exe");
     EXPECT_EQ(link.arguments, L"nxl://launch/59767");

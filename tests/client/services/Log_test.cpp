@@ -1,6 +1,7 @@
 // The log writer on real files: byte-order mark, entry layout, the size cap,
 // the cut of formatted text and writers on several threads.
 #include "ScratchFolder.h"
+#include "TestPaths.h"
 #include "services/WriteLogFile.h"
 
 #include <windows.h>
@@ -195,6 +196,45 @@ TEST_F(LogTest, AnUnwritablePathLosesTheEntryQuietly)
     log.WriteLog(L"f", 1, L"lost");
     log.WriteLogFormat(L"f", 2, L"%s", L"lost");
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str()));
+}
+
+// A log name that is a link leads to a file of someone else's: the writer
+// neither deletes it (an empty or oversized target) nor writes into it,
+// whether the link was there when the path was set or came later, and
+// leaves the link itself in place.
+TEST_F(LogTest, ALogNameThatIsALinkIsNeitherDeletedNorWrittenThrough)
+{
+    ScratchFolder elsewhere;
+    const std::string oversized(kCapBytes + 10, 'u');
+    const struct
+    {
+        const char* what;
+        std::string content;
+        bool linkedAfterSetting;
+    } cases[] = {
+        {"an empty file", "", false},
+        {"an oversized file", oversized, false},
+        {"notes", "my notes", false},
+        {"notes linked once the path was set", "my notes", true},
+    };
+    int linkNumber = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring name = L"log" + std::to_wstring(++linkNumber) + L".txt";
+        const std::wstring target = elsewhere.WriteFile(name, c.content);
+        const std::wstring link = m_folder.File(name);
+        CWriteLogFile log;
+        if (c.linkedAfterSetting)
+            log.SetLogPath(link, 1024);
+        ASSERT_TRUE(m_folder.LinkOnHost(name, HostPathOf(target)));
+        if (!c.linkedAfterSetting)
+            log.SetLogPath(link, 1024);
+        EXPECT_TRUE(EntryExists(target));
+        log.WriteLog(L"f", 1, L"entry");
+        log.WriteLogFormat(L"f", 2, L"%s", L"entry");
+        EXPECT_EQ(ScratchFolder::ReadFile(target), c.content);
+        EXPECT_TRUE(EntryExists(link)) << "the link stays";
+    }
 }
 
 TEST_F(LogTest, EntriesFromManyThreadsStayWhole)

@@ -212,6 +212,8 @@ TEST(ConfigIni, LivesInLocalAppDataAndIsFoundOnce)
     EXPECT_EQ(session.GetConfigIniPath(), path);
 }
 
+// A value too long to read whole reads as nothing: an unreadable install
+// folder never falls back to the download folder.
 TEST(ConfigIni, FolderReadersFallBackFromInstallPathToPath)
 {
     CSessionData session;
@@ -224,6 +226,11 @@ TEST(ConfigIni, FolderReadersFallBackFromInstallPathToPath)
     config.Set(L"plugin_9101", L"path", L"G:\\plug");
     config.Set(L"plugin_9101", L"install_path", L"H:\\plug");
     config.Set(L"plugin_9102", L"path", std::wstring(600, L'p'));
+    // Cut at 511 characters this install folder would name exactly its parent.
+    const std::wstring parent = L"C:\\" + std::wstring(507, L'a') + L"\\";
+    config.Set(L"game_9104", L"path", L"D:\\dl");
+    config.Set(L"game_9104", L"install_path", parent + L"MyGame-Longname01\\");
+    config.Set(L"game_9105", L"path", parent);
 
     struct Case
     {
@@ -237,7 +244,10 @@ TEST(ConfigIni, FolderReadersFallBackFromInstallPathToPath)
         {session.GetGameInstallPath(9103), L"F:\\only"},
         {session.GetPluginPath(9101), L"G:\\plug"},
         {session.GetPluginInstallPath(9101), L"H:\\plug"},
-        {session.GetPluginPath(9102), std::wstring(511, L'p')},
+        {session.GetPluginPath(9102), L""},
+        {session.GetGameInstallPath(9104), L""},
+        {session.GetGamePath(9105), parent},
+        {session.GetGameInstallPath(9105), parent},
         {session.GetGamePath(9199), L""},
         {session.GetGameInstallPath(9199), L""},
         {session.GetPluginInstallPath(9101 + 1000), L""},

@@ -1,0 +1,17 @@
+#pragma once
+// config.ini holds the folders that downloads, unpacking and removal act on.
+// A value cut at the end of a buffer could name another folder (a 529-
+// character folder cut at 511 named exactly its parent), so a value longer
+// than the limit reads as unreadable, never cut; the folder window refuses a
+// folder that would not fit.
+
+#include <optional>
+#include <string>
+
+// The longest value that reads back whole.
+inline constexpr size_t kMaxProfileValueChars = 511;
+
+// The value of the key in the section of the file; empty when missing,
+// nullopt when longer than kMaxProfileValueChars.
+std::optional<std::wstring> ReadProfileValue(const std::wstring& file, const std::wstring& section,
+                                             const std::wstring& key);
