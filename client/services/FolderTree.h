@@ -6,11 +6,13 @@
 #include <string>
 
 // False for a folder that a deletion must never touch: an empty or relative
-// path, a drive or share root, and any folder that is or holds the current
-// folder, the Windows or system folder, a
-// program-files folder, the user's profile, desktop, documents or
-// application-data folders or their all-users counterparts. Compared on
-// full, long paths ignoring case, "/" and trailing separators.
+// path, a drive or share root, any folder that is or holds the current
+// folder, a program-files folder (the 64-bit ones too, whatever the process),
+// the user's profile, desktop, documents or application-data folders or their
+// all-users counterparts, and any folder at, above or below the Windows or
+// system folder, the system's "Microsoft" folder of ProgramData or a Start
+// menu. Compared on full, long paths ignoring case, "/" and trailing
+// separators.
 bool IsDeletableFolder(const std::wstring& folder);
 
 // Why IsDeletableFolder refuses a folder.
@@ -20,7 +22,7 @@ enum class FolderRefusal
     kNotAbsolute,           // empty or relative
     kRoot,                  // a drive or share root
     kHoldsCurrentFolder,    // is or holds the current folder
-    kHoldsProtectedFolder,  // is or holds a system, program or user folder
+    kHoldsProtectedFolder,  // is or holds a system, program or user folder, or lies in the system's
 };
 FolderRefusal RefusalOf(const std::wstring& folder);
 
