@@ -117,17 +117,21 @@ bool TouchesSystemTree(const std::wstring& full)
     return false;
 }
 
-bool IsLink(DWORD attributes)
-{
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
 bool IsDotEntry(const wchar_t* name) { return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0; }
 
 bool SamePath(const std::wstring& a, const std::wstring& b)
 {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
+}
+
+bool IsKeptFolder(const std::wstring& path, const std::vector<std::wstring>& keptFolders)
+{
+    for (const std::wstring& kept : keptFolders) {
+        if (IsSameOrBelowFolder(kept, path))
+            return true;
+    }
+    return false;
 }
 
 void DeleteOrFlag(const std::wstring& path, bool& failed)
@@ -150,7 +154,7 @@ bool IsFollowedFileLink(const std::wstring& resolvedFolder, const std::wstring& 
 // The recursion behind DeleteFolderTree, on a folder already accepted;
 // resolvedFolder is where the system takes it (empty when unknown).
 void DeleteContents(const std::wstring& folder, const std::wstring& resolvedFolder, const std::wstring& keep,
-                    bool& failed)
+                    const std::vector<std::wstring>& keptFolders, bool& failed)
 {
     WIN32_FIND_DATAW entry;
     const HANDLE search = FindFirstFileW((folder + L"*.*").c_str(), &entry);
@@ -165,10 +169,12 @@ void DeleteContents(const std::wstring& folder, const std::wstring& resolvedFold
         const bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
         if (isFolder && IsLink(entry.dwFileAttributes))
             RemoveDirectoryW(path.c_str());  // the link alone; what it points to stays
+        else if (isFolder && IsKeptFolder(path, keptFolders))
+            continue;  // whole, and the folders holding it stay with it
         else if (isFolder)
             DeleteContents(path + L"\\",
                            resolvedFolder.empty() ? resolvedFolder : resolvedFolder + L"\\" + entry.cFileName, keep,
-                           failed);
+                           keptFolders, failed);
         else if (IsFollowedFileLink(resolvedFolder, path, entry.cFileName))
             failed = true;  // the link stays: deleting it here would delete what it points to
         else if (!SamePath(path, keep))
@@ -221,7 +227,18 @@ FolderRefusal RefusalOf(const std::wstring& folder)
 
 bool IsDeletableFolder(const std::wstring& folder) { return RefusalOf(folder) == FolderRefusal::kNone; }
 
+bool IsLink(DWORD attributes)
+{
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool& failed)
+{
+    DeleteFolderTree(folder, keep, {}, failed);
+}
+
+void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep,
+                      const std::vector<std::wstring>& keptFolders, bool& failed)
 {
     if (!IsDeletableFolder(folder)) {
         WRITE_LOG_FORMAT(L"refused to delete the folder \"%s\"", folder.c_str());
@@ -232,8 +249,10 @@ void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool
     // doubled separators is still recognised and kept.
     const std::wstring full = FullPathWithoutSeparator(folder);
     const std::wstring fullKeep = keep.empty() ? keep : FullPathWithoutSeparator(keep);
+    if (IsKeptFolder(full, keptFolders))
+        return;
     if (IsLink(GetFileAttributesW(full.c_str())))
         RemoveDirectoryW(full.c_str());
     else
-        DeleteContents(full + L"\\", ResolvedPath(full), fullKeep, failed);
+        DeleteContents(full + L"\\", ResolvedPath(full), fullKeep, keptFolders, failed);
 }

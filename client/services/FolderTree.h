@@ -3,7 +3,10 @@
 // symbolic link inside goes as a link, and what it points to stays whole.
 // Shared by the client's folder workers and the uninstaller.
 
+#include <windows.h>
+
 #include <string>
+#include <vector>
 
 // False for a folder that a deletion must never touch: an empty or relative
 // path, a drive or share root, any folder that is or holds the current
@@ -32,6 +35,9 @@ FolderRefusal RefusalOf(const std::wstring& folder);
 // the path cannot be opened.
 std::wstring ResolvedPath(const std::wstring& path);
 
+// True for attributes of a junction or symbolic link; false for invalid ones.
+bool IsLink(DWORD attributes);
+
 // Deletes the folder's contents and then the folder, except the file whose path
 // equals keep (ignoring case). A file that cannot be deleted stays and sets
 // failed; folders that still hold something stay silently. Links (junctions,
@@ -40,3 +46,7 @@ std::wstring ResolvedPath(const std::wstring& path);
 // (IsDeletableFolder) is left whole and sets failed. Ends early on a stop
 // request of the worker thread.
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool& failed);
+// The same, leaving whole every sub-folder that is one of keptFolders (full
+// paths in any spelling), and with it the folders that hold it.
+void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep,
+                      const std::vector<std::wstring>& keptFolders, bool& failed);
