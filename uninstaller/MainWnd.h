@@ -13,6 +13,8 @@
 #include "core/WindowManagerUI.h"
 #include "core/WindowWnd.h"
 
+#include <string>
+
 class CMainWnd;
 
 // The process's window from its construction to its destruction; the removal
@@ -49,9 +51,11 @@ private:
 
     // Page 1, the progress timer and the worker.
     void StartUninstall();
-    void ReportRemovalFailed();
+    // Stops the bar and tells the user why in a box.
+    void ReportRemovalFailed(const std::wstring& text);
     // One tick of the bar; pauses at 51 % and 81 % until the worker's step is
-    // done, and shows page 2 once the bar is full and the worker has ended.
+    // done, and shows page 2 once the bar is full and the worker has ended;
+    // a worker whose files stayed ends the bar with its box.
     void OnProgressTimer();
     void ShowPage(int index);
     void HideAndClose();
