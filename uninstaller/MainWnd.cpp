@@ -5,6 +5,7 @@
 #include "uninstaller/Relocation.h"
 
 #include <string>
+#include <utility>
 
 using namespace CalUI;
 
@@ -29,7 +30,7 @@ enum Page
 
 CMainWnd* g_uninstallMainWnd = nullptr;
 
-CMainWnd::CMainWnd() { g_uninstallMainWnd = this; }
+CMainWnd::CMainWnd(std::wstring listPath) : m_listPath(std::move(listPath)) { g_uninstallMainWnd = this; }
 
 CMainWnd::~CMainWnd()
 {

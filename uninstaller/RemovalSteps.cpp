@@ -56,15 +56,6 @@ std::string ListedName(const Json::Value& list, Json::ArrayIndex index)
     return name.isString() ? name.asString() : std::string();
 }
 
-bool LiesInKeptFolder(const std::wstring& path, const std::vector<std::wstring>& keptFolders)
-{
-    for (const std::wstring& kept : keptFolders) {
-        if (IsSameOrBelowFolder(kept, path))
-            return true;
-    }
-    return false;
-}
-
 // True when all that is at the path is kept folders and the folders that hold
 // them: what the removal left on purpose.
 bool HoldsOnlyKeptFolders(const std::wstring& path, const std::vector<std::wstring>& keptFolders)

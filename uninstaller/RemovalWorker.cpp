@@ -1,6 +1,5 @@
 #include "uninstaller/RemovalWorker.h"
 
-#include "services/FileUtil.h"
 #include "services/ItemFolderRecords.h"
 #include "services/WindowMultiThreadManager.h"
 #include "uninstaller/ClientProcesses.h"
@@ -24,7 +23,7 @@ void UninstallThreadProc(void*)
     if (stopped())
         return;
     const FilesRemoval files =
-        DeleteInstalledFiles(entry, GetModuleFolder() + L"uninstall.dat", RecordedItemFolders(ConfigIniPath()));
+        DeleteInstalledFiles(entry, g_uninstallMainWnd->ListPath(), RecordedItemFolders(ConfigIniPath()));
     if (stopped())
         return;
     const std::wstring failure = FilesRemovalMessage(files, entry);

@@ -125,15 +125,6 @@ bool SamePath(const std::wstring& a, const std::wstring& b)
            CSTR_EQUAL;
 }
 
-bool IsKeptFolder(const std::wstring& path, const std::vector<std::wstring>& keptFolders)
-{
-    for (const std::wstring& kept : keptFolders) {
-        if (IsSameOrBelowFolder(kept, path))
-            return true;
-    }
-    return false;
-}
-
 void DeleteOrFlag(const std::wstring& path, bool& failed)
 {
     if (!DeleteFileW(path.c_str()))
@@ -169,7 +160,7 @@ void DeleteContents(const std::wstring& folder, const std::wstring& resolvedFold
         const bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
         if (isFolder && IsLink(entry.dwFileAttributes))
             RemoveDirectoryW(path.c_str());  // the link alone; what it points to stays
-        else if (isFolder && IsKeptFolder(path, keptFolders))
+        else if (isFolder && LiesInKeptFolder(path, keptFolders))
             continue;  // whole, and the folders holding it stay with it
         else if (isFolder)
             DeleteContents(path + L"\\",
@@ -227,6 +218,15 @@ FolderRefusal RefusalOf(const std::wstring& folder)
 
 bool IsDeletableFolder(const std::wstring& folder) { return RefusalOf(folder) == FolderRefusal::kNone; }
 
+bool LiesInKeptFolder(const std::wstring& path, const std::vector<std::wstring>& keptFolders)
+{
+    for (const std::wstring& kept : keptFolders) {
+        if (IsSameOrBelowFolder(kept, path))
+            return true;
+    }
+    return false;
+}
+
 bool IsLink(DWORD attributes)
 {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
@@ -249,7 +249,7 @@ void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep,
     // doubled separators is still recognised and kept.
     const std::wstring full = FullPathWithoutSeparator(folder);
     const std::wstring fullKeep = keep.empty() ? keep : FullPathWithoutSeparator(keep);
-    if (IsKeptFolder(full, keptFolders))
+    if (LiesInKeptFolder(full, keptFolders))
         return;
     if (IsLink(GetFileAttributesW(full.c_str())))
         RemoveDirectoryW(full.c_str());

@@ -35,6 +35,9 @@ FolderRefusal RefusalOf(const std::wstring& folder);
 // the path cannot be opened.
 std::wstring ResolvedPath(const std::wstring& path);
 
+// True when the path is one of the kept folders or lies below one.
+bool LiesInKeptFolder(const std::wstring& path, const std::vector<std::wstring>& keptFolders);
+
 // True for attributes of a junction or symbolic link; false for invalid ones.
 bool IsLink(DWORD attributes);
 
