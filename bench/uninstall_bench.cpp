@@ -104,7 +104,7 @@ int main(int argc, char** argv)
 
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    DeleteListedItems(install, ListOf(folders, files));
+    DeleteListedItems(install, ListOf(folders, files), {});
     QueryPerformanceCounter(&end);
     const double own = Seconds(start, end);
 

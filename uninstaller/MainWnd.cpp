@@ -5,6 +5,7 @@
 #include "uninstaller/Relocation.h"
 
 #include <string>
+#include <utility>
 
 using namespace CalUI;
 
@@ -29,7 +30,7 @@ enum Page
 
 CMainWnd* g_uninstallMainWnd = nullptr;
 
-CMainWnd::CMainWnd() { g_uninstallMainWnd = this; }
+CMainWnd::CMainWnd(std::wstring listPath) : m_listPath(std::move(listPath)) { g_uninstallMainWnd = this; }
 
 CMainWnd::~CMainWnd()
 {
@@ -164,22 +165,26 @@ void CMainWnd::StartUninstall()
     if (FindProcessId(kClientProgramName))
         KillProcessByName(kClientProgramName, 0);
     ::SetTimer(m_hWnd, kProgressTimer, kProgressTickMs, nullptr);
+    // Without its worker the bar would wait at its first pause for good.
     if (m_threads.StartThread(&UninstallThreadProc, nullptr) == 0)
-        ReportRemovalFailed();
+        ReportRemovalFailed(L"卸载失败，请关闭后重新运行卸载程序");
 }
 
-// Without its worker the bar would wait at its first pause for good: the
-// window says so instead, and its close button ends it.
-void CMainWnd::ReportRemovalFailed()
+// The close button ends the window from here.
+void CMainWnd::ReportRemovalFailed(const std::wstring& text)
 {
     ::KillTimer(m_hWnd, kProgressTimer);
     if (m_percent)
         m_percent->SetText(L"卸载失败");
-    ::MessageBoxW(m_hWnd, L"卸载失败，请关闭后重新运行卸载程序", kUninstallerTitle, MB_OK);
+    ::MessageBoxW(m_hWnd, text.c_str(), kUninstallerTitle, MB_OK);
 }
 
 void CMainWnd::OnProgressTimer()
 {
+    if (m_progress.failed) {
+        ReportRemovalFailed(m_progress.failure);
+        return;
+    }
     CControlUI* track = m_bar ? m_bar->GetParent() : nullptr;
     const int total = track ? track->GetFixedWidth() : 0;
     if (total <= 0) {

@@ -4,6 +4,7 @@
 // owner and runs it modally; when its loop ends the program ends. The window
 // owns the worker's progress flags and stops the worker before they go.
 
+#include "services/FileUtil.h"
 #include "services/WindowMultiThreadManager.h"
 #include "uninstaller/RemovalWorker.h"
 
@@ -12,6 +13,8 @@
 #include "core/UIInterfaces.h"
 #include "core/WindowManagerUI.h"
 #include "core/WindowWnd.h"
+
+#include <string>
 
 class CMainWnd;
 
@@ -22,7 +25,9 @@ extern CMainWnd* g_uninstallMainWnd;
 class CMainWnd : public CalUI::CWindowWnd, public CalUI::INotifyUI
 {
 public:
-    CMainWnd();
+    // listPath: the installer's list that the removal reads, by default the
+    // copy beside the running program.
+    explicit CMainWnd(std::wstring listPath = GetModuleFolder() + L"uninstall.dat");
     // Stops the removal worker first: nothing it touches may go before it.
     ~CMainWnd() override;
 
@@ -33,6 +38,8 @@ public:
 
     // Written by the removal worker, read by the progress timer.
     RemovalProgress& Progress() { return m_progress; }
+    // Read by the removal worker.
+    const std::wstring& ListPath() const { return m_listPath; }
 
 protected:
     // The rounded window region follows the size when the skin sets corners.
@@ -49,9 +56,11 @@ private:
 
     // Page 1, the progress timer and the worker.
     void StartUninstall();
-    void ReportRemovalFailed();
+    // Stops the bar and tells the user why in a box.
+    void ReportRemovalFailed(const std::wstring& text);
     // One tick of the bar; pauses at 51 % and 81 % until the worker's step is
-    // done, and shows page 2 once the bar is full and the worker has ended.
+    // done, and shows page 2 once the bar is full and the worker has ended;
+    // a worker whose files stayed ends the bar with its box.
     void OnProgressTimer();
     void ShowPage(int index);
     void HideAndClose();
@@ -59,6 +68,7 @@ private:
     CalUI::CTabLayoutUI* m_pages = nullptr;
     CalUI::CControlUI* m_bar = nullptr;      // the filled part of the bar; may be missing
     CalUI::CControlUI* m_percent = nullptr;  // may be missing
+    const std::wstring m_listPath;
     bool m_removing = false;
     RemovalProgress m_progress;
     CWindowMultiThreadManager m_threads;

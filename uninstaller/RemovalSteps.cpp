@@ -12,17 +12,15 @@
 #include <json/json.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr wchar_t kClientSettingsKeyW[] = L"Software\\calverin";
 constexpr wchar_t kStartMenuFolderName[] = L"Calverin";
 constexpr const wchar_t* kStartMenuShortcuts[] = {L"启动Calverin.lnk", L"卸载Calverin.lnk"};
-
-bool IsLink(DWORD attributes)
-{
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
+// The box names at most this many entries that stayed.
+constexpr size_t kNamedLeftovers = 10;
 
 bool IsFolder(DWORD attributes)
 {
@@ -32,26 +30,6 @@ bool IsFolder(DWORD attributes)
 bool HasShortcutExtension(const std::wstring& path)
 {
     return path.size() > 4 && SameFileName(path.substr(path.size() - 4), L".lnk");
-}
-
-// True when the folder holds files only, each of them a ".lnk".
-bool HoldsOnlyShortcuts(const std::wstring& folder)
-{
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    bool onlyShortcuts = true;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
-            !HasShortcutExtension(name))
-            onlyShortcuts = false;
-    } while (onlyShortcuts && FindNextFileW(search, &found));
-    FindClose(search);
-    return onlyShortcuts;
 }
 
 Json::Value ParseList(const std::string& text)
@@ -78,9 +56,32 @@ std::string ListedName(const Json::Value& list, Json::ArrayIndex index)
     return name.isString() ? name.asString() : std::string();
 }
 
+// True when all that is at the path is kept folders and the folders that hold
+// them: what the removal left on purpose.
+bool HoldsOnlyKeptFolders(const std::wstring& path, const std::vector<std::wstring>& keptFolders)
+{
+    if (LiesInKeptFolder(path, keptFolders))
+        return true;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (!IsFolder(attributes) || IsLink(attributes))
+        return false;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool onlyKept = true;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            onlyKept = HoldsOnlyKeptFolders(path + L"\\" + name, keptFolders);
+    } while (onlyKept && FindNextFileW(search, &found));
+    FindClose(search);
+    return onlyKept;
+}
+
 }  // namespace
 
-bool DeletePath(const std::wstring& path)
+bool DeletePath(const std::wstring& path, const std::vector<std::wstring>& keptFolders)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -89,7 +90,7 @@ bool DeletePath(const std::wstring& path)
         RemoveDirectoryW(path.c_str());
     } else if (IsFolder(attributes)) {
         bool failed = false;
-        DeleteFolderTree(path, L"", failed);
+        DeleteFolderTree(path, L"", keptFolders, failed);
     } else {
         if (attributes & FILE_ATTRIBUTE_READONLY)
             SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -98,34 +99,71 @@ bool DeletePath(const std::wstring& path)
     return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-int DeleteListedItems(const std::wstring& installFolder, const std::string& listText)
+ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::string& listText,
+                              const std::vector<std::wstring>& keptFolders)
 {
     const Json::Value list = ParseList(listText);
-    int deleted = 0;
+    ListRemoval removal;
     for (Json::ArrayIndex index = 0; !CWindowMultiThreadManager::IsStopRequested(); ++index) {
         const std::string name = ListedName(list, index);
         if (name.empty())
             break;
+        removal.listed = true;
         const std::wstring wideName = Utf8ToWide(name);
         const std::wstring path = ResolveListedName(installFolder, wideName);
         if (path.empty() || PassesThroughLink(installFolder, path)) {
             WRITE_LOG_FORMAT(L"skipped the listed name \"%s\": it leads outside the install folder", wideName.c_str());
             continue;
         }
-        if (DeletePath(path))
-            ++deleted;
+        if (LiesInKeptFolder(path, keptFolders)) {
+            WRITE_LOG_FORMAT(L"kept the listed name \"%s\": it lies in a game's or plug-in's folder", wideName.c_str());
+            continue;
+        }
+        if (DeletePath(path, keptFolders))
+            ++removal.deleted;
+        else if (FileExists(path) && !HoldsOnlyKeptFolders(path, keptFolders))
+            removal.left.push_back(path);
     }
-    return deleted;
+    return removal;
 }
 
-void DeleteInstalledFiles(const UninstallEntry& entry, const std::wstring& listPath)
+FilesRemoval DeleteInstalledFiles(const UninstallEntry& entry, const std::wstring& listPath,
+                                  const std::vector<std::wstring>& keptFolders)
 {
     const std::wstring installFolder = InstallFolderOf(entry.uninstallString);
     if (installFolder.empty()) {
-        WRITE_LOG(L"no install folder in the uninstall entry: no listed file deleted");
-        return;
+        WRITE_LOG_FORMAT(L"no install folder in the uninstall entry \"%s\": no listed file deleted",
+                         entry.uninstallString.c_str());
+        return FilesRemoval{FilesOutcome::kNoInstallFolder, {}};
     }
-    DeleteListedItems(installFolder, ReadFileToString(listPath));
+    ListRemoval removal = DeleteListedItems(installFolder, ReadFileToString(listPath), keptFolders);
+    if (!removal.listed)
+        return FilesRemoval{FilesOutcome::kNoList, {}};
+    if (!removal.left.empty())
+        return FilesRemoval{FilesOutcome::kSomeLeft, std::move(removal.left)};
+    return FilesRemoval{};
+}
+
+std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEntry& entry)
+{
+    switch (removal.outcome) {
+    case FilesOutcome::kRemoved:
+        return std::wstring();
+    case FilesOutcome::kNoInstallFolder:
+        return entry.uninstallString.empty()
+                   ? L"没有找到Calverin的安装目录，没有删除任何文件，请手动卸载！"
+                   : L"无法从【" + entry.uninstallString + L"】确定Calverin的安装目录，没有删除任何文件，请手动卸载！";
+    case FilesOutcome::kNoList:
+        return L"uninstall.dat文件无法读取或没有列出文件，没有删除任何文件，请手动卸载！";
+    case FilesOutcome::kSomeLeft:
+        break;
+    }
+    std::wstring text = L"以下文件没有删除，请关闭使用它们的程序后重新运行卸载程序：";
+    for (size_t index = 0; index < removal.left.size() && index < kNamedLeftovers; ++index)
+        text += L"\n" + removal.left[index];
+    if (removal.left.size() > kNamedLeftovers)
+        text += L"\n……共" + std::to_wstring(removal.left.size()) + L"项";
+    return text;
 }
 
 bool DeleteDisplayShortcut(const UninstallEntry& entry)
@@ -136,11 +174,10 @@ bool DeleteDisplayShortcut(const UninstallEntry& entry)
     const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return true;
-    const bool accepted = IsAbsoluteFolder(entry.displayShortcut) && IsDeletableFolder(path) &&
-                          !AbsolutePathPassesThroughLink(path) && !IsLink(attributes) &&
-                          (IsFolder(attributes) ? HoldsOnlyShortcuts(path) : HasShortcutExtension(path));
+    const bool accepted = IsAbsoluteFolder(entry.displayShortcut) && !IsFolder(attributes) && !IsLink(attributes) &&
+                          HasShortcutExtension(path) && !AbsolutePathPassesThroughLink(path);
     if (accepted)
-        DeletePath(path);
+        DeletePath(path, {});
     else
         WRITE_LOG_FORMAT(L"refused to delete the registered shortcut \"%s\"", entry.displayShortcut.c_str());
     return true;

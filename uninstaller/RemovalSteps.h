@@ -3,32 +3,65 @@
 // shows them: the listed files, the registered shortcut, the registry
 // entries and the Start-menu folder. Every deletion is silent and final (no
 // recycle bin). Names that would reach outside what they claim are skipped
-// with a log line; links are deleted as links, never followed. Each step
+// with a log line; links are deleted as links, never followed. Folders that
+// the client's settings record as a game's or plug-in's stay whole, with the
+// folders that hold them: the user may have put them anywhere. Each step
 // checks the worker's stop request between its entries.
 
 #include "uninstaller/UninstallEntry.h"
 
 #include <string>
+#include <vector>
 
-// Deletes one file or one folder tree; a link goes as a link. True when the
-// path is gone afterwards; false when it was missing or something stayed.
-bool DeletePath(const std::wstring& path);
+// Deletes one file or one folder tree but the kept folders in it; a link goes
+// as a link. True when the path is gone afterwards; false when it was
+// missing or something stayed.
+bool DeletePath(const std::wstring& path, const std::vector<std::wstring>& keptFolders);
+
+// What the deletion of the listed entries achieved.
+struct ListRemoval
+{
+    bool listed = false;             // the list named at least one entry
+    int deleted = 0;                 // entries that were there and are gone
+    std::vector<std::wstring> left;  // full paths of entries that stayed, kept folders apart
+};
 
 // Deletes the entries of the list text (UTF-8 JSON, an array of objects with a
 // "name" each) below the install folder (ending with "\"). The list ends at
 // the first element that is not an object or whose "name" is missing, empty
 // or not a string; text that is not a JSON array deletes nothing. Refused
-// names (ResolveListedName, PassesThroughLink) are skipped. Returns the number
-// of entries deleted.
-int DeleteListedItems(const std::wstring& installFolder, const std::string& listText);
+// names (ResolveListedName, PassesThroughLink) are skipped; so is an entry at
+// or below one of keptFolders, and of a listed folder that holds one only the
+// rest goes.
+ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::string& listText,
+                              const std::vector<std::wstring>& keptFolders);
 
-// Step 1: the list beside the running program, below the install folder that
-// the entry's UninstallString names; nothing without one.
-void DeleteInstalledFiles(const UninstallEntry& entry, const std::wstring& listPath);
+// How step 1 ended: only kRemoved lets the removal go on.
+enum class FilesOutcome
+{
+    kRemoved,          // every listed entry is gone (or kept as the user's)
+    kNoInstallFolder,  // the entry names no folder that may be taken
+    kNoList,           // the list is missing, unreadable or names nothing
+    kSomeLeft,         // entries stayed: in use, or not deletable
+};
 
-// Step 2: the entry's DisplayShortcut, when it is an absolute path reached
-// through no link and names a ".lnk" file or a folder holding nothing but
-// ".lnk" files. Always true: whatever stays, the removal goes on.
+struct FilesRemoval
+{
+    FilesOutcome outcome = FilesOutcome::kRemoved;
+    std::vector<std::wstring> left;  // kSomeLeft: what stayed
+};
+
+// Step 1: the list at listPath, below the install folder that the entry's
+// UninstallString names (InstallFolderOf), keeping keptFolders.
+[[nodiscard]] FilesRemoval DeleteInstalledFiles(const UninstallEntry& entry, const std::wstring& listPath,
+                                                const std::vector<std::wstring>& keptFolders);
+
+// What the user is told when step 1 did not remove the files; empty when it did.
+std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEntry& entry);
+
+// Step 2: the entry's DisplayShortcut, when it is an absolute path, reached
+// through no link, of a ".lnk" file that is no link itself. A folder never
+// goes here. Always true: whatever stays, the removal goes on.
 bool DeleteDisplayShortcut(const UninstallEntry& entry);
 
 // Step 3: the uninstall entry (in its own view) and the client's key

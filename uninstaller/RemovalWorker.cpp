@@ -1,6 +1,6 @@
 #include "uninstaller/RemovalWorker.h"
 
-#include "services/FileUtil.h"
+#include "services/ItemFolderRecords.h"
 #include "services/WindowMultiThreadManager.h"
 #include "uninstaller/ClientProcesses.h"
 #include "uninstaller/MainWnd.h"
@@ -22,9 +22,16 @@ void UninstallThreadProc(void*)
     const auto stopped = [] { return CWindowMultiThreadManager::IsStopRequested(); };
     if (stopped())
         return;
-    DeleteInstalledFiles(entry, GetModuleFolder() + L"uninstall.dat");
+    const FilesRemoval files =
+        DeleteInstalledFiles(entry, g_uninstallMainWnd->ListPath(), RecordedItemFolders(ConfigIniPath()));
     if (stopped())
         return;
+    const std::wstring failure = FilesRemovalMessage(files, entry);
+    if (!failure.empty()) {
+        progress.failure = failure;
+        progress.failed = true;
+        return;
+    }
     progress.filesDone = true;
     DeleteDisplayShortcut(entry);
     if (stopped())

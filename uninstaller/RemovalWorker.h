@@ -4,6 +4,7 @@
 // progress timer each step that is done.
 
 #include <atomic>
+#include <string>
 
 // What the worker reports to the window's progress timer. Owned by the window,
 // which stops the worker before it goes.
@@ -12,9 +13,15 @@ struct RemovalProgress
     std::atomic<bool> filesDone{false};
     std::atomic<bool> shortcutDone{false};
     std::atomic<bool> allDone{false};
+    // Set instead of filesDone when the installed files could not all be
+    // removed: the removal ends there and the entry, the shortcuts and the
+    // client's settings stay. failure, the text for the user, is written
+    // before the flag and read only once it is set.
+    std::wstring failure;
+    std::atomic<bool> failed{false};
 };
 
 // The worker, without parameter: it sets each flag of g_uninstallMainWnd's
-// progress after its step; a stop request ends it between entries and steps,
-// leaving later flags unset.
+// progress after its step, or failed when the files stayed; a stop request
+// ends it between entries and steps, leaving later flags unset.
 void UninstallThreadProc(void*);

@@ -58,7 +58,7 @@ bool DeleteRegKeyTree(HKEY root, const wchar_t* subKey, REGSAM view)
 std::wstring InstallFolderOf(const std::wstring& uninstallString)
 {
     const std::wstring program = ParseCommandLine(uninstallString).program;
-    const size_t last = program.find_last_of(L"\\");
+    const size_t last = program.find_last_of(L"\\/");
     if (last == std::wstring::npos)
         return std::wstring();
     const std::wstring folder = program.substr(0, last + 1);

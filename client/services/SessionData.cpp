@@ -1,6 +1,7 @@
 #include "services/SessionData.h"
 
 #include "services/FileUtil.h"
+#include "services/ItemFolderRecords.h"
 #include "services/ProfileValue.h"
 
 #include <shlobj.h>
@@ -21,19 +22,6 @@ void WriteLocked(CCritLock& lock, Text& field, const Text& value)
 {
     CCritLockGuard guard(&lock);
     field = value;
-}
-
-std::wstring LocalAppDataFolder()
-{
-    PWSTR known = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &known)) && known)
-        folder = known;
-    CoTaskMemFree(known);
-    if (!folder.empty())
-        return folder;
-    const wchar_t* profile = _wgetenv(L"USERPROFILE");
-    return std::wstring(profile ? profile : L"") + L"\\AppData\\Local";
 }
 
 // The profile functions keep a file that starts with the UTF-16 byte-order
@@ -98,9 +86,8 @@ std::wstring CSessionData::GetConfigIniPath()
 {
     CCritLockGuard guard(&m_fieldLock);
     if (m_configIniPath.empty()) {
-        const std::wstring folder = LocalAppDataFolder() + L"\\calverinapp\\";
-        CreateFolderTree(folder);
-        m_configIniPath = folder + L"config.ini";
+        m_configIniPath = ConfigIniPath();
+        CreateFolderTree(GetFolderPart(m_configIniPath) + L"\\");
         CreateUnicodeProfile(m_configIniPath);
     }
     return m_configIniPath;

@@ -1,14 +1,16 @@
 // The uninstaller's window built in this process from its own skin with the
 // bar and the percent label taken out: the progress timer must neither divide
 // by a missing width nor call a missing control, and still reaches the last
-// page once the removal has run. The removal is the real one: it finds no
-// uninstall entry here and deletes only the client's own registry key and
-// Start-menu folder, so the program runs holding their lock. Built the same
+// page once the removal has run. The removal is the real one: it removes an
+// installation laid out in a scratch folder through the uninstall entry that
+// names it, then the client's own registry key and Start-menu folder, so the
+// program runs holding their lock. Built the same
 // way with its whole layout, the window whose worker cannot start says so and
 // can be closed.
 #include "uninstaller/MainWnd.h"
 
 #include "ScratchFolder.h"
+#include "ScratchInstallation.h"
 #include "TestPaths.h"
 #include "ThreadTimerAction.h"
 #include "ZipWriter.h"
@@ -71,7 +73,8 @@ TEST(UninstallerWindowWithoutBar, ReachesTheLastPageWithoutTheBarOrItsLabel)
     CalUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
     CalUI::CWindowManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()), nullptr);
 
-    CMainWnd window;
+    const ScratchInstallation installation;
+    CMainWnd window(installation.ListPath());
     HWND handle =
         window.Create(nullptr, L"no bar", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0, nullptr);
     ASSERT_NE(handle, nullptr);
@@ -86,6 +89,7 @@ TEST(UninstallerWindowWithoutBar, ReachesTheLastPageWithoutTheBarOrItsLabel)
         Click(handle, 273, 272);
     }
     EXPECT_FALSE(IsWindow(handle) && IsWindowVisible(handle));
+    EXPECT_TRUE(installation.Removed());
 }
 
 namespace {

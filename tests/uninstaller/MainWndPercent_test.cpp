@@ -1,11 +1,13 @@
 // The uninstaller's window built in this process from its own skin: what its
 // percent label under the bar says at each tick of the progress timer, from
 // the removal's start until the last page shows. The removal is the real
-// one: it finds no uninstall entry here and deletes only the client's own
-// registry key and Start-menu folder, so the program runs holding their lock.
+// one: it removes an installation laid out in a scratch folder through the
+// uninstall entry that names it, then the client's own registry key and
+// Start-menu folder, so the program runs holding their lock.
 #include "uninstaller/MainWnd.h"
 
 #include "ScratchFolder.h"
+#include "ScratchInstallation.h"
 #include "TestPaths.h"
 #include "ZipWriter.h"
 #include "core/TabLayoutUI.h"
@@ -24,6 +26,7 @@ constexpr UINT_PTR kProgressTimer = 4098;
 class ProbedMainWnd : public CMainWnd
 {
 public:
+    using CMainWnd::CMainWnd;
     using CMainWnd::m_manager;
 
     std::wstring TextOf(LPCWSTR name)
@@ -64,7 +67,8 @@ TEST(UninstallerPercentLabel, StartsAtSevenPassesFiftyOneAndEightyOneAndEndsFull
     CalUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
     CalUI::CWindowManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()), nullptr);
 
-    ProbedMainWnd window;
+    const ScratchInstallation installation;
+    ProbedMainWnd window(installation.ListPath());
     HWND handle =
         window.Create(nullptr, L"percent", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0, nullptr);
     ASSERT_NE(handle, nullptr);
@@ -103,5 +107,6 @@ TEST(UninstallerPercentLabel, StartsAtSevenPassesFiftyOneAndEightyOneAndEndsFull
     // The bar's width times 100 over 411: the two pauses show these.
     for (const wchar_t* pause : {L"51%", L"81%"})
         EXPECT_NE(std::find(shown.begin(), shown.end(), pause), shown.end()) << testing::PrintToString(pause);
+    EXPECT_TRUE(installation.Removed());
     DestroyWindow(handle);
 }

@@ -7,10 +7,14 @@
 
 #include "ScratchFolder.h"
 #include "TestPaths.h"
+#include "services/FileUtil.h"
+#include "services/ItemFolderRecords.h"
 #include "services/TextConvert.h"
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+
+#include <shlobj.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -78,6 +82,9 @@ TEST(InstallFolderTest, QuotesAndArgumentsNameTheSameFolder)
         {L"\"C:\\Games\\Calverin\\uninstall.exe\" /S", L"C:\\Games\\Calverin\\"},
         {L"C:\\Games\\Calverin\\uninstall.exe /log=C:\\temp\\u.log", L"C:\\Games\\Calverin\\"},
         {L"  C:\\Games\\My Calverin\\uninstall.exe  ", L"C:\\Games\\My Calverin\\"},
+        {L"C:/Games/Calverin/uninstall.exe", L"C:\\Games\\Calverin\\"},
+        {L"\"C:\\Games/Calverin\\uninstall.exe\" /S", L"C:\\Games\\Calverin\\"},
+        {L"C:/uninstall.exe", L""},
         {L"uninstall.exe", L""},
         {L"Calverin\\uninstall.exe", L""},
         {L"C:\\uninstall.exe", L""},
@@ -88,6 +95,33 @@ TEST(InstallFolderTest, QuotesAndArgumentsNameTheSameFolder)
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.uninstallString));
         EXPECT_EQ(InstallFolderOf(c.uninstallString), c.folder);
+    }
+}
+
+// A program in one of these folders leaves nothing that the listed names may
+// be taken below.
+TEST(InstallFolderTest, SystemProgramAndUserFoldersAreNoInstallFolder)
+{
+    std::vector<std::wstring> folders = {
+        ShellFolderPath(CSIDL_WINDOWS) + L"\\Fonts", ShellFolderPath(CSIDL_SYSTEM) + L"\\drivers",
+        ShellFolderPath(CSIDL_DESKTOPDIRECTORY), ShellFolderPath(CSIDL_COMMON_APPDATA) + L"\\Microsoft"};
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                            KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key),
+              ERROR_SUCCESS);
+    wchar_t programFiles[MAX_PATH] = {};
+    DWORD bytes = sizeof(programFiles) - sizeof(wchar_t);
+    EXPECT_EQ(
+        RegQueryValueExW(key, L"ProgramFilesDir", nullptr, nullptr, reinterpret_cast<BYTE*>(programFiles), &bytes),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    folders.push_back(programFiles);
+    for (const std::wstring& folder : folders) {
+        SCOPED_TRACE(WideToUtf8(folder));
+        EXPECT_EQ(InstallFolderOf(L"\"" + folder + L"\\uninstall.exe\""), L"");
+        std::wstring slashed = folder + L"/uninstall.exe";
+        std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+        EXPECT_EQ(InstallFolderOf(slashed), L"");
     }
 }
 
@@ -110,7 +144,7 @@ TEST_F(RemovalTest, ListedFilesAndTreesGoAndNamesLeadingOutAreSkipped)
     const std::string list = ListOf({L"calverinapp.exe", L"res", L"..\\outside.txt", L"sub\\..\\..\\outside2.txt",
                                      m_scratch.File(L"outside.txt"), L"\\outside.txt", L"*.txt", L".", L"sub/x.txt",
                                      L"missing.dll", L"uninstall.exe"});
-    EXPECT_EQ(DeleteListedItems(m_install, list), 4);
+    EXPECT_EQ(DeleteListedItems(m_install, list, {}).deleted, 4);
     EXPECT_EQ(ListTree(m_install), (std::vector<std::string>{"keep/", "keep/user.cfg", "log.txt", "sub/"}));
     EXPECT_TRUE(fs::exists(m_scratch.File(L"outside.txt")));
     EXPECT_TRUE(fs::exists(m_scratch.File(L"outside2.txt")));
@@ -141,7 +175,7 @@ TEST_F(RemovalTest, TheListEndsAtItsFirstUnusableElement)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
         WriteTree(m_install, {L"log.txt"});
-        DeleteListedItems(m_install, c.list);
+        DeleteListedItems(m_install, c.list, {});
         std::vector<std::string> left;
         for (const std::string& name : all) {
             if (fs::exists(m_install + Utf8ToWide(name)))
@@ -149,6 +183,64 @@ TEST_F(RemovalTest, TheListEndsAtItsFirstUnusableElement)
         }
         EXPECT_EQ(left, c.left);
     }
+}
+
+// Only what stayed of the listed entries makes the removal incomplete: an
+// entry already missing, or a name refused as leading outside, does not.
+TEST_F(RemovalTest, EntriesThatStayAreToldApartFromMissingAndRefusedOnes)
+{
+    HANDLE held = CreateFileW((m_install + L"res\\b.dat").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const ListRemoval removal = DeleteListedItems(
+        m_install, ListOf({L"calverinapp.exe", L"res", L"missing.dll", L"..\\outside.txt", L"log.txt"}), {});
+    CloseHandle(held);
+    EXPECT_TRUE(removal.listed);
+    EXPECT_EQ(removal.deleted, 2);
+    EXPECT_EQ(removal.left, std::vector<std::wstring>{m_install + L"res"});
+    EXPECT_TRUE(fs::exists(m_install + L"res\\b.dat"));
+    EXPECT_FALSE(fs::exists(m_install + L"res\\skin"));
+
+    for (const char* nothingListed : {"[]", R"([{"name":""}])", "not json", ""}) {
+        SCOPED_TRACE(nothingListed);
+        EXPECT_FALSE(DeleteListedItems(m_install, nothingListed, {}).listed);
+    }
+}
+
+// A game or plug-in that the user put inside a listed folder stays whole, and
+// so do the folders that hold it; the rest of the listed folder goes, and the
+// removal counts as complete.
+TEST_F(RemovalTest, FoldersTheClientRecordsForItsItemsStayWithTheFoldersHoldingThem)
+{
+    WriteTree(m_install, {L"data\\x.pak", L"data\\Games\\MyGame\\game.exe", L"data\\Games\\MyGame\\saves\\1.sav",
+                          L"data\\Games\\other\\y.dat", L"res\\AddOns\\p.lua", L"downloads\\MyGame.zip"});
+    const std::wstring configIni = m_scratch.WriteFile(L"config.ini", "");
+    const struct
+    {
+        const wchar_t* section;
+        const wchar_t* key;
+        std::wstring value;
+    } records[] = {
+        {L"game_7", L"path", m_install + L"downloads\\"},
+        {L"game_7", L"install_path", m_install + L"data\\Games\\MyGame\\"},
+        {L"plugin_3", L"install_path", m_install + L"res/AddOns"},
+        {L"game_8", L"install_path", L"relative\\res\\"},
+        {L"other", L"install_path", m_install + L"sub\\"},
+    };
+    for (const auto& record : records)
+        ASSERT_TRUE(WritePrivateProfileStringW(record.section, record.key, record.value.c_str(), configIni.c_str()));
+
+    const std::vector<std::wstring> kept = RecordedItemFolders(configIni);
+    EXPECT_EQ(kept.size(), 3u);
+    const ListRemoval removal =
+        DeleteListedItems(m_install, ListOf({L"data", L"res", L"downloads\\MyGame.zip", L"sub"}), kept);
+    EXPECT_TRUE(removal.listed);
+    EXPECT_TRUE(removal.left.empty());
+    EXPECT_EQ(ListTree(m_install),
+              (std::vector<std::string>{
+                  "calverinapp.exe", "data/", "data/Games/", "data/Games/MyGame/", "data/Games/MyGame/game.exe",
+                  "data/Games/MyGame/saves/", "data/Games/MyGame/saves/1.sav", "downloads/", "downloads/MyGame.zip",
+                  "keep/", "keep/user.cfg", "log.txt", "res/", "res/AddOns/", "res/AddOns/p.lua", "uninstall.exe"}));
 }
 
 TEST_F(RemovalTest, LinksGoAsLinksAndNamesThroughLinksAreSkipped)
@@ -161,7 +253,7 @@ TEST_F(RemovalTest, LinksGoAsLinksAndNamesThroughLinksAreSkipped)
     ASSERT_TRUE(m_scratch.LinkOnHost(L"Calverin\\res\\inner", HostPathOf(elsewhere.File(L"precious"))));
     ASSERT_TRUE(m_scratch.LinkOnHost(L"Calverin\\single.dat", HostPathOf(elsewhere.File(L"single.dat"))));
 
-    DeleteListedItems(m_install, ListOf({L"saves\\save.dat", L"saves", L"res", L"single.dat"}));
+    DeleteListedItems(m_install, ListOf({L"saves\\save.dat", L"saves", L"res", L"single.dat"}), {});
     // What the links point to stays whole, the name through a link included;
     // everything of the listed folder that is not a link goes. The links
     // themselves go on Windows; this Wine follows them even when asked for
@@ -173,13 +265,17 @@ TEST_F(RemovalTest, LinksGoAsLinksAndNamesThroughLinksAreSkipped)
     EXPECT_TRUE(fs::exists(m_install + L"calverinapp.exe"));
 }
 
-TEST_F(RemovalTest, TheRegisteredShortcutGoesOnlyWhenItIsOneOrAFolderOfThem)
+// Only a ".lnk" file goes there: a folder never, not even one of nothing
+// but shortcuts, which may be the user's own (a Start-up or desktop folder).
+TEST_F(RemovalTest, TheRegisteredShortcutGoesOnlyWhenItIsAShortcutFile)
 {
     ScratchFolder elsewhere;
-    WriteTree(m_scratch.File(L""), {L"desk\\Calverin.lnk", L"only\\a.lnk", L"only\\b.lnk", L"mixed\\a.lnk",
-                                    L"mixed\\notes.txt", L"desk\\notes.txt", L"nested\\a.lnk", L"nested\\in\\b.lnk"});
+    WriteTree(m_scratch.File(L""),
+              {L"desk\\Calverin.lnk", L"only\\Browser.lnk", L"only\\Mail.lnk", L"mixed\\a.lnk", L"mixed\\notes.txt",
+               L"desk\\notes.txt", L"nested\\a.lnk", L"nested\\in\\b.lnk", L"named.lnk\\Mail.lnk"});
     WriteTree(elsewhere.File(L""), {L"target\\Calverin.lnk"});
     ASSERT_TRUE(m_scratch.LinkOnHost(L"via", HostPathOf(elsewhere.File(L"target"))));
+    ASSERT_TRUE(m_scratch.LinkOnHost(L"desk\\linked.lnk", HostPathOf(elsewhere.File(L"target\\Calverin.lnk"))));
     struct Case
     {
         std::wstring shortcut;
@@ -188,11 +284,14 @@ TEST_F(RemovalTest, TheRegisteredShortcutGoesOnlyWhenItIsOneOrAFolderOfThem)
     };
     const Case cases[] = {
         {m_scratch.File(L"desk\\Calverin.lnk"), m_scratch.File(L"desk\\Calverin.lnk"), true},
-        {m_scratch.File(L"only"), m_scratch.File(L"only"), true},
+        {m_scratch.File(L"only"), m_scratch.File(L"only\\Browser.lnk"), false},
+        {m_scratch.File(L"only\\"), m_scratch.File(L"only\\Mail.lnk"), false},
+        {m_scratch.File(L"named.lnk"), m_scratch.File(L"named.lnk\\Mail.lnk"), false},
         {m_scratch.File(L"mixed"), m_scratch.File(L"mixed\\a.lnk"), false},
         {m_scratch.File(L"nested"), m_scratch.File(L"nested\\a.lnk"), false},
         {m_scratch.File(L"desk\\notes.txt"), m_scratch.File(L"desk\\notes.txt"), false},
         {m_scratch.File(L"via\\Calverin.lnk"), elsewhere.File(L"target\\Calverin.lnk"), false},
+        {m_scratch.File(L"desk\\linked.lnk"), elsewhere.File(L"target\\Calverin.lnk"), false},
         {L"desk\\notes.lnk", m_scratch.File(L"desk\\notes.txt"), false},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "EndedProcess.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
+#include "services/FileUtil.h"
 #include "services/TextConvert.h"
 
 #include <gtest/gtest.h>
@@ -618,24 +619,106 @@ TEST(UninstallerRemoval, EndsTheClientAndRemovesExactlyWhatWasInstalled)
     WindowProcess uninstaller(window);
     EXPECT_TRUE(StartRemoval(window, [&] { return WaitForSingleObject(client, 0) == WAIT_OBJECT_0; }));
     CloseHandle(client);
-    // The finishing button exists only on the last page: clicking where it
-    // will be ends the program once that page shows.
-    WaitUntil([&] {
-        Click(window, kFinishButton);
-        return uninstaller.WaitForExit(100) != STILL_ACTIVE;
-    });
-    EXPECT_EQ(uninstaller.WaitForExit(0), 0u);
+    // The links themselves go on Windows; this Wine enters a link met inside
+    // a listed folder, so there it stays rather than take its target, and so
+    // does the folder holding it. A listed entry stayed: the removal says
+    // which and ends after its first step.
+    const std::wstring text = TakeMessageBoxText();
+    EXPECT_NE(text.find(installation.m_install + L"res|"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
 
     EXPECT_FALSE(copy.Running());
     EXPECT_TRUE(bystander.Running());
-    // The links themselves go on Windows; this Wine follows a link even when
-    // asked for the link itself, so there they stay rather than take their
-    // targets, and so does the folder holding one.
     for (const wchar_t* gone : {L"calverinapp.exe", L"res\\skin.dat", L"res\\deep", L"readme.txt", L"uninstall.exe"})
         EXPECT_FALSE(installation.Exists(gone)) << WideToUtf8(gone);
     EXPECT_TRUE(installation.Exists(L"user\\saved.cfg"));
     EXPECT_TRUE(fs::exists(installation.m_scratch.File(L"outside.txt")));
     EXPECT_TRUE(fs::exists(elsewhere.File(L"precious\\save.dat")));
+    EXPECT_TRUE(fs::exists(installation.m_scratch.File(L"desktop\\Calverin.lnk")));
+    EXPECT_TRUE(installation.EntryExists());
+    EXPECT_TRUE(installation.ClientKeyExists());
+    EXPECT_TRUE(fs::exists(installation.m_startMenu + L"\\卸载Calverin.lnk"));
+}
+
+// Step 1 only counts as done when the install folder was accepted and every
+// listed entry is gone. Otherwise a box says what stayed, and the entry, the
+// client's key and the shortcuts stay, so that the uninstaller can run again.
+TEST(UninstallerRemoval, WhatCouldNotBeRemovedIsToldAndEverythingElseStays)
+{
+    const auto boxShows = [] {
+        HWND box = FindWindowW(L"#32770", kTitle);
+        return box && IsWindowVisible(box);
+    };
+    const std::wstring desktop = ShellFolderPath(CSIDL_DESKTOPDIRECTORY);
+    struct Case
+    {
+        const char* situation;
+        std::function<void(Installation&)> prepare;
+        const wchar_t* box;  // part of the box's text
+    };
+    const Case cases[] = {
+        // The list names nothing that could lie on a real desktop.
+        {"the uninstaller's entry names the desktop",
+         [&](Installation& i) {
+             SetTextValue(HKEY_LOCAL_MACHINE, kUninstallEntryKey, KEY_WOW64_32KEY, L"UninstallString",
+                          desktop + L"\\uninstall.exe");
+             i.SetList(R"([{"name":"calverin-test-never-there.txt"}])");
+         },
+         L"没有删除任何文件"},
+        {"the list is not a list", [](Installation& i) { i.SetList("not json"); }, L"uninstall.dat"},
+        {"the list is empty", [](Installation& i) { i.SetList(""); }, L"uninstall.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Installation installation;
+        c.prepare(installation);
+        HWND window = StartRelocated(installation);
+        ASSERT_NE(window, nullptr);
+        WindowProcess uninstaller(window);
+        EXPECT_TRUE(StartRemoval(window, boxShows));
+        const std::wstring text = TakeMessageBoxText();
+        EXPECT_NE(text.find(c.box), std::wstring::npos) << WideToUtf8(text);
+        EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+        EXPECT_TRUE(installation.Untouched());
+    }
+
+    // A file held open: the rest goes, the box names what stayed.
+    Installation installation;
+    HANDLE held = CreateFileW((installation.m_install + L"readme.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HWND window = StartRelocated(installation);
+    ASSERT_NE(window, nullptr);
+    WindowProcess uninstaller(window);
+    EXPECT_TRUE(StartRemoval(window, boxShows));
+    const std::wstring text = TakeMessageBoxText();
+    CloseHandle(held);
+    EXPECT_NE(text.find(installation.m_install + L"readme.txt"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+    EXPECT_FALSE(installation.Exists(L"calverinapp.exe"));
+    EXPECT_FALSE(installation.Exists(L"res"));
+    EXPECT_TRUE(installation.Exists(L"readme.txt"));
+    EXPECT_TRUE(installation.EntryExists());
+    EXPECT_TRUE(installation.ClientKeyExists());
+    EXPECT_TRUE(fs::exists(installation.m_scratch.File(L"desktop\\Calverin.lnk")));
+    EXPECT_TRUE(fs::exists(installation.m_startMenu + L"\\卸载Calverin.lnk"));
+}
+
+// "/" separates the steps of the entry's path as "\" does.
+TEST(UninstallerRemoval, AnEntryWrittenWithSlashesNamesTheSameFolder)
+{
+    Installation installation;
+    std::wstring slashed = installation.m_install + L"uninstall.exe";
+    std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+    SetTextValue(HKEY_LOCAL_MACHINE, kUninstallEntryKey, KEY_WOW64_32KEY, L"UninstallString", slashed);
+    HWND window = StartRelocated(installation);
+    ASSERT_NE(window, nullptr);
+    WindowProcess uninstaller(window);
+    EXPECT_TRUE(StartRemoval(window, [&] { return !installation.Exists(L"readme.txt"); }));
+    EXPECT_EQ(ClickUntilExit(window, kFinishButton, uninstaller), 0u);
+    for (const wchar_t* gone : {L"calverinapp.exe", L"res", L"readme.txt", L"uninstall.exe"})
+        EXPECT_FALSE(installation.Exists(gone)) << WideToUtf8(gone);
+    EXPECT_TRUE(installation.Exists(L"user\\saved.cfg"));
     EXPECT_FALSE(fs::exists(installation.m_scratch.File(L"desktop\\Calverin.lnk")));
     EXPECT_FALSE(installation.EntryExists());
     EXPECT_FALSE(installation.ClientKeyExists());

@@ -246,6 +246,63 @@ TEST_F(FolderWorkersTest, RefusesTheSystemsAndTheUsersOwnFoldersAndThoseHoldingT
     EXPECT_FALSE(HoldsProgramFolder(m_scratch.File(L"game")));
 }
 
+// The 64-bit program folders as the 64-bit registry view names them: a
+// 32-bit client on 64-bit Windows sees only the "(x86)" ones through its own
+// folder functions.
+std::vector<std::wstring> SixtyFourBitProgramFolders()
+{
+    std::vector<std::wstring> folders;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
+                      KEY_QUERY_VALUE | KEY_WOW64_64KEY, &key) != ERROR_SUCCESS)
+        return folders;
+    for (const wchar_t* name : {L"ProgramFilesDir", L"CommonFilesDir"}) {
+        wchar_t value[MAX_PATH] = {};
+        DWORD bytes = sizeof(value) - sizeof(wchar_t);
+        if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes) == ERROR_SUCCESS)
+            folders.push_back(value);
+    }
+    RegCloseKey(key);
+    return folders;
+}
+
+TEST_F(FolderWorkersTest, RefusesTheSixtyFourBitProgramFoldersAndAnythingInsideTheSystemsOwn)
+{
+    // Asked of the predicate alone, as above.
+    const std::vector<std::wstring> programFolders = SixtyFourBitProgramFolders();
+    ASSERT_EQ(programFolders.size(), 2u) << "the test prefix is a 64-bit one";
+    for (const std::wstring& folder : programFolders) {
+        SCOPED_TRACE(WideToUtf8(folder));
+        EXPECT_FALSE(IsDeletableFolder(folder));
+        EXPECT_FALSE(IsDeletableFolder(folder + L"\\"));
+        EXPECT_TRUE(IsDeletableFolder(folder + L"\\Ostrel\\"));
+    }
+
+    const std::wstring windows = ShellFolderPath(CSIDL_WINDOWS);
+    const std::wstring system = ShellFolderPath(CSIDL_SYSTEM);
+    const std::wstring programData = ShellFolderPath(CSIDL_COMMON_APPDATA);
+    std::wstring slashedFonts = windows + L"\\Fonts\\";
+    std::replace(slashedFonts.begin(), slashedFonts.end(), L'\\', L'/');
+    const std::wstring inside[] = {
+        windows + L"\\Fonts",
+        slashedFonts,
+        system + L"\\drivers\\",
+        windows + L"\\calverin-never-made\\game\\",
+        programData + L"\\Microsoft",
+        programData + L"\\MICROSOFT\\Windows\\",
+        ShellFolderPath(CSIDL_COMMON_STARTUP),
+        ShellFolderPath(CSIDL_STARTUP),
+        ShellFolderPath(CSIDL_STARTMENU) + L"\\Programs\\",
+    };
+    for (const std::wstring& folder : inside) {
+        SCOPED_TRACE(WideToUtf8(folder));
+        ASSERT_FALSE(m_scratch.Holds(folder));
+        EXPECT_FALSE(IsDeletableFolder(folder));
+    }
+    // Programs keep their own data beside the system's.
+    EXPECT_TRUE(IsDeletableFolder(programData + L"\\Ostrel\\"));
+}
+
 // What the user is told of a folder that is refused before anything is
 // touched: that it cannot be removed and why, never that files failed.
 TEST_F(FolderWorkersTest, ARefusedFolderIsToldWithItsReason)
