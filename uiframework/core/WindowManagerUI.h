@@ -332,7 +332,10 @@ private:
         HWND window;
         UINT_PTR windowTimerId;  // the id given to SetTimer, which WM_TIMER brings back whole
         bool killed;             // a killed record stays for its control; its id is free for others
+        DWORD armedAt;           // GetTickCount when SetTimer last started it
     };
+    // Keeps the time of a WM_TIMER that the modal loop is about to dispatch.
+    static void NoteLoopMessage(const MSG& msg);
     TimerRecord* FindTimer(CControlUI* control, UINT timerId) const;
     bool IsWindowTimerIdHeld(UINT_PTR windowTimerId) const;
     UINT NextWindowTimerId();
