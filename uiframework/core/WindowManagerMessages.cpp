@@ -281,11 +281,12 @@ void CWindowManagerUI::CancelPress()
 }
 
 // Another window took the mouse (a box opened during a press): the press
-// ends there, and the mouse is no longer this window's. Our own release and
-// capture come here too, with nothing pressed or this window taking it.
+// that held it ends there, and the mouse is no longer this window's. Our own
+// release and capture come here too, with nothing pressed or this window
+// taking it; a right press holds no capture and goes on.
 void CWindowManagerUI::OnCaptureChanged(LPARAM lParam)
 {
-    if (reinterpret_cast<HWND>(lParam) == m_paintWindow)
+    if (reinterpret_cast<HWND>(lParam) == m_paintWindow || !m_captured)
         return;
     m_captured = false;
     CancelPress();
