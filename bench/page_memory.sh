@@ -2,8 +2,9 @@
 # Runs the game pages' memory benchmark of one target's build in its Wine
 # prefix inside Xvfb (bench/page_memory_bench.cpp: the private bytes of the
 # client's main window after the first and the 40th game page of a generated
-# catalogue), against the reference web service on the loopback addresses
-# (started here) for the main window's start-up chain:
+# catalogue, then after the first and the 40th list of category tiles),
+# against the reference web service on the loopback addresses (started here)
+# for the main window's start-up chain:
 #   bench/page_memory.sh BUILD_FOLDER   (e.g. build/i686)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -1,10 +1,12 @@
-// What the client's main window keeps of the game pages it has shown: 40 game
-// pages of a generated catalogue, each with its own background (1200 x 800,
-// 3.7 MB decoded), logo, advertisement and game and plug-in row icons, are
-// opened one after the other in the client's own main window, each shown until
-// every one of its pictures has been drawn; then the process's private bytes
-// and the framework's count of decoded picture bytes after the first page and
-// after the 40th.
+// What the client's main window keeps of the game pages and the category
+// tiles it has shown: 40 game pages of a generated catalogue, each with its
+// own background (1200 x 800, 3.7 MB decoded), logo, advertisement and game
+// and plug-in row icons, are opened one after the other in the client's own
+// main window, each shown until every one of its pictures has been drawn;
+// then 40 lists of category tiles, each tile with a picture of its own, are
+// shown the same way on the page of all games, as searches bring them. For
+// each run the process's private bytes and the framework's count of decoded
+// picture bytes after the first and after the 40th.
 //   page_memory_bench   (bench/page_memory.sh runs it beside its service)
 // The pictures lie valid in the picture cache, so no page fetches any; the
 // pages' list requests are not made: their replies are handed to the window
@@ -50,6 +52,10 @@ constexpr WORD kSkinResourceId = 101;
 constexpr int kPages = 40;
 constexpr int kGameRows = 6;
 constexpr int kPluginRows = 3;
+constexpr int kTileLists = 40;
+constexpr int kTilesPerList = 4;  // as many as the page shows without scrolling
+constexpr LONG kTilePictureWidth = 278;
+constexpr LONG kTilePictureHeight = 398;
 constexpr double kAimMb = 10;
 constexpr DWORD kSignInWaitMs = 15000;
 constexpr DWORD kPageWaitMs = 30000;
@@ -140,6 +146,21 @@ Page MakePage(int index)
     return page;
 }
 
+// A list of categories whose tiles each show a picture of their own.
+CategoryList* MakeTileList(int index)
+{
+    auto* list = new CategoryList;
+    for (int i = 0; i < kTilesPerList; ++i) {
+        auto* category = new CategoryInfo;
+        const int number = 20000 + index * kTilesPerList + i;
+        category->category_id = std::to_wstring(number);
+        category->name = L"Tile " + std::to_wstring(number);
+        category->big_icon = CachedPicture(kTilePictureWidth, kTilePictureHeight, static_cast<uint32_t>(number));
+        list->push_back(category);
+    }
+    return list;
+}
+
 bool SignInWindowShown()
 {
     HWND window = FindWindowW(L"CLoginWnd", nullptr);
@@ -153,6 +174,15 @@ struct Figures
 };
 
 Figures Measure() { return {PrivateBytes(), static_cast<double>(CWindowManagerUI::DecodedImageBytes())}; }
+
+void PrintGrowth(const char* what, int count, const Figures& first, const Figures& last)
+{
+    std::printf("  private bytes after the first %s %.2f MB, after the %dth %.2f MB: %+.2f MB (aim: within %+.0f MB)\n",
+                what, Mb(first.privateBytes), count, Mb(last.privateBytes), Mb(last.privateBytes - first.privateBytes),
+                kAimMb);
+    std::printf("  decoded picture bytes after the first %s %.2f MB, after the %dth %.2f MB: %+.2f MB\n", what,
+                Mb(first.pictureBytes), count, Mb(last.pictureBytes), Mb(last.pictureBytes - first.pictureBytes));
+}
 
 // Steps the pages from inside the main window's modal loops.
 class PageRun
@@ -187,11 +217,20 @@ public:
                 return;
             }
             break;
+        case State::Tiles:
+            if (TilesDrawn()) {
+                TileListDone();
+                return;
+            }
+            break;
         case State::Done:
             return;
         }
         if (now - m_since > kPageWaitMs) {
-            std::printf("page_memory_bench: page %d never showed all its pictures\n", m_page + 1);
+            if (m_state == State::Tiles)
+                std::printf("page_memory_bench: tile list %d never showed all its pictures\n", m_tileList + 1);
+            else
+                std::printf("page_memory_bench: page %d never showed all its pictures\n", m_page + 1);
             Finish();
         }
     }
@@ -202,6 +241,7 @@ private:
         SignIn,
         GameRows,
         PluginRows,
+        Tiles,
         Done,
     };
 
@@ -236,18 +276,56 @@ private:
             Open(m_page + 1);
             return;
         }
-        const Figures last = Measure();
         std::printf("page_memory_bench: %d game pages, each with a 1200 x 800 background, a logo, an advertisement, "
                     "%d game and %d plug-in row icons of its own\n",
                     kPages, kGameRows, kPluginRows);
-        std::printf("  private bytes after the first page %.2f MB, after the %dth %.2f MB: %+.2f MB (aim: within "
-                    "%+.0f MB)\n",
-                    Mb(m_first.privateBytes), kPages, Mb(last.privateBytes),
-                    Mb(last.privateBytes - m_first.privateBytes), kAimMb);
-        std::printf("  decoded picture bytes after the first page %.2f MB, after the %dth %.2f MB: %+.2f MB\n",
-                    Mb(m_first.pictureBytes), kPages, Mb(last.pictureBytes),
-                    Mb(last.pictureBytes - m_first.pictureBytes));
+        PrintGrowth("page", kPages, m_first, Measure());
+        std::fflush(stdout);
+        SelectMainPage(MainPage::AllGames);
+        ShowTileList(0);
+    }
+
+    void ShowTileList(int index)
+    {
+        m_tileList = index;
+        m_tiles = MakeTileList(index);
+        m_window.PostMsg(m_window.GetWindowHandle(), &CMainWnd::OnCategoryListReply,
+                         reinterpret_cast<UINT_PTR>(m_tiles), 0);
+        Enter(State::Tiles);
+    }
+
+    void TileListDone()
+    {
+        if (m_tileList == 0)
+            m_firstTiles = Measure();
+        if (m_tileList + 1 < kTileLists) {
+            ShowTileList(m_tileList + 1);
+            return;
+        }
+        std::printf("page_memory_bench: %d lists of %d category tiles, each tile with a %ld x %ld picture of its own\n",
+                    kTileLists, kTilesPerList, kTilePictureWidth, kTilePictureHeight);
+        PrintGrowth("list", kTileLists, m_firstTiles, Measure());
         Finish();
+    }
+
+    // Every tile of the list last handed over shows its picture, drawn, and
+    // the wait overlay is gone: a list handled inside an overlay still open
+    // would open one more inside it, as a user's search never does. The
+    // list's records are the tiles' tags until the window takes the next one.
+    bool TilesDrawn()
+    {
+        if (m_window.IsAllGamesLoading() || FindWindowW(L"CWaitWnd", nullptr) != nullptr)
+            return false;
+        auto* tiles = static_cast<CContainerUI*>(m_window.FindControl(L"all_game_tilelayout"));
+        if (tiles->GetCount() != kTilesPerList ||
+            tiles->GetItemAt(0)->GetTag() != reinterpret_cast<UINT_PTR>(m_tiles->front()))
+            return false;
+        for (int i = 0; i < tiles->GetCount(); ++i) {
+            const CUIString picture = static_cast<CContainerUI*>(tiles->GetItemAt(i))->GetItemAt(0)->GetBkImage();
+            if (picture.IsEmpty() || !Drawn(picture))
+                return false;
+        }
+        return true;
     }
 
     void Finish()
@@ -289,6 +367,11 @@ private:
         return true;
     }
 
+    void SelectMainPage(MainPage page)
+    {
+        static_cast<CTabLayoutUI*>(m_window.FindControl(L"maintable"))->SelectItem(static_cast<int>(page), true);
+    }
+
     void SelectTab(int index)
     {
         static_cast<CTabLayoutUI*>(m_window.FindControl(L"game_child_page_tab"))->SelectItem(index, true);
@@ -300,6 +383,9 @@ private:
     DWORD m_since = 0;
     int m_page = 0;
     Figures m_first;
+    int m_tileList = 0;
+    const CategoryList* m_tiles = nullptr;  // the window's once handed over
+    Figures m_firstTiles;
 };
 
 PageRun* g_run = nullptr;

@@ -57,16 +57,17 @@ void CMainWnd::OnCategoryListReply(UINT_PTR categories, UINT_PTR)
     // with its records; the tiles keep theirs.
     if (!list || tiles == nullptr || m_tileBatches.IsLoading())
         return;
-    if (list->empty()) {
-        tiles->RemoveAll();
-        return;
-    }
+    // The old tiles go before their batch: the release lets go only of the
+    // pictures that nothing shows, and tiles still standing show theirs, which
+    // then stayed in the window's table for good.
+    tiles->RemoveAll();
     m_tileBatches.ReleaseFinished();
+    if (list->empty())
+        return;
     auto holder = std::make_shared<OwnedListRef<CategoryInfo>>();
     holder->list = list.get();
     CategoryList* records = list.release();
     m_tileBatches.Add(records, holder);
-    tiles->RemoveAll();
     for (CategoryInfo* category : *records)
         AddCategoryTile(tiles, category);
     if (m_threads.StartThread(&CacheCategoryImagesThread<g_mainWnd>, holder.get()) == 0) {

@@ -51,6 +51,12 @@ void TestBox::Add(CControlUI* child)
         m_manager->InitControls(child, this);
 }
 
+void TestBox::Remove(CControlUI* child)
+{
+    std::erase(m_children, child);
+    child->Delete();
+}
+
 void TestBox::SetManager(CWindowManagerUI* manager, CControlUI* parent, bool init)
 {
     for (CControlUI* child : m_children)

@@ -64,7 +64,8 @@ class TestBox : public CalUI::CControlUI
 public:
     ~TestBox() override;
 
-    void Add(CalUI::CControlUI* child);  // takes ownership
+    void Add(CalUI::CControlUI* child);     // takes ownership
+    void Remove(CalUI::CControlUI* child);  // deletes it, as a container does
     void SetManager(CalUI::CWindowManagerUI* manager, CalUI::CControlUI* parent, bool init = true) override;
     void SetPos(RECT rc, bool invalidate = true) override;
     CalUI::CControlUI* FindControl(CalUI::FindControlProc proc, void* data, CalUI::UIFindFlag flags) override;

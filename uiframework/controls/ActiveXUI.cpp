@@ -147,6 +147,12 @@ void CActiveXUI::LeaveMessageFilter()
     m_filterManager = nullptr;
 }
 
+void CActiveXUI::StopTakingInput()
+{
+    LeaveMessageFilter();
+    CControlUI::StopTakingInput();
+}
+
 // ---- Creation and release -------------------------------------------------------------------
 
 bool CActiveXUI::MakeObjectFromModule(IUnknown** object) const

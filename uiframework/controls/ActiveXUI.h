@@ -41,6 +41,7 @@ public:
     void SetVisible(bool show = true) override;
     void SetInternVisible(bool show = true) override;
     void SetAttribute(LPCWSTR name, LPCWSTR value) override;
+    void StopTakingInput() override;
     // Draws only a windowless object, through its view object; always true.
     bool OnPaint(HDC hdc, const RECT& paint, CControlUI* stopControl) override;
 

@@ -341,7 +341,8 @@ void CListTextElementUI::OnEvent(UIEvent& event)
         break;
     case UIEventType::ButtonUp:
         if (IsEnabled() && link >= 0) {
-            if (m_manager != nullptr)
+            // A press ended for the user (the window closes) reports nothing.
+            if (m_manager != nullptr && !m_manager->IsClosing())
                 m_manager->SendNotify(this, L"link", static_cast<WPARAM>(link));
             return;
         }

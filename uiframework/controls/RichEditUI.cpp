@@ -82,6 +82,14 @@ void CRichEditUI::OnInit()
     SendTextMessage(EM_SETEVENTMASK, 0, mask | ENM_CHANGE, nullptr);
 }
 
+// Keys reach the field through its message filter, not through the focus.
+void CRichEditUI::StopTakingInput()
+{
+    if (m_manager != nullptr)
+        m_manager->RemoveMessageFilter(this);
+    CContainerUI::StopTakingInput();
+}
+
 // ---- Settings --------------------------------------------------------------------------------
 
 bool CRichEditUI::IsWantTab() const { return m_wantTab; }

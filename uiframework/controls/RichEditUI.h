@@ -41,6 +41,7 @@ public:
     void SetPos(RECT rc, bool invalidate = true) override;
     void Move(int dx, int dy, bool invalidate = true) override;
     void OnInit() override;
+    void StopTakingInput() override;
     void OnEvent(UIEvent& event) override;
     void SetAttribute(LPCWSTR name, LPCWSTR value) override;
     SIZE EstimateSize(SIZE available) override;

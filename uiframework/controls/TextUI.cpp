@@ -84,7 +84,8 @@ bool CTextUI::OnLinkMouseEvent(UIEvent& event)
         // reports the second.
         if (link < 0 || !IsEnabled())
             return false;
-        if (m_manager != nullptr)
+        // A press ended for the user (the window closes) reports nothing.
+        if (m_manager != nullptr && !m_manager->IsClosing())
             m_manager->SendNotify(this, L"link", static_cast<WPARAM>(link), 0);
         return true;
     case UIEventType::ContextMenu:

@@ -35,10 +35,20 @@ int Clamp(int value, int low, int high) { return std::max(low, std::min(value, h
 
 bool IsRounded(SIZE round) { return round.cx > 0 || round.cy > 0; }
 
-CControlUI* ForgetInManager(CControlUI* control, void* manager)
+CControlUI* StopInputOf(CControlUI* control, void*)
 {
-    static_cast<CWindowManagerUI*>(manager)->ForgetControl(control);
+    control->StopTakingInput();
     return nullptr;
+}
+
+// Whether `control` is `ancestor` or lies inside it.
+bool IsWithin(const CControlUI* control, const CControlUI* ancestor)
+{
+    for (; control != nullptr; control = control->GetParent()) {
+        if (control == ancestor)
+            return true;
+    }
+    return false;
 }
 
 // What the getters of a control without extras refer to.
@@ -80,7 +90,11 @@ void CControlUI::Delete()
     // handler returns, so it goes only when that delivery is over. Until
     // then the window no longer finds it, focuses it or sends it input.
     if (CDeliveryScope::Involves(this)) {
-        FindControl(ForgetInManager, m_manager, UIFindFlag::All);
+        // The focus leaves it the usual way, so that a text field hides its
+        // caret and stops taking keys while it waits.
+        if (IsWithin(m_manager->GetFocus(), this))
+            m_manager->SetFocus(nullptr, false);
+        FindControl(StopInputOf, nullptr, UIFindFlag::All);
         m_manager->AddDelayedCleanup(this);
         return;
     }
@@ -476,6 +490,12 @@ void CControlUI::Init()
 }
 
 void CControlUI::OnInit() {}
+
+void CControlUI::StopTakingInput()
+{
+    if (m_manager != nullptr)
+        m_manager->ForgetControl(this);
+}
 
 void CControlUI::SendEvent(UIEvent& event)
 {

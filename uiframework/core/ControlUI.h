@@ -162,6 +162,10 @@ public:
     // ---- Life and events -----------------------------------------------------
     virtual void Init();
     virtual void OnInit();
+    // Its deletion is put off (see Delete): until it goes it takes no input.
+    // The manager forgets it; a control that takes input by another road as
+    // well (a message filter of the window) closes that road too.
+    virtual void StopTakingInput();
     virtual void SendEvent(UIEvent& event);
     virtual void OnEvent(UIEvent& event);
 

@@ -1,5 +1,8 @@
 #include "core/DeliveryScope.h"
 
+#include <memory>
+#include <vector>
+
 #include "core/ControlUI.h"
 #include "core/WindowManagerUI.h"
 
@@ -10,6 +13,18 @@ namespace {
 // Plain pointers only: nothing to construct or destroy per thread.
 thread_local CDeliveryScope* t_innermost = nullptr;
 thread_local bool t_cleanupWaiting = false;
+thread_local std::vector<CControlUI*>* t_orphans = nullptr;  // owned, with the controls
+
+// Deleting one may end deliveries of its own and hand over more.
+void DeleteOrphans()
+{
+    while (t_orphans != nullptr) {
+        std::unique_ptr<std::vector<CControlUI*>> orphans(t_orphans);
+        t_orphans = nullptr;
+        for (CControlUI* control : *orphans)
+            control->Delete();
+    }
+}
 
 }  // namespace
 
@@ -18,6 +33,8 @@ CDeliveryScope::CDeliveryScope(CControlUI* target) : m_target(target), m_outer(t
 CDeliveryScope::~CDeliveryScope()
 {
     t_innermost = m_outer;
+    if (m_outer == nullptr)
+        DeleteOrphans();
     if (m_outer == nullptr && t_cleanupWaiting) {
         t_cleanupWaiting = false;
         CWindowManagerUI::ResumeWaitingCleanups();
@@ -38,5 +55,12 @@ bool CDeliveryScope::Involves(const CControlUI* control)
 }
 
 void CDeliveryScope::NoteWaitingCleanup() { t_cleanupWaiting = true; }
+
+void CDeliveryScope::KeepUntilDelivered(CControlUI* control)
+{
+    if (t_orphans == nullptr)
+        t_orphans = new std::vector<CControlUI*>;
+    t_orphans->push_back(control);
+}
 
 }  // namespace CalUI

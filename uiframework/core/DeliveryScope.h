@@ -30,6 +30,10 @@ public:
     // under way on this thread ends, the managers are asked to run their
     // clean-ups again.
     static void NoteWaitingCleanup();
+    // Takes a control whose window went while a delivery still goes to it
+    // (the window was deleted from one of its handlers): it has no manager
+    // any more and goes when the last delivery under way on this thread ends.
+    static void KeepUntilDelivered(CControlUI* control);
 
 private:
     CControlUI* m_target;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ControlUI.h"
+#include "core/DeliveryScope.h"
 #include "core/StringMapValues.h"
 
 namespace CalUI {
@@ -32,6 +33,9 @@ CWindowManagerUI::CWindowManagerUI()
 
 CWindowManagerUI::~CWindowManagerUI()
 {
+    // The window that holds this manager is going: nothing is reported to
+    // it any more, also not the focus leaving a control whose deletion waits.
+    m_notifyReceivers.Empty();
     DeleteDelayedCleanups();
     FreeQueuedNotifications();
     m_nameIndex.RemoveAll();
@@ -43,6 +47,14 @@ CWindowManagerUI::~CWindowManagerUI()
     // Anything the tree's deletion handed over goes now, while the manager it
     // reports to is whole, not later among the members' destructors.
     DeleteDelayedCleanups();
+    // What a delivery still goes on with (the window was deleted from one of
+    // its controls' handlers) leaves the window, which goes now, and goes
+    // itself once that delivery is over.
+    for (auto& control : m_delayedCleanups) {
+        control->SetManager(nullptr, nullptr, false);
+        CDeliveryScope::KeepUntilDelivered(control.release());
+    }
+    m_delayedCleanups.clear();
     if (m_resources.defaultFont.font != nullptr)
         DeleteObject(m_resources.defaultFont.font);
     FreeOwnResources();

@@ -55,6 +55,7 @@ bool CWindowManagerUI::RemoveAcceleratorTranslator(ITranslateAccelerator* transl
 
 bool CWindowManagerUI::TranslateLoopMessage(MSG* msg)
 {
+    NoteLoopMessage(*msg);
     CUIPtrArray& managers = Managers();
     if ((GetWindowLongW(msg->hwnd, GWL_STYLE) & WS_CHILD) != 0) {
         HWND parent = GetParent(msg->hwnd);

@@ -178,6 +178,9 @@ bool CWindowManagerUI::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM l
     case WM_MOUSELEAVE:
         OnMouseLeave();
         return false;
+    case WM_CAPTURECHANGED:
+        OnCaptureChanged(lParam);
+        return false;
     case kDeferredWorkMessage:
         OnDeferredWork();
         return false;
@@ -247,18 +250,9 @@ void CWindowManagerUI::OnClose()
         UIEvent event = MakeEvent(UIEventType::MouseLeave, m_hover);
         m_hover->SendEvent(event);
     }
-    if (m_click != nullptr) {
-        // The user still holds the mouse on the control and could yet move
-        // off it: the window going is no release of theirs, so no click.
-        CControlUI* control = m_click;
-        m_click = nullptr;
-        if (m_captured)
-            ReleaseCapture();
-        UIEvent event = MakeEvent(UIEventType::ButtonUp, control);
-        m_closing = true;
-        control->SendEvent(event);
-        m_closing = false;
-    }
+    // The user still holds the mouse on the control and could yet move off
+    // it: the window going is no release of theirs, so no click.
+    CancelPress();
     SetFocus(nullptr, true);
     if (GetActiveWindow() == m_paintWindow) {
         bool child = (GetWindowLongW(m_paintWindow, GWL_STYLE) & WS_CHILD) != 0;
@@ -270,6 +264,33 @@ void CWindowManagerUI::OnClose()
 }
 
 bool CWindowManagerUI::IsClosing() const { return m_closing; }
+
+// Ends the press of the pressed control with a release that is no click.
+void CWindowManagerUI::CancelPress()
+{
+    if (m_click == nullptr)
+        return;
+    CControlUI* control = m_click;
+    m_click = nullptr;
+    if (m_captured)
+        ReleaseCapture();
+    UIEvent event = MakeEvent(UIEventType::ButtonUp, control);
+    m_closing = true;
+    control->SendEvent(event);
+    m_closing = false;
+}
+
+// Another window took the mouse (a box opened during a press): the press
+// that held it ends there, and the mouse is no longer this window's. Our own
+// release and capture come here too, with nothing pressed or this window
+// taking it; a right press holds no capture and goes on.
+void CWindowManagerUI::OnCaptureChanged(LPARAM lParam)
+{
+    if (reinterpret_cast<HWND>(lParam) == m_paintWindow || !m_captured)
+        return;
+    m_captured = false;
+    CancelPress();
+}
 
 bool CWindowManagerUI::OnSetCursor(WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
@@ -454,12 +475,15 @@ void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
 void CWindowManagerUI::OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_lastMousePos = ClientPointOf(lParam);
-    if (m_click == nullptr)
-        return;
-    if (message == WM_LBUTTONUP)
-        ReleaseCapture();
     CControlUI* control = m_click;
     m_click = nullptr;
+    // Whatever became of the pressed control (rows rebuilt by a reply during
+    // the press deleted it), the mouse is let go: a window that kept it
+    // would set no cursor, track no hover and show no menu.
+    if (message == WM_LBUTTONUP && m_captured)
+        ReleaseCapture();
+    if (control == nullptr)
+        return;
     UIEvent event = MakeEvent(message == WM_LBUTTONUP ? UIEventType::ButtonUp : UIEventType::RightButtonUp, control,
                               wParam, lParam);
     event.keyState = LOWORD(wParam);

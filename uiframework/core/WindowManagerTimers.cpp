@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <utility>
 
 #include "core/ControlUI.h"
 
@@ -14,7 +15,23 @@ namespace {
 
 constexpr UINT kWindowTimerIdLimit = 255;
 
+// The WM_TIMER that the modal loop is about to dispatch, with the time the
+// system stamped on it. A tick that reaches the window by another road (sent
+// to it) carries no time of its own and counts as fresh.
+struct LoopTick
+{
+    HWND window = nullptr;
+    WPARAM id = 0;
+    DWORD time = 0;
+};
+thread_local LoopTick t_loopTick;
+
 }  // namespace
+
+void CWindowManagerUI::NoteLoopMessage(const MSG& msg)
+{
+    t_loopTick = msg.message == WM_TIMER ? LoopTick{msg.hwnd, msg.wParam, msg.time} : LoopTick{};
+}
 
 CWindowManagerUI::TimerRecord* CWindowManagerUI::FindTimer(CControlUI* control, UINT timerId) const
 {
@@ -61,6 +78,7 @@ bool CWindowManagerUI::SetTimer(CControlUI* control, UINT timerId, UINT elapse)
             return false;
         existing->windowTimerId = windowTimerId;
         existing->killed = false;
+        existing->armedAt = GetTickCount();
         return true;
     }
     const UINT_PTR windowTimerId = NextWindowTimerId();
@@ -68,8 +86,8 @@ bool CWindowManagerUI::SetTimer(CControlUI* control, UINT timerId, UINT elapse)
         return false;
     // The record is in place before the system timer starts, so a failed
     // allocation leaves no timer running that nothing would ever kill.
-    m_timers.push_back(
-        std::make_unique<TimerRecord>(TimerRecord{control, timerId, m_paintWindow, windowTimerId, false}));
+    m_timers.push_back(std::make_unique<TimerRecord>(
+        TimerRecord{control, timerId, m_paintWindow, windowTimerId, false, GetTickCount()}));
     if (::SetTimer(m_paintWindow, windowTimerId, elapse, nullptr) == 0) {
         m_timers.pop_back();
         return false;
@@ -118,11 +136,17 @@ void CWindowManagerUI::RemoveAllTimers()
 // pointer, is no control's even where its low bits equal a control timer's.
 void CWindowManagerUI::OnTimer(WPARAM wParam, LPARAM lParam)
 {
+    // Taken once: a tick sent to the window later has no time of its own.
+    const LoopTick tick = std::exchange(t_loopTick, LoopTick{});
     // The handler may set, kill or drop timers, which moves or frees records:
     // nothing of the list is touched once it has run.
     for (const auto& timer : m_timers) {
         if (timer->window != m_paintWindow || timer->windowTimerId != wParam || timer->killed)
             continue;
+        // Queued before this timer started: a tick of a killed timer whose id
+        // it took at once.
+        if (tick.window == m_paintWindow && tick.id == wParam && static_cast<LONG>(tick.time - timer->armedAt) < 0)
+            return;
         CControlUI* control = timer->control;
         UIEvent event = MakeEvent(UIEventType::Timer, control, timer->timerId, lParam);
         control->SendEvent(event);

@@ -108,8 +108,9 @@ public:
     static bool TranslateLoopMessage(MSG* msg);
     bool FilterLoopMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     bool TranslateAccelerators(MSG* msg);
-    // True while WM_CLOSE ends the press of the pressed control: that
-    // release cancels the press, it is no click.
+    // True while the press of the pressed control ends without the user's
+    // release (WM_CLOSE, or another window took the mouse): that release
+    // cancels the press, it is no click.
     bool IsClosing() const;
 
     bool AddMessageFilter(IMessageFilterUI* filter);
@@ -260,6 +261,8 @@ private:
     void OnKillFocus(WPARAM wParam);
     bool OnPaint();
     void OnClose();
+    void CancelPress();
+    void OnCaptureChanged(LPARAM lParam);
     bool OnSetCursor(WPARAM wParam, LPARAM lParam, LRESULT& result);
     void OnGetMinMaxInfo(LPARAM lParam);
     LRESULT Reflect(HWND child, UINT message, WPARAM wParam, LPARAM lParam);
@@ -329,7 +332,10 @@ private:
         HWND window;
         UINT_PTR windowTimerId;  // the id given to SetTimer, which WM_TIMER brings back whole
         bool killed;             // a killed record stays for its control; its id is free for others
+        DWORD armedAt;           // GetTickCount when SetTimer last started it
     };
+    // Keeps the time of a WM_TIMER that the modal loop is about to dispatch.
+    static void NoteLoopMessage(const MSG& msg);
     TimerRecord* FindTimer(CControlUI* control, UINT timerId) const;
     bool IsWindowTimerIdHeld(UINT_PTR windowTimerId) const;
     UINT NextWindowTimerId();

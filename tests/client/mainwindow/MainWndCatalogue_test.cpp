@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -790,6 +791,45 @@ TEST_F(MainWndCatalogue, AGamesReplyForAPageThatWasLeftIsDropped)
     const Json::Value pluginRequests = RefService::Journal("/Box/Game/getGamesPlugins");
     ASSERT_EQ(pluginRequests.size(), 1u);
     EXPECT_EQ(FormValue(pluginRequests[0], "category_id"), L"1");
+}
+
+// The tiles of a new list (here a search's) replace the old ones, whose
+// pictures then go: a long browse keeps only what its last list shows.
+TEST_F(MainWndCatalogue, ANewTileListLetsThePicturesOfTheTilesItReplacedGo)
+{
+    Open();
+    std::vector<std::wstring> pictures;
+    for (const DemoCategory& category : kCategories)
+        pictures.push_back(CacheFileOf(PicturePath(category, L"big")));
+    std::vector<std::wstring> kept;
+    size_t tilesAfter = 0;
+    RunWhenTilesLoaded([&] {
+        Then(
+            [&] {
+                return std::all_of(pictures.begin(), pictures.end(),
+                                   [&](const std::wstring& picture) { return Decoded(picture); });
+            },
+            [&] {
+                ClickNamed(L"search_key");
+                Type(L"星海");
+                PressKey(VK_RETURN);
+                Then(
+                    [&] {
+                        return RefService::Journal("/Box/Game/searchGamesCategory").size() == 1 &&
+                               Tiles().size() == 1 && !window->IsAllGamesLoading() && Decoded(pictures[0]);
+                    },
+                    [&] {
+                        tilesAfter = Tiles().size();
+                        for (size_t i = 1; i < pictures.size(); ++i) {
+                            if (Decoded(pictures[i]))
+                                kept.push_back(pictures[i]);
+                        }
+                        Finish();
+                    });
+            });
+    });
+    EXPECT_EQ(tilesAfter, 1u);
+    EXPECT_EQ(kept, std::vector<std::wstring>());
 }
 
 // Names that can never match their content show the defaults: unsafe ones

@@ -15,6 +15,7 @@
 #include "FailingCreate.h"
 #include "ReleaseUnderWay.h"
 #include "builder/ControlFactory.h"
+#include "builder/SkinBuilder.h"
 #include "controls/ComboUI.h"
 #include "controls/ListElementUI.h"
 #include "core/ContainerUI.h"
@@ -189,6 +190,56 @@ TEST_F(ControlsFreedByTheirOwnEvents, AButtonRemovedByTheClickOfItsKeyGoesAfterT
     EXPECT_TRUE(ui->window.PumpUntil([&] { return fate.destructions > 0; }));
     EXPECT_EQ(fate.destructions, 1);
     EXPECT_EQ(ui->window.manager.GetFocus(), nullptr);
+    EXPECT_TRUE(ProcessHeapsAreWhole());
+}
+
+// A window deleted from the handler of one of its controls' events goes at
+// once, tearing down nothing twice; the control, which that event's delivery
+// goes on with, goes once the delivery is over, and only once.
+TEST_F(ControlsFreedByTheirOwnEvents, AWindowDeletedDuringItsControlsEventLetsTheControlGoAfterTheEvent)
+{
+    struct WindowDeleter
+    {
+        bool OnEvent(void* param)
+        {
+            if (static_cast<UIEvent*>(param)->type != UIEventType::MouseEnter || window == nullptr)
+                return true;
+            inHandler = true;
+            delete window;
+            window = nullptr;
+            inHandler = false;
+            return true;
+        }
+        bool OnDestroy(void*)
+        {
+            ++destructions;
+            destroyedInHandler = destroyedInHandler || inHandler;
+            return true;
+        }
+        ManagedWindow* window = nullptr;
+        bool inHandler = false;
+        int destructions = 0;
+        bool destroyedInHandler = false;
+    } deleter;
+    deleter.window = new ManagedWindow;
+    CSkinBuilder builder;
+    CControlUI* root = builder.Create(
+        L"<Window><Container><Button name=\"doomed\" float=\"true\" pos=\"10,10,60,40\"/></Container></Window>",
+        nullptr, nullptr, &deleter.window->manager);
+    ASSERT_NE(root, nullptr);
+    deleter.window->Attach(root);
+    CControlUI* button = deleter.window->manager.FindControl(L"doomed");
+    ASSERT_NE(button, nullptr);
+    button->AddHook(UIHook::Event, CDelegate<WindowDeleter, WindowDeleter>(&deleter, &WindowDeleter::OnEvent));
+    button->AddHook(UIHook::Destroy, CDelegate<WindowDeleter, WindowDeleter>(&deleter, &WindowDeleter::OnDestroy));
+    UIEvent event{};
+    event.type = UIEventType::MouseEnter;
+    event.sender = button;
+    event.mousePoint = {20, 20};
+    button->SendEvent(event);
+    EXPECT_EQ(deleter.window, nullptr);
+    EXPECT_EQ(deleter.destructions, 1);
+    EXPECT_FALSE(deleter.destroyedInHandler) << "the event's delivery went on with a freed control";
     EXPECT_TRUE(ProcessHeapsAreWhole());
 }
 

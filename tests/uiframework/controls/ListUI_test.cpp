@@ -694,6 +694,32 @@ TEST_F(ListWindow, RowsMeasureThemselvesAndTextRowsKeepEightLinks)
     list->SetAttribute(L"itemshowhtml", L"false");
 }
 
+// A window that closes under a press on a row's link ends the press with a
+// release that is no click of the user's: no "link".
+TEST(ListRowLinksClosing, AWindowClosingUnderAPressOnARowsLinkReportsNoLink)
+{
+    ClickableTestWindow window({1150, 300}, kSkin, L"<Font id=\"0\" name=\"微软雅黑\" size=\"14\" default=\"true\"/>");
+    auto* list = window.Find<CListUI>(L"list", L"List");
+    ASSERT_NE(list, nullptr);
+    list->SetAttribute(L"itemshowhtml", L"true");
+    MarkupTexts provider;
+    provider.markup = L"{a t0}L0{/a} {a t1}L1{/a}";
+    list->SetTextProvider(&provider);
+    auto* row = new CListTextElementUI;
+    ASSERT_TRUE(list->Add(row));
+    ASSERT_TRUE(window.window.PumpUntil([&] {
+        window.Repaint();
+        return row->GetLinkCount() == 2;
+    }));
+    const RECT link = row->GetLinkRect(1);
+    window.Press((link.left + link.right) / 2, (link.top + link.bottom) / 2);
+    window.TakeNotifications();
+    window.window.Send(WM_CLOSE);
+    for (const std::wstring& note : window.TakeNotifications())
+        EXPECT_EQ(note.rfind(L"link", 0), std::wstring::npos) << testing::PrintToString(note);
+    list->SetTextProvider(nullptr);
+}
+
 TEST_F(ListWindow, DoubleClickAndReturnActivateAndTheWheelCanSelect)
 {
     ui->Click(240, RowMiddle(1));

@@ -15,6 +15,7 @@
 #include "ClickableTestWindow.h"
 #include "LayoutTestControls.h"
 #include "ThreadTimerAction.h"
+#include "core/DelegateList.h"
 #include "core/ScrollBarUI.h"
 #include "controls/RichEditUI.h"
 #include "core/WindowManagerUI.h"
@@ -554,6 +555,56 @@ TEST_F(RichEdit, AFocusedFieldDestroyedLeavesNoFilterOrTimer)
     ui->Post(WM_IME_STARTCOMPOSITION, 0, 0);
     ui->window.PumpUntil([] { return false; }, 2 * GetCaretBlinkTime());
     ui->Repaint();
+    ui->TakeNotifications();
+}
+
+// A field that the handler of its own "return" removes (a dialog that sends
+// its form on Enter) goes only once that handling is over. Meanwhile it takes
+// no keys: those typed into a box the handler opens stay out of it.
+TEST_F(RichEdit, AFieldRemovedByItsOwnReturnTakesNoKeysWhileItWaitsToGo)
+{
+    struct Remover
+    {
+        bool OnNotify(void* param)
+        {
+            auto* msg = static_cast<NotifyMsg*>(param);
+            if (msg->type != L"return")
+                return true;
+            container->Remove(msg->sender);
+            Type(L"xy");
+            textWhileWaiting = msg->sender->GetText().GetData();
+            focusedWhileWaiting = msg->sender->IsFocused();
+            return true;
+        }
+        bool OnDestroy(void*)
+        {
+            ++destructions;
+            return true;
+        }
+        CContainerUI* container = nullptr;
+        std::wstring textWhileWaiting;
+        bool focusedWhileWaiting = true;
+        int destructions = 0;
+    } remover;
+    remover.container = static_cast<CContainerUI*>(ui->window.manager.GetRoot()->GetInterface(L"Container"));
+    ASSERT_NE(remover.container, nullptr);
+    auto* field = new CRichEditUI;
+    field->SetFloat(true);
+    field->SetFixedXY({10, 285});
+    field->SetFixedWidth(100);
+    field->SetFixedHeight(14);
+    field->SetWantReturn(false);
+    ASSERT_TRUE(remover.container->Add(field));
+    ui->Repaint();
+    field->AddHook(UIHook::Notify, CDelegate<Remover, Remover>(&remover, &Remover::OnNotify));
+    field->AddHook(UIHook::Destroy, CDelegate<Remover, Remover>(&remover, &Remover::OnDestroy));
+    ui->window.manager.SetFocus(field);
+    Type(L"ab");
+    ui->Key(VK_RETURN);
+    EXPECT_EQ(remover.textWhileWaiting, L"ab");
+    EXPECT_FALSE(remover.focusedWhileWaiting);
+    EXPECT_TRUE(ui->window.PumpUntil([&] { return remover.destructions > 0; }));
+    EXPECT_EQ(remover.destructions, 1);
     ui->TakeNotifications();
 }
 

@@ -285,3 +285,23 @@ TEST(TextDefaults, WrapsFromTheTopLeftWithTwoPixelsAtTheSides)
     EXPECT_EQ(0, text.GetLinkCount());
     EXPECT_EQ(UIControlFlag::None, text.GetControlFlags());
 }
+
+// A window that closes under a press on a link ends the press with a release
+// that is no click of the user's: no "link", as no "click" from a button.
+TEST(TextLinksClosing, AWindowClosingUnderAPressOnALinkReportsNoLink)
+{
+    ManagedWindow window;
+    CSkinBuilder builder;
+    CControlUI* root = builder.Create(kSkin, nullptr, nullptr, &window.manager);
+    ASSERT_NE(nullptr, root);
+    window.Attach(root);
+    auto* links = static_cast<CTextUI*>(window.manager.FindControl(L"links")->GetInterface(L"Text"));
+    ASSERT_TRUE(window.PumpUntil([links] { return links->GetLinkCount() > 0; }));
+    const POINT link = Centre(links->GetLinkRect(1));
+    window.Send(WM_MOUSEMOVE, 0, PointParam(link.x, link.y));
+    window.Send(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(link.x, link.y));
+    window.notifications.clear();
+    window.Send(WM_CLOSE);
+    for (const ReceivedNotify& n : window.notifications)
+        EXPECT_NE(n.type, L"link");
+}

@@ -214,6 +214,60 @@ TEST_F(WindowManagerEvents, PressedButtonKeepsTheMouseUntilReleased)
     EXPECT_EQ(Sequence().back(), (std::pair<std::wstring, UIEventType>{L"b", UIEventType::MouseMove}));
 }
 
+// Rows rebuilt by a reply while the mouse is down delete the pressed
+// control; the release still lets go of the mouse, so the cursor, hover
+// and context menus work again at once, not after the next click.
+TEST_F(WindowManagerEvents, AReleaseAfterThePressedControlWentLetsGoOfTheMouse)
+{
+    auto* pointer = new RecordingControl(&log, L"pointer", {10, 200, 110, 250}, UIControlFlag::SetCursor);
+    root->Add(pointer);
+    root->SetPos(root->GetPos());
+    window.Send(WM_MOUSEMOVE, 0, PointParam(20, 20));
+    window.Send(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(20, 20));
+    ASSERT_TRUE(window.manager.IsCaptured());
+    root->Remove(a);
+    window.Send(WM_LBUTTONUP, 0, PointParam(20, 20));
+    EXPECT_FALSE(window.manager.IsCaptured());
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    log.clear();
+    window.Send(WM_MOUSEMOVE, 0, PointParam(160, 20));
+    EXPECT_EQ(Sequence(), (Seq{{L"b", UIEventType::MouseEnter}, {L"b", UIEventType::MouseMove}}));
+    POINT onPointer = {20, 210};
+    ClientToScreen(window.GetWindowHandle(), &onPointer);
+    SetCursorPos(onPointer.x, onPointer.y);
+    log.clear();
+    EXPECT_EQ(window.Send(WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+    EXPECT_EQ(Sequence(), (Seq{{L"pointer", UIEventType::SetCursor}}));
+    window.Send(WM_RBUTTONDOWN, MK_RBUTTON, PointParam(170, 20));
+    log.clear();
+    window.Send(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window.GetWindowHandle()), ScreenPoint(170, 20));
+    EXPECT_EQ(Sequence(), (Seq{{L"b", UIEventType::ContextMenu}}));
+}
+
+// Another window that takes the mouse during a press (a box opened meanwhile)
+// ends the press: the pressed control hears a release that is no click of the
+// user's, and the window no longer counts the mouse as its own.
+TEST_F(WindowManagerEvents, AnotherWindowTakingTheMouseEndsThePress)
+{
+    window.Send(WM_MOUSEMOVE, 0, PointParam(20, 20));
+    window.Send(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(20, 20));
+    ManagedWindow other;
+    log.clear();
+    SetCapture(other.GetWindowHandle());
+    EXPECT_EQ(Sequence(), (Seq{{L"a", UIEventType::ButtonUp}}));
+    EXPECT_FALSE(window.manager.IsCaptured());
+    ReleaseCapture();
+
+    log.clear();
+    window.Send(WM_MOUSEMOVE, 0, PointParam(160, 20));
+    EXPECT_EQ(Sequence(),
+              (Seq{{L"a", UIEventType::MouseLeave}, {L"b", UIEventType::MouseEnter}, {L"b", UIEventType::MouseMove}}));
+    log.clear();
+    window.Send(WM_LBUTTONUP, 0, PointParam(160, 20));
+    EXPECT_TRUE(log.empty()) << "the press already ended";
+}
+
 // A click that waited in the queue while the thread was busy finds a control
 // shown meanwhile, though no paint has laid it out yet.
 TEST_F(WindowManagerEvents, AClickFindsAControlShownSinceTheLastPaint)

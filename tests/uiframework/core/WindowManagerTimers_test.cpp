@@ -136,6 +136,36 @@ TEST_F(WindowManagerServices, TimersOfControlsThatCameAndWentLeaveIdsForTheNext)
     }));
 }
 
+// A killed timer's id is free at once. A tick queued for it before the kill
+// (posted here as the system would have queued it) is no tick of the timer
+// that took the id next; that timer's own ticks still come.
+TEST_F(WindowManagerServices, ATickQueuedBeforeATimerWasArmedMissesIt)
+{
+    std::vector<RecordingControl*> controls;
+    for (int i = 0; i < 254; ++i) {
+        controls.push_back(NewControl(L"t"));
+        ASSERT_TRUE(window.manager.SetTimer(controls.back(), 1, 60000)) << i;
+    }
+    RecordingControl* late = NewControl(L"late");
+    window.Pump();
+    PostMessageW(window.GetWindowHandle(), WM_TIMER, 17, 0);
+    const DWORD queued = GetTickCount();
+    while (GetTickCount() == queued)
+        Sleep(1);
+    ASSERT_TRUE(window.manager.KillTimer(controls[0], 1));
+    ASSERT_TRUE(window.manager.SetTimer(late, 1, 60000));
+    log.clear();
+    window.Pump();
+    EXPECT_TRUE(log.empty()) << "the old tick reached " << testing::PrintToString(log.empty() ? L"" : log[0].receiver);
+
+    PostMessageW(window.GetWindowHandle(), WM_TIMER, 17, 0);
+    log.clear();
+    window.Pump();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].receiver, L"late");
+    EXPECT_EQ(TimerTarget(17).first, L"late");
+}
+
 TEST_F(WindowManagerServices, DeletedControlsTakeTheirTimersAlong)
 {
     RecordingControl* doomed = NewControl(L"doomed");
