@@ -1,10 +1,13 @@
 #include "TestPaths.h"
 
 #include "ScratchFolder.h"
+#include "services/TextConvert.h"
 
 #include <windows.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -103,4 +106,18 @@ std::wstring FullDiskFileIn(ScratchFolder& scratch, const std::wstring& name)
         return std::wstring();
     }
     return path;
+}
+
+std::vector<std::string> FilesIn(const std::wstring& root)
+{
+    namespace fs = std::filesystem;
+    std::vector<std::string> files;
+    if (!fs::exists(root))
+        return files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_directory())
+            files.push_back(WideToUtf8(fs::relative(entry.path(), root).generic_wstring()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }

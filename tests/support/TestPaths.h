@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class ScratchFolder;
 
@@ -28,3 +29,7 @@ std::wstring SourceTreePath(const std::wstring& relative);
 // so a missing or misbehaving device fails the running test with the reason
 // and gives an empty path; callers end the test on an empty path.
 std::wstring FullDiskFileIn(ScratchFolder& scratch, const std::wstring& name);
+
+// The files below the folder, relative and "/"-separated, sorted; empty when
+// the folder is missing.
+std::vector<std::string> FilesIn(const std::wstring& root);

@@ -112,3 +112,14 @@ std::string BuildZip(const std::vector<ZipWriterEntry>& entries)
                       Le32Bytes(uint32_t(body.size())) + Le16Bytes(0);
     return body + directory + end;
 }
+
+std::string PackageOf(const std::vector<std::string>& files)
+{
+    std::vector<ZipWriterEntry> entries;
+    for (const std::string& file : files) {
+        entries.emplace_back();
+        entries.back().name = file;
+        entries.back().data = file;
+    }
+    return BuildZip(entries);
+}

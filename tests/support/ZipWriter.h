@@ -29,6 +29,9 @@ struct ZipWriterEntry
 
 std::string BuildZip(const std::vector<ZipWriterEntry>& entries);
 
+// A package of those files, stored, each holding its own name as its content.
+std::string PackageOf(const std::vector<std::string>& files);
+
 // An extra-field block: 2-byte tag, 16-bit length, data.
 std::string ExtraBlock(const char tag[2], const std::string& data);
 std::string Le16Bytes(uint16_t value);

@@ -28,33 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files below the folder, relative and "/"-separated, sorted; empty when it
-// is missing.
-std::vector<std::string> FilesIn(const std::wstring& root)
-{
-    std::vector<std::string> files;
-    if (!fs::exists(root))
-        return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_directory())
-            files.push_back(WideToUtf8(fs::relative(entry.path(), root).generic_wstring()));
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// A game package of those files, each holding its own name.
-std::string PackageOf(const std::vector<std::string>& files)
-{
-    std::vector<ZipWriterEntry> entries;
-    for (const std::string& file : files) {
-        entries.emplace_back();
-        entries.back().name = file;
-        entries.back().data = file;
-    }
-    return BuildZip(entries);
-}
-
 // Unpacks the package into the folder as the game's task does, with the
 // game's entry list.
 void InstallGame(const std::wstring& package, const std::wstring& folder, uint32_t gameId)

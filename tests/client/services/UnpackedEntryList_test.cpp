@@ -19,33 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Files below the folder, relative and "/"-separated, sorted; empty when it
-// is missing.
-std::vector<std::string> FilesIn(const std::wstring& root)
-{
-    std::vector<std::string> files;
-    if (!fs::exists(root))
-        return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_directory())
-            files.push_back(WideToUtf8(fs::relative(entry.path(), root).generic_wstring()));
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// A package of those files, each holding its own name.
-std::string PackageOf(const std::vector<std::string>& files)
-{
-    std::vector<ZipWriterEntry> entries;
-    for (const std::string& file : files) {
-        entries.emplace_back();
-        entries.back().name = file;
-        entries.back().data = file;
-    }
-    return BuildZip(entries);
-}
-
 bool IsReparsePoint(const std::wstring& path)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -80,8 +53,8 @@ TEST_F(UnpackedEntryListTest, AGameLeavesWhatAnotherGamesListInTheFolderAlsoName
     ASSERT_EQ(Install(PackageOf({"README.TXT", "common.dll", "b.exe", "data/b.pak"}), games, 502), 0);
 
     EXPECT_EQ(RemoveUnpackedGame(games, 501, L""), UnpackedRemoval::kRemoved);
-    EXPECT_EQ(FilesIn(games), (std::vector<std::string>{"b.exe", "calverin_game_502.dat", "common.dll",
-                                                        "data/b.pak", "readme.txt"}));
+    EXPECT_EQ(FilesIn(games),
+              (std::vector<std::string>{"b.exe", "calverin_game_502.dat", "common.dll", "data/b.pak", "readme.txt"}));
 
     EXPECT_EQ(RemoveUnpackedGame(games, 502, L""), UnpackedRemoval::kRemoved);
     EXPECT_EQ(FilesIn(games), std::vector<std::string>{});
