@@ -26,6 +26,10 @@ constexpr WCHAR kTrayTip[] = L"Calverin";
 }  // namespace
 
 CMainWnd::CMainWnd()
+    : m_session([this] {
+          if (IsAlive())
+              PostMsg(m_hWnd, &CMainWnd::SignInAgain, 0, 0);
+      })
 {
     g_mainWnd = this;
     const auto letGo = [this](const std::vector<std::wstring>& paths) { LetGoPictures(paths); };

@@ -31,6 +31,7 @@
 #include "dialogs/WaitWnd.h"
 #include "mainwindow/ImageBatchList.h"
 #include "mainwindow/TrayIcon.h"
+#include "mainwindow/UserSession.h"
 
 namespace CalUI {
 class CContainerUI;
@@ -122,14 +123,11 @@ public:
     {
     public:
         explicit SessionScope(CMainWnd& window);
-        ~SessionScope();
-        SessionScope(const SessionScope&) = delete;
-        SessionScope& operator=(const SessionScope&) = delete;
         bool Holds() const;
 
     private:
-        CMainWnd& m_window;
-        unsigned m_session;
+        const CMainWnd& m_window;
+        CUserSession::Scope m_scope;
     };
     // (ignored, heap message): a box with the list's title, nothing else.
     void OnCategoryListFailed(UINT_PTR, UINT_PTR message);
@@ -499,18 +497,7 @@ private:
     std::multiset<const JiasuqiInfo*> m_jiasuqiInUse;
     int m_clickDepth = 0;               // clicks whose handlers are running
     std::vector<RowPtr> m_retiredRows;  // freed once no click runs
-    // The number of the current session: a new one for each sign-in and for
-    // each end of a session.
-    unsigned m_session = 0;
-    // Of each open session scope, outermost first: how many modal loops ran
-    // when it was made, which is the index of the loop its handler opens.
-    std::vector<size_t> m_sessionScopeDepths;
-    // An expired session's sign-in waits for its scopes to end.
-    bool m_signInWaits = false;
-    // The binding offer of the current sign-in: made already; asked for
-    // while the sign-in window was open.
-    bool m_bindingOffered = false;
-    bool m_bindingAwaitsSignIn = false;
+    CUserSession m_session;
 
     // ---- Outside launchers and game finishing (MainWndLaunchers.cpp) ----
 public:

@@ -122,8 +122,7 @@ void CMainWnd::ShowLogin()
 {
     if (g_loginWnd != nullptr)
         return;
-    m_bindingOffered = false;
-    m_bindingAwaitsSignIn = false;
+    m_session.ForgetBindingOffer();
     int result = 0;
     bool offersBinding = false;
     {
@@ -141,7 +140,7 @@ void CMainWnd::ShowLogin()
         return;
     }
     ShowSignedInButtons();
-    if (offersBinding || m_bindingAwaitsSignIn)
+    if (offersBinding || m_session.BindingOfferPutOff())
         OpenBindingAfterFirstSignIn();
 }
 
