@@ -132,6 +132,7 @@ void CMainWnd::CloseSessionLoops()
 
 void CMainWnd::SignInAgain(UINT_PTR, UINT_PTR)
 {
+    m_session.SignInComes();
     if (IsAlive())
         ShowLogin();
 }

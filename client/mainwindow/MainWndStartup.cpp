@@ -126,7 +126,10 @@ void CMainWnd::ShowLogin()
     int result = 0;
     bool offersBinding = false;
     {
-        CLoginWnd login([this](UINT_PTR firstSignIn) { PostMsg(m_hWnd, &CMainWnd::OnLoginDone, firstSignIn, 0); });
+        CLoginWnd login([this](UINT_PTR firstSignIn) {
+            m_session.Begin();
+            PostMsg(m_hWnd, &CMainWnd::OnLoginDone, firstSignIn, 0);
+        });
         // Created hidden: a silent sign-in by the saved token never shows it.
         login.CreateOver(m_hWnd, DialogCreation::HiddenUntilShowModal);
         const bool signsInSilently = login.StartSavedSignIn();

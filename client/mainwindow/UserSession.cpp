@@ -4,13 +4,13 @@
 
 CUserSession::CUserSession(std::function<void()> signInDue) : m_signInDue(std::move(signInDue)) {}
 
-void CUserSession::End() { ++m_number; }
-
 bool CUserSession::PutOffSignInToScopes()
 {
+    if (m_signIn == SignIn::Queued)
+        return true;
     if (m_scopeDepths.empty())
         return false;
-    m_signInWaits = true;
+    m_signIn = SignIn::WaitsForScopes;
     return true;
 }
 
@@ -24,8 +24,8 @@ CUserSession::Scope::Scope(CUserSession& session, size_t modalDepth) : m_session
 CUserSession::Scope::~Scope()
 {
     m_session.m_scopeDepths.pop_back();
-    if (!m_session.m_scopeDepths.empty() || !m_session.m_signInWaits)
+    if (!m_session.m_scopeDepths.empty() || m_session.m_signIn != SignIn::WaitsForScopes)
         return;
-    m_session.m_signInWaits = false;
+    m_session.m_signIn = SignIn::Queued;
     m_session.m_signInDue();
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The signed-in user's session as the main window keeps it. A session ends
-// at a sign-out or when the service drops it, and its end gives it a new
-// number, so that what began under the old number (a handler's windows)
-// can tell that its session is over. The handlers that run windows of the
-// session do so inside scopes; an ended session's sign-in window waits until
-// the outermost of them has gone on.
+// The signed-in user's session as the main window keeps it. A session begins
+// when a user signs in and ends at a sign-out or when the service drops it;
+// both give a new number, so that what began under one number (a handler's
+// windows) can tell that its session is over, and what began between an end
+// and the next sign-in belongs to nobody's. The handlers that run windows of
+// the session do so inside scopes; an ended session's sign-in window waits
+// until the outermost of them has gone on, and the session counts as waiting
+// for its sign-in until that window comes.
 
 #include <cstddef>
 #include <functional>
@@ -19,14 +21,18 @@ public:
     CUserSession& operator=(const CUserSession&) = delete;
 
     unsigned Number() const { return m_number; }
+    // A user has signed in.
+    void Begin() { ++m_number; }
     // The session is over: the saved sign-in goes, and so does its number.
-    void End();
+    void End() { ++m_number; }
 
-    // The sign-in after an end: put off while scopes are open (true), due at
-    // once otherwise (false).
+    // The sign-in after an end: put off while scopes are open or while the
+    // sign-in is already on its way (true), due at once otherwise (false).
     bool PutOffSignInToScopes();
-    // An ended session whose sign-in waits for its scopes.
-    bool SignInWaits() const { return m_signInWaits; }
+    // An ended session whose sign-in window has not come yet.
+    bool SignInWaits() const { return m_signIn != SignIn::Due; }
+    // The queued sign-in runs: its window comes now.
+    void SignInComes() { m_signIn = SignIn::Due; }
     // Of each open scope, outermost first: how many modal loops ran when it
     // was made, which is the index of the loop its handler opens.
     const std::vector<size_t>& ScopeDepths() const { return m_scopeDepths; }
@@ -57,6 +63,12 @@ public:
     };
 
 private:
+    enum class SignIn
+    {
+        Due,             // signed in, or the sign-in window runs
+        WaitsForScopes,  // until the last scope has gone
+        Queued,          // once it had, until its queued call runs
+    };
     enum class BindingOffer
     {
         NotMade,
@@ -67,6 +79,6 @@ private:
     std::function<void()> m_signInDue;
     unsigned m_number = 0;
     std::vector<size_t> m_scopeDepths;
-    bool m_signInWaits = false;
+    SignIn m_signIn = SignIn::Due;
     BindingOffer m_bindingOffer = BindingOffer::NotMade;
 };

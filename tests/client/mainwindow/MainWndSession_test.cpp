@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -760,6 +761,32 @@ TEST_F(MainWndSession, AnErrorBoxOfAnEndedSessionLeavesTheNextSignedIn)
     EXPECT_FALSE(loginAfter);
     EXPECT_EQ(token, L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
     EXPECT_EQ(savedToken, L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
+}
+
+// A handler that began after an expired session's windows had closed, but
+// before the sign-in window came, belongs to no user: once the next user
+// has signed in it may no longer act.
+TEST_F(MainWndSession, AHandlerBegunBeforeTheSignInWindowCameHoldsNoLongerAfterTheSignIn)
+{
+    std::optional<CMainWnd::SessionScope> begunMeanwhile;
+    bool holdsAfterTheSignIn = true;
+    WhenSettled([&] {
+        {
+            const CMainWnd::SessionScope expiring(mainWnd);
+            mainWnd.OnSessionExpired(0, 0);
+        }
+        begunMeanwhile.emplace(mainWnd);
+        SignInByPassword([&] {
+            holdsAfterTheSignIn = begunMeanwhile->Holds();
+            begunMeanwhile.reset();
+            closedByTheTest = true;
+            mainWnd.Close(0);
+        });
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the sign-in did not come";
+    EXPECT_FALSE(holdsAfterTheSignIn);
 }
 
 // The user ends the client in the sign-in window that an expiry opened, and
