@@ -111,6 +111,12 @@ public:
     // (service code or 0, heap message): a box; a session code then drops
     // the session the box was shown in, unless that one has ended meanwhile.
     void OnServerError(UINT_PTR code, UINT_PTR message);
+    // Any thread: the number of the current session, which changes at each
+    // sign-in and at each end of a session (WindowCalls.h).
+    unsigned SessionNumber() const { return m_session.Number(); }
+    // (heap CSessionCall, ignored): runs the call while its session is the
+    // current one; drops it with its payloads otherwise.
+    void RunSessionCall(UINT_PTR call, UINT_PTR);
 
     // While one lives, the windows that its handler runs modally belong to
     // the session current at its making: a session that ends meanwhile
@@ -319,9 +325,11 @@ private:
     // The accelerators of the newest list the window accepted, in its order;
     // empty before any.
     std::vector<AcceleratorChoice> AcceleratorChoices() const;
-    // Removes the token and user id from the session and the registry; the
-    // session has ended.
+    // Removes the token and user id from the session and the registry, and
+    // the user's own categories from the window; the session has ended.
     void ForgetSignIn();
+    // Only the add entries stay in the own-category lists.
+    void ClearMyGames();
     // Closes the windows of the open session scopes and those over them, the
     // innermost first.
     void CloseSessionLoops();

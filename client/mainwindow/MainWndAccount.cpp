@@ -83,6 +83,7 @@ void CMainWnd::Logout()
 void CMainWnd::ForgetSignIn()
 {
     m_session.End();
+    ClearMyGames();
     g_sessionData.SetUserId("0");
     DeleteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, "token2");
     g_sessionData.SetToken("");
@@ -142,6 +143,13 @@ CMainWnd::SessionScope::SessionScope(CMainWnd& window)
 {}
 
 bool CMainWnd::SessionScope::Holds() const { return m_window.IsAlive() && m_scope.Holds(); }
+
+void CMainWnd::RunSessionCall(UINT_PTR call, UINT_PTR)
+{
+    const std::unique_ptr<CSessionCall<CMainWnd>> sessionCall(reinterpret_cast<CSessionCall<CMainWnd>*>(call));
+    if (m_session.Number() == sessionCall->Session())
+        sessionCall->RunOn(*this);
+}
 
 // The code speaks of the session the box was shown in: one that ended while
 // the box was open, and may have been followed by a new sign-in, is not

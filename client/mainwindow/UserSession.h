@@ -8,6 +8,7 @@
 // until the outermost of them has gone on, and the session counts as waiting
 // for its sign-in until that window comes.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -20,6 +21,7 @@ public:
     CUserSession(const CUserSession&) = delete;
     CUserSession& operator=(const CUserSession&) = delete;
 
+    // Any thread: workers stamp their results with it.
     unsigned Number() const { return m_number; }
     // A user has signed in.
     void Begin() { ++m_number; }
@@ -77,7 +79,7 @@ private:
     };
 
     std::function<void()> m_signInDue;
-    unsigned m_number = 0;
+    std::atomic<unsigned> m_number = 0;
     std::vector<size_t> m_scopeDepths;
     SignIn m_signIn = SignIn::Due;
     BindingOffer m_bindingOffer = BindingOffer::NotMade;

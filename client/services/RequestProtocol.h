@@ -115,8 +115,10 @@ EncryLinkAnswer RequestEncryLink(const std::string& url, const std::wstring& cdn
 template <auto& MainWnd>
 std::string CSessionData::GetEncryLink(const std::string& url, const std::wstring& cdnUrlType)
 {
+    // The errors speak of the session whose token the request sends.
+    const unsigned session = CurrentSessionOf<MainWnd>();
     const EncryLinkAnswer answer = RequestEncryLink(url, cdnUrlType);
     for (const auto& [code, text] : answer.errors)
-        QueueMessage(MainWnd, &WindowOf<MainWnd>::OnServerError, static_cast<UINT_PTR>(code), text);
+        QueueSessionMessage(MainWnd, session, &WindowOf<MainWnd>::OnServerError, static_cast<UINT_PTR>(code), text);
     return answer.link;
 }
