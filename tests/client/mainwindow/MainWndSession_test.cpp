@@ -924,6 +924,43 @@ TEST_F(MainWndSession, RepliesOfAnEndedSessionChangeNothingInTheNext)
     EXPECT_EQ(tokenAfter, otherToken);
 }
 
+// The exit question belongs to the session it was asked in: an expiry
+// closes it, and the user who signs in next keeps the client.
+TEST_F(MainWndSession, AnExpiryClosesTheExitQuestionAndTheClientStaysForTheNextSignIn)
+{
+    StandInTask task;
+    bool questionClosed = false, loginAgain = true;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        RunFromTheLoopWhen([] { return BoxWithText() != nullptr; },
+                           [&] {
+                               HWND question = BoxWithText();
+                               mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+                               SignInByPassword([&, question] {
+                                   questionClosed = !IsWindow(question);
+                                   if (IsWindow(question))
+                                       PostClick(question, okBeside);
+                                   RunFromTheLoopIn(1500, [&] {
+                                       loginAgain = VisibleWindow(L"CLoginWnd") != nullptr;
+                                       if (HWND login = VisibleWindow(L"CLoginWnd")) {
+                                           PostMessageW(login, WM_CLOSE, 0, 0);
+                                           return;
+                                       }
+                                       closedByTheTest = true;
+                                       mainWnd.Close(0);
+                                   });
+                               });
+                           },
+                           fail);
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the client ended on its own";
+    EXPECT_TRUE(questionClosed);
+    EXPECT_FALSE(loginAgain);
+}
+
 // The user ends the client in the sign-in window that an expiry opened, and
 // two failures are queued as the exit begins: they show no box, and the main
 // loop ends.
