@@ -509,13 +509,14 @@ private:
 
     // ---- Outside launchers and game finishing (MainWndLaunchers.cpp) ----
 public:
-    // (heap GameInfo copy of the launcher row's record, ignored), queued when
-    // the launcher's installer has ended: with the launcher in place its row
-    // shows it installed and the game that needs it is queued in the
-    // launcher row's folders; without, the row can be started again and a
+    // (heap GameInfo copy of the launcher row's record, session the task
+    // began in), queued when the launcher's installer has ended: with the
+    // launcher in place its row shows it installed and the game that needs
+    // it is queued in the launcher row's folders, while that session is
+    // still the current one; without, the row can be started again and a
     // box says so.
-    void OnNexonLauncherDone(UINT_PTR record, UINT_PTR);
-    void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR);
+    void OnNexonLauncherDone(UINT_PTR record, UINT_PTR session);
+    void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR session);
     // After the unpacking of any game: the launcher's data (games 12 and 15)
     // or a desktop shortcut, "installed" in config.ini, and a balloon.
     void FinishGameInstall(std::unique_ptr<GameInfo> record);
@@ -523,7 +524,7 @@ public:
 private:
     // What differs between the two launchers.
     struct LauncherRoad;
-    void OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record);
+    void OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, unsigned session);
     // The game's row (when the list shows it) starts its task, unless the
     // game is installed or its task runs already.
     void QueueGameOfLauncher(int gameId);
