@@ -26,6 +26,10 @@ constexpr WCHAR kTrayTip[] = L"Calverin";
 }  // namespace
 
 CMainWnd::CMainWnd()
+    : m_session([this] {
+          if (IsAlive())
+              PostMsg(m_hWnd, &CMainWnd::SignInAgain, 0, 0);
+      })
 {
     g_mainWnd = this;
     const auto letGo = [this](const std::vector<std::wstring>& paths) { LetGoPictures(paths); };
@@ -199,10 +203,13 @@ CControlUI* CMainWnd::CreateControl(LPCWSTR name)
 
 void CMainWnd::ExitApp(UINT_PTR, UINT_PTR)
 {
+    // The question is about the session's tasks: a session that ends while
+    // it is open closes it, and the client stays for the next sign-in.
+    const SessionScope session(*this);
     if (HasRunningTasks()) {
         const MsgBoxResult answer = ShowMsgBox(m_hWnd, L"还有任务正在进行", L"退出程序将停止全部任务，确定退出吗？",
                                                MsgBoxButtons::OkCancel, L"确定", L"取消");
-        if (answer != MsgBoxResult::Ok)
+        if (answer != MsgBoxResult::Ok || !session.Holds())
             return;
         StopAllTasks();
     }

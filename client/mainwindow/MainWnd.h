@@ -31,6 +31,7 @@
 #include "dialogs/WaitWnd.h"
 #include "mainwindow/ImageBatchList.h"
 #include "mainwindow/TrayIcon.h"
+#include "mainwindow/UserSession.h"
 
 namespace CalUI {
 class CContainerUI;
@@ -110,6 +111,12 @@ public:
     // (service code or 0, heap message): a box; a session code then drops
     // the session the box was shown in, unless that one has ended meanwhile.
     void OnServerError(UINT_PTR code, UINT_PTR message);
+    // Any thread: the number of the current session, which changes at each
+    // sign-in and at each end of a session (WindowCalls.h).
+    unsigned SessionNumber() const { return m_session.Number(); }
+    // (heap CSessionCall, ignored): runs the call while its session is the
+    // current one; drops it with its payloads otherwise.
+    void RunSessionCall(UINT_PTR call, UINT_PTR);
 
     // While one lives, the windows that its handler runs modally belong to
     // the session current at its making: a session that ends meanwhile
@@ -122,14 +129,11 @@ public:
     {
     public:
         explicit SessionScope(CMainWnd& window);
-        ~SessionScope();
-        SessionScope(const SessionScope&) = delete;
-        SessionScope& operator=(const SessionScope&) = delete;
         bool Holds() const;
 
     private:
-        CMainWnd& m_window;
-        unsigned m_session;
+        const CMainWnd& m_window;
+        CUserSession::Scope m_scope;
     };
     // (ignored, heap message): a box with the list's title, nothing else.
     void OnCategoryListFailed(UINT_PTR, UINT_PTR message);
@@ -322,9 +326,11 @@ private:
     // The accelerators of the newest list the window accepted, in its order;
     // empty before any.
     std::vector<AcceleratorChoice> AcceleratorChoices() const;
-    // Removes the token and user id from the session and the registry; the
-    // session has ended.
+    // Removes the token and user id from the session and the registry, and
+    // the user's own categories from the window; the session has ended.
     void ForgetSignIn();
+    // Only the add entries stay in the own-category lists.
+    void ClearMyGames();
     // Closes the windows of the open session scopes and those over them, the
     // innermost first.
     void CloseSessionLoops();
@@ -505,28 +511,18 @@ private:
     std::multiset<const JiasuqiInfo*> m_jiasuqiInUse;
     int m_clickDepth = 0;               // clicks whose handlers are running
     std::vector<RowPtr> m_retiredRows;  // freed once no click runs
-    // The number of the current session: a new one for each sign-in and for
-    // each end of a session.
-    unsigned m_session = 0;
-    // Of each open session scope, outermost first: how many modal loops ran
-    // when it was made, which is the index of the loop its handler opens.
-    std::vector<size_t> m_sessionScopeDepths;
-    // An expired session's sign-in waits for its scopes to end.
-    bool m_signInWaits = false;
-    // The binding offer of the current sign-in: made already; asked for
-    // while the sign-in window was open.
-    bool m_bindingOffered = false;
-    bool m_bindingAwaitsSignIn = false;
+    CUserSession m_session;
 
     // ---- Outside launchers and game finishing (MainWndLaunchers.cpp) ----
 public:
-    // (heap GameInfo copy of the launcher row's record, ignored), queued when
-    // the launcher's installer has ended: with the launcher in place its row
-    // shows it installed and the game that needs it is queued in the
-    // launcher row's folders; without, the row can be started again and a
+    // (heap GameInfo copy of the launcher row's record, session the task
+    // began in), queued when the launcher's installer has ended: with the
+    // launcher in place its row shows it installed and the game that needs
+    // it is queued in the launcher row's folders, while that session is
+    // still the current one; without, the row can be started again and a
     // box says so.
-    void OnNexonLauncherDone(UINT_PTR record, UINT_PTR);
-    void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR);
+    void OnNexonLauncherDone(UINT_PTR record, UINT_PTR session);
+    void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR session);
     // After the unpacking of any game: the launcher's data (games 12 and 15)
     // or a desktop shortcut, "installed" in config.ini, and a balloon.
     void FinishGameInstall(std::unique_ptr<GameInfo> record);
@@ -534,7 +530,7 @@ public:
 private:
     // What differs between the two launchers.
     struct LauncherRoad;
-    void OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record);
+    void OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, unsigned session);
     // The game's row (when the list shows it) starts its task, unless the
     // game is installed or its task runs already.
     void QueueGameOfLauncher(int gameId);

@@ -82,7 +82,8 @@ void CMainWnd::Logout()
 
 void CMainWnd::ForgetSignIn()
 {
-    ++m_session;
+    m_session.End();
+    ClearMyGames();
     g_sessionData.SetUserId("0");
     DeleteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, "token2");
     g_sessionData.SetToken("");
@@ -103,8 +104,7 @@ void CMainWnd::OnSessionExpired(UINT_PTR, UINT_PTR)
     // The handlers that opened the session's windows go on first, seeing
     // their windows closed with 0; the sign-in window must never open under
     // one of them.
-    if (!m_sessionScopeDepths.empty()) {
-        m_signInWaits = true;
+    if (m_session.PutOffSignInToScopes()) {
         CloseSessionLoops();
         return;
     }
@@ -118,7 +118,7 @@ void CMainWnd::CloseSessionLoops()
 {
     const std::vector<HWND> loops = GetModalWindows();
     std::set<HWND> sessionWindows;
-    for (size_t depth : m_sessionScopeDepths) {
+    for (size_t depth : m_session.ScopeDepths()) {
         if (depth < loops.size() && loops[depth] != m_hWnd)
             sessionWindows.insert(loops[depth]);
     }
@@ -134,35 +134,32 @@ void CMainWnd::CloseSessionLoops()
 
 void CMainWnd::SignInAgain(UINT_PTR, UINT_PTR)
 {
+    m_session.SignInComes();
     if (IsAlive())
         ShowLogin();
 }
 
-CMainWnd::SessionScope::SessionScope(CMainWnd& window) : m_window(window), m_session(window.m_session)
-{
-    m_window.m_sessionScopeDepths.push_back(GetModalWindows().size());
-}
+CMainWnd::SessionScope::SessionScope(CMainWnd& window)
+    : m_window(window), m_scope(window.m_session, GetModalWindows().size())
+{}
 
-CMainWnd::SessionScope::~SessionScope()
-{
-    m_window.m_sessionScopeDepths.pop_back();
-    if (!m_window.m_sessionScopeDepths.empty() || !m_window.m_signInWaits)
-        return;
-    m_window.m_signInWaits = false;
-    if (m_window.IsAlive())
-        m_window.PostMsg(m_window.m_hWnd, &CMainWnd::SignInAgain, 0, 0);
-}
+bool CMainWnd::SessionScope::Holds() const { return m_window.IsAlive() && m_scope.Holds(); }
 
-bool CMainWnd::SessionScope::Holds() const { return m_window.IsAlive() && m_window.m_session == m_session; }
+void CMainWnd::RunSessionCall(UINT_PTR call, UINT_PTR)
+{
+    const std::unique_ptr<CSessionCall<CMainWnd>> sessionCall(reinterpret_cast<CSessionCall<CMainWnd>*>(call));
+    if (m_session.Number() == sessionCall->Session())
+        sessionCall->RunOn(*this);
+}
 
 // The code speaks of the session the box was shown in: one that ended while
 // the box was open, and may have been followed by a new sign-in, is not
 // dropped a second time.
 void CMainWnd::OnServerError(UINT_PTR code, UINT_PTR message)
 {
-    const unsigned session = m_session;
+    const unsigned session = m_session.Number();
     ShowListFailure(L"Calverin", message);
-    if (IsAlive() && session == m_session && IsSessionExpiredCode(static_cast<int>(code)))
+    if (IsAlive() && session == m_session.Number() && IsSessionExpiredCode(static_cast<int>(code)))
         PostMsg(m_hWnd, &CMainWnd::OnSessionExpired, 0, 0);
 }
 

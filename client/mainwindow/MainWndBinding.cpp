@@ -12,7 +12,7 @@
 // gets none.
 bool CMainWnd::OpenBindingWindow()
 {
-    if (g_bindUsrWnd != nullptr || m_signInWaits)
+    if (g_bindUsrWnd != nullptr || m_session.SignInWaits())
         return false;
     const SessionScope session(*this);
     // Queued, the session is dropped after the binding window's loop has
@@ -33,14 +33,13 @@ void CMainWnd::OpenBindingFromMenu()
 
 void CMainWnd::OpenBindingAfterFirstSignIn()
 {
-    if (m_bindingOffered || !IsAlive())
+    if (m_session.BindingOfferMade() || !IsAlive())
         return;
     if (g_loginWnd != nullptr) {
-        m_bindingAwaitsSignIn = true;
+        m_session.PutOffBindingOffer();
         return;
     }
-    m_bindingOffered = true;
-    m_bindingAwaitsSignIn = false;
+    m_session.MakeBindingOffer();
     OpenBindingWindow();
 }
 

@@ -79,23 +79,25 @@ struct CMainWnd::LauncherRoad
     void (*takeFolders)(const std::wstring& launcherSection, const std::wstring& gameSection);
 };
 
-void CMainWnd::OnNexonLauncherDone(UINT_PTR record, UINT_PTR)
+void CMainWnd::OnNexonLauncherDone(UINT_PTR record, UINT_PTR session)
 {
     static const LauncherRoad road = {&CMainWnd::IsNexonLauncherPresent, kNexonGame,
                                       L"Nexon安装成功，开始安装Hit2游戏本体！", L"未检测到Nexon安装成功",
                                       &TakeNexonFolders};
-    OnLauncherDone(road, std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)));
+    OnLauncherDone(road, std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)),
+                   static_cast<unsigned>(session));
 }
 
-void CMainWnd::OnReflectionLauncherDone(UINT_PTR record, UINT_PTR)
+void CMainWnd::OnReflectionLauncherDone(UINT_PTR record, UINT_PTR session)
 {
     static const LauncherRoad road = {&CMainWnd::IsReflectionLauncherPresent, kReflectionGame,
                                       L"ReflectionNetworkLauncher安装成功，开始安装暗黑4游戏本体！",
                                       L"未检测到ReflectionNetworkLauncher安装成功", &TakeReflectionFolders};
-    OnLauncherDone(road, std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)));
+    OnLauncherDone(road, std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)),
+                   static_cast<unsigned>(session));
 }
 
-void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record)
+void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, unsigned session)
 {
     const TaskItem item{static_cast<int32_t>(RowKind::kGame), record->game_id};
     CControlUI* row = FindItemRow(RowKind::kGame, record->game_id);
@@ -118,7 +120,10 @@ void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo
     // A game folder that holds something keeps its folders.
     if (IsFolderEmpty(g_sessionData.GetGameInstallPath(road.game)))
         road.takeFolders(launcherSection, ConfigSection(kGameSection, gameId));
-    QueueGameOfLauncher(road.game);
+    // The game is the launcher user's: a user who signed in since gets no
+    // download they did not ask for.
+    if (session == m_session.Number())
+        QueueGameOfLauncher(road.game);
 }
 
 void CMainWnd::QueueGameOfLauncher(int gameId)

@@ -60,12 +60,7 @@ void CMainWnd::OnMyGamesReply(UINT_PTR listText, UINT_PTR)
     if (!text || narrow == nullptr || wide == nullptr || m_myGameBatches.IsLoading())
         return;
     if (text->empty()) {
-        // Only the add entries, always last, stay.
-        for (CContainerUI* list : {narrow, wide}) {
-            while (list->GetCount() > 1)
-                list->RemoveAt(0);
-        }
-        m_addedMyGames.clear();
+        ClearMyGames();
         return;
     }
     CategoryListPtr categories;
@@ -79,6 +74,18 @@ void CMainWnd::OnMyGamesReply(UINT_PTR listText, UINT_PTR)
         return;
     }
     RebuildMyGames(categories.release());
+}
+
+void CMainWnd::ClearMyGames()
+{
+    // The add entries are always last.
+    for (LPCWSTR name : {kNarrowList, kWideList}) {
+        if (auto* list = static_cast<CContainerUI*>(m_manager.FindControl(name))) {
+            while (list->GetCount() > 1)
+                list->RemoveAt(0);
+        }
+    }
+    m_addedMyGames.clear();
 }
 
 void CMainWnd::RebuildMyGames(CategoryList* categories)

@@ -124,12 +124,14 @@ void CMainWnd::ShowLogin()
 {
     if (g_loginWnd != nullptr)
         return;
-    m_bindingOffered = false;
-    m_bindingAwaitsSignIn = false;
+    m_session.ForgetBindingOffer();
     int result = 0;
     bool offersBinding = false;
     {
-        CLoginWnd login([this](UINT_PTR firstSignIn) { PostMsg(m_hWnd, &CMainWnd::OnLoginDone, firstSignIn, 0); });
+        CLoginWnd login([this](UINT_PTR firstSignIn) {
+            m_session.Begin();
+            PostMsg(m_hWnd, &CMainWnd::OnLoginDone, firstSignIn, 0);
+        });
         // Created hidden: a silent sign-in by the saved token never shows it.
         login.CreateOver(m_hWnd, DialogCreation::HiddenUntilShowModal);
         const bool signsInSilently = login.StartSavedSignIn();
@@ -143,7 +145,7 @@ void CMainWnd::ShowLogin()
         return;
     }
     ShowSignedInButtons();
-    if (offersBinding || m_bindingAwaitsSignIn)
+    if (offersBinding || m_session.BindingOfferPutOff())
         OpenBindingAfterFirstSignIn();
 }
 

@@ -66,14 +66,14 @@ void QueueCatalogueFailure(const CatalogueOutcome& outcome, WindowHandler<Window
     QueueMessage(MainWnd, failed, 0, outcome.message);
 }
 
-// The requests that need the user's token: their refusal for an expired
-// session also drops the session.
+// The requests that need the user's token answer for the session they were
+// sent in: their refusal for an expired session also drops that session.
 template <auto& MainWnd>
-void QueueOwnCategoryFailure(const CatalogueOutcome& outcome, WindowHandler<WindowOf<MainWnd>> failed)
+void QueueOwnCategoryFailure(const CatalogueOutcome& outcome, unsigned session, WindowHandler<WindowOf<MainWnd>> failed)
 {
-    QueueCatalogueFailure<MainWnd>(outcome, failed);
+    QueueSessionMessage(MainWnd, session, failed, 0, outcome.message);
     if (outcome.kind == CatalogueOutcome::Kind::kRefused && IsSessionExpiredCode(outcome.code))
-        QueueCall(MainWnd, &WindowOf<MainWnd>::OnSessionExpired, 0, 0);
+        QueueSessionCall(MainWnd, session, &WindowOf<MainWnd>::OnSessionExpired, 0, 0);
 }
 
 template <auto& MainWnd>
@@ -120,31 +120,35 @@ void SearchGamesCategoryThread(void* param)
     QueueCategoryOutcome<MainWnd>(outcome, 0, true);
 }
 
-// Parameter: none. Success queues (list text, 0).
+// Parameter: none. Success queues (list text, 0). Every call belongs to the
+// session the worker started in.
 template <auto& MainWnd>
 void OwnerGamesCategoryThread(void*)
 {
     using Wnd = WindowOf<MainWnd>;
+    const unsigned session = CurrentSessionOf<MainWnd>();
     CatalogueOutcome outcome =
         RequestListText("/Box/Game/ownerGamesCategory",
                         {TextParam("token", g_sessionData.GetToken()), TimestampParam()}, kOwnCategoriesFailedText);
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
-        return QueueOwnCategoryFailure<MainWnd>(outcome, &Wnd::OnMyGamesFailed);
-    QueueWithFirst(MainWnd, &Wnd::OnMyGamesReply, outcome.listText, 0);
+        return QueueOwnCategoryFailure<MainWnd>(outcome, session, &Wnd::OnMyGamesFailed);
+    QueueSessionCall(MainWnd, session, &Wnd::OnMyGamesReply, std::make_unique<std::string>(outcome.listText), 0);
 }
 
 // Parameter: heap CategoryInfo, the category to add. On success its pictures
 // are cached and the record goes to the main window; otherwise it is freed.
+// Every call belongs to the session the worker started in.
 template <auto& MainWnd>
 void AddOwnerGamesCategoryThread(void* param)
 {
     using Wnd = WindowOf<MainWnd>;
+    const unsigned session = CurrentSessionOf<MainWnd>();
     std::unique_ptr<CategoryInfo> record(static_cast<CategoryInfo*>(param));
     const CatalogueOutcome outcome = RequestAddOwnCategory(record->category_id, L"添加我的游戏分类列表失败！");
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
-        return QueueOwnCategoryFailure<MainWnd>(outcome, &Wnd::OnAddMyGameFailed);
+        return QueueOwnCategoryFailure<MainWnd>(outcome, session, &Wnd::OnAddMyGameFailed);
     CacheCategoryImages(*record);
-    QueueCall(MainWnd, &Wnd::OnAddMyGameReply, std::move(record), 0);
+    QueueSessionCall(MainWnd, session, &Wnd::OnAddMyGameReply, std::move(record), 0);
 }
 
 // Parameter: heap CategoryInfo, the chosen category, freed here. Success
@@ -172,13 +176,16 @@ void GetGamesPluginsThread(void* param)
                                   &WindowOf<MainWnd>::OnPluginListFailed, std::make_unique<std::wstring>(categoryId));
 }
 
-// Parameter: the first-sign-in flag, passed on beside the list text.
+// Parameter: the first-sign-in flag, passed on beside the list text. The
+// flag is the sign-in's: the calls belong to the session the worker started in.
 template <auto& MainWnd>
 void GetSoftwaresThread(void* param)
 {
     using Wnd = WindowOf<MainWnd>;
+    const unsigned session = CurrentSessionOf<MainWnd>();
     CatalogueOutcome outcome = RequestListText("/Box/Game/getSoftwares", {TimestampParam()}, kSoftwaresFailedText);
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
-        return QueueCatalogueFailure<MainWnd>(outcome, &Wnd::OnJiasuqiListFailed);
-    QueueWithFirst(MainWnd, &Wnd::OnJiasuqiListReply, outcome.listText, reinterpret_cast<UINT_PTR>(param));
+        return QueueSessionMessage(MainWnd, session, &Wnd::OnJiasuqiListFailed, 0, outcome.message);
+    QueueSessionCall(MainWnd, session, &Wnd::OnJiasuqiListReply, std::make_unique<std::string>(outcome.listText),
+                     reinterpret_cast<UINT_PTR>(param));
 }

@@ -4,7 +4,8 @@
 // game 12), game 16 the ReflectionNetworkLauncher (for game 15). The package is
 // fetched and checked exactly as a game's (DownloadTasks.h); after a good digest
 // the worker runs the installer, waits until it has ended and queues the
-// launcher's handler, which looks for the installed launcher. Started with
+// launcher's handler with the session of the start, which looks for the
+// installed launcher. Started with
 // &NexonLauncherSetupThread<g_mainWnd> or &ReflectionLauncherSetupThread<g_mainWnd>.
 
 #include "services/DownloadTasks.h"
@@ -26,11 +27,14 @@ struct LauncherDownloadKind : DownloadKind<GameInfo>
 {
     static constexpr bool kRunsInstaller = true;
 
+    // The launcher's end carries the session the installer was started in
+    // (a sign-out stops the task before it gets here).
     template <auto& MainWnd>
     static void RunInstaller(GameInfo& record, const std::wstring& localFile)
     {
+        const unsigned session = CurrentSessionOf<MainWnd>();
         if (RunInstallerToEnd(localFile))
-            QueueWithFirst(MainWnd, Launcher::template Done<WindowOf<MainWnd>>(), record, 0);
+            QueueWithFirst(MainWnd, Launcher::template Done<WindowOf<MainWnd>>(), record, session);
     }
 };
 

@@ -117,10 +117,12 @@ template <auto& MainWnd>
 std::string CSessionData::GetEncryLink(const std::string& url, const std::wstring& cdnUrlType,
                                        const std::function<bool()>& givenUp)
 {
+    // The errors speak of the session whose token the request sends.
+    const unsigned session = CurrentSessionOf<MainWnd>();
     const EncryLinkAnswer answer = RequestEncryLink(url, cdnUrlType);
     if (givenUp && givenUp())
         return answer.link;
     for (const auto& [code, text] : answer.errors)
-        QueueMessage(MainWnd, &WindowOf<MainWnd>::OnServerError, static_cast<UINT_PTR>(code), text);
+        QueueSessionMessage(MainWnd, session, &WindowOf<MainWnd>::OnServerError, static_cast<UINT_PTR>(code), text);
     return answer.link;
 }

@@ -86,3 +86,68 @@ void QueueMessage(Wnd* window, WindowHandler<Wnd> handler, UINT_PTR first, const
 {
     QueueWithSecond(window, handler, first, message);
 }
+
+// A worker's result that belongs to the session the worker started in, as
+// its window numbers sessions (the window's SessionNumber). The window runs
+// it through its RunSessionCall only while that session is still its current
+// one, and drops it with its payloads otherwise: nothing of an ended session
+// acts in the next.
+template <class Wnd>
+class CSessionCall
+{
+public:
+    CSessionCall(unsigned session, WindowHandler<Wnd> handler, CallParam& first, CallParam& second)
+        : m_session(session), m_call{handler, first.Value(), second.Value(), first.Drop(), second.Drop()}
+    {
+        first.Release();
+        second.Release();
+    }
+    ~CSessionCall()
+    {
+        if (!m_ran)
+            m_call.DropPayloads();
+    }
+    CSessionCall(const CSessionCall&) = delete;
+    CSessionCall& operator=(const CSessionCall&) = delete;
+
+    unsigned Session() const { return m_session; }
+    // The handler takes the payloads over.
+    void RunOn(Wnd& window)
+    {
+        m_ran = true;
+        (window.*m_call.handler)(m_call.first, m_call.second);
+    }
+
+private:
+    unsigned m_session;
+    MsgItem<Wnd> m_call;
+    bool m_ran = false;
+};
+
+// The window's current session, read by a worker as it starts; 0 without a
+// window.
+template <auto& Window>
+unsigned CurrentSessionOf()
+{
+    return Window ? Window->SessionNumber() : 0;
+}
+
+// Queues the call as one of that session; false when there is no window, and
+// then the payloads are freed here.
+template <class Wnd>
+bool QueueSessionCall(Wnd* window, unsigned session, WindowHandler<Wnd> handler, CallParam first, CallParam second)
+{
+    if (!window)
+        return false;
+    return QueueCall(window, &Wnd::RunSessionCall, std::make_unique<CSessionCall<Wnd>>(session, handler, first, second),
+                     0);
+}
+
+// The usual failure call of a session: (first, heap wide string with the
+// message).
+template <class Wnd>
+void QueueSessionMessage(Wnd* window, unsigned session, WindowHandler<Wnd> handler, UINT_PTR first,
+                         const std::wstring& message)
+{
+    QueueSessionCall(window, session, handler, first, std::make_unique<std::wstring>(message));
+}

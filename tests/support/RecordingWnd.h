@@ -67,7 +67,9 @@ public:
     // The binding window.
     void OnBindDone(UINT_PTR first, UINT_PTR second);
     void OnBindFailed(UINT_PTR first, UINT_PTR second);
-    // The main window.
+    // The main window. It has no sessions: every session call runs.
+    unsigned SessionNumber() const { return 0; }
+    void RunSessionCall(UINT_PTR call, UINT_PTR);
     void OnSessionExpired(UINT_PTR first, UINT_PTR second);
     void OnServerError(UINT_PTR first, UINT_PTR second);
     void OnCheckVersionReply(UINT_PTR first, UINT_PTR second);

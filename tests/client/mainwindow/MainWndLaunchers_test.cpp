@@ -447,7 +447,9 @@ TEST_F(MainWndLaunchersTest, LauncherGamesAreRefusedWithoutTheirLauncherOrItsFol
 
 // The launcher's end starts its game's task on the game's row, once: not for
 // an installed game, not a second one beside a task that runs (registered,
-// or still on its way on its row), and nothing when the page shows no row.
+// or still on its way on its row), nothing when the page shows no row, and
+// nothing for a launcher task that began in another session than the one
+// signed in now (here: before the sign-in).
 TEST_F(MainWndLaunchersTest, LauncherEndStartsItsGameOnce)
 {
     InstallNexonLauncher();
@@ -461,6 +463,7 @@ TEST_F(MainWndLaunchersTest, LauncherEndStartsItsGameOnce)
         TaskRegistered,
         TaskOnItsRow,
         NotShown,
+        AnotherSession,
     };
     struct Case
     {
@@ -474,7 +477,9 @@ TEST_F(MainWndLaunchersTest, LauncherEndStartsItsGameOnce)
         {"a registered task", Before::TaskRegistered, false},
         {"a task on its row", Before::TaskOnItsRow, false},
         {"no row", Before::NotShown, false},
+        {"a task of another session", Before::AnotherSession, false},
     };
+    const unsigned beforeSignIn = mainWnd.SessionNumber();
     volatile uint8_t runFlag = 1;
     const DWORD runningThread = 0x7FFF1234;
     GameInfo running;
@@ -503,7 +508,8 @@ TEST_F(MainWndLaunchersTest, LauncherEndStartsItsGameOnce)
                                  QueueProgress(&CMainWnd::OnGameDownloadProgress, onItsRow, 1);
                          }});
         steps.push_back(After(200, [&, c] {
-            mainWnd.OnNexonLauncherDone(RecordCopyOf(L"13"), 0);
+            const unsigned taskSession = c.before == Before::AnotherSession ? beforeSignIn : mainWnd.SessionNumber();
+            mainWnd.OnNexonLauncherDone(RecordCopyOf(L"13"), taskSession);
             rows.push_back(c.before == Before::NotShown ? RowFace() : FaceOf(GameRow(L"12")));
             g_sessionData.RemoveTask(runningThread);
         }));

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -108,6 +109,48 @@ public:
 
 private:
     std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// The ids of the categories that the narrow own-category list shows.
+std::vector<std::wstring> OwnCategoryIds(CMainWnd& window)
+{
+    std::vector<std::wstring> ids;
+    auto* list = static_cast<CalUI::CContainerUI*>(window.FindControl(L"mygamelist"));
+    for (int i = 0; list != nullptr && i < list->GetCount(); ++i) {
+        if (const auto* category = reinterpret_cast<const CategoryInfo*>(list->GetItemAt(i)->GetTag()))
+            ids.push_back(category->category_id);
+    }
+    return ids;
+}
+
+// A worker of the catalogue on a thread of the test's own, which also waits
+// until the window has run what the worker queued.
+class CatalogueWorker
+{
+public:
+    CatalogueWorker(void (*worker)(void*), void* param, HWND window)
+        : m_thread([this, worker, param, window] {
+              worker(param);
+              DWORD_PTR answer = 0;
+              while (!m_stop && IsWindow(window) &&
+                     !SendMessageTimeoutW(window, kDispatchFirstMessage, 0, 0, SMTO_NORMAL, 200, &answer)) {
+              }
+              m_done = true;
+          })
+    {}
+    ~CatalogueWorker()
+    {
+        m_stop = true;
+        RefService::ClearFaults();
+        m_thread.join();
+    }
+    CatalogueWorker(const CatalogueWorker&) = delete;
+    CatalogueWorker& operator=(const CatalogueWorker&) = delete;
+    bool Done() const { return m_done; }
+
+private:
+    std::atomic<bool> m_done{false}, m_stop{false};
     std::thread m_thread;
 };
 
@@ -225,10 +268,10 @@ protected:
             action, [this] { mainWnd.Close(0); }, 30000);
     }
 
-    // Once the sign-in window on top has been shown a moment, the demo user
-    // signs in by number and password; then `then` runs, after the window
-    // has gone.
-    void SignInByPassword(std::function<void()> then)
+    // Once the sign-in window on top has been shown a moment, the user (the
+    // demo user unless named) signs in by number and password; then `then`
+    // runs, after the window has gone.
+    void SignInByPassword(std::function<void()> then, LPCWSTR mobile = L"13800138000", LPCWSTR password = L"demo1234")
     {
         auto since = std::make_shared<DWORD>(0);
         RunFromTheLoopWhen(
@@ -239,10 +282,10 @@ protected:
                     *since = GetTickCount();
                 return GetTickCount() - *since >= 300;
             },
-            [this, then] {
+            [this, then, mobile, password] {
                 HWND login = VisibleWindow(L"CLoginWnd");
-                DialogInput::Set(login, L"mobile_code_0", L"13800138000");
-                DialogInput::Set(login, L"pwd_code_0", L"demo1234");
+                DialogInput::Set(login, L"mobile_code_0", mobile);
+                DialogInput::Set(login, L"pwd_code_0", password);
                 PostClick(login, loginButton);
                 RunFromTheLoopWhen([login] { return !IsWindow(login) && !g_sessionData.GetToken().empty(); }, then,
                                    [this] { mainWnd.Close(0); }, 20000);
@@ -760,6 +803,162 @@ TEST_F(MainWndSession, AnErrorBoxOfAnEndedSessionLeavesTheNextSignedIn)
     EXPECT_FALSE(loginAfter);
     EXPECT_EQ(token, L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
     EXPECT_EQ(savedToken, L"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
+}
+
+// A handler that began after an expired session's windows had closed, but
+// before the sign-in window came, belongs to no user: once the next user
+// has signed in it may no longer act.
+TEST_F(MainWndSession, AHandlerBegunBeforeTheSignInWindowCameHoldsNoLongerAfterTheSignIn)
+{
+    std::optional<CMainWnd::SessionScope> begunMeanwhile;
+    bool holdsAfterTheSignIn = true;
+    WhenSettled([&] {
+        {
+            const CMainWnd::SessionScope expiring(mainWnd);
+            mainWnd.OnSessionExpired(0, 0);
+        }
+        begunMeanwhile.emplace(mainWnd);
+        SignInByPassword([&] {
+            holdsAfterTheSignIn = begunMeanwhile->Holds();
+            begunMeanwhile.reset();
+            closedByTheTest = true;
+            mainWnd.Close(0);
+        });
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the sign-in did not come";
+    EXPECT_FALSE(holdsAfterTheSignIn);
+}
+
+// Two requests of the demo user's session are held by the service while the
+// user signs out and another user signs in: an own category added, and one
+// refused because the session has expired meanwhile. Their answers come in
+// the next session and change nothing there: no added category, no box, no
+// sign-in window. The own categories of the user who signed out went with
+// the sign-out.
+TEST_F(MainWndSession, RepliesOfAnEndedSessionChangeNothingInTheNext)
+{
+    const char otherToken[] = "a81e4d6c2f0b9e3d7c5a1f8e4b2d6c90";
+    Json::Value user;
+    user["mobile"] = "13800138000";
+    user["own_categories"].append("1");
+    RefService::PutUser(user);
+    Json::Value other;
+    other["mobile"] = "13900139000";
+    other["own_categories"].append("2");
+    RefService::PutUser(other);
+    const auto addOwnCategory = [](const wchar_t* id) {
+        auto* category = new CategoryInfo;
+        category->category_id = id;
+        category->name = L"星海征途";
+        return category;
+    };
+    const HWND window = mainWnd.GetWindowHandle();
+    std::unique_ptr<CatalogueWorker> added, refused;
+    std::vector<std::wstring> idsSignedOut = {L"unread"}, idsAfter;
+    bool loginAfter = true, boxAfter = true;
+    std::string tokenAfter;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        Json::Value held = RefService::Fault("/Box/Game/addOwnerGamesCategory", "stall");
+        held["seconds"] = 120;
+        RefService::AddFault(held);
+        added =
+            std::make_unique<CatalogueWorker>(&AddOwnerGamesCategoryThread<g_mainWnd>, addOwnCategory(L"3"), window);
+        RunFromTheLoopWhen(
+            [] { return RefService::Journal("/Box/Game/addOwnerGamesCategory").size() >= 1; },
+            [&] {
+                // The service forgets the token: the next request is refused.
+                Json::Value expired;
+                expired["mobile"] = "13800138000";
+                expired["token"] = "0123456789abcdef0123456789abcdef";
+                RefService::PutUser(expired);
+                refused = std::make_unique<CatalogueWorker>(&AddOwnerGamesCategoryThread<g_mainWnd>,
+                                                            addOwnCategory(L"4"), window);
+                RunFromTheLoopWhen(
+                    [] { return RefService::Journal("/Box/Game/addOwnerGamesCategory").size() >= 2; },
+                    [&] {
+                        RunFromTheLoopWhen(
+                            [] { return VisibleWindow(L"CLoginWnd") != nullptr; },
+                            [&] {
+                                idsSignedOut = OwnCategoryIds(mainWnd);
+                                SignInByPassword(
+                                    [&] {
+                                        RunFromTheLoopWhen(
+                                            [&] { return OwnCategoryIds(mainWnd) == std::vector<std::wstring>{L"2"}; },
+                                            [&] {
+                                                RefService::ClearFaults();
+                                                RunFromTheLoopWhen(
+                                                    [&] { return added->Done() && refused->Done(); },
+                                                    [&] {
+                                                        idsAfter = OwnCategoryIds(mainWnd);
+                                                        loginAfter = VisibleWindow(L"CLoginWnd") != nullptr;
+                                                        boxAfter = FindWindowW(L"CMsgBoxWnd", nullptr) != nullptr;
+                                                        tokenAfter = g_sessionData.GetToken();
+                                                        closedByTheTest = true;
+                                                        mainWnd.PostMsg(window, &CMainWnd::ExitApp, 0, 0);
+                                                    },
+                                                    fail, 30000);
+                                            },
+                                            fail, 20000);
+                                    },
+                                    L"13900139000", L"mima5678");
+                            },
+                            fail);
+                        mainWnd.Logout();
+                    },
+                    fail);
+            },
+            fail);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    added.reset();
+    refused.reset();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(idsSignedOut, std::vector<std::wstring>{});
+    EXPECT_EQ(idsAfter, std::vector<std::wstring>{L"2"});
+    EXPECT_FALSE(loginAfter);
+    EXPECT_FALSE(boxAfter);
+    EXPECT_EQ(tokenAfter, otherToken);
+}
+
+// The exit question belongs to the session it was asked in: an expiry
+// closes it, and the user who signs in next keeps the client.
+TEST_F(MainWndSession, AnExpiryClosesTheExitQuestionAndTheClientStaysForTheNextSignIn)
+{
+    StandInTask task;
+    bool questionClosed = false, loginAgain = true;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        RunFromTheLoopWhen([] { return BoxWithText() != nullptr; },
+                           [&] {
+                               HWND question = BoxWithText();
+                               mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+                               SignInByPassword([&, question] {
+                                   questionClosed = !IsWindow(question);
+                                   if (IsWindow(question))
+                                       PostClick(question, okBeside);
+                                   RunFromTheLoopIn(1500, [&] {
+                                       loginAgain = VisibleWindow(L"CLoginWnd") != nullptr;
+                                       if (HWND login = VisibleWindow(L"CLoginWnd")) {
+                                           PostMessageW(login, WM_CLOSE, 0, 0);
+                                           return;
+                                       }
+                                       closedByTheTest = true;
+                                       mainWnd.Close(0);
+                                   });
+                               });
+                           },
+                           fail);
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the client ended on its own";
+    EXPECT_TRUE(questionClosed);
+    EXPECT_FALSE(loginAgain);
 }
 
 // The user ends the client in the sign-in window that an expiry opened, and
