@@ -92,8 +92,10 @@ uint32_t PhaseSpeedKb(const TaskProgress& progress, uint64_t done);
 // Brings the local file to the remote size: appends from its size when it is
 // smaller, starts afresh when it is larger (or the remote size is unknown) or
 // when the server does not send the asked range, transfers nothing when they
-// are equal. A folder that is empty or relative is
-// refused: the package would land in the current folder or a drive root.
+// are equal. False when the file then has another size than the remote one
+// (a server that answered short): what arrived stays for a resume. A folder
+// that is empty or relative is refused: the package would land in the current
+// folder or a drive root.
 bool FetchPackage(TaskProgress& progress, const std::string& url, const std::wstring& folder,
                   const std::wstring& localFile, int64_t remoteSize, DownloadProgressCallback callback);
 

@@ -87,9 +87,11 @@ def _answer_range_oddly(kind: str, short_bytes: int, reply: Response):
     """A file's answer to a range, reshaped; answers to whole files stay as they are."""
     header = next(i for i, (name, _) in enumerate(reply.headers) if name == "Content-Range")
     first, _, size = (int(n) for n in _CONTENT_RANGE.fullmatch(reply.headers[header][1]).groups())
-    if kind == "range_416":
+    if kind in ("range_416", "range_416_bare"):
         reply.status, reply.body = 416, b""
         reply.headers[header] = ("Content-Range", "bytes */%d" % size)
+        if kind == "range_416_bare":
+            del reply.headers[header]
     elif kind == "range_short_200":
         # As long as what the client holds already, so that it may take the
         # file for complete; the bytes themselves are not the file's.

@@ -35,6 +35,7 @@ KINDS = {
     "nested": False,            # status 200, a body of arrays nested NESTING_DEPTH deep
     "nested_result": False,     # code 10001 with arrays nested NESTING_DEPTH deep in "data"
     "range_416": True,          # a range answered 416, as if it lay beyond the file
+    "range_416_bare": True,     # the same 416 without a Content-Range
     "range_short_200": True,    # a range answered 200 with a body as long as the skipped part
     "range_short_206": True,    # a range answered 206 with fewer bytes than the rest of the file
 }

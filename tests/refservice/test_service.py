@@ -400,6 +400,7 @@ class FileStoreTest(ServiceTest):
         path = "/files/packages/r.zip"
         cases = [
             ({"kind": "range_416"}, 416, b"", "bytes */2048"),
+            ({"kind": "range_416_bare"}, 416, b"", None),
             ({"kind": "range_short_200"}, 200, bytes(1000), None),
             ({"kind": "range_short_206", "bytes": 100}, 206, content[1000:1100], "bytes 1000-1099/2048"),
             ({"kind": "range_short_206"}, 206, content[1000:1524], "bytes 1000-1523/2048"),
