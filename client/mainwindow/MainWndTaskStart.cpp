@@ -10,7 +10,6 @@
 #include "mainwindow/MainWnd.h"
 
 #include <cstring>
-#include <cwchar>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +17,7 @@
 #include "services/FileUtil.h"
 #include "services/InstallFolders.h"
 #include "services/LauncherSetupWorkers.h"
-#include "services/SafeNames.h"
+#include "services/PartialPackages.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
 #include "services/WriteLogFile.h"
@@ -67,22 +66,6 @@ std::wstring ProposedDownloadFolder(const std::wstring& installFolderName)
     return ProposedGameFolder(AnsiToWide(fixedDrives.front()), installFolderName);
 }
 
-// A download that goes on in another folder than the one it began in leaves
-// its partial package there: the client's own file, named by the package,
-// that nothing would resume or remove any more. A complete package stays.
-void RemoveLeftPartialPackage(const std::wstring& earlierFolder, const std::wstring& newFolder,
-                              const std::string& fileUrl, const std::wstring& packageSize)
-{
-    if (earlierFolder.empty() || SameFileName(LongFullPath(WithFinalBackslash(earlierFolder)), LongFullPath(newFolder)))
-        return;
-    const std::wstring left = LocalPackagePath(WithFinalBackslash(earlierFolder), fileUrl);
-    if (left.empty() || IsPathSeparator(left.back()))
-        return;
-    const int64_t leftSize = GetLocalFileSize(left);
-    if (leftSize > 0 && leftSize < std::wcstoll(packageSize.c_str(), nullptr, 10))
-        DeleteFileW(left.c_str());
-}
-
 // The rows of games 13 and 16 install the launcher another game needs.
 CWindowMultiThreadManager::ThreadProc GameWorker(int gameId)
 {
@@ -120,7 +103,6 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
         return ShowNotice(L"未检测到ReflectionNetworkLauncher", L"请先安装ReflectionNetworkLauncher！");
 
     std::wstring downloadFolder = g_sessionData.GetGamePath(id);
-    const std::wstring earlierFolder = downloadFolder;
     if (downloadFolder.empty())
         downloadFolder = ProposedDownloadFolder(record->install_folder);
     std::wstring installFolder = g_sessionData.GetGameInstallPath(id);
@@ -137,7 +119,8 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
     if (!ConfirmDownloadFolder(downloadFolder, record->file_url) || !session.Holds() ||
         !StoreFolders(ConfigSection(L"game_", record->game_id), downloadFolder, installFolder))
         return;
-    RemoveLeftPartialPackage(earlierFolder, downloadFolder, record->file_url, record->size);
+    // A download that goes on in another folder leaves its partial package.
+    RemoveLeftPartialPackage(ConfigSection(L"game_", record->game_id), downloadFolder);
     StartRowTask(item, GameWorker(id), std::move(record));
 }
 
@@ -156,7 +139,6 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
         return;
     const int id = _wtoi(record->plugins_id.c_str());
     std::wstring downloadFolder = g_sessionData.GetPluginPath(id);
-    const std::wstring earlierFolder = downloadFolder;
     std::wstring installFolder = g_sessionData.GetPluginInstallPath(id);
     if (!ChooseFolders(FolderMode::Plugin, downloadFolder, installFolder, std::wstring()))
         return;
@@ -167,7 +149,7 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
     if (!ConfirmDownloadFolder(downloadFolder, record->file_url) || !session.Holds() ||
         !StoreFolders(ConfigSection(L"plugin_", record->plugins_id), downloadFolder, installFolder))
         return;
-    RemoveLeftPartialPackage(earlierFolder, downloadFolder, record->file_url, record->size);
+    RemoveLeftPartialPackage(ConfigSection(L"plugin_", record->plugins_id), downloadFolder);
     StartRowTask(item, &DownloadPluginThread<g_mainWnd>, std::move(record));
 }
 

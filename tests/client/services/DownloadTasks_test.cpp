@@ -133,6 +133,13 @@ GameInfo MakeGame(const std::wstring& id, const ServedFile& file)
     return game;
 }
 
+std::wstring ConfigValue(const wchar_t* section, const wchar_t* key)
+{
+    wchar_t value[512] = {};
+    GetPrivateProfileStringW(section, key, L"", value, 512, g_sessionData.GetConfigIniPath().c_str());
+    return value;
+}
+
 void ResetPostTicks()
 {
     g_lastDownloadPostTick = 0;
@@ -253,6 +260,10 @@ TEST_F(DownloadTasksTest, GamePackageCancelledHalfwayResumesWithARangeAndInstall
     ASSERT_LT(partial.size(), package.bytes.size());
     EXPECT_EQ(partial, package.bytes.substr(0, partial.size()));
     EXPECT_EQ(RefService::Journal(kLinkPath).size(), 1u);
+    // The client knows the partial package as its own: where, and how large.
+    EXPECT_EQ(ConfigValue(L"game_7", L"partial_folder"), DownloadFolder());
+    EXPECT_EQ(ConfigValue(L"game_7", L"partial_name"), L"starsea.zip");
+    EXPECT_EQ(ConfigValue(L"game_7", L"partial_size"), std::to_wstring(partial.size()));
 
     // Started again: the rest of the file only, then the check and the unpacking.
     RefService::Reset();
@@ -286,6 +297,8 @@ TEST_F(DownloadTasksTest, GamePackageCancelledHalfwayResumesWithARangeAndInstall
     // A good download and a good digest are not reported; a good installation is.
     EXPECT_EQ(Reports(), (std::vector<std::string>{"1,2,0,7", "1,4,1,7"}));
     EXPECT_EQ(RefService::BodyValue(RefService::Journal(kReportPath)[1], "token"), kDemoToken);
+    // A complete package is no partial one any more.
+    EXPECT_EQ(ConfigValue(L"game_7", L"partial_name"), L"");
     const Json::Value links = RefService::Journal(kLinkPath);
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(RefService::BodyValue(links[0], "cdn_url_type"), "1");
