@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/FileUtil.h"
@@ -89,7 +90,9 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
     if (!record)
         return;
     const TaskItem item{static_cast<int32_t>(RowKind::kGame), record->game_id};
-    if (LiveTaskOf(item) != 0)
+    // The row of an item being removed waits for that end: a start now
+    // would unpack into what is being deleted.
+    if (LiveTaskOf(item) != 0 || IsBeingRemoved(item))
         return;
     // Its windows and boxes belong to the session: one that ends meanwhile
     // closes them, and the start does nothing for the next.
@@ -114,6 +117,8 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
         return ShowNotice(L"无法安装到此目录", L"本体安装的目录名必须为D4R_ENRU");
     downloadFolder = WithFinalBackslash(downloadFolder);
     installFolder = WithFinalBackslash(installFolder);
+    if (!AcceptTaskFolders(downloadFolder, installFolder))
+        return;
     WRITE_LOG_FORMAT(L"游戏ID：%ls，下载目录选择：%ls，安装目录选择：%ls", record->game_id.c_str(),
                      downloadFolder.c_str(), installFolder.c_str());
     if (!ConfirmDownloadFolder(downloadFolder, record->file_url) || !session.Holds() ||
@@ -130,7 +135,7 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
     if (!record)
         return;
     const TaskItem item{static_cast<int32_t>(RowKind::kPlugin), record->plugins_id};
-    if (LiveTaskOf(item) != 0)
+    if (LiveTaskOf(item) != 0 || IsBeingRemoved(item))
         return;
     // Its windows and boxes belong to the session: one that ends meanwhile
     // closes them, and the start does nothing for the next.
@@ -144,6 +149,8 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
         return;
     downloadFolder = WithFinalBackslash(downloadFolder);
     installFolder = WithFinalBackslash(installFolder);
+    if (!AcceptTaskFolders(downloadFolder, installFolder))
+        return;
     WRITE_LOG_FORMAT(L"插件ID：%ls，下载目录选择：%ls,安装目录选择：%ls", record->plugins_id.c_str(),
                      downloadFolder.c_str(), installFolder.c_str());
     if (!ConfirmDownloadFolder(downloadFolder, record->file_url) || !session.Holds() ||
@@ -182,6 +189,20 @@ bool CMainWnd::ConfirmDownloadFolder(const std::wstring& downloadFolder, const s
     return ShowMsgBox(m_hWnd, L"提示", L"所选的下载目录不为空，可能会覆盖同名文件，是否继续？", MsgBoxButtons::OkCancel,
                       L"继续", L"取消") == MsgBoxResult::Ok &&
            IsAlive();
+}
+
+bool CMainWnd::AcceptTaskFolders(const std::wstring& downloadFolder, const std::wstring& installFolder)
+{
+    const std::pair<const std::wstring*, const wchar_t*> folders[] = {{&downloadFolder, L"无法下载到此目录"},
+                                                                      {&installFolder, L"无法安装到此目录"}};
+    for (const auto& [folder, title] : folders) {
+        const std::wstring removing = RemovalSharingFolder(*folder);
+        if (!removing.empty()) {
+            ShowNotice(title, L"【" + removing + L"】正在卸载，请等待卸载完成后再试！");
+            return false;
+        }
+    }
+    return true;
 }
 
 // The worker reads the folders back from config.ini: a start whose folders
