@@ -371,6 +371,8 @@ private:
     bool ConfirmDownloadFolder(const std::wstring& downloadFolder, const std::string& fileUrl);
     bool StoreFolders(const std::wstring& section, const std::wstring& downloadFolder,
                       const std::wstring& installFolder);
+    // False, with a box, while a removal still deletes in either folder.
+    bool AcceptTaskFolders(const std::wstring& downloadFolder, const std::wstring& installFolder);
     // The worker on its heap record, unless the item's task runs already (a
     // dialog's loop may have let another start through); the item's row, if
     // the list shows one, then shows it queued.
@@ -576,6 +578,12 @@ private:
     // leftovers: the message naming what stayed, or null.
     void FinishRemoval(const std::wstring& folder, const std::wstring* leftovers);
     void ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look);
+    // Whether a folder deletion that still runs removes the item: its rows
+    // wait for that end, and nothing may be installed into the folder.
+    bool IsBeingRemoved(const TaskItem& item) const;
+    // The folder of a deletion that still runs and is the given folder,
+    // holds it or lies in it; empty when there is none.
+    std::wstring RemovalSharingFolder(const std::wstring& folder) const;
     // The row's look and the user's message once an uninstaller has ended
     // (or could not start).
     void EndJiasuqiUninstall(const JiasuqiInfo* record);

@@ -232,6 +232,9 @@ void CMainWnd::AddRow(LPCWSTR listName, RowKind kind, const ItemRowFace& face, c
     }
     if (kind == RowKind::kJiasuqi)
         return;
+    // A row built while its item's folder is being removed waits for that end.
+    if (IsBeingRemoved(item))
+        return ApplyRowLook(row, RemovingLook());
     // The item's task outlives the rows of an earlier page: the new row shows
     // it again, and its cancel stops it.
     const DWORD threadId = LiveTaskOf(item);

@@ -10,16 +10,16 @@
 #include "mainwindow/MainWnd.h"
 
 #include <cstring>
-#include <cwchar>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/FileUtil.h"
 #include "services/ImageCache.h"
 #include "services/InstallFolders.h"
 #include "services/LauncherSetupWorkers.h"
-#include "services/SafeNames.h"
+#include "services/PartialPackages.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
 #include "services/WriteLogFile.h"
@@ -68,22 +68,6 @@ std::wstring ProposedDownloadFolder(const std::wstring& installFolderName)
     return ProposedGameFolder(AnsiToWide(fixedDrives.front()), installFolderName);
 }
 
-// A download that goes on in another folder than the one it began in leaves
-// its partial package there: the client's own file, named by the package,
-// that nothing would resume or remove any more. A complete package stays.
-void RemoveLeftPartialPackage(const std::wstring& earlierFolder, const std::wstring& newFolder,
-                              const std::string& fileUrl, const std::wstring& packageSize)
-{
-    if (earlierFolder.empty() || SameFileName(LongFullPath(WithFinalBackslash(earlierFolder)), LongFullPath(newFolder)))
-        return;
-    const std::wstring left = LocalPackagePath(WithFinalBackslash(earlierFolder), fileUrl);
-    if (left.empty() || IsPathSeparator(left.back()))
-        return;
-    const int64_t leftSize = GetLocalFileSize(left);
-    if (leftSize > 0 && leftSize < std::wcstoll(packageSize.c_str(), nullptr, 10))
-        DeleteFileW(left.c_str());
-}
-
 // The rows of games 13 and 16 install the launcher another game needs.
 CWindowMultiThreadManager::ThreadProc GameWorker(int gameId)
 {
@@ -107,7 +91,9 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
     if (!record)
         return;
     const TaskItem item{static_cast<int32_t>(RowKind::kGame), record->game_id};
-    if (LiveTaskOf(item) != 0)
+    // The row of an item being removed waits for that end: a start now
+    // would unpack into what is being deleted.
+    if (LiveTaskOf(item) != 0 || IsBeingRemoved(item))
         return;
     // Its windows and boxes belong to the session: one that ends meanwhile
     // closes them, and the start does nothing for the next.
@@ -121,7 +107,6 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
         return ShowNotice(L"未检测到ReflectionNetworkLauncher", L"请先安装ReflectionNetworkLauncher！");
 
     std::wstring downloadFolder = g_sessionData.GetGamePath(id);
-    const std::wstring earlierFolder = downloadFolder;
     if (downloadFolder.empty())
         downloadFolder = ProposedDownloadFolder(record->install_folder);
     std::wstring installFolder = g_sessionData.GetGameInstallPath(id);
@@ -133,12 +118,15 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
         return ShowNotice(L"无法安装到此目录", L"本体安装的目录名必须为D4R_ENRU");
     downloadFolder = WithFinalBackslash(downloadFolder);
     installFolder = WithFinalBackslash(installFolder);
+    if (!AcceptTaskFolders(downloadFolder, installFolder))
+        return;
     WRITE_LOG_FORMAT(L"游戏ID：%ls，下载目录选择：%ls，安装目录选择：%ls", record->game_id.c_str(),
                      downloadFolder.c_str(), installFolder.c_str());
     if (!ConfirmDownloadFolder(downloadFolder, record->file_url) || !session.Holds() ||
         !StoreFolders(ConfigSection(L"game_", record->game_id), downloadFolder, installFolder))
         return;
-    RemoveLeftPartialPackage(earlierFolder, downloadFolder, record->file_url, record->size);
+    // A download that goes on in another folder leaves its partial package.
+    RemoveLeftPartialPackage(ConfigSection(L"game_", record->game_id), downloadFolder);
     StartRowTask(item, GameWorker(id), std::move(record));
 }
 
@@ -148,7 +136,7 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
     if (!record)
         return;
     const TaskItem item{static_cast<int32_t>(RowKind::kPlugin), record->plugins_id};
-    if (LiveTaskOf(item) != 0)
+    if (LiveTaskOf(item) != 0 || IsBeingRemoved(item))
         return;
     // Its windows and boxes belong to the session: one that ends meanwhile
     // closes them, and the start does nothing for the next.
@@ -157,18 +145,19 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
         return;
     const int id = _wtoi(record->plugins_id.c_str());
     std::wstring downloadFolder = g_sessionData.GetPluginPath(id);
-    const std::wstring earlierFolder = downloadFolder;
     std::wstring installFolder = g_sessionData.GetPluginInstallPath(id);
     if (!ChooseFolders(FolderMode::Plugin, downloadFolder, installFolder, std::wstring()))
         return;
     downloadFolder = WithFinalBackslash(downloadFolder);
     installFolder = WithFinalBackslash(installFolder);
+    if (!AcceptTaskFolders(downloadFolder, installFolder))
+        return;
     WRITE_LOG_FORMAT(L"插件ID：%ls，下载目录选择：%ls,安装目录选择：%ls", record->plugins_id.c_str(),
                      downloadFolder.c_str(), installFolder.c_str());
     if (!ConfirmDownloadFolder(downloadFolder, record->file_url) || !session.Holds() ||
         !StoreFolders(ConfigSection(L"plugin_", record->plugins_id), downloadFolder, installFolder))
         return;
-    RemoveLeftPartialPackage(earlierFolder, downloadFolder, record->file_url, record->size);
+    RemoveLeftPartialPackage(ConfigSection(L"plugin_", record->plugins_id), downloadFolder);
     StartRowTask(item, &DownloadPluginThread<g_mainWnd>, std::move(record));
 }
 
@@ -201,6 +190,20 @@ bool CMainWnd::ConfirmDownloadFolder(const std::wstring& downloadFolder, const s
     return ShowMsgBox(m_hWnd, L"提示", L"所选的下载目录不为空，可能会覆盖同名文件，是否继续？", MsgBoxButtons::OkCancel,
                       L"继续", L"取消") == MsgBoxResult::Ok &&
            IsAlive();
+}
+
+bool CMainWnd::AcceptTaskFolders(const std::wstring& downloadFolder, const std::wstring& installFolder)
+{
+    const std::pair<const std::wstring*, const wchar_t*> folders[] = {{&downloadFolder, L"无法下载到此目录"},
+                                                                      {&installFolder, L"无法安装到此目录"}};
+    for (const auto& [folder, title] : folders) {
+        const std::wstring removing = RemovalSharingFolder(*folder);
+        if (!removing.empty()) {
+            ShowNotice(title, L"【" + removing + L"】正在卸载，请等待卸载完成后再试！");
+            return false;
+        }
+    }
+    return true;
 }
 
 // The worker reads the folders back from config.ini: a start whose folders

@@ -212,9 +212,28 @@ void CMainWnd::ApplyRemovalLook(const PendingRemoval& removal, const RowLook& lo
     CContainerUI* list = AsContainer(FindControl(removal.kind == RowKind::kPlugin ? L"plugin_list" : L"game_list"));
     for (int i = 0; list != nullptr && i < list->GetCount(); ++i) {
         CControlUI* row = list->GetItemAt(i);
-        if (removal.ids.count(_wtoi(row->GetUserData().GetData())) != 0)
+        // A row that shows a task of its item goes on showing that task.
+        const TaskItem item = TaskItemOfRow(row, removal.kind);
+        if (removal.ids.count(_wtoi(item.id.c_str())) != 0 && LiveTaskOf(item) == 0)
             ApplyRowLook(row, look);
     }
+}
+
+bool CMainWnd::IsBeingRemoved(const TaskItem& item) const
+{
+    const int id = _wtoi(item.id.c_str());
+    return std::any_of(m_pendingRemovals.begin(), m_pendingRemovals.end(), [&item, id](const PendingRemoval& removal) {
+        return static_cast<int32_t>(removal.kind) == item.kind && removal.ids.count(id) != 0;
+    });
+}
+
+std::wstring CMainWnd::RemovalSharingFolder(const std::wstring& folder) const
+{
+    for (const PendingRemoval& removal : m_pendingRemovals) {
+        if (IsSameOrBelowFolder(removal.folder, folder) || IsSameOrBelowFolder(folder, removal.folder))
+            return removal.folder;
+    }
+    return std::wstring();
 }
 
 void CMainWnd::OnFolderDeleted(UINT_PTR folder, UINT_PTR)

@@ -27,6 +27,15 @@ void StartPhase(TaskProgress& progress)
 {
     progress.bytes_on_disk = static_cast<uint32_t>(GetTickCount() - kPhaseStartBackdateMs);
 }
+
+// A transfer that ended without error may still have left the file short of
+// the size the probe announced: libcurl takes a 200 as long as the part on
+// disk for a complete file, and accepts a 206 that stops early. Without an
+// announced size there is nothing to hold the file to.
+bool HasAnnouncedSize(const std::wstring& localFile, int64_t remoteSize)
+{
+    return remoteSize < 0 || GetLocalFileSize(localFile) == remoteSize;
+}
 }  // namespace
 
 std::wstring DownloadKind<JiasuqiInfo>::DownloadFolder(int) { return g_appFolder + L"cache\\"; }
@@ -83,14 +92,14 @@ bool FetchPackage(TaskProgress& progress, const std::string& url, const std::wst
     }
     CHttpClient client;
     if (client.DownloadFile(&progress, url.c_str(), localFile, callback))
-        return true;
-    // A server that sends only whole files would refuse every resume of this
-    // part for good: the file starts over instead.
+        return HasAnnouncedSize(localFile, remoteSize);
+    // A server that sends only whole files, or refuses the range of this part,
+    // would refuse every resume of it for good: the file starts over instead.
     if (!client.RangeRefused() || IsTaskCancelled(progress))
         return false;
     DeleteFileW(localFile.c_str());
     progress.bytes_on_disk = 0;
-    return client.DownloadFile(&progress, url.c_str(), localFile, callback);
+    return client.DownloadFile(&progress, url.c_str(), localFile, callback) && HasAnnouncedSize(localFile, remoteSize);
 }
 
 PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& localFile, const std::string& expectedMd5,

@@ -17,6 +17,7 @@
 
 #include "services/FileUtil.h"
 #include "services/ItemRecords.h"
+#include "services/PartialPackages.h"
 #include "services/RequestProtocol.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
@@ -92,8 +93,10 @@ uint32_t PhaseSpeedKb(const TaskProgress& progress, uint64_t done);
 // Brings the local file to the remote size: appends from its size when it is
 // smaller, starts afresh when it is larger (or the remote size is unknown) or
 // when the server does not send the asked range, transfers nothing when they
-// are equal. A folder that is empty or relative is
-// refused: the package would land in the current folder or a drive root.
+// are equal. False when the file then has another size than the remote one
+// (a server that answered short): what arrived stays for a resume. A folder
+// that is empty or relative is refused: the package would land in the current
+// folder or a drive root.
 bool FetchPackage(TaskProgress& progress, const std::string& url, const std::wstring& folder,
                   const std::wstring& localFile, int64_t remoteSize, DownloadProgressCallback callback);
 
@@ -224,6 +227,7 @@ struct DownloadKind<GameInfo>
     static constexpr bool kListsEntries = true;  // its folder may hold anything else
     static constexpr bool kLogsFailedUrl = false;
     static constexpr DWORD kPauseBeforeEndMs = 0;
+    static constexpr wchar_t kConfigPrefix[] = L"game_";  // its section of config.ini
     static const std::wstring& Id(const GameInfo& record) { return record.game_id; }
     static std::wstring DownloadFolder(int id) { return g_sessionData.GetGamePath(id); }
     static std::wstring InstallFolder(int id) { return g_sessionData.GetGameInstallPath(id); }
@@ -245,6 +249,7 @@ struct DownloadKind<PluginInfo>
     static constexpr bool kListsEntries = false;  // plug-ins go with their folder
     static constexpr bool kLogsFailedUrl = true;
     static constexpr DWORD kPauseBeforeEndMs = 200;
+    static constexpr wchar_t kConfigPrefix[] = L"plugin_";
     static const std::wstring& Id(const PluginInfo& record) { return record.plugins_id; }
     static std::wstring DownloadFolder(int id) { return g_sessionData.GetPluginPath(id); }
     static std::wstring InstallFolder(int id) { return g_sessionData.GetPluginInstallPath(id); }
@@ -325,7 +330,11 @@ void RunRegisteredTask(Record& record, TaskProgress& progress, const std::string
     const uint32_t itemId = ItemIdOf(Kind::Id(record));
     const std::wstring localFile = LocalPackagePath(folder, record.file_url);
 
-    if (!FetchPackage(progress, url, folder, localFile, remoteSize, &OnDownloadProgress<MainWnd>)) {
+    const bool fetched = FetchPackage(progress, url, folder, localFile, remoteSize, &OnDownloadProgress<MainWnd>);
+    // The accelerator's installer always goes to the same cache folder.
+    if constexpr (requires { Kind::kConfigPrefix; })
+        NoteFetchedPackage(Kind::kConfigPrefix + std::to_wstring(itemId), folder, localFile, fetched);
+    if (!fetched) {
         if (IsTaskCancelled(progress))
             return;
         QueueRecordCall(MainWnd, calls.downloadFailed, record, L"下载出错！");

@@ -466,9 +466,11 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
     ReadInLargeBlocks(curl);
 
     const CURLcode result = curl_easy_perform(curl);
-    m_rangeRefused = result == CURLE_RANGE_ERROR && resumeFrom > 0;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // A 416 to a resume comes as an HTTP error or, when the answer names no
+    // range, as no error at all; either way nothing of it was written.
+    m_rangeRefused = resumeFrom > 0 && (result == CURLE_RANGE_ERROR || status == 416);
     curl_easy_cleanup(curl);
     const bool stored = CloseWrittenFile(file);
     return stored && result == CURLE_OK && status >= 200 && status <= 399;

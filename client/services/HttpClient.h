@@ -66,7 +66,8 @@ public:
     // received so far stay for a resume.
     bool DownloadFile(void* user, const char* url, const std::wstring& localFile, DownloadProgressCallback callback);
     // Whether the last DownloadFile failed because the server answered the
-    // asked range with the whole file; nothing of that answer reached the file.
+    // asked range with the whole file or refused it (416); nothing of that
+    // answer reached the file.
     bool RangeRefused() const { return m_rangeRefused; }
 
 private:

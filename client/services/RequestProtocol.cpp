@@ -135,7 +135,13 @@ int JsonMemberInt(const Json::Value& object, const char* key)
 bool ParseJsonText(const std::string& text, Json::Value& value)
 {
     Json::Reader reader;
-    return reader.parse(text, value, false);
+    // The reader throws, rather than fails, on nesting deeper than its limit.
+    try {
+        return reader.parse(text, value, false);
+    } catch (const Json::Exception&) {
+        value = Json::Value();
+        return false;
+    }
 }
 
 ServiceAnswer CallService(const char* path, const RequestParams& params, RetryLog retryLog, ResultData resultData)

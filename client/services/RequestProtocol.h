@@ -74,7 +74,7 @@ std::string JsonMemberText(const Json::Value& object, const char* key);
 // Integer: a number's value (outside the 32-bit signed range: throws), booleans
 // 1/0, anything else 0.
 int JsonMemberInt(const Json::Value& object, const char* key);
-// False when the text is not JSON.
+// False when the text is not JSON, or nests deeper than the reader goes.
 bool ParseJsonText(const std::string& text, Json::Value& value);
 
 // One exchange read as far as its envelope.

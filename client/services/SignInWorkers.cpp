@@ -22,7 +22,9 @@ struct SignedInUser
     std::string isOverseas;
 };
 
-// Nothing when the result is empty, not JSON, or neither an object nor null.
+// Nothing when the result is empty, not JSON, neither an object nor null, or
+// names no token or no user: such a "success" signs nobody in, and storing it
+// would put an empty token over the saved one.
 std::optional<SignedInUser> ReadSignedInUser(const std::string& resultText)
 {
     Json::Value result;
@@ -37,6 +39,8 @@ std::optional<SignedInUser> ReadSignedInUser(const std::string& resultText)
         user.softwareId = JsonMemberText(result, "software_id");
         user.softwareUsername = JsonMemberText(result, "software_username");
         user.isOverseas = JsonMemberText(result, "is_overseas");
+        if (user.token.empty() || user.userId.empty())
+            return std::nullopt;
         return user;
     } catch (...) {
         return std::nullopt;

@@ -1,11 +1,15 @@
 """How each fault kind shapes the answer to a request."""
 
 import base64
+import re
 
 import wire
 import xxtea
-from faults import STALL_SECONDS, Fault
+from faults import NESTING_DEPTH, STALL_SECONDS, Fault
 from response import Response, json_response, text_response
+
+NESTED_ARRAYS = "[" * NESTING_DEPTH + "]" * NESTING_DEPTH
+_CONTENT_RANGE = re.compile(r"bytes (\d+)-(\d+)/(\d+)")
 
 ERROR_PAGE = ("<html><head><title>502 Bad Gateway</title></head>"
               "<body><h1>502 Bad Gateway</h1></body></html>")
@@ -44,6 +48,10 @@ def replacing_reply(fault: Fault, data_key: bytes) -> Response:
                                   result=fault.text)
     if kind == "raw":
         return text_response(fault.status_or(200), fault.body)
+    if kind == "nested":
+        return json_response(200, NESTED_ARRAYS.encode())
+    if kind == "nested_result":
+        return _success_with_data(xxtea.make_data_text(NESTED_ARRAYS.encode(), data_key), result=NESTED_ARRAYS)
     if kind == "redirect":
         return Response(fault.status_or(302), b"", [("Location", fault.location)])
     if kind == "large":
@@ -72,7 +80,29 @@ def shaped_reply(fault: Fault, reply: Response) -> Response:
     elif kind == "stall":
         reply.hold = fault.released
         reply.hold_seconds = fault.seconds if fault.seconds > 0 else STALL_SECONDS
+    elif kind.startswith("range_") and reply.status == 206:
+        _answer_range_oddly(kind, fault.bytes, reply)
     return reply
+
+
+def _answer_range_oddly(kind: str, short_bytes: int, reply: Response):
+    """A file's answer to a range, reshaped; answers to whole files stay as they are."""
+    header = next(i for i, (name, _) in enumerate(reply.headers) if name == "Content-Range")
+    first, _, size = (int(n) for n in _CONTENT_RANGE.fullmatch(reply.headers[header][1]).groups())
+    if kind in ("range_416", "range_416_bare"):
+        reply.status, reply.body = 416, b""
+        reply.headers[header] = ("Content-Range", "bytes */%d" % size)
+        if kind == "range_416_bare":
+            del reply.headers[header]
+    elif kind == "range_short_200":
+        # As long as what the client holds already, so that it may take the
+        # file for complete; the bytes themselves are not the file's.
+        reply.status, reply.body = 200, bytes(first)
+        del reply.headers[header]
+    else:
+        count = short_bytes if 0 < short_bytes < len(reply.body) else len(reply.body) // 2
+        reply.body = reply.body[:count]
+        reply.headers[header] = ("Content-Range", "bytes %d-%d/%d" % (first, first + count - 1, size))
 
 
 def _success_with_data(data: str, result: str | None = None) -> Response:

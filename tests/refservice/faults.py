@@ -33,7 +33,16 @@ KINDS = {
     "stall": True,              # the normal headers, then the body only once cleared
     "ignore_range": True,       # a file's whole content with 200, whatever range was asked
     "large": False,             # status 200 and a made-up picture of the given bytes
+    "nested": False,            # status 200, a body of arrays nested NESTING_DEPTH deep
+    "nested_result": False,     # code 10001 with arrays nested NESTING_DEPTH deep in "data"
+    "range_416": True,          # a range answered 416, as if it lay beyond the file
+    "range_416_bare": True,     # the same 416 without a Content-Range
+    "range_short_200": True,    # a range answered 200 with a body as long as the skipped part
+    "range_short_206": True,    # a range answered 206 with fewer bytes than the rest of the file
 }
+
+# Deeper than a JSON reader's usual limit of 1,000 levels.
+NESTING_DEPTH = 1100
 
 # How long a stalled answer waits at most when the fault names no seconds.
 STALL_SECONDS = 300

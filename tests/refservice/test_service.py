@@ -296,6 +296,7 @@ class FaultTest(ServiceTest):
              lambda body: envelope_of(body) == (10013, "过期", "")),
             ({"kind": "empty_data"}, 200, lambda body: envelope_of(body) == (10001, "", "")),
             ({"kind": "raw", "body": "<p>x</p>"}, 200, lambda body: body == b"<p>x</p>"),
+            ({"kind": "nested"}, 200, lambda body: body == b"[" * 1100 + b"]" * 1100),
         ]
         for fields, status, body_is_right in cases:
             with self.subTest(fields["kind"]):
@@ -330,6 +331,9 @@ class FaultTest(ServiceTest):
         self.fault(kind="result", text="[1, 2]", count=1)
         self.raw_call()
         self.assertEqual("[1, 2]", self.control("GET", "journal")[-1]["result"])
+        self.fault(kind="nested_result", count=1)
+        self.raw_call()
+        self.assertEqual("[" * 1100 + "]" * 1100, self.control("GET", "journal")[-1]["result"])
         self.fault(kind="slow", seconds=1, count=1)
         started = time.monotonic()
         self.raw_call()
@@ -399,6 +403,27 @@ class FileStoreTest(ServiceTest):
         self.assertEqual(1000003, len(body))
         self.assertEqual(bytes(range(256)), body[256:512])
         self.assertEqual(404, self.request("GET", path)[0], "count 1 is spent")
+
+    def test_odd_answers_to_a_range_leave_whole_files_alone(self):
+        content = bytes(range(256)) * 8
+        self.control("POST", "file?name=packages/r.zip", raw=content)
+        path = "/files/packages/r.zip"
+        cases = [
+            ({"kind": "range_416"}, 416, b"", "bytes */2048"),
+            ({"kind": "range_416_bare"}, 416, b"", None),
+            ({"kind": "range_short_200"}, 200, bytes(1000), None),
+            ({"kind": "range_short_206", "bytes": 100}, 206, content[1000:1100], "bytes 1000-1099/2048"),
+            ({"kind": "range_short_206"}, 206, content[1000:1524], "bytes 1000-1523/2048"),
+        ]
+        for fields, status, body, content_range in cases:
+            with self.subTest(fields):
+                self.control("POST", "fault", dict(path=path, **fields))
+                self.assertEqual((200, content), self.request("GET", path)[::2])
+                self.assertEqual("2048", self.request("HEAD", path)[1]["Content-Length"])
+                got_status, headers, got_body = self.request("GET", path, headers={"Range": "bytes=1000-"})
+                self.assertEqual((status, body), (got_status, got_body))
+                self.assertEqual(content_range, headers.get("Content-Range"))
+                self.control("POST", "clear-faults")
 
     def test_percent_encoded_names_reach_the_file(self):
         self.control("POST", "file?name=" + quote("packages/星海_full.zip"), raw=b"zip")

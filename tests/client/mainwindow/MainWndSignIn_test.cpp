@@ -441,6 +441,47 @@ TEST_F(MainWndSignIn, FailedCatalogueRequestsShowABoxAndAnExpiredSessionSignsInA
     }
 }
 
+// A reply nested deeper than the JSON reader goes reads as any other
+// unreadable reply: at the start-up chain's first request, which a worker
+// reads, and in the lists that the main window reads on its own thread. Each
+// shows its box; the client stays up, or ends cleanly where an unreadable
+// accelerator list ends it anyway.
+TEST_F(MainWndSignIn, RepliesNestedDeeperThanTheReaderGoesShowTheirBoxAndNeverKillTheClient)
+{
+    struct Case
+    {
+        const char* what;
+        const char* path;
+        const char* kind;
+        bool signedIn;
+        bool ends;
+    } cases[] = {
+        {"version check", kVersionPath, "nested", false, false},
+        {"own categories", "/Box/Game/ownerGamesCategory", "nested_result", true, false},
+        {"accelerator list", "/Box/Game/getSoftwares", "nested_result", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefService::Reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\calverin");
+        Json::Value fault = RefService::Fault(c.path, c.kind);
+        fault["count"] = 1;
+        RefService::AddFault(fault);
+        ProgramCopy client(L"calverinapp.exe");
+        HANDLE process = c.signedIn ? StartSignedIn(client) : Start(client);
+        HWND box = WaitForWindow(process, L"CMsgBoxWnd");
+        ASSERT_NE(box, nullptr) << "the client ended with " << WaitForExit(process, 0);
+        PostClick(box, BoxButton(L"msgbox_ok", false));
+        if (c.ends) {
+            EXPECT_EQ(WaitForExit(process), 0u);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+        EXPECT_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the client stays up";
+        EXPECT_EQ(CloseClient(mainWindow, process), 0u);
+    }
+}
+
 // The whole way in and out as a user goes it: a password typed into the
 // sign-in window, the tray's exit, a start with the saved token, sign-out by
 // the user menu and the sign-in window closed.

@@ -264,6 +264,70 @@ TEST_F(MainWndTasks, ADownloadStartedAgainInAnotherFolderRemovesItsPartialPackag
     EXPECT_EQ(ConfigValue(L"game_101", L"installed"), L"1");
 }
 
+// Only a partial package that a download of this item left, as the client
+// recorded it (folder, name, size), goes when the download starts again in
+// another folder. A file of the package's name that no download left (the
+// user's own), one that has changed since (another item's package in a
+// shared folder), and one recorded in a folder that is not absolute (it
+// would resolve against the current folder) all stay.
+TEST_F(MainWndTasks, AStartInAnotherFolderLeavesFilesOfThePackagesNameThatItsDownloadDidNotLeave)
+{
+    struct Case
+    {
+        const char* what;
+        std::wstring name;            // of the earlier folder, in the scratch folder
+        bool absolute;                // as the earlier folder is stored
+        const wchar_t* recordedSize;  // null: nothing recorded
+    };
+    const Case cases[] = {
+        {"a file of the user's own", L"用户", true, nullptr},
+        {"a file changed since the download left it", L"共享", true, L"10"},
+        {"a download recorded in a relative folder", L"相对", false, L"20"},
+    };
+    const std::string fileBytes(20, 'u');
+    const std::wstring second = folder.File(L"另一个下载") + L"\\";
+    const std::wstring install = folder.File(L"游戏") + L"\\";
+    // The relative folder resolves inside the scratch folder.
+    const ScopedCurrentFolder current(folder.File(L""));
+    Json::Value slow = Fault(kXinghaiPackage, "throttle");
+    slow["rate"] = 8000;
+    AddFault(slow);
+
+    std::vector<bool> keptAtStart;
+    std::vector<Step> steps = {{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+                               {[this] { return PageShown(2); }, [] {}}};
+    for (const Case& c : cases) {
+        const std::wstring earlier = (c.absolute ? folder.File(c.name) : c.name) + L"\\";
+        const std::wstring left = folder.File(c.name) + L"\\xinghai_full.zip";
+        steps.push_back(
+            {[this] { return Face(L"game_list", 0).downloadShown && Face(L"game_list", 0).downloadEnabled; },
+             [&c, &fileBytes, &install, earlier, left, this] {
+                 CreateFolderTree(folder.File(c.name));
+                 ASSERT_EQ(WriteStringToFile(fileBytes, left), 1);
+                 Propose(L"game_101", earlier, install);
+                 config.Set(L"game_101", L"partial_folder", c.recordedSize ? earlier : L"");
+                 config.Set(L"game_101", L"partial_name", c.recordedSize ? L"xinghai_full.zip" : L"");
+                 config.Set(L"game_101", L"partial_size", c.recordedSize ? c.recordedSize : L"");
+                 ClickRowButton(L"game_list", 0, RowChild::kDownload);
+             }});
+        steps.push_back({ShownAWhile(L"CSetPathWnd"), [&second] {
+                             HWND window = VisibleWindow(L"CSetPathWnd");
+                             DialogFields::Set(window, L"download_path_edit", second);
+                             PostClick(window, folderOk);
+                         }});
+        steps.push_back({[this] { return Face(L"game_list", 0).cancelShown; },
+                         [&keptAtStart, left, this] {
+                             keptAtStart.push_back(FileExists(left));
+                             ClickRowButton(L"game_list", 0, RowChild::kCancel);
+                         }});
+    }
+    Play(std::move(steps));
+
+    ASSERT_EQ(keptAtStart.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(keptAtStart[i]) << cases[i].what;
+}
+
 // Right after a cancel the old worker still ends: the row's download button
 // waits, disabled, and takes the click once the worker has gone. A result
 // that lands just after a cancel tells of a game installed in full: the row

@@ -14,6 +14,7 @@
 #include "dialogs/DialogWnd.h"
 #include "services/AcceleratorPrograms.h"
 #include "services/DesktopShortcuts.h"
+#include "services/DownloadTasks.h"
 #include "services/FileUtil.h"
 #include "services/UnpackedEntryList.h"
 #include "services/Unzipper.h"
@@ -771,6 +772,129 @@ TEST_F(MainWndUninstallTest, UninstallerCopiesOfEndedRunsGoAtTheNextStart)
         if (!copies[i].stays)
             EXPECT_FALSE(fs::exists(tempFolder + L"\\" + copies[i].name));
     }
+}
+
+// Holds back the calls that workers queue on the window: the window's
+// wake-up messages reach it as nothing while the hold lasts, and the calls
+// wait in the queue. A removal whose end is held back runs on, as a long
+// one does, for as long as the test needs.
+class QueuedCallsHold
+{
+public:
+    explicit QueuedCallsHold(HWND window) : m_window(window)
+    {
+        s_current = this;
+        m_hook = SetWindowsHookExW(WH_GETMESSAGE, &Hook, nullptr, GetCurrentThreadId());
+    }
+    ~QueuedCallsHold() { Release(); }
+    QueuedCallsHold(const QueuedCallsHold&) = delete;
+    QueuedCallsHold& operator=(const QueuedCallsHold&) = delete;
+
+    void Release()
+    {
+        if (m_hook == nullptr)
+            return;
+        UnhookWindowsHookEx(m_hook);
+        m_hook = nullptr;
+        s_current = nullptr;
+        PostMessageW(m_window, kDispatchFirstMessage, 0, 0);
+    }
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        auto* message = reinterpret_cast<MSG*>(lParam);
+        if (code >= 0 && s_current != nullptr && message->hwnd == s_current->m_window &&
+            IsDispatchMessage(message->message))
+            message->message = WM_NULL;
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    HWND m_window;
+    HHOOK m_hook = nullptr;
+    static inline QueuedCallsHold* s_current = nullptr;
+};
+
+// While a game's folder is being removed, a list rebuilt meanwhile shows
+// the game's row removing, not installable, and its start does nothing; a
+// start of another game into that folder is refused with a box. Only the
+// removal's end makes the row "已卸载".
+TEST_F(MainWndUninstallTest, ARemovalThatStillRunsHoldsItsGameAndItsFolder)
+{
+    ConfigSections config;
+    const std::wstring removed = folder.File(L"g401\\");
+    InstallGame(folder.WriteFile(L"p401.zip", PackageOf({"game.exe", "data/a.pak"})), removed, 401);
+    config.Set(L"game_401", L"path", removed);
+    config.Set(L"game_401", L"installed", L"1");
+    // 402, not installed, would download and unpack into that folder.
+    config.Set(L"game_402", L"path", removed);
+    config.Set(L"game_402", L"install_path", removed);
+    Json::Value user;
+    user["mobile"] = "13800138000";
+    user["software_username"] = "13900139000";
+    user["software_id"] = "1";
+    RefService::PutUser(user);
+    const POINT folderOk = SkinControlCentre(L"selpath.xml", L"ok_btn");
+    // A start that got through would find no worker: nothing downloads into
+    // the folder, and the window can close without asking.
+    CWindowMultiThreadManager::RefuseStartsOf({&DownloadGameThread<g_mainWnd>});
+
+    const std::string list = "[" + GameEntry(L"401", L"龙纹四零一") + "," + GameEntry(L"402", L"龙纹四零二") + "]";
+    std::unique_ptr<QueuedCallsHold> hold;
+    RowFace rebuilt, afterItsStart, otherAfterRefusal, ended;
+    bool setPathAfterItsStart = true;
+    std::wstring boxTitle, boxText;
+    auto clickDownload = [this](int index) {
+        CControlUI* row = Row(L"game_list", index);
+        RedrawWindow(mainWnd.GetWindowHandle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const RECT& at = RowChildOf(row, RowChild::kDownload)->GetPos();
+        PostClick(mainWnd.GetWindowHandle(), {(at.left + at.right) / 2, (at.top + at.bottom) / 2});
+    };
+    Play(
+        {{[] { return true; }, [&] { QueueGames(list); }},
+         {[this] { return RowCount(L"game_list") == 2 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt,
+                [&](HWND) { hold = std::make_unique<QueuedCallsHold>(mainWnd.GetWindowHandle()); }),
+         {[this] { return Status(L"game_list", 0) == L"等待卸载"; },
+          [&] {
+              // The list comes again while the removal runs.
+              CategoryInfo category;
+              category.category_id = kCategoryWithoutPlugins;
+              mainWnd.OnGameListReply(reinterpret_cast<UINT_PTR>(new CategoryInfo(category)),
+                                      reinterpret_cast<UINT_PTR>(new std::string(list)));
+              rebuilt = FaceOf(Row(L"game_list", 0));
+              // Reached only by a row that offers no download: the start
+              // must still do nothing.
+              if (!rebuilt.downloadShown) {
+                  mainWnd.OnGameDownloadClick(RowChildOf(Row(L"game_list", 0), RowChild::kDownload));
+                  setPathAfterItsStart = VisibleWindow(L"CSetPathWnd") != nullptr;
+                  afterItsStart = FaceOf(Row(L"game_list", 0));
+              }
+              clickDownload(1);
+          }},
+         Answer(L"CSetPathWnd", folderOk),
+         ReadBox(boxTitle, boxText),
+         {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
+          [&] {
+              otherAfterRefusal = FaceOf(Row(L"game_list", 1));
+              hold->Release();
+          }},
+         {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [&] { ended = FaceOf(Row(L"game_list", 0)); }}});
+    hold.reset();
+    CWindowMultiThreadManager::RefuseStartsOf({});
+
+    EXPECT_EQ(rebuilt.status, L"等待卸载");
+    EXPECT_TRUE(rebuilt.statusShown);
+    EXPECT_FALSE(rebuilt.downloadShown || rebuilt.viewShown || rebuilt.cancelShown);
+    EXPECT_FALSE(setPathAfterItsStart) << "the start of a game being removed went on";
+    EXPECT_EQ(afterItsStart.status, L"等待卸载");
+    EXPECT_EQ(boxTitle, L"无法下载到此目录");
+    EXPECT_EQ(boxText, L"【" + removed + L"】正在卸载，请等待卸载完成后再试！");
+    EXPECT_TRUE(otherAfterRefusal.downloadShown);
+    EXPECT_NE(otherAfterRefusal.status, L"等待开始");
+    EXPECT_EQ(ended.status, L"已卸载");
+    EXPECT_TRUE(ended.downloadShown);
+    EXPECT_FALSE(fs::exists(removed + L"game.exe"));
 }
 
 }  // namespace

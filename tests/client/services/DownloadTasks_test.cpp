@@ -133,6 +133,13 @@ GameInfo MakeGame(const std::wstring& id, const ServedFile& file)
     return game;
 }
 
+std::wstring ConfigValue(const wchar_t* section, const wchar_t* key)
+{
+    wchar_t value[512] = {};
+    GetPrivateProfileStringW(section, key, L"", value, 512, g_sessionData.GetConfigIniPath().c_str());
+    return value;
+}
+
 void ResetPostTicks()
 {
     g_lastDownloadPostTick = 0;
@@ -253,6 +260,10 @@ TEST_F(DownloadTasksTest, GamePackageCancelledHalfwayResumesWithARangeAndInstall
     ASSERT_LT(partial.size(), package.bytes.size());
     EXPECT_EQ(partial, package.bytes.substr(0, partial.size()));
     EXPECT_EQ(RefService::Journal(kLinkPath).size(), 1u);
+    // The client knows the partial package as its own: where, and how large.
+    EXPECT_EQ(ConfigValue(L"game_7", L"partial_folder"), DownloadFolder());
+    EXPECT_EQ(ConfigValue(L"game_7", L"partial_name"), L"starsea.zip");
+    EXPECT_EQ(ConfigValue(L"game_7", L"partial_size"), std::to_wstring(partial.size()));
 
     // Started again: the rest of the file only, then the check and the unpacking.
     RefService::Reset();
@@ -286,38 +297,93 @@ TEST_F(DownloadTasksTest, GamePackageCancelledHalfwayResumesWithARangeAndInstall
     // A good download and a good digest are not reported; a good installation is.
     EXPECT_EQ(Reports(), (std::vector<std::string>{"1,2,0,7", "1,4,1,7"}));
     EXPECT_EQ(RefService::BodyValue(RefService::Journal(kReportPath)[1], "token"), kDemoToken);
+    // A complete package is no partial one any more.
+    EXPECT_EQ(ConfigValue(L"game_7", L"partial_name"), L"");
     const Json::Value links = RefService::Journal(kLinkPath);
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(RefService::BodyValue(links[0], "cdn_url_type"), "1");
     EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
 }
 
-// A server that answers a range with the whole file would refuse every resume
-// of the partial file; the task starts the file over in the same attempt.
+// A server that answers a range with the whole file, or refuses it with 416
+// as if it lay beyond the file, would refuse every resume of the partial
+// file; the task starts the file over in the same attempt.
 TEST_F(DownloadTasksTest, PartialPackageThatTheServerWillNotResumeIsFetchedWholeAgain)
 {
     SetFolders(L"game_8", DownloadFolder(), InstallFolder());
-    const ServedFile package = Serve("games/longwen.zip", GamePackage());
-    const std::string partial = package.bytes.substr(0, package.bytes.size() / 3);
-    const std::wstring localFile = m_scratch.WriteFile(L"download\\longwen.zip", partial);
-    RefService::AddFault(RefService::Fault(FilePath(package.url), "ignore_range"));
+    const std::string bytes = GamePackage();
+    for (const char* kind : {"ignore_range", "range_416", "range_416_bare"}) {
+        SCOPED_TRACE(kind);
+        RefService::Reset();
+        ResetPostTicks();
+        m_calls.clear();
+        const ServedFile package = Serve("games/longwen.zip", bytes);
+        const std::string partial = package.bytes.substr(0, package.bytes.size() / 3);
+        const std::wstring localFile = m_scratch.WriteFile(L"download\\longwen.zip", partial);
+        RefService::AddFault(RefService::Fault(FilePath(package.url), kind));
 
-    const CallLog& calls = RunGame(MakeGame(L"8", package));
+        const CallLog& calls = RunGame(MakeGame(L"8", package));
 
-    EXPECT_EQ(ResultHandlers(calls),
-              (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}));
-    EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == package.bytes);
-    const std::vector<Json::Value> gets = Gets(package);
-    ASSERT_EQ(gets.size(), 2u);
-    EXPECT_EQ(RefService::Header(gets[0], "Range"), "bytes=" + std::to_string(partial.size()) + "-");
-    EXPECT_EQ(RefService::Header(gets[1], "Range"), "");
-    for (const ReceivedCall& call : calls) {
-        if (call.handler == "OnGameDownloadProgress") {
-            EXPECT_LE(call.progress.done, package.bytes.size());
+        EXPECT_EQ(ResultHandlers(calls),
+                  (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}));
+        EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == package.bytes);
+        const std::vector<Json::Value> gets = Gets(package);
+        ASSERT_EQ(gets.size(), 2u);
+        EXPECT_EQ(RefService::Header(gets[0], "Range"), "bytes=" + std::to_string(partial.size()) + "-");
+        EXPECT_EQ(RefService::Header(gets[1], "Range"), "");
+        for (const ReceivedCall& call : calls) {
+            if (call.handler == "OnGameDownloadProgress") {
+                EXPECT_LE(call.progress.done, package.bytes.size());
+            }
         }
+        EXPECT_EQ(Reports(), (std::vector<std::string>{"1,2,0,8", "1,4,1,8"}));
+        EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"game.exe"), "MZ demo program");
     }
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"1,2,0,8", "1,4,1,8"}));
-    EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"game.exe"), "MZ demo program");
+}
+
+// A resume that the server answers with less than the file (a 200 as long as
+// the part on disk, which libcurl takes for "already complete", or a 206 that
+// stops short) is a broken transfer, not a package to check: the task fails
+// as a download, keeps what it has, and the next start resumes from there.
+TEST_F(DownloadTasksTest, ResumeAnsweredShortFailsTheDownloadAndTheNextStartCompletesIt)
+{
+    SetFolders(L"game_9", DownloadFolder(), InstallFolder());
+    const std::string bytes = GamePackage();
+    for (const char* kind : {"range_short_200", "range_short_206"}) {
+        SCOPED_TRACE(kind);
+        RefService::Reset();
+        ResetPostTicks();
+        m_calls.clear();
+        const ServedFile package = Serve("games/duanxu.zip", bytes);
+        const std::string partial = package.bytes.substr(0, package.bytes.size() / 3);
+        const std::wstring localFile = m_scratch.WriteFile(L"download\\duanxu.zip", partial);
+        RefService::AddFault(RefService::Fault(FilePath(package.url), kind));
+        const GameInfo game = MakeGame(L"9", package);
+
+        const CallLog& failed = RunGame(game);
+
+        EXPECT_EQ(ResultHandlers(failed), (std::vector<std::string>{"OnGameDownloadFailed"}));
+        ASSERT_FALSE(failed.empty());
+        EXPECT_EQ(failed.back().text, L"下载出错！");
+        EXPECT_EQ(Reports(), (std::vector<std::string>{"1,2,0,9", "1,2,2,9"}));
+        const std::string kept = ScratchFolder::ReadFile(localFile);
+        ASSERT_GE(kept.size(), partial.size());
+        ASSERT_LT(kept.size(), package.bytes.size());
+        EXPECT_TRUE(kept == package.bytes.substr(0, kept.size()));
+
+        RefService::Reset();
+        Serve("games/duanxu.zip", bytes);
+        ResetPostTicks();
+        m_calls.clear();
+        const CallLog& completed = RunGame(game);
+
+        EXPECT_EQ(ResultHandlers(completed),
+                  (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}));
+        const std::vector<Json::Value> gets = Gets(package);
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_EQ(RefService::Header(gets[0], "Range"), "bytes=" + std::to_string(kept.size()) + "-");
+        EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == package.bytes);
+    }
 }
 
 // Each way a game task can fail ends in that failure's handler with its text,

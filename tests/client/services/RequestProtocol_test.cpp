@@ -9,6 +9,7 @@
 #include "services/StartupWorkers.h"
 
 #include "services/BuildSettings.h"
+#include "services/CatalogueWorkers.h"
 #include "services/Md5A.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,65 @@ TEST_F(RequestProtocolTest, UnreadableRepliesEndInTheFixedText)
         EXPECT_EQ(call.handler, c.handler);
         EXPECT_EQ(call.text, c.text);
         EXPECT_EQ(RefService::Journal(kLoginPath).size(), c.attempts);
+    }
+}
+
+// The JSON reader refuses nesting beyond its depth limit by throwing; anyone
+// between client and service can send such a body (the envelope is not
+// enciphered), on any call, and it must read as any other unreadable reply.
+TEST_F(RequestProtocolTest, RepliesNestedDeeperThanTheReaderGoesEndInTheFailurePath)
+{
+    struct Case
+    {
+        const char* path;
+        const char* kind;
+        CWindowMultiThreadManager::ThreadProc worker;
+        void* (*param)();
+        const char* handler;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {kLoginPath, "nested", &PasswordLoginThread<g_testLoginWnd>,
+         [] {
+             return static_cast<void*>(new AccountParam{L"86", L"13800138000", L"demo1234"});
+         },
+         "OnPasswordLoginFailed", kSignInFailedText},
+        {kLoginPath, "nested_result", &PasswordLoginThread<g_testLoginWnd>,
+         [] {
+             return static_cast<void*>(new AccountParam{L"86", L"13800138000", L"demo1234"});
+         },
+         "OnPasswordLoginFailed", kSignInFailedText},
+        {kVersionPath, "nested", &CheckVersionThread<g_testMainWnd>, [] { return static_cast<void*>(nullptr); },
+         "OnCheckVersionFailed", kCheckVersionFailedText},
+        {"/Box/Config/getConfig", "nested_result", &GetConfigThread<g_testMainWnd>,
+         [] { return static_cast<void*>(nullptr); }, "OnGetConfigFailed", kGetConfigFailedText},
+        {"/Box/Game/getGamesCategory", "nested", &GetGamesCategoryThread<g_testMainWnd>,
+         [] { return static_cast<void*>(nullptr); }, "OnCategoryListFailed", kCategoriesFailedText},
+        {"/Box/Game/ownerGamesCategory", "nested", &OwnerGamesCategoryThread<g_testMainWnd>,
+         [] { return static_cast<void*>(nullptr); }, "OnMyGamesFailed", kOwnCategoriesFailedText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.kind);
+        RefService::Reset();
+        Json::Value fault = RefService::Fault(c.path, c.kind);
+        fault["count"] = 1;
+        RefService::AddFault(fault);
+        const ReceivedCall call = Run(c.worker, c.param());
+        EXPECT_EQ(call.handler, c.handler);
+        EXPECT_EQ(call.text, c.text);
+    }
+
+    // The download address, asked on the task's worker thread.
+    g_sessionData.SetToken("5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
+    for (const char* kind : {"nested", "nested_result"}) {
+        SCOPED_TRACE(kind);
+        m_calls.clear();
+        Json::Value fault = RefService::Fault(kLinkPath, kind);
+        fault["count"] = 1;
+        RefService::AddFault(fault);
+        EXPECT_EQ(g_sessionData.GetEncryLink<g_testMainWnd>("https://127.0.0.1/files/x.zip", L"1"), "");
+        ASSERT_TRUE(m_main.WaitForCalls(1));
+        EXPECT_EQ(m_calls.back().text, L"加密链接解析失败。");
     }
 }
 

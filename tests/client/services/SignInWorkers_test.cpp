@@ -162,7 +162,10 @@ TEST_F(SignInWorkersTest, EmptySavedTokenSendsNothing)
     EXPECT_EQ(RefService::Journal(kLoginPath).size(), 0u);
 }
 
-// What the result object holds decides the first-sign-in flag and what is stored.
+// What the result object holds decides the first-sign-in flag and what is
+// stored. A result without a token or a user id is no sign-in: storing it
+// would put an empty token over the saved one, and the next start could not
+// sign in by itself.
 TEST_F(SignInWorkersTest, ResultObjectsAreReadAsText)
 {
     struct Case
@@ -173,11 +176,14 @@ TEST_F(SignInWorkersTest, ResultObjectsAreReadAsText)
         const char* token;
     };
     const Case cases[] = {
-        {R"({"token":"t1","is_first":1})", "OnPasswordLoginDone", 1, "t1"},
-        {R"({"token":"t2","is_first":"true"})", "OnPasswordLoginDone", 0, "t2"},
-        {R"({"token":"t3","is_first":"01"})", "OnPasswordLoginDone", 0, "t3"},
-        {R"({"token":["x"],"user_id":7})", "OnPasswordLoginDone", 0, ""},
-        {"null", "OnPasswordLoginDone", 0, ""},
+        {R"({"token":"t1","user_id":"5","is_first":1})", "OnPasswordLoginDone", 1, "t1"},
+        {R"({"token":"t2","user_id":5,"is_first":"true"})", "OnPasswordLoginDone", 0, "t2"},
+        {R"({"token":"t3","user_id":"5","is_first":"01"})", "OnPasswordLoginDone", 0, "t3"},
+        {R"({"token":["x"],"user_id":7})", "OnPasswordLoginFailed", 0, "kept"},
+        {R"({"token":"t4"})", "OnPasswordLoginFailed", 0, "kept"},
+        {R"({"token":"t5","user_id":""})", "OnPasswordLoginFailed", 0, "kept"},
+        {R"({"token":"","user_id":"1001"})", "OnPasswordLoginFailed", 0, "kept"},
+        {"null", "OnPasswordLoginFailed", 0, "kept"},
         {R"(["token"])", "OnPasswordLoginFailed", 0, "kept"},
         {R"("text")", "OnPasswordLoginFailed", 0, "kept"},
         {"not json", "OnPasswordLoginFailed", 0, "kept"},
@@ -185,7 +191,11 @@ TEST_F(SignInWorkersTest, ResultObjectsAreReadAsText)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);
         g_sessionData.SetToken("kept");
+        g_sessionData.SetUserId("kept-id");
         g_sessionData.SetIsFirst(false);
+        const std::string saved = "saved";
+        WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", "token", REG_SZ, saved,
+                      static_cast<DWORD>(saved.size()));
         Json::Value fault = RefService::Fault(kLoginPath, "result");
         fault["text"] = c.result;
         fault["count"] = 1;
@@ -196,6 +206,12 @@ TEST_F(SignInWorkersTest, ResultObjectsAreReadAsText)
         EXPECT_EQ(call.first, c.first);
         EXPECT_EQ(g_sessionData.GetIsFirst(), c.first == 1);
         EXPECT_EQ(g_sessionData.GetToken(), c.token);
+        const bool signedIn = std::string(c.handler) == "OnPasswordLoginDone";
+        EXPECT_EQ(Setting(L"token"), signedIn ? Utf8ToWide(c.token) : L"saved");
+        if (!signedIn) {
+            EXPECT_EQ(call.text, L"登录错误！请稍后重试");
+            EXPECT_EQ(g_sessionData.GetUserIdOrZero(), "kept-id");
+        }
     }
 }
 }  // namespace
