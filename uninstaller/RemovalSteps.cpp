@@ -39,8 +39,14 @@ Json::Value ParseList(const std::string& text)
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value list;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &list, &errors) || !list.isArray())
+    // The reader throws, rather than fails, on nesting deeper than its limit:
+    // such a list is as unreadable as one that is no JSON at all.
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &list, &errors) || !list.isArray())
+            return Json::Value();
+    } catch (const Json::Exception&) {
         return Json::Value();
+    }
     return list;
 }
 

@@ -15,6 +15,20 @@
 
 namespace {
 
+// The reader throws, rather than fails, on nesting deeper than its limit: a
+// damaged list must never end the worker that reads it.
+bool ParseListText(const std::string& text, Json::Value& root)
+{
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    } catch (const Json::Exception&) {
+        return false;
+    }
+}
+
 constexpr char kFilesKey[] = "files";
 constexpr char kFoldersKey[] = "folders";
 
@@ -188,11 +202,8 @@ EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entr
     if (!IsOwnPlainFile(listPath))
         return EntryListState::kNotOwn;
     const std::string text = ReadFileToString(listPath);
-    Json::CharReaderBuilder builder;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (text.empty() || !reader->parse(text.data(), text.data() + text.size(), &root, &errors) || !root.isObject())
+    if (text.empty() || !ParseListText(text, root) || !root.isObject())
         return EntryListState::kUnreadable;
     AppendNames(root[kFilesKey], entries.files);
     AppendNames(root[kFoldersKey], entries.folders);

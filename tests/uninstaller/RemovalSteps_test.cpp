@@ -201,8 +201,13 @@ TEST_F(RemovalTest, EntriesThatStayAreToldApartFromMissingAndRefusedOnes)
     EXPECT_TRUE(fs::exists(m_install + L"res\\b.dat"));
     EXPECT_FALSE(fs::exists(m_install + L"res\\skin"));
 
-    for (const char* nothingListed : {"[]", R"([{"name":""}])", "not json", ""}) {
-        SCOPED_TRACE(nothingListed);
+    // A list nested deeper than the JSON reader goes is as unreadable as one
+    // that is no JSON at all: the removal lists nothing, and the uninstaller
+    // lives on to say so.
+    const std::string nested = std::string(1100, '[') + std::string(1100, ']');
+    for (const std::string nothingListed :
+         {std::string("[]"), std::string(R"([{"name":""}])"), std::string("not json"), std::string(), nested}) {
+        SCOPED_TRACE(nothingListed.substr(0, 20));
         EXPECT_FALSE(DeleteListedItems(m_install, nothingListed, {}).listed);
     }
 }

@@ -78,10 +78,12 @@ TEST_F(UnpackedEntryListTest, ADamagedListDeletesNothingAndIsNotOverwritten)
     ASSERT_TRUE(AddToEntryList(list, unzipper.Unpacked()));
     const std::string whole = ScratchFolder::ReadFile(list);
 
+    // The last one nests deeper than the JSON reader goes.
     const std::string damaged[] = {whole.substr(0, whole.size() / 2), std::string(), "[\"game.exe\"]",
-                                   std::string(whole.size(), '\0')};
+                                   std::string(whole.size(), '\0'),
+                                   "{\"files\":" + std::string(1100, '[') + std::string(1100, ']') + "}"};
     for (const std::string& bytes : damaged) {
-        SCOPED_TRACE(testing::PrintToString(bytes));
+        SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 40)));
         m_scratch.WriteFile(L"Games\\calverin_game_503.dat", bytes);
 
         EXPECT_NE(RemoveUnpackedGame(games, 503, package), UnpackedRemoval::kRemoved);
