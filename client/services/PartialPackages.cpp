@@ -1,6 +1,7 @@
 #include "services/PartialPackages.h"
 
 #include "services/FileUtil.h"
+#include "services/ProfileValue.h"
 #include "services/SafeNames.h"
 #include "services/SessionData.h"
 
@@ -8,7 +9,6 @@
 
 #include <cstdint>
 #include <cwchar>
-#include <iterator>
 
 namespace {
 
@@ -16,15 +16,11 @@ constexpr wchar_t kFolderKey[] = L"partial_folder";
 constexpr wchar_t kNameKey[] = L"partial_name";
 constexpr wchar_t kSizeKey[] = L"partial_size";
 
-// Empty also for a value that may have been cut at the buffer's end: a cut
-// folder could name its parent.
+// Empty also for a value too long to read whole: a cut folder could name its
+// parent.
 std::wstring ReadValue(const std::wstring& section, const wchar_t* key)
 {
-    wchar_t value[512] = {};
-    const DWORD length =
-        GetPrivateProfileStringW(section.c_str(), key, L"", value, static_cast<DWORD>(std::size(value)),
-                                 g_sessionData.GetConfigIniPath().c_str());
-    return length + 1 < std::size(value) ? std::wstring(value, length) : std::wstring();
+    return ReadProfileValue(g_sessionData.GetConfigIniPath(), section, key).value_or(std::wstring());
 }
 
 // A null value removes the key.
