@@ -124,7 +124,8 @@ class Control:
 
     def _other_host(self, body, **_):
         try:
-            return {"url": self._service.other_host(_json_object(body).get("scheme", "https"))}
+            fields = _json_object(body)
+            return {"url": self._service.other_host(fields.get("scheme", "https"), fields.get("address") == "api")}
         except ValueError as error:
             raise ControlError(400, str(error)) from error
 

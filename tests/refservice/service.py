@@ -46,7 +46,7 @@ class Service:
         self._silent: SilentListener | None = None
         self._tls = tls
         self._log = log
-        self._other_hosts: dict[str, TlsListener] = {}
+        self._other_hosts: dict[tuple[str, bool], TlsListener] = {}
         self.reset()
 
     def reset(self):
@@ -73,22 +73,24 @@ class Service:
             self._silent = SilentListener(urlsplit(self.base_url).hostname)
         return "https://%s:%d" % self._silent.address
 
-    def other_host(self, scheme: str) -> str:
-        """The address of a host on another loopback address, speaking the
-        scheme, until the next reset. It records what it receives in the
-        journal as the listener "other" and answers as the service would,
-        without faults."""
+    def other_host(self, scheme: str, on_api_address: bool) -> str:
+        """The address of a host that speaks the scheme on another loopback
+        address, or on another port of the API's, until the next reset. It
+        records what it receives in the journal as the listener "other" and
+        answers as the service would, without faults."""
         if scheme not in OTHER_HOST_SCHEMES:
             raise ValueError("an other host speaks %s" % " or ".join(OTHER_HOST_SCHEMES))
-        if scheme not in self._other_hosts:
-            listener = TlsListener(OTHER_LISTENER, (OTHER_HOST_ADDRESS, 0),
-                                   self._tls if scheme == "https" else None, self._log)
+        key = (scheme, on_api_address)
+        if key not in self._other_hosts:
+            address = urlsplit(self.base_url).hostname if on_api_address else OTHER_HOST_ADDRESS
+            listener = TlsListener(OTHER_LISTENER, (address, 0), self._tls if scheme == "https" else None,
+                                   self._log)
             listener.bind_waiting(0)
             listener.service = self
             threading.Thread(target=listener.serve_forever, args=(0.1,), name="other-" + scheme,
                              daemon=True).start()
-            self._other_hosts[scheme] = listener
-        return "%s://%s:%d" % ((scheme,) + self._other_hosts[scheme].server_address[:2])
+            self._other_hosts[key] = listener
+        return "%s://%s:%d" % ((scheme,) + self._other_hosts[key].server_address[:2])
 
     def handle(self, listener: str, method: str, path: str, query: str,
                headers: list[tuple[str, str]], body: bytes) -> Response:

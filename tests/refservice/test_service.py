@@ -519,6 +519,9 @@ class OtherHostTest(ServiceTest):
                 entry = self.control("GET", "journal")[-1]
                 self.assertEqual(("other", body, None), (entry["listener"], entry["body"], entry["fault"]))
                 self.assertIn(["Userid", "0"], entry["headers"])
+        on_api = urlsplit(self.control("POST", "other-host", {"scheme": "http", "address": "api"})["url"])
+        self.assertEqual(self.addresses["api"][0], on_api.hostname)
+        self.assertNotEqual(self.addresses["api"][1], on_api.port)
         self.control("POST", "reset")
         with self.assertRaises(ConnectionRefusedError):
             socket.create_connection((url.hostname, url.port), timeout=10).close()
