@@ -120,8 +120,7 @@ struct Origin
 
     explicit Origin(CURLU* url)
         : scheme(UrlPart(url, CURLUPART_SCHEME)), host(UrlPart(url, CURLUPART_HOST)), port(UrlPart(url, CURLUPART_PORT))
-    {
-    }
+    {}
     bool operator==(const Origin& other) const
     {
         return !scheme.empty() && _stricmp(scheme.c_str(), other.scheme.c_str()) == 0 &&

@@ -503,9 +503,9 @@ TEST_F(HttpClientTest, FetchesFollowARedirectToAnotherHostRequestsWithTheirOwnDa
         if (c.body)
             client.SetPostData(c.body);
         std::string out;
-        EXPECT_EQ(client.Request(kBase + "/Box/User/login", c.body ? kHttpPostOrDefault : kHttpGet, out, c.headerLines,
-                                 L""),
-                  c.status);
+        EXPECT_EQ(
+            client.Request(kBase + "/Box/User/login", c.body ? kHttpPostOrDefault : kHttpGet, out, c.headerLines, L""),
+            c.status);
         EXPECT_TRUE(client.TransferFailed());
         EXPECT_EQ(out, "A redirect to another host was not followed");
         EXPECT_EQ(ArrivedElsewhere("/Box/User/login"), 0u);
