@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 // A size probe that gets no connection, or no answer, within these times ends.
@@ -54,6 +55,9 @@ constexpr DWORD kPaceSampleMs = 250;
 [[maybe_unused]] const bool kWorkersFreeTlsState =
     (CWindowMultiThreadManager::SetThreadEndHook(&OPENSSL_thread_stop), true);
 
+// The error text of a transfer that a redirect elsewhere ended.
+constexpr char kRedirectRefusedText[] = "A redirect to another host was not followed";
+
 const char* const kFixedHeaders[] = {
     "Accept: */*",
     "Accept-Language: zh-CN",
@@ -93,6 +97,62 @@ void TakeWebSchemesOnly(CURL* curl)
 bool HasWebScheme(const std::string& url)
 {
     return _strnicmp(url.c_str(), "http://", 7) == 0 || _strnicmp(url.c_str(), "https://", 8) == 0;
+}
+
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+std::string UrlPart(CURLU* url, CURLUPart part)
+{
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK)
+        return std::string();
+    const std::string copy(text);
+    curl_free(text);
+    return copy;
+}
+
+// Where whatever is sent to an address ends up.
+struct Origin
+{
+    std::string scheme;
+    std::string host;
+    std::string port;
+
+    explicit Origin(CURLU* url)
+        : scheme(UrlPart(url, CURLUPART_SCHEME)), host(UrlPart(url, CURLUPART_HOST)), port(UrlPart(url, CURLUPART_PORT))
+    {}
+    bool operator==(const Origin& other) const
+    {
+        return !scheme.empty() && _stricmp(scheme.c_str(), other.scheme.c_str()) == 0 &&
+               _stricmp(host.c_str(), other.host.c_str()) == 0 && port == other.port;
+    }
+};
+
+// A location that cannot be read counts as leading elsewhere.
+bool SameOrigin(const char* current, const std::string& location)
+{
+    UrlHandle url(curl_url(), &curl_url_cleanup);
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, current, 0) != CURLUE_OK)
+        return false;
+    const Origin from(url.get());
+    // Set over the current address, as libcurl does, a relative location is
+    // read against it.
+    if (curl_url_set(url.get(), CURLUPART_URL, location.c_str(),
+                     CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return false;
+    return Origin(url.get()) == from;
+}
+
+// The value of a "Location" header line; empty for any other line.
+std::string LocationOf(const std::string& headerLine)
+{
+    static const char kName[] = "Location:";
+    if (_strnicmp(headerLine.c_str(), kName, sizeof kName - 1) != 0)
+        return std::string();
+    const size_t first = headerLine.find_first_not_of(" \t", sizeof kName - 1);
+    if (first == std::string::npos)
+        return std::string();
+    return headerLine.substr(first, headerLine.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 void SwitchOffTlsChecks(CURL* curl)
@@ -303,6 +363,7 @@ void CHttpClient::SetPostData(const char* body)
 {
     const size_t length = body ? strlen(body) : 0;
     if (length > 0 && m_curl) {
+        m_postBodySet = true;
         curl_easy_setopt(m_curl, CURLOPT_POST, 1L);
         curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body);
         // The _LARGE form: a long holds only 32 bits, also in the 64-bit build.
@@ -315,6 +376,8 @@ int CHttpClient::Request(const std::string& url, int method, std::string& out, c
 {
     m_targetFile = targetFile;
     m_transferFailed = false;
+    m_keepToOrigin = extraHeaders != nullptr || (m_postBodySet && method != kHttpGet);
+    m_redirectRefused = false;
     if (!targetFile.empty())
         DeleteFileW(targetFile.c_str());
     if (url.empty())
@@ -362,10 +425,26 @@ bool CHttpClient::Perform(const char* fullUrl, int method, const char* extraHead
     curl_easy_setopt(m_curl, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     if (result != CURLE_OK) {
-        m_errorText = curl_easy_strerror(result);
+        m_errorText = m_redirectRefused ? kRedirectRefusedText : curl_easy_strerror(result);
         return false;
     }
     return true;
+}
+
+// libcurl follows a redirect once its answer's headers are in; a header line
+// refused here ends the transfer before that.
+bool CHttpClient::RedirectLeavesOrigin(const std::string& headerLine)
+{
+    const std::string location = LocationOf(headerLine);
+    if (location.empty())
+        return false;
+    const long status = GetResponseCode();
+    if (status < 300 || status > 399)
+        return false;
+    char* current = nullptr;
+    if (curl_easy_getinfo(m_curl, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || !current)
+        return true;
+    return !SameOrigin(current, location);
 }
 
 long CHttpClient::GetResponseCode()
@@ -400,8 +479,14 @@ size_t CHttpClient::WriteBody(char* data, size_t size, size_t count, void* self)
 
 size_t CHttpClient::WriteHeader(char* data, size_t size, size_t count, void* self)
 {
-    static_cast<CHttpClient*>(self)->m_responseHeaders.append(data, size * count);
-    return size * count;
+    auto* client = static_cast<CHttpClient*>(self);
+    const std::string line(data, size * count);
+    if (client->m_keepToOrigin && client->RedirectLeavesOrigin(line)) {
+        client->m_redirectRefused = true;
+        return 0;
+    }
+    client->m_responseHeaders.append(line);
+    return line.size();
 }
 
 int64_t CHttpClient::GetRemoteFileSize(const std::string& url)

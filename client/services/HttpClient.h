@@ -45,6 +45,10 @@ public:
     // failure here. A non-empty target file is replaced by the body, which
     // then goes only there: out stays empty. Without one, a body beyond a
     // few megabytes fails the transfer (no reply of the service is that big).
+    // Redirects are followed; but a request that carries extra header lines
+    // or a POST body (credentials, for the web service) follows one only
+    // within its own scheme, host and port: a redirect elsewhere fails the
+    // transfer, with the 3xx status, before anything is sent there.
     int Request(const std::string& url, int method, std::string& out, const char* extraHeaders,
                 const std::wstring& targetFile);
     // Whether the last Request's transfer broke off (no connection, a reset,
@@ -72,6 +76,7 @@ public:
 
 private:
     bool Perform(const char* fullUrl, int method, const char* extraHeaders);
+    bool RedirectLeavesOrigin(const std::string& headerLine);
     static size_t WriteBody(char* data, size_t size, size_t count, void* self);
     static size_t WriteHeader(char* data, size_t size, size_t count, void* self);
 
@@ -82,6 +87,10 @@ private:
     std::wstring m_targetFile;
     bool m_transferFailed = false;
     bool m_rangeRefused = false;
+    bool m_postBodySet = false;
+    // Set per Request: whether a redirect may lead only within the origin.
+    bool m_keepToOrigin = false;
+    bool m_redirectRefused = false;
 };
 
 // Time limits of a DownloadToFile, in seconds; connecting includes the TLS

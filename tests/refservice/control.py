@@ -35,6 +35,7 @@ class Control:
             ("POST", "file"): self._add_file,
             ("POST", "game"): self._add_game,
             ("POST", "silent-host"): self._silent_host,
+            ("POST", "other-host"): self._other_host,
         }
 
     def handle(self, listener: str, method: str, name: str, query: str, body: bytes) -> Response:
@@ -120,6 +121,13 @@ class Control:
 
     def _silent_host(self, **_):
         return {"url": self._service.silent_host()}
+
+    def _other_host(self, body, **_):
+        try:
+            fields = _json_object(body)
+            return {"url": self._service.other_host(fields.get("scheme", "https"), fields.get("address") == "api")}
+        except ValueError as error:
+            raise ControlError(400, str(error)) from error
 
 
 def _json(status: int, value) -> Response:

@@ -109,10 +109,11 @@ class RequestHandler(BaseHTTPRequestHandler):
 
 class TlsListener(ThreadingHTTPServer):
     """One listening address; TLS is set up on the request's own thread, so a
-    client that stalls in the handshake holds up nobody else."""
+    client that stalls in the handshake holds up nobody else. Without a TLS
+    context it speaks plain HTTP."""
     daemon_threads = True
 
-    def __init__(self, name: str, address: tuple[str, int], tls: ssl.SSLContext, log):
+    def __init__(self, name: str, address: tuple[str, int], tls: ssl.SSLContext | None, log):
         super().__init__(address, RequestHandler, bind_and_activate=False)
         self.name = name
         self.service = None
@@ -141,6 +142,9 @@ class TlsListener(ThreadingHTTPServer):
 
     def finish_request(self, request, client_address):
         request.settimeout(RequestHandler.timeout)
+        if self._tls is None:
+            super().finish_request(request, client_address)
+            return
         try:
             connection = self._tls.wrap_socket(request, server_side=True)
         except (ssl.SSLError, OSError) as error:

@@ -80,7 +80,8 @@ def main(argv: list[str]) -> int:
     generated = settings.state_dir / "files"
     demo_packages.write_demo_packages(generated / "packages")
     service = Service(settings.salt.encode(), settings.data_key.encode(),
-                      "https://%s:%d" % (api_address, api_port), settings.files, generated)
+                      "https://%s:%d" % (api_address, api_port), settings.files, generated,
+                      tls=tls, log=log)
     for listener in listeners:
         listener.service = service
         threading.Thread(target=listener.serve_forever, args=(0.1,), name=listener.name,

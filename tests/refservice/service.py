@@ -2,6 +2,8 @@
 
 import hashlib
 import re
+import ssl
+import threading
 from pathlib import Path
 from urllib.parse import unquote, urlsplit
 
@@ -13,6 +15,7 @@ from catalogue import Catalogue
 from control import Control
 from faults import FaultTable
 from file_store import FileStore, content_type
+from http_listener import TlsListener
 from journal import Journal
 from response import Response, json_response, text_response
 from silent_listener import SilentListener
@@ -20,11 +23,17 @@ from silent_listener import SilentListener
 CONTROL_PREFIX = "/__control/"
 FILES_PREFIX = "/files/"
 _RANGE = re.compile(r"bytes=(\d+)-(\d*)")
+# Another loopback host than any build's API or fallback listener: a stand-in
+# for a host that a reply may send the client to.
+OTHER_HOST_ADDRESS = "127.0.0.99"
+# The journal's name for requests that reached it.
+OTHER_LISTENER = "other"
+OTHER_HOST_SCHEMES = ("http", "https")
 
 
 class Service:
     def __init__(self, salt: bytes, data_key: bytes, base_url: str, files_dir: Path,
-                 *generated_dirs: Path):
+                 *generated_dirs: Path, tls: ssl.SSLContext | None = None, log=print):
         self.data_key = data_key
         self.base_url = base_url
         self.store = FileStore(files_dir, *generated_dirs)
@@ -35,6 +44,9 @@ class Service:
         self.box = BoxApi(self.accounts, Catalogue(base_url, self.store), self.config, salt)
         self.control = Control(self)
         self._silent: SilentListener | None = None
+        self._tls = tls
+        self._log = log
+        self._other_hosts: dict[tuple[str, bool], TlsListener] = {}
         self.reset()
 
     def reset(self):
@@ -50,12 +62,35 @@ class Service:
         if self._silent is not None:
             self._silent.close()
             self._silent = None
+        for listener in self._other_hosts.values():
+            listener.shutdown()
+            listener.server_close()
+        self._other_hosts.clear()
 
     def silent_host(self) -> str:
         """The address of a host on the API listener's address that never answers, until the next reset."""
         if self._silent is None:
             self._silent = SilentListener(urlsplit(self.base_url).hostname)
         return "https://%s:%d" % self._silent.address
+
+    def other_host(self, scheme: str, on_api_address: bool) -> str:
+        """The address of a host that speaks the scheme on another loopback
+        address, or on another port of the API's, until the next reset. It
+        records what it receives in the journal as the listener "other" and
+        answers as the service would, without faults."""
+        if scheme not in OTHER_HOST_SCHEMES:
+            raise ValueError("an other host speaks %s" % " or ".join(OTHER_HOST_SCHEMES))
+        key = (scheme, on_api_address)
+        if key not in self._other_hosts:
+            address = urlsplit(self.base_url).hostname if on_api_address else OTHER_HOST_ADDRESS
+            listener = TlsListener(OTHER_LISTENER, (address, 0), self._tls if scheme == "https" else None,
+                                   self._log)
+            listener.bind_waiting(0)
+            listener.service = self
+            threading.Thread(target=listener.serve_forever, args=(0.1,), name="other-" + scheme,
+                             daemon=True).start()
+            self._other_hosts[key] = listener
+        return "%s://%s:%d" % ((scheme,) + self._other_hosts[key].server_address[:2])
 
     def handle(self, listener: str, method: str, path: str, query: str,
                headers: list[tuple[str, str]], body: bytes) -> Response:
@@ -65,7 +100,7 @@ class Service:
         verdict = self._verdict(method, path, body)
         # Download addresses arrive percent-encoded (even "_" becomes %5F); a
         # fault may name either form.
-        fault = self.faults.take((path, unquote(path)), listener)
+        fault = None if listener == OTHER_LISTENER else self.faults.take((path, unquote(path)), listener)
         if fault is not None and fault.kind == "ignore_range":
             headers = [(name, value) for name, value in headers if name.lower() != "range"]
         if fault is not None and not fault.carries_out_request():

@@ -493,3 +493,36 @@ class SilentHostTest(ServiceTest):
                 break
             self.assertLess(time.monotonic(), deadline, "the host still listens after the reset")
             time.sleep(0.1)
+
+
+class OtherHostTest(ServiceTest):
+    def test_records_what_reaches_it_answers_without_faults_and_goes_with_the_reset(self):
+        self.control("POST", "fault", {"path": "/Box/User/login", "kind": "status", "status": 500})
+        for scheme in ("http", "https"):
+            with self.subTest(scheme):
+                url = urlsplit(self.control("POST", "other-host", {"scheme": scheme})["url"])
+                self.assertEqual(scheme, url.scheme)
+                self.assertNotIn(url.hostname, (self.addresses["api"][0], self.addresses["fallback"][0]))
+                self.assertEqual(url.netloc, urlsplit(self.control("POST", "other-host", {"scheme": scheme})["url"]).netloc,
+                                 "one host a scheme until reset")
+                connection = (http.client.HTTPConnection(url.hostname, url.port, timeout=10) if scheme == "http" else
+                              http.client.HTTPSConnection(url.hostname, url.port, timeout=10,
+                                                          context=ssl._create_unverified_context()))
+                body = client_body(with_ts(("login_password", "demo1234"), ("login_token", ""),
+                                           ("mobile", DEMO_MOBILE), ("mobile_code", ""), ("type", "2")))
+                connection.request("POST", "/Box/User/login", body=body.encode("ascii"),
+                                   headers={"Userid": "0", "Content-Type": "application/x-www-form-urlencoded"})
+                reply = connection.getresponse()
+                self.assertEqual(200, reply.status)
+                self.assertEqual(10001, json.loads(reply.read())["code"], "the fault is the service's only")
+                connection.close()
+                entry = self.control("GET", "journal")[-1]
+                self.assertEqual(("other", body, None), (entry["listener"], entry["body"], entry["fault"]))
+                self.assertIn(["Userid", "0"], entry["headers"])
+        on_api = urlsplit(self.control("POST", "other-host", {"scheme": "http", "address": "api"})["url"])
+        self.assertEqual(self.addresses["api"][0], on_api.hostname)
+        self.assertNotEqual(self.addresses["api"][1], on_api.port)
+        self.control("POST", "reset")
+        with self.assertRaises(ConnectionRefusedError):
+            socket.create_connection((url.hostname, url.port), timeout=10).close()
+        self.assertEqual(400, self.request("POST", "/__control/other-host", b'{"scheme": "ftp"}')[0])

@@ -90,6 +90,15 @@ Json::Value AddFile(const std::string& name, const std::string& content)
 
 std::string SilentHost() { return Post("silent-host", Json::Value(Json::objectValue))["url"].asString(); }
 
+std::string OtherHost(const std::string& scheme, OtherHostAddress address)
+{
+    Json::Value request;
+    request["scheme"] = scheme;
+    if (address == OtherHostAddress::kApi)
+        request["address"] = "api";
+    return Post("other-host", request)["url"].asString();
+}
+
 std::string SmsCode(const std::string& mobile) { return Get("sms?mobile=" + mobile)["code"].asString(); }
 
 std::string Header(const Json::Value& entry, const std::string& name)

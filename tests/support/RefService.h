@@ -31,6 +31,17 @@ Json::Value AddGame(const std::string& categoryId, const Json::Value& game);
 // "https://ADDRESS:PORT" of a host that takes connections and never answers,
 // not even the TLS handshake, until the next reset.
 std::string SilentHost();
+// Where another host stands: on another loopback address, or on another
+// port of the API host's own address.
+enum class OtherHostAddress
+{
+    kOther,
+    kApi,
+};
+// "SCHEME://ADDRESS:PORT" of a host that speaks the scheme ("http" or
+// "https") and answers as the service would, without faults, until the next
+// reset; what reaches it is journalled as listener "other".
+std::string OtherHost(const std::string& scheme, OtherHostAddress address = OtherHostAddress::kOther);
 
 // The value of the header in a journal entry; empty when it is missing.
 std::string Header(const Json::Value& entry, const std::string& name);

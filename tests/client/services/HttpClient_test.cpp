@@ -442,6 +442,77 @@ void DownloadSlowly(void* param)
 
 // A window that goes while its workers wait for the network does not wait for
 // the network: every kind of transfer ends on the stop request.
+namespace {
+// How many requests of the path reached the listener "other".
+size_t ArrivedElsewhere(const std::string& path)
+{
+    size_t count = 0;
+    for (const Json::Value& entry : Journal(path))
+        count += entry["listener"].asString() == "other" ? 1 : 0;
+    return count;
+}
+}  // namespace
+
+// A package or picture host may hand its files out from another host, and
+// nothing of the user's goes with a plain fetch. A request that carries header
+// lines or a body of its own (the web service's credentials) goes nowhere
+// but to its own scheme, host and port.
+TEST_F(HttpClientTest, FetchesFollowARedirectToAnotherHostRequestsWithTheirOwnDataDoNot)
+{
+    const std::string content = MakeContent(70000, 9);
+    ServeFile("cdn.bin", content);
+    const std::string elsewhere = RefService::OtherHost("http");
+    AddFault(R"({"path": "/files/moved.bin", "kind": "redirect", "location": ")" + elsewhere + R"(/files/cdn.bin"})");
+    const std::string moved = kBase + "/files/moved.bin";
+
+    bool overwrite = true;
+    EXPECT_TRUE(DownloadToFile(moved.c_str(), m_folder.File(L"picture.png").c_str(), overwrite));
+    EXPECT_TRUE(ScratchFolder::ReadFile(m_folder.File(L"picture.png")) == content);
+    CHttpClient downloader;
+    EXPECT_EQ(downloader.GetRemoteFileSize(moved), 70000);
+    Progress progress;
+    EXPECT_TRUE(downloader.DownloadFile(&progress, moved.c_str(), m_folder.File(L"package.zip"), &RecordProgress));
+    EXPECT_TRUE(ScratchFolder::ReadFile(m_folder.File(L"package.zip")) == content);
+    EXPECT_EQ(ArrivedElsewhere("/files/cdn.bin"), 3u);
+
+    struct Case
+    {
+        const char* name;
+        int status;
+        const char* headerLines;
+        const char* body;
+        const char* scheme;
+        RefService::OtherHostAddress address;
+    };
+    using RefService::OtherHostAddress;
+    const Case cases[] = {
+        {"header lines, GET", 302, "Userid: 5\r\nClientuuid: abc", nullptr, "http", OtherHostAddress::kOther},
+        {"body", 307, nullptr, "login_password=secret", "http", OtherHostAddress::kOther},
+        {"both, over TLS", 308, "Userid: 5", "login_password=secret", "https", OtherHostAddress::kOther},
+        {"both, another port", 307, "Userid: 5", "login_password=secret", "https", OtherHostAddress::kApi},
+        {"both, down to plain http", 307, "Userid: 5", "login_password=secret", "http", OtherHostAddress::kApi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RefService::Reset();
+        const std::string target = RefService::OtherHost(c.scheme, c.address) + "/Box/User/login";
+        AddFault(R"({"path": "/Box/User/login", "kind": "redirect", "status": )" + std::to_string(c.status) +
+                 R"(, "location": ")" + target + R"("})");
+        CHttpClient client;
+        ASSERT_TRUE(client.InitLibCurl(nullptr));
+        if (c.body)
+            client.SetPostData(c.body);
+        std::string out;
+        EXPECT_EQ(
+            client.Request(kBase + "/Box/User/login", c.body ? kHttpPostOrDefault : kHttpGet, out, c.headerLines, L""),
+            c.status);
+        EXPECT_TRUE(client.TransferFailed());
+        EXPECT_EQ(out, "A redirect to another host was not followed");
+        EXPECT_EQ(ArrivedElsewhere("/Box/User/login"), 0u);
+        EXPECT_EQ(Journal("/Box/User/login").size(), 1u);
+    }
+}
+
 TEST_F(HttpClientTest, TransfersOfAStoppedWorkerEndAtOnce)
 {
     const std::string content = MakeContent(200000, 6);

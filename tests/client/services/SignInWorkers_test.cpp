@@ -3,12 +3,16 @@
 #include "services/AccountWorkers.h"
 #include "RecordingWnd.h"
 #include "RefService.h"
+#include "services/BuildSettings.h"
 #include "services/RegistryUtil.h"
 #include "services/SessionData.h"
 #include "services/SignInWorkers.h"
 #include "services/TextConvert.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 namespace {
 CRecordingWnd* g_testLoginWnd = nullptr;
@@ -150,6 +154,73 @@ TEST_F(SignInWorkersTest, FailedSignInsLeaveRegistryAndSessionAlone)
     EXPECT_EQ(g_sessionData.GetToken(), "");
     EXPECT_EQ(Setting(L"token"), L"");
     EXPECT_EQ(RefService::Journal(kReportPath).size(), 0u);
+}
+
+namespace {
+// The requests of the path that reached each listener, by its name.
+std::map<std::string, int> LoginsByListener()
+{
+    std::map<std::string, int> counts;
+    for (const Json::Value& entry : RefService::Journal(kLoginPath))
+        ++counts[entry["listener"].asString()];
+    return counts;
+}
+
+Json::Value LoginRedirect(int status, const std::string& location)
+{
+    Json::Value fault = RefService::Fault(kLoginPath, "redirect");
+    fault["status"] = status;
+    fault["location"] = location;
+    return fault;
+}
+}  // namespace
+
+// The phone number, the password and the session's headers go to the
+// service's own host only, whatever a reply (or anyone in the middle) names:
+// a 307 or 308 would post them again, a 302 would carry the headers. The
+// fallback address is asked as after any unusable answer.
+TEST_F(SignInWorkersTest, SignInIsNeverSentOnToAnotherHost)
+{
+    for (const char* scheme : {"http", "https"}) {
+        for (const int status : {302, 307, 308}) {
+            RefService::Reset();
+            const std::string elsewhere = RefService::OtherHost(scheme) + kLoginPath;
+            SCOPED_TRACE(std::to_string(status) + " to " + elsewhere);
+            ClearSession();
+            g_sessionData.SetUserId("1001");
+            RefService::AddFault(LoginRedirect(status, elsewhere));
+            const ReceivedCall call =
+                Run(&PasswordLoginThread<g_testLoginWnd>, new AccountParam{L"", L"13800138000", L"demo1234"});
+            EXPECT_EQ(call.handler, "OnPasswordLoginFailed");
+            EXPECT_EQ(call.text, L"登录错误！请稍后重试");
+            const std::map<std::string, int> expected = {{"api", 1}, {"fallback", 1}};
+            EXPECT_EQ(LoginsByListener(), expected);
+            EXPECT_EQ(g_sessionData.GetToken(), "");
+        }
+    }
+}
+
+// Within the service's own host a redirect is followed, the body with it.
+TEST_F(SignInWorkersTest, SignInFollowsARedirectWithinTheServiceHost)
+{
+    const std::string absolute = std::string("https://") + CALVERIN_API_HOST + kLoginPath;
+    for (const std::string& location : {std::string(kLoginPath), absolute}) {
+        for (const int status : {307, 308}) {
+            SCOPED_TRACE(std::to_string(status) + " to " + location);
+            RefService::Reset();
+            ClearSession();
+            Json::Value fault = LoginRedirect(status, location);
+            fault["listener"] = "api";
+            fault["count"] = 1;
+            RefService::AddFault(fault);
+            const ReceivedCall call =
+                Run(&PasswordLoginThread<g_testLoginWnd>, new AccountParam{L"", L"13800138000", L"demo1234"});
+            EXPECT_EQ(call.handler, "OnPasswordLoginDone");
+            EXPECT_EQ(g_sessionData.GetToken(), "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
+            const std::map<std::string, int> expected = {{"api", 2}};
+            EXPECT_EQ(LoginsByListener(), expected);
+        }
+    }
 }
 
 TEST_F(SignInWorkersTest, EmptySavedTokenSendsNothing)
