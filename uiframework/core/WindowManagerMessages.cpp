@@ -185,7 +185,11 @@ bool CWindowManagerUI::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM l
         OnDeferredWork();
         return false;
     default:
-        return false;
+        if (message != TimerArmedMessage())
+            return false;
+        OnTimerArmed(wParam, lParam);
+        result = 0;
+        return true;
     }
 }
 

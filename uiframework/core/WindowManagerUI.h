@@ -275,6 +275,8 @@ private:
     bool OnMouseHover(WPARAM wParam, LPARAM lParam);
     void OnMouseLeave();
     void OnTimer(WPARAM wParam, LPARAM lParam);
+    void OnTimerArmed(WPARAM windowTimerId, LPARAM arming);
+    static UINT TimerArmedMessage();
     void OnDeferredWork();
     void TrackMouse();
     void ShowToolTip(CControlUI* control, POINT pt);
@@ -332,11 +334,13 @@ private:
         HWND window;
         UINT_PTR windowTimerId;  // the id given to SetTimer, which WM_TIMER brings back whole
         bool killed;             // a killed record stays for its control; its id is free for others
-        DWORD armedAt;           // GetTickCount when SetTimer last started it
+        UINT arming;             // which arming of the window's timers last started it
+        bool settled;            // the mark posted at that arming came back: later ticks are its own
     };
-    // Keeps the time of a WM_TIMER that the modal loop is about to dispatch.
+    // Notes a WM_TIMER that the modal loop is about to dispatch.
     static void NoteLoopMessage(const MSG& msg);
     TimerRecord* FindTimer(CControlUI* control, UINT timerId) const;
+    void MarkArming(TimerRecord& timer);
     bool IsWindowTimerIdHeld(UINT_PTR windowTimerId) const;
     UINT NextWindowTimerId();
     static void StopTimer(TimerRecord& timer);
@@ -377,6 +381,7 @@ private:
     SIZE m_roundCorner = {0, 0};
     RECT m_caption = {0, 0, 0, 0};
     UINT m_timerCounter = 4096;
+    UINT m_timerArmings = 0;
     bool m_firstLayout = true;
     bool m_updateNeeded = false;
     bool m_focusNeeded = false;
