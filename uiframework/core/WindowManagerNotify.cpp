@@ -112,6 +112,10 @@ void CWindowManagerUI::AddDelayedCleanup(CControlUI* control)
 {
     if (control == nullptr)
         return;
+    // Out of the window from now on: it must not take keys, the mouse or
+    // ticks while it waits (a list's row or a combo's item removed while
+    // focused would go on taking the keys typed next).
+    control->StopInputWithin();
     control->SetManager(this, nullptr, false);
     m_delayedCleanups.emplace_back(control);
     PostDeferredWork();
