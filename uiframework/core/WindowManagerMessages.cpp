@@ -447,10 +447,16 @@ void CWindowManagerUI::FocusPaintWindowUnlessNoActivate()
         ::SetFocus(m_paintWindow);
 }
 
+// A left press holds the mouse until its release; the right button pressed
+// and released meanwhile neither takes the press over nor ends it.
+bool CWindowManagerUI::IsLeftPressHeld() const { return m_click != nullptr && m_captured; }
+
 void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
 {
     FocusPaintWindowUnlessNoActivate();
     if (m_root == nullptr)
+        return;
+    if (message == WM_RBUTTONDOWN && IsLeftPressHeld())
         return;
     LayOutBeforeHitTest();
     m_lastMousePos = ClientPointOf(lParam);
@@ -458,12 +464,14 @@ void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
     if (control == nullptr || control->GetManager() != this)
         return;
     WORD keyState = LOWORD(wParam);
+    // The press is in place before its handler runs: a window that takes the
+    // mouse meanwhile (a box opened by it) finds the press and ends it.
     if (message == WM_LBUTTONDBLCLK) {
+        m_click = control;
         SetCapture();
         UIEvent event = MakeEvent(UIEventType::DoubleClick, control);
         event.keyState = keyState;
         control->SendEvent(event);
-        m_click = control;
         return;
     }
     UIEvent event = MakeEvent(message == WM_LBUTTONDOWN ? UIEventType::ButtonDown : UIEventType::RightButtonDown,
@@ -479,6 +487,8 @@ void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
 void CWindowManagerUI::OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_lastMousePos = ClientPointOf(lParam);
+    if (message == WM_RBUTTONUP && IsLeftPressHeld())
+        return;
     CControlUI* control = m_click;
     m_click = nullptr;
     // Whatever became of the pressed control (rows rebuilt by a reply during

@@ -269,6 +269,7 @@ private:
     void OnContextMenu(WPARAM wParam, LPARAM lParam);
     void OnKey(UINT message, WPARAM wParam, LPARAM lParam);
     void OnMouseMove(WPARAM wParam, LPARAM lParam);
+    bool IsLeftPressHeld() const;
     void OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam);
     void OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam);
     void OnMouseWheel(WPARAM wParam, LPARAM lParam);
