@@ -103,6 +103,8 @@ public:
 
     // ---- Message routing (WindowManagerMessages.cpp) -------------------------
     // True when the message is handled; `result` then is the window's answer.
+    // Also true when a handler deleted the window, and this manager with it:
+    // the caller then returns at once.
     bool HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // For the modal loop: true means the message must not be dispatched.
     static bool TranslateLoopMessage(MSG* msg);
@@ -256,6 +258,12 @@ private:
     static CUIPtrArray& Managers();  // every manager with a paint window
     static SharedUIResources& Shared();
 
+    // True when a handler run since this manager's message (or notification)
+    // began deleted its window, and the manager with it: the code under way
+    // returns then, touching nothing of the manager or its controls.
+    static bool Gone(const CWindowManagerUI* manager);
+
+    bool RouteWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // Message handlers, one per message family.
     bool OnSize(WPARAM wParam, LPARAM lParam);
     void OnKillFocus(WPARAM wParam);
@@ -269,6 +277,7 @@ private:
     void OnContextMenu(WPARAM wParam, LPARAM lParam);
     void OnKey(UINT message, WPARAM wParam, LPARAM lParam);
     void OnMouseMove(WPARAM wParam, LPARAM lParam);
+    bool LeaveHover(UIEvent& event);
     bool IsLeftPressHeld() const;
     void OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam);
     void OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam);
@@ -284,7 +293,7 @@ private:
     void DestroyToolTip();
     void UpdateMousePosFromFilteredMessage(UINT message, LPARAM lParam);
     void FocusPaintWindowUnlessNoActivate();
-    void DropFocus(CControlUI* gainer);
+    bool DropFocus(CControlUI* gainer);
     UIEvent MakeEvent(UIEventType type, CControlUI* sender, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
     // Layout pass of the paint; false when the paint must stop after it.
