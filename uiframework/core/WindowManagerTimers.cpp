@@ -98,8 +98,8 @@ bool CWindowManagerUI::SetTimer(CControlUI* control, UINT timerId, UINT elapse)
         return false;
     // The record is in place before the system timer starts, so a failed
     // allocation leaves no timer running that nothing would ever kill.
-    m_timers.push_back(std::make_unique<TimerRecord>(
-        TimerRecord{control, timerId, m_paintWindow, windowTimerId, false, 0, false}));
+    m_timers.push_back(
+        std::make_unique<TimerRecord>(TimerRecord{control, timerId, m_paintWindow, windowTimerId, false, 0, false}));
     if (::SetTimer(m_paintWindow, windowTimerId, elapse, nullptr) == 0) {
         m_timers.pop_back();
         return false;
@@ -125,7 +125,6 @@ void CWindowManagerUI::OnTimerArmed(WPARAM windowTimerId, LPARAM arming)
             timer->settled = true;
     }
 }
-
 
 void CWindowManagerUI::StopTimer(TimerRecord& timer)
 {

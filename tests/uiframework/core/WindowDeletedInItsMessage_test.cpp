@@ -161,13 +161,11 @@ TEST_F(WindowDeletedInItsMessage, TheManagerDoesNothingMoreAfterAHandlerDeletedI
     struct Case
     {
         const char* what;
-        UIEventType ending;                             // the event of `a` whose handler ends the window
+        UIEventType ending;                                      // the event of `a` whose handler ends the window
         std::function<void(WindowDeletedInItsMessage&)> before;  // brings the window to where the case starts
         std::function<void(WindowDeletedInItsMessage&)> act;     // the message that reaches the handler
     };
-    auto move = [](int x) {
-        return [x](WindowDeletedInItsMessage& t) { t.Send(WM_MOUSEMOVE, 0, PointParam(x, 20)); };
-    };
+    auto move = [](int x) { return [x](WindowDeletedInItsMessage& t) { t.Send(WM_MOUSEMOVE, 0, PointParam(x, 20)); }; };
     auto nothing = [](WindowDeletedInItsMessage&) {};
     const Case cases[] = {
         {"the mouse entering the control", UIEventType::MouseEnter, nothing, move(20)},
@@ -197,8 +195,8 @@ TEST_F(WindowDeletedInItsMessage, TheManagerDoesNothingMoreAfterAHandlerDeletedI
         k.act(*this);
         ASSERT_TRUE(probe->Ended()) << "the handler did not run";
         EXPECT_FALSE(probe->WrittenSinceEnd()) << "the manager's code wrote into it after its destructor ran";
-        EXPECT_TRUE(g_reachedDeleted.empty()) << "events reached deleted controls, the first of type "
-                                              << static_cast<int>(g_reachedDeleted.front());
+        EXPECT_TRUE(g_reachedDeleted.empty())
+            << "events reached deleted controls, the first of type " << static_cast<int>(g_reachedDeleted.front());
         EXPECT_EQ(destructions, 2) << "each control goes once";
         EXPECT_TRUE(ProcessHeapsAreWhole());
     }
