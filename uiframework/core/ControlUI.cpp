@@ -90,11 +90,6 @@ void CControlUI::Delete()
     // handler returns, so it goes only when that delivery is over. Until
     // then the window no longer finds it, focuses it or sends it input.
     if (CDeliveryScope::Involves(this)) {
-        // The focus leaves it the usual way, so that a text field hides its
-        // caret and stops taking keys while it waits.
-        if (IsWithin(m_manager->GetFocus(), this))
-            m_manager->SetFocus(nullptr, false);
-        FindControl(StopInputOf, nullptr, UIFindFlag::All);
         m_manager->AddDelayedCleanup(this);
         return;
     }
@@ -490,6 +485,15 @@ void CControlUI::Init()
 }
 
 void CControlUI::OnInit() {}
+
+void CControlUI::StopInputWithin()
+{
+    // The focus leaves it the usual way, so that a text field hides its
+    // caret and stops taking keys while it waits.
+    if (m_manager != nullptr && IsWithin(m_manager->GetFocus(), this))
+        m_manager->SetFocus(nullptr, false);
+    FindControl(StopInputOf, nullptr, UIFindFlag::All);
+}
 
 void CControlUI::StopTakingInput()
 {

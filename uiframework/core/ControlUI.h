@@ -166,6 +166,9 @@ public:
     // The manager forgets it; a control that takes input by another road as
     // well (a message filter of the window) closes that road too.
     virtual void StopTakingInput();
+    // The same for it and every control inside it, the focus leaving
+    // whichever of them holds it with the usual kill-focus event.
+    void StopInputWithin();
     virtual void SendEvent(UIEvent& event);
     virtual void OnEvent(UIEvent& event);
 

@@ -30,6 +30,12 @@ void DeleteOrphans()
 
 CDeliveryScope::CDeliveryScope(CControlUI* target) : m_target(target), m_outer(t_innermost) { t_innermost = this; }
 
+CDeliveryScope::CDeliveryScope(CControlUI* target, const CWindowManagerUI* window)
+    : m_target(target), m_window(window), m_outer(t_innermost)
+{
+    t_innermost = this;
+}
+
 CDeliveryScope::~CDeliveryScope()
 {
     t_innermost = m_outer;
@@ -61,6 +67,23 @@ void CDeliveryScope::KeepUntilDelivered(CControlUI* control)
     if (t_orphans == nullptr)
         t_orphans = new std::vector<CControlUI*>;
     t_orphans->push_back(control);
+}
+
+void CDeliveryScope::NoteWindowGone(const CWindowManagerUI* window)
+{
+    for (CDeliveryScope* scope = t_innermost; scope != nullptr; scope = scope->m_outer) {
+        if (scope->m_window == window)
+            scope->m_windowGone = true;
+    }
+}
+
+bool CDeliveryScope::IsWindowGone(const CWindowManagerUI* window)
+{
+    for (const CDeliveryScope* scope = t_innermost; scope != nullptr; scope = scope->m_outer) {
+        if (scope->m_window == window)
+            return scope->m_windowGone;
+    }
+    return false;
 }
 
 }  // namespace CalUI

@@ -9,15 +9,26 @@
 //
 // A scope lives on the stack of the code that delivers; scopes nest, also
 // across modal loops run by handlers, and across windows of one thread.
+//
+// A window's paint manager may go the same way: a handler deletes the window
+// that holds it. The manager's code that handles a message (or delivers a
+// notification) does so inside a scope of its window, and after each
+// delivery asks whether the window went; if it did, that code returns at
+// once, touching neither the manager nor the controls it was going on with
+// (those wait for the end of the outermost scope, like any control whose
+// window went under a delivery).
 
 namespace CalUI {
 
 class CControlUI;
+class CWindowManagerUI;
 
 class CDeliveryScope
 {
 public:
     explicit CDeliveryScope(CControlUI* target);  // a null target involves nothing
+    // Handling on behalf of `window`'s manager, to or about `target`.
+    CDeliveryScope(CControlUI* target, const CWindowManagerUI* window);
     ~CDeliveryScope();
     CDeliveryScope(const CDeliveryScope&) = delete;
     CDeliveryScope& operator=(const CDeliveryScope&) = delete;
@@ -34,9 +45,18 @@ public:
     // (the window was deleted from one of its handlers): it has no manager
     // any more and goes when the last delivery under way on this thread ends.
     static void KeepUntilDelivered(CControlUI* control);
+    // From the manager's destructor: every handling under way for it learns
+    // that it went.
+    static void NoteWindowGone(const CWindowManagerUI* window);
+    // True when the window's manager was destroyed since the innermost
+    // handling under way for it began. The address is compared only, never
+    // followed; false when no handling for it is under way.
+    static bool IsWindowGone(const CWindowManagerUI* window);
 
 private:
     CControlUI* m_target;
+    const CWindowManagerUI* m_window = nullptr;
+    bool m_windowGone = false;
     CDeliveryScope* m_outer;
 };
 

@@ -4,6 +4,7 @@
 #include "core/WindowManagerUI.h"
 
 #include "core/ControlUI.h"
+#include "core/DeliveryScope.h"
 
 namespace CalUI {
 
@@ -24,40 +25,55 @@ constexpr UIFindFlag kTabStopFindFlags = UIFindFlag::Visible | UIFindFlag::Enabl
 CControlUI* CWindowManagerUI::GetFocus() const { return m_focus; }
 
 // The old focus hears who takes over (kill focus names the gaining control).
-void CWindowManagerUI::DropFocus(CControlUI* gainer)
+// False when one of its handlers deleted the window.
+bool CWindowManagerUI::DropFocus(CControlUI* gainer)
 {
     if (m_focus == nullptr)
-        return;
+        return true;
     UIEvent event = MakeEvent(UIEventType::KillFocus, gainer);
     m_focus->SendEvent(event);
-    if (m_focus != nullptr)
+    if (Gone(this))
+        return false;
+    if (m_focus != nullptr) {
         SendNotify(m_focus, L"killfocus");
+        if (Gone(this))
+            return false;
+    }
     m_focus = nullptr;
+    return true;
 }
 
 void CWindowManagerUI::SetFocus(CControlUI* control, bool focusWindow)
 {
-    if (focusWindow && ::GetFocus() != m_paintWindow && control != m_focus && !m_noActivate)
+    CDeliveryScope handling(nullptr, this);
+    if (focusWindow && ::GetFocus() != m_paintWindow && control != m_focus && !m_noActivate) {
         ::SetFocus(m_paintWindow);
-    if (control == m_focus)
+        if (Gone(this))
+            return;
+    }
+    if (control == m_focus || !DropFocus(control))
         return;
-    DropFocus(control);
     if (control == nullptr || control->GetManager() != this || !control->IsVisible() || !control->IsEnabled())
         return;
     m_focus = control;
     UIEvent event = MakeEvent(UIEventType::SetFocus, control);
     control->SendEvent(event);
-    SendNotify(control, L"setfocus");
+    if (!Gone(this))
+        SendNotify(control, L"setfocus");
 }
 
 void CWindowManagerUI::SetFocusNeeded(CControlUI* control)
 {
+    CDeliveryScope handling(nullptr, this);
     FocusPaintWindowUnlessNoActivate();
+    if (Gone(this))
+        return;
     if (control == nullptr) {
         m_focusNeeded = false;
         return;
     }
-    DropFocus(control);
+    if (!DropFocus(control))
+        return;
     // The tab stop before the control becomes the focus quietly, so that the
     // next paint's forward move lands on the control itself (or the stop after it).
     TabStopSearch search{control, nullptr, false, false};

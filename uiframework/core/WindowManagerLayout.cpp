@@ -93,7 +93,7 @@ bool CWindowManagerUI::LayoutPendingControls(const RECT& client)
         return true;
     m_firstLayout = false;
     SendNotify(m_root, L"windowinit", 0, 0, false);
-    if (!(m_layered && m_layeredImageDirty))
+    if (Gone(this) || !(m_layered && m_layeredImageDirty))
         return true;
     // The window's "windowinit" handling may still change the tree; the
     // repaint timer draws everything right after it.

@@ -33,6 +33,7 @@ CWindowManagerUI::CWindowManagerUI()
 
 CWindowManagerUI::~CWindowManagerUI()
 {
+    CDeliveryScope::NoteWindowGone(this);
     // The window that holds this manager is going: nothing is reported to
     // it any more, also not the focus leaving a control whose deletion waits.
     m_notifyReceivers.Empty();

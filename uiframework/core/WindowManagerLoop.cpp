@@ -7,6 +7,7 @@
 
 #include "core/ControlInterfaces.h"
 #include "core/ControlUI.h"
+#include "core/DeliveryScope.h"
 #include "core/ThreadCheck.h"
 
 namespace CalUI {
@@ -61,13 +62,20 @@ bool CWindowManagerUI::TranslateLoopMessage(MSG* msg)
         HWND parent = GetParent(msg->hwnd);
         for (int i = managers.GetCount() - 1; i >= 0; --i) {
             auto* manager = static_cast<CWindowManagerUI*>(managers[i]);
+            // A handler that deleted a window may have changed the list too:
+            // the walk ends there, and the message goes on to its window.
+            CDeliveryScope handling(nullptr, manager);
             for (HWND ancestor = parent; ancestor != nullptr; ancestor = GetParent(ancestor)) {
                 if (manager->m_paintWindow != msg->hwnd && manager->m_paintWindow != ancestor)
                     continue;
                 if (manager->TranslateAccelerators(msg))
                     return true;
+                if (Gone(manager))
+                    return false;
                 LRESULT ignored = 0;
                 manager->FilterLoopMessage(msg->message, msg->wParam, msg->lParam, ignored);
+                if (Gone(manager))
+                    return false;
             }
         }
         return false;
@@ -76,9 +84,13 @@ bool CWindowManagerUI::TranslateLoopMessage(MSG* msg)
         auto* manager = static_cast<CWindowManagerUI*>(managers[i]);
         if (manager->m_paintWindow != msg->hwnd)
             continue;
+        CDeliveryScope handling(nullptr, manager);
+        if (manager->TranslateAccelerators(msg))
+            return true;
+        if (Gone(manager))
+            return false;
         LRESULT ignored = 0;
-        return manager->TranslateAccelerators(msg) ||
-               manager->FilterLoopMessage(msg->message, msg->wParam, msg->lParam, ignored);
+        return manager->FilterLoopMessage(msg->message, msg->wParam, msg->lParam, ignored);
     }
     return false;
 }
@@ -119,7 +131,8 @@ bool CWindowManagerUI::FilterLoopMessage(UINT message, WPARAM wParam, LPARAM, LR
         if (control == nullptr)
             return false;
         control->SetFocus();
-        control->Activate();
+        if (!Gone(this))
+            control->Activate();
         return true;
     }
     default:

@@ -5,7 +5,10 @@
 
 #include <windowsx.h>
 
+#include <utility>
+
 #include "core/ControlUI.h"
+#include "core/DeliveryScope.h"
 #include "core/ThreadCheck.h"
 
 namespace CalUI {
@@ -85,15 +88,32 @@ RECT CWindowManagerUI::GetNativeWindowRect(HWND window) const
     return rc;
 }
 
+bool CWindowManagerUI::Gone(const CWindowManagerUI* manager) { return CDeliveryScope::IsWindowGone(manager); }
+
 bool CWindowManagerUI::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     if (m_paintWindow == nullptr)
         return false;
     RequireWindowThread(m_paintWindow, "paint manager message handler");
+    // Any handler reached from here may delete the window and this manager
+    // with it: each step of a message stops when Gone says so, and the
+    // window hears that the message was handled, so that it touches nothing
+    // of itself either.
+    CDeliveryScope handling(nullptr, this);
+    const bool handled = RouteWindowMessage(message, wParam, lParam, result);
+    return handled || Gone(this);
+}
+
+bool CWindowManagerUI::RouteWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
     for (int i = 0; i < m_messageFilters.GetCount(); ++i) {
         bool handled = false;
         LRESULT answer =
             static_cast<IMessageFilterUI*>(m_messageFilters[i])->FilterMessage(message, wParam, lParam, handled);
+        if (Gone(this)) {
+            result = answer;
+            return true;
+        }
         if (handled) {
             UpdateMousePosFromFilteredMessage(message, lParam);
             result = answer;
@@ -185,7 +205,11 @@ bool CWindowManagerUI::HandleWindowMessage(UINT message, WPARAM wParam, LPARAM l
         OnDeferredWork();
         return false;
     default:
-        return false;
+        if (message != TimerArmedMessage())
+            return false;
+        OnTimerArmed(wParam, lParam);
+        result = 0;
+        return true;
     }
 }
 
@@ -217,6 +241,8 @@ bool CWindowManagerUI::OnSize(WPARAM wParam, LPARAM lParam)
     if (m_focus != nullptr) {
         UIEvent event = MakeEvent(UIEventType::WindowSize, m_focus, wParam, lParam);
         m_focus->SendEvent(event);
+        if (Gone(this))
+            return true;
     }
     if (m_root != nullptr)
         m_root->RequestUpdate();
@@ -249,11 +275,17 @@ void CWindowManagerUI::OnClose()
     if (m_hover != nullptr) {
         UIEvent event = MakeEvent(UIEventType::MouseLeave, m_hover);
         m_hover->SendEvent(event);
+        if (Gone(this))
+            return;
     }
     // The user still holds the mouse on the control and could yet move off
     // it: the window going is no release of theirs, so no click.
     CancelPress();
+    if (Gone(this))
+        return;
     SetFocus(nullptr, true);
+    if (Gone(this))
+        return;
     if (GetActiveWindow() == m_paintWindow) {
         bool child = (GetWindowLongW(m_paintWindow, GWL_STYLE) & WS_CHILD) != 0;
         HWND next = child ? GetParent(m_paintWindow) : GetWindow(m_paintWindow, GW_OWNER);
@@ -277,7 +309,8 @@ void CWindowManagerUI::CancelPress()
     UIEvent event = MakeEvent(UIEventType::ButtonUp, control);
     m_closing = true;
     control->SendEvent(event);
-    m_closing = false;
+    if (!Gone(this))
+        m_closing = false;
 }
 
 // Another window took the mouse (a box opened during a press): the press
@@ -363,9 +396,9 @@ void CWindowManagerUI::OnKey(UINT message, WPARAM wParam, LPARAM lParam)
     event.keyChar = static_cast<WCHAR>(LOWORD(wParam));
     if (message == WM_KEYDOWN)
         m_key = target;
-    target->SendEvent(event);
-    if (message == WM_KEYUP)
+    else if (message == WM_KEYUP)
         m_key = nullptr;
+    target->SendEvent(event);
 }
 
 // ---- Mouse --------------------------------------------------------------------
@@ -401,7 +434,9 @@ void CWindowManagerUI::OnMouseMove(WPARAM wParam, LPARAM lParam)
     if (m_root == nullptr)
         return;
     TrackMouse();
-    LayOutBeforeHitTest();
+    LayOutBeforeHitTest();  // its "windowinit" may delete the window
+    if (Gone(this))
+        return;
     m_lastMousePos = ClientPointOf(lParam);
     CControlUI* control = FindControlAt(m_lastMousePos);
     if (control != nullptr && control->GetManager() != this)
@@ -409,32 +444,55 @@ void CWindowManagerUI::OnMouseMove(WPARAM wParam, LPARAM lParam)
     UIEvent event = MakeEvent(UIEventType::MouseMove, nullptr, wParam, lParam);
     if (!m_captured) {
         if (control != m_hover && m_hover != nullptr) {
-            event.type = UIEventType::MouseLeave;
-            event.sender = m_hover;
-            CUIPtrArray listeners(m_mouseLeaveListeners);  // listeners may remove themselves
-            for (int i = 0; i < listeners.GetCount(); ++i)
-                static_cast<CControlUI*>(listeners[i])->SendEvent(event);
-            if (m_hover != nullptr)
-                m_hover->SendEvent(event);
-            m_hover = nullptr;
-            if (m_toolTipWindow != nullptr)
-                SendMessageW(m_toolTipWindow, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&m_toolInfo));
+            if (!LeaveHover(event))
+                return;
+            // The handlers may have deleted or moved what lay under the mouse.
+            control = FindControlAt(m_lastMousePos);
+            if (control != nullptr && control->GetManager() != this)
+                return;
         }
         if (control != m_hover && control != nullptr) {
             event.type = UIEventType::MouseEnter;
             event.sender = control;
-            control->SendEvent(event);
             m_hover = control;
+            control->SendEvent(event);
+            // Deleted by its handler, the control was forgotten as the hover.
+            if (Gone(this) || m_hover != control)
+                return;
         }
     }
     event.type = UIEventType::MouseMove;
-    if (m_click != nullptr) {
-        event.sender = m_click;
-        m_click->SendEvent(event);
-    } else if (control != nullptr) {
-        event.sender = control;
-        control->SendEvent(event);
+    CControlUI* target = m_click != nullptr ? m_click : control;
+    if (target == nullptr)
+        return;
+    event.sender = target;
+    target->SendEvent(event);
+}
+
+// The mouse left the hover control: the mouse-leave listeners hear it, then
+// the control itself. False when a handler deleted the window. A listener
+// that an earlier one deleted has left the list and is passed over.
+bool CWindowManagerUI::LeaveHover(UIEvent& event)
+{
+    event.type = UIEventType::MouseLeave;
+    event.sender = m_hover;
+    CUIPtrArray listeners(m_mouseLeaveListeners);  // listeners may remove themselves
+    for (int i = 0; i < listeners.GetCount(); ++i) {
+        auto* listener = static_cast<CControlUI*>(listeners[i]);
+        if (m_mouseLeaveListeners.Find(listener) < 0)
+            continue;
+        listener->SendEvent(event);
+        if (Gone(this))
+            return false;
     }
+    if (CControlUI* left = std::exchange(m_hover, nullptr)) {
+        left->SendEvent(event);
+        if (Gone(this))
+            return false;
+    }
+    if (m_toolTipWindow != nullptr)
+        SendMessageW(m_toolTipWindow, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&m_toolInfo));
+    return true;
 }
 
 void CWindowManagerUI::FocusPaintWindowUnlessNoActivate()
@@ -443,23 +501,33 @@ void CWindowManagerUI::FocusPaintWindowUnlessNoActivate()
         ::SetFocus(m_paintWindow);
 }
 
+// A left press holds the mouse until its release; the right button pressed
+// and released meanwhile neither takes the press over nor ends it.
+bool CWindowManagerUI::IsLeftPressHeld() const { return m_click != nullptr && m_captured; }
+
 void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
 {
     FocusPaintWindowUnlessNoActivate();
-    if (m_root == nullptr)
+    if (Gone(this) || m_root == nullptr)
+        return;
+    if (message == WM_RBUTTONDOWN && IsLeftPressHeld())
         return;
     LayOutBeforeHitTest();
+    if (Gone(this))
+        return;
     m_lastMousePos = ClientPointOf(lParam);
     CControlUI* control = FindControlAt(m_lastMousePos);
     if (control == nullptr || control->GetManager() != this)
         return;
     WORD keyState = LOWORD(wParam);
+    // The press is in place before its handler runs: a window that takes the
+    // mouse meanwhile (a box opened by it) finds the press and ends it.
     if (message == WM_LBUTTONDBLCLK) {
+        m_click = control;
         SetCapture();
         UIEvent event = MakeEvent(UIEventType::DoubleClick, control);
         event.keyState = keyState;
         control->SendEvent(event);
-        m_click = control;
         return;
     }
     UIEvent event = MakeEvent(message == WM_LBUTTONDOWN ? UIEventType::ButtonDown : UIEventType::RightButtonDown,
@@ -467,6 +535,10 @@ void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
     event.keyState = keyState;
     m_click = control;
     control->SetFocus();
+    // The focus handlers may have deleted the window, or the control, which
+    // the window then forgot as the pressed one.
+    if (Gone(this) || m_click != control)
+        return;
     if (message == WM_LBUTTONDOWN)
         SetCapture();
     control->SendEvent(event);
@@ -475,6 +547,8 @@ void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
 void CWindowManagerUI::OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_lastMousePos = ClientPointOf(lParam);
+    if (message == WM_RBUTTONUP && IsLeftPressHeld())
+        return;
     CControlUI* control = m_click;
     m_click = nullptr;
     // Whatever became of the pressed control (rows rebuilt by a reply during
@@ -502,6 +576,8 @@ void CWindowManagerUI::OnMouseWheel(WPARAM wParam, LPARAM lParam)
         bool down = GET_WHEEL_DELTA_WPARAM(wParam) < 0;
         UIEvent event = MakeEvent(UIEventType::ScrollWheel, control, down ? 1 : 0, lParam);
         control->SendEvent(event);
+        if (Gone(this))
+            return;
     }
     // Content may have scrolled under a still mouse: hover follows it.
     SendMessageW(m_paintWindow, WM_MOUSEMOVE, 0, MAKELPARAM(m_lastMousePos.x, m_lastMousePos.y));
@@ -527,7 +603,8 @@ void CWindowManagerUI::OnMouseLeave()
         where = MAKELPARAM(cursor.x, cursor.y);
     }
     SendMessageW(m_paintWindow, WM_MOUSEMOVE, 0, where);
-    m_mouseTracking = false;
+    if (!Gone(this))
+        m_mouseTracking = false;
 }
 
 // ---- Tooltips -------------------------------------------------------------------
@@ -545,6 +622,12 @@ bool CWindowManagerUI::OnMouseHover(WPARAM wParam, LPARAM lParam)
         UIEvent event = MakeEvent(UIEventType::MouseHover, m_hover, wParam, lParam);
         event.mousePoint = pt;
         m_hover->SendEvent(event);
+        if (Gone(this))
+            return true;
+        // Its handler may have deleted or moved what lay under the mouse.
+        control = FindControlAt(pt);
+        if (control == nullptr)
+            return true;
     }
     ShowToolTip(control, pt);
     return true;

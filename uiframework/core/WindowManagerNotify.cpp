@@ -73,11 +73,17 @@ void CWindowManagerUI::DeliverNotify(NotifyMsg& msg)
     // The sender goes on after its notification (a button clears its state,
     // an option selects itself, a combo repaints): a receiver that deletes
     // it must not free it under that code.
-    CDeliveryScope delivery(msg.sender);
-    if (msg.sender != nullptr)
+    CDeliveryScope delivery(msg.sender, this);
+    if (msg.sender != nullptr) {
         msg.sender->CallHooks(UIHook::Notify, &msg);
-    for (int i = 0; i < m_notifyReceivers.GetCount(); ++i)
+        if (Gone(this))
+            return;
+    }
+    for (int i = 0; i < m_notifyReceivers.GetCount(); ++i) {
         static_cast<INotifyUI*>(m_notifyReceivers[i])->Notify(msg);
+        if (Gone(this))
+            return;
+    }
 }
 
 void CWindowManagerUI::SetUsesVirtualWindows(bool uses) { m_usesVirtualWindows = uses; }
@@ -100,6 +106,8 @@ void CWindowManagerUI::OnDeferredWork()
         std::unique_ptr<NotifyMsg> msg = std::move(m_queuedNotifications.front());
         m_queuedNotifications.erase(m_queuedNotifications.begin());
         DeliverNotify(*msg);
+        if (Gone(this))
+            return;
     }
     DeleteDelayedCleanups();
 }
@@ -112,6 +120,10 @@ void CWindowManagerUI::AddDelayedCleanup(CControlUI* control)
 {
     if (control == nullptr)
         return;
+    // Out of the window from now on: it must not take keys, the mouse or
+    // ticks while it waits (a list's row or a combo's item removed while
+    // focused would go on taking the keys typed next).
+    control->StopInputWithin();
     control->SetManager(this, nullptr, false);
     m_delayedCleanups.emplace_back(control);
     PostDeferredWork();

@@ -69,10 +69,15 @@ bool CWindowManagerUI::OnPaint()
     RECT paint;
     if (!TakePaintRect(client, paint))
         return true;
-    if (m_focusNeeded)
+    if (m_focusNeeded) {
         FocusNextTabStop(true);
+        if (Gone(this))
+            return true;
+    }
     m_painting = true;
     const bool drawNow = LayoutPendingControls(client);
+    if (Gone(this))
+        return true;
     if (!drawNow || !PrepareOffscreen(client)) {
         if (drawNow)
             ValidateWithoutDrawing();  // nothing to draw into, as while minimised

@@ -1,5 +1,12 @@
 // Timers per control, all running on the one paint window. Each control timer
 // holds a window-timer id below 255 that the manager hands out in turn.
+//
+// A killed timer's id is free at once, but a tick of it may still wait in the
+// queue when the next timer takes the id. Each arming therefore posts a mark
+// to the window behind whatever waits there: a tick that the modal loop
+// brings before the mark came back was queued before the arming and is no
+// tick of the new timer. Queue order cannot tie, as the times stamped on
+// ticks do within one millisecond (or one 16 ms step of the system clock).
 
 #include "core/WindowManagerUI.h"
 
@@ -15,22 +22,27 @@ namespace {
 
 constexpr UINT kWindowTimerIdLimit = 255;
 
-// The WM_TIMER that the modal loop is about to dispatch, with the time the
-// system stamped on it. A tick that reaches the window by another road (sent
-// to it) carries no time of its own and counts as fresh.
+// The WM_TIMER that the modal loop is about to dispatch. A tick that reaches
+// the window by another road (sent to it) waited in no queue and counts as
+// fresh.
 struct LoopTick
 {
     HWND window = nullptr;
     WPARAM id = 0;
-    DWORD time = 0;
 };
 thread_local LoopTick t_loopTick;
 
 }  // namespace
 
+UINT CWindowManagerUI::TimerArmedMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"CalUI.TimerArmed");
+    return message;
+}
+
 void CWindowManagerUI::NoteLoopMessage(const MSG& msg)
 {
-    t_loopTick = msg.message == WM_TIMER ? LoopTick{msg.hwnd, msg.wParam, msg.time} : LoopTick{};
+    t_loopTick = msg.message == WM_TIMER ? LoopTick{msg.hwnd, msg.wParam} : LoopTick{};
 }
 
 CWindowManagerUI::TimerRecord* CWindowManagerUI::FindTimer(CControlUI* control, UINT timerId) const
@@ -78,7 +90,7 @@ bool CWindowManagerUI::SetTimer(CControlUI* control, UINT timerId, UINT elapse)
             return false;
         existing->windowTimerId = windowTimerId;
         existing->killed = false;
-        existing->armedAt = GetTickCount();
+        MarkArming(*existing);
         return true;
     }
     const UINT_PTR windowTimerId = NextWindowTimerId();
@@ -86,13 +98,32 @@ bool CWindowManagerUI::SetTimer(CControlUI* control, UINT timerId, UINT elapse)
         return false;
     // The record is in place before the system timer starts, so a failed
     // allocation leaves no timer running that nothing would ever kill.
-    m_timers.push_back(std::make_unique<TimerRecord>(
-        TimerRecord{control, timerId, m_paintWindow, windowTimerId, false, GetTickCount()}));
+    m_timers.push_back(
+        std::make_unique<TimerRecord>(TimerRecord{control, timerId, m_paintWindow, windowTimerId, false, 0, false}));
     if (::SetTimer(m_paintWindow, windowTimerId, elapse, nullptr) == 0) {
         m_timers.pop_back();
         return false;
     }
+    MarkArming(*m_timers.back());
     return true;
+}
+
+void CWindowManagerUI::MarkArming(TimerRecord& timer)
+{
+    timer.arming = ++m_timerArmings;
+    timer.settled = false;
+    PostMessageW(m_paintWindow, TimerArmedMessage(), timer.windowTimerId, static_cast<LPARAM>(timer.arming));
+}
+
+// The mark of an arming came back: every tick queued before that arming has
+// come out of the queue ahead of it.
+void CWindowManagerUI::OnTimerArmed(WPARAM windowTimerId, LPARAM arming)
+{
+    for (const auto& timer : m_timers) {
+        if (timer->window == m_paintWindow && timer->windowTimerId == windowTimerId &&
+            timer->arming == static_cast<UINT>(arming))
+            timer->settled = true;
+    }
 }
 
 void CWindowManagerUI::StopTimer(TimerRecord& timer)
@@ -136,8 +167,9 @@ void CWindowManagerUI::RemoveAllTimers()
 // pointer, is no control's even where its low bits equal a control timer's.
 void CWindowManagerUI::OnTimer(WPARAM wParam, LPARAM lParam)
 {
-    // Taken once: a tick sent to the window later has no time of its own.
+    // Taken once: a tick sent to the window later waited in no queue.
     const LoopTick tick = std::exchange(t_loopTick, LoopTick{});
+    const bool fromQueue = tick.window == m_paintWindow && tick.id == wParam;
     // The handler may set, kill or drop timers, which moves or frees records:
     // nothing of the list is touched once it has run.
     for (const auto& timer : m_timers) {
@@ -145,7 +177,7 @@ void CWindowManagerUI::OnTimer(WPARAM wParam, LPARAM lParam)
             continue;
         // Queued before this timer started: a tick of a killed timer whose id
         // it took at once.
-        if (tick.window == m_paintWindow && tick.id == wParam && static_cast<LONG>(tick.time - timer->armedAt) < 0)
+        if (fromQueue && !timer->settled)
             return;
         CControlUI* control = timer->control;
         UIEvent event = MakeEvent(UIEventType::Timer, control, timer->timerId, lParam);

@@ -103,6 +103,8 @@ public:
 
     // ---- Message routing (WindowManagerMessages.cpp) -------------------------
     // True when the message is handled; `result` then is the window's answer.
+    // Also true when a handler deleted the window, and this manager with it:
+    // the caller then returns at once.
     bool HandleWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // For the modal loop: true means the message must not be dispatched.
     static bool TranslateLoopMessage(MSG* msg);
@@ -256,6 +258,12 @@ private:
     static CUIPtrArray& Managers();  // every manager with a paint window
     static SharedUIResources& Shared();
 
+    // True when a handler run since this manager's message (or notification)
+    // began deleted its window, and the manager with it: the code under way
+    // returns then, touching nothing of the manager or its controls.
+    static bool Gone(const CWindowManagerUI* manager);
+
+    bool RouteWindowMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // Message handlers, one per message family.
     bool OnSize(WPARAM wParam, LPARAM lParam);
     void OnKillFocus(WPARAM wParam);
@@ -269,19 +277,23 @@ private:
     void OnContextMenu(WPARAM wParam, LPARAM lParam);
     void OnKey(UINT message, WPARAM wParam, LPARAM lParam);
     void OnMouseMove(WPARAM wParam, LPARAM lParam);
+    bool LeaveHover(UIEvent& event);
+    bool IsLeftPressHeld() const;
     void OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam);
     void OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam);
     void OnMouseWheel(WPARAM wParam, LPARAM lParam);
     bool OnMouseHover(WPARAM wParam, LPARAM lParam);
     void OnMouseLeave();
     void OnTimer(WPARAM wParam, LPARAM lParam);
+    void OnTimerArmed(WPARAM windowTimerId, LPARAM arming);
+    static UINT TimerArmedMessage();
     void OnDeferredWork();
     void TrackMouse();
     void ShowToolTip(CControlUI* control, POINT pt);
     void DestroyToolTip();
     void UpdateMousePosFromFilteredMessage(UINT message, LPARAM lParam);
     void FocusPaintWindowUnlessNoActivate();
-    void DropFocus(CControlUI* gainer);
+    bool DropFocus(CControlUI* gainer);
     UIEvent MakeEvent(UIEventType type, CControlUI* sender, WPARAM wParam = 0, LPARAM lParam = 0) const;
 
     // Layout pass of the paint; false when the paint must stop after it.
@@ -332,11 +344,13 @@ private:
         HWND window;
         UINT_PTR windowTimerId;  // the id given to SetTimer, which WM_TIMER brings back whole
         bool killed;             // a killed record stays for its control; its id is free for others
-        DWORD armedAt;           // GetTickCount when SetTimer last started it
+        UINT arming;             // which arming of the window's timers last started it
+        bool settled;            // the mark posted at that arming came back: later ticks are its own
     };
-    // Keeps the time of a WM_TIMER that the modal loop is about to dispatch.
+    // Notes a WM_TIMER that the modal loop is about to dispatch.
     static void NoteLoopMessage(const MSG& msg);
     TimerRecord* FindTimer(CControlUI* control, UINT timerId) const;
+    void MarkArming(TimerRecord& timer);
     bool IsWindowTimerIdHeld(UINT_PTR windowTimerId) const;
     UINT NextWindowTimerId();
     static void StopTimer(TimerRecord& timer);
@@ -377,6 +391,7 @@ private:
     SIZE m_roundCorner = {0, 0};
     RECT m_caption = {0, 0, 0, 0};
     UINT m_timerCounter = 4096;
+    UINT m_timerArmings = 0;
     bool m_firstLayout = true;
     bool m_updateNeeded = false;
     bool m_focusNeeded = false;

@@ -11,6 +11,8 @@
 #include "core/ControlInterfaces.h"
 #include "DibCanvas.h"
 #include "LayoutTestControls.h"
+#include "controls/ListContainerElementUI.h"
+#include "controls/ListUI.h"
 #include "controls/VerticalLayoutUI.h"
 #include "ManagedWindow.h"
 #include "core/ScrollBarUI.h"
@@ -149,6 +151,56 @@ TEST(ContainerItems, DelayedDestroyWaitsForTheManagersCleanup)
     EXPECT_EQ(0, box->GetCount());
     EXPECT_EQ(before, CountedControl::live);
     EXPECT_TRUE(window.PumpUntil([&] { return CountedControl::live == before - 1; }));
+}
+
+// A removed child that waits for the delayed clean-up (the rows of a list's
+// body) is out of the window at once: the focus leaves it, or the control
+// inside it that held it, and the keys typed next reach neither.
+TEST(ContainerItems, AChildWaitingForTheCleanupTakesNoKeys)
+{
+    struct Case
+    {
+        const char* what;
+        bool inList;  // the child is a row of a list, the focused field inside it
+    };
+    for (const Case& k : {Case{"a child of a container", false}, Case{"a field in a list's row", true}}) {
+        SCOPED_TRACE(k.what);
+        EventLog log;
+        ManagedWindow window;
+        auto* field = new RecordingControl(&log, L"field", {0, 0, 100, 30}, UIControlFlag::TabStop);
+        field->SetFloat(true);
+        CContainerUI* owner = nullptr;
+        CControlUI* child = field;
+        if (k.inList) {
+            auto* list = new CListUI;
+            auto* row = new CListContainerElementUI;
+            row->SetFixedHeight(40);
+            row->Add(field);
+            list->Add(row);
+            owner = list;
+            child = row;
+        } else {
+            owner = new CContainerUI;
+            owner->SetDelayedDestroy(true);
+            owner->Add(field);
+        }
+        window.Attach(owner);
+        window.Pump();
+        window.manager.SetFocus(field);
+        ASSERT_EQ(window.manager.GetFocus(), field);
+        log.clear();
+
+        ASSERT_TRUE(owner->Remove(child));
+        window.Send(WM_KEYDOWN, 'A', 0);
+        window.Send(WM_CHAR, 'a', 0);
+        window.Send(WM_KEYUP, 'A', 0);
+        std::vector<UIEventType> received;
+        for (const ReceivedEvent& e : log)
+            received.push_back(e.type);
+        EXPECT_EQ(received, std::vector<UIEventType>{UIEventType::KillFocus});
+        EXPECT_EQ(window.manager.GetFocus(), nullptr);
+        window.Pump();
+    }
 }
 
 TEST(ContainerItems, MoveItemsMovesARunOrRefuses)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/ControlInterfaces.h"
+#include "core/DelegateList.h"
 #include "ManagedWindow.h"
 
 using namespace CalUI;
@@ -266,6 +267,58 @@ TEST_F(WindowManagerEvents, AnotherWindowTakingTheMouseEndsThePress)
     log.clear();
     window.Send(WM_LBUTTONUP, 0, PointParam(160, 20));
     EXPECT_TRUE(log.empty()) << "the press already ended";
+}
+
+// The same when the box opens from the handler of a double click: the press
+// ends there, and nothing of it stays behind once the handler returns.
+TEST_F(WindowManagerEvents, ADoubleClickWhoseHandlerLosesTheMouseLeavesNoPress)
+{
+    struct BoxOpener
+    {
+        bool OnEvent(void* param)
+        {
+            if (static_cast<UIEvent*>(param)->type == UIEventType::DoubleClick)
+                SetCapture(box->GetWindowHandle());
+            return true;
+        }
+        ManagedWindow* box = nullptr;
+    };
+    ManagedWindow box;
+    BoxOpener opener{&box};
+    a->AddHook(UIHook::Event, CDelegate<BoxOpener, BoxOpener>(&opener, &BoxOpener::OnEvent));
+    window.Send(WM_MOUSEMOVE, 0, PointParam(20, 20));
+    log.clear();
+    window.Send(WM_LBUTTONDBLCLK, MK_LBUTTON, PointParam(20, 20));
+    ASSERT_NE(Last(UIEventType::ButtonUp), nullptr) << "the press did not end when the box took the mouse";
+    EXPECT_EQ(Last(UIEventType::ButtonUp)->receiver, L"a");
+    EXPECT_FALSE(window.manager.IsCaptured());
+    ReleaseCapture();
+
+    log.clear();
+    window.Send(WM_MOUSEMOVE, 0, PointParam(160, 20));
+    window.Send(WM_LBUTTONUP, 0, PointParam(160, 20));
+    EXPECT_EQ(Sequence(),
+              (Seq{{L"a", UIEventType::MouseLeave}, {L"b", UIEventType::MouseEnter}, {L"b", UIEventType::MouseMove}}))
+        << "moves and a stray release went to the double-clicked control";
+}
+
+// The right button pressed and released during a left press: the left press
+// goes on, holds the mouse and hears its own release.
+TEST_F(WindowManagerEvents, ARightPressDuringALeftPressLeavesTheLeftPressItsRelease)
+{
+    window.manager.SetFocus(a);
+    window.Send(WM_MOUSEMOVE, 0, PointParam(20, 20));
+    log.clear();
+    window.Send(WM_LBUTTONDOWN, MK_LBUTTON, PointParam(20, 20));
+    window.Send(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, PointParam(160, 20));
+    window.Send(WM_RBUTTONUP, MK_LBUTTON, PointParam(160, 20));
+    EXPECT_TRUE(window.manager.IsCaptured());
+    window.Send(WM_MOUSEMOVE, MK_LBUTTON, PointParam(170, 20));
+    window.Send(WM_LBUTTONUP, 0, PointParam(170, 20));
+    EXPECT_EQ(Sequence(),
+              (Seq{{L"a", UIEventType::ButtonDown}, {L"a", UIEventType::MouseMove}, {L"a", UIEventType::ButtonUp}}));
+    EXPECT_FALSE(window.manager.IsCaptured());
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 // A click that waited in the queue while the thread was busy finds a control

@@ -166,6 +166,44 @@ TEST_F(WindowManagerServices, ATickQueuedBeforeATimerWasArmedMissesIt)
     EXPECT_EQ(TimerTarget(17).first, L"late");
 }
 
+// The same in the millisecond of the arming, the common case where the
+// system clock moves in steps of about 16 ms: rounds in which the clock stood
+// still from the stale tick's queuing to the arming must drop that tick too,
+// while a tick queued just after the arming reaches the new timer.
+TEST_F(WindowManagerServices, ATickQueuedInTheMillisecondOfTheArmingMissesTheNewTimer)
+{
+    std::vector<RecordingControl*> controls;
+    for (int i = 0; i < 254; ++i) {
+        controls.push_back(NewControl(L"t"));
+        ASSERT_TRUE(window.manager.SetTimer(controls.back(), 1, 60000)) << i;
+    }
+    // The two take id 17 in turn: one is killed, the other armed at once.
+    RecordingControl* holder = controls[0];
+    RecordingControl* taker = NewControl(L"taker");
+    holder->SetName(L"holder");
+    window.Pump();
+    int stillRounds = 0;
+    for (int round = 0; round < 200 && stillRounds < 10; ++round) {
+        SCOPED_TRACE(round);
+        const DWORD queued = GetTickCount();
+        PostMessageW(window.GetWindowHandle(), WM_TIMER, 17, 0);
+        ASSERT_TRUE(window.manager.KillTimer(holder, 1));
+        ASSERT_TRUE(window.manager.SetTimer(taker, 1, 60000));
+        PostMessageW(window.GetWindowHandle(), WM_TIMER, 17, 0);
+        if (GetTickCount() == queued)
+            ++stillRounds;
+        log.clear();
+        window.Pump();
+        std::vector<std::wstring> reached;
+        for (const ReceivedEvent& e : log)
+            reached.push_back(e.receiver);
+        EXPECT_EQ(reached, std::vector<std::wstring>{taker->GetName().GetData()})
+            << "only the tick queued after the arming is the new timer's";
+        std::swap(holder, taker);
+    }
+    EXPECT_GT(stillRounds, 0) << "the clock moved in every round: nothing was shown";
+}
+
 TEST_F(WindowManagerServices, DeletedControlsTakeTheirTimersAlong)
 {
     RecordingControl* doomed = NewControl(L"doomed");
