@@ -1025,6 +1025,25 @@ TEST_F(MainWndUninstallTest, ASecondRemovalInAFolderBeingRemovedIsRefused)
     EXPECT_TRUE(FileExists(EntryListPath(shared, 332)));
 }
 
+// Runs the action once from the thread's next turn of whatever loop runs:
+// an action that opens a box must not run inside a step, whose next step,
+// the one that answers the box, waits for the step's end.
+void RunOnTheNextTurn(std::function<void()> action)
+{
+    static std::function<void()> pending;
+    pending = std::move(action);
+    struct Timer
+    {
+        static void CALLBACK Fire(HWND, UINT, UINT_PTR id, DWORD)
+        {
+            KillTimer(nullptr, id);
+            const std::function<void()> run = std::move(pending);
+            run();
+        }
+    };
+    SetTimer(nullptr, 0, 10, &Timer::Fire);
+}
+
 // The Nexon launcher's end starts no game 12 into a removal that still
 // runs: neither during the game's own removal nor when its folders lie in
 // another game's folder being removed, which a box names.
@@ -1087,7 +1106,7 @@ TEST_F(MainWndUninstallTest, ALauncherStartsNoGameIntoARemovalThatStillRuns)
           }},
          Answer(L"CViewPathWnd", removeAt,
                 [&](HWND) { hold = std::make_unique<QueuedCallsHold>(mainWnd.GetWindowHandle()); }),
-         {[this] { return Status(L"game_list", 2) == L"等待卸载"; }, [&] { launcherDone(); }},
+         {[this] { return Status(L"game_list", 2) == L"等待卸载"; }, [&] { RunOnTheNextTurn(launcherDone); }},
          ReadBox(boxTitle, boxText),
          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
           [&] {
