@@ -37,6 +37,7 @@ namespace CalUI {
 class CContainerUI;
 }
 struct FolderDeletionParam;
+struct RemovalEnd;
 
 // The pages of "maintable".
 enum class MainPage : int
@@ -360,6 +361,8 @@ private:
     // Queued after a click: the rows it retired go once no click runs.
     void FreeRetiredRows(UINT_PTR, UINT_PTR);
     static TaskItem TaskItemOfRow(CalUI::CControlUI* row, RowKind kind);
+    // The size (decimal bytes) of the record the row carries; empty without one.
+    static std::wstring RecordSizeOfRow(CalUI::CControlUI* row, RowKind kind);
     // The thread of the item's task while it runs (registered, or started
     // and not ended); 0 when none runs.
     DWORD LiveTaskOf(const TaskItem& item);
@@ -371,6 +374,9 @@ private:
     bool ConfirmDownloadFolder(const std::wstring& downloadFolder, const std::string& fileUrl);
     bool StoreFolders(const std::wstring& section, const std::wstring& downloadFolder,
                       const std::wstring& installFolder);
+    // The download and install folders that the item's worker reads from
+    // config.ini as it starts.
+    static std::vector<std::wstring> TaskFolders(const TaskItem& item);
     // False, with a box, while a removal still deletes in either folder.
     bool AcceptTaskFolders(const std::wstring& downloadFolder, const std::wstring& installFolder);
     // The worker on its heap record, unless the item's task runs already (a
@@ -386,7 +392,7 @@ private:
         const DWORD threadId = StartWorker(worker, std::move(record));
         if (threadId == 0)
             return;
-        m_taskThreads[item] = StartedTask{threadId, worker};
+        m_taskThreads[item] = StartedTask{threadId, worker, TaskFolders(item)};
         ShowTaskLook(FindItemRow(static_cast<RowKind>(item.kind), item.id), item, threadId, QueuedLook(threadId));
     }
     // A box over the main window with the OK button only. Its texts are the
@@ -507,6 +513,7 @@ private:
     {
         DWORD threadId = 0;
         CWindowMultiThreadManager::ThreadProc worker = nullptr;
+        std::vector<std::wstring> folders;  // the download and install folders it writes
     };
     std::map<TaskItem, StartedTask> m_taskThreads;
     // Accelerator records that a task or a waiting installer still uses.
@@ -552,13 +559,13 @@ public:
     void UninstallJiasuqi(CalUI::CControlUI* sender);
     // (heap ProcessWaitParam, ignored): the uninstaller has ended.
     void OnJiasuqiUninstallerExited(UINT_PTR wait, UINT_PTR);
-    // The end of a folder deletion: (heap folder, ignored) when it all
-    // went, (heap folder, heap message) when something stayed.
-    void OnFolderDeleted(UINT_PTR folder, UINT_PTR);
-    void OnDeleteFilesFailed(UINT_PTR folder, UINT_PTR message);
+    // The end of a folder deletion (heap RemovalEnd, ignored): when it all
+    // went, and when something stayed.
+    void OnFolderDeleted(UINT_PTR end, UINT_PTR);
+    void OnDeleteFilesFailed(UINT_PTR end, UINT_PTR);
     // Removes the game's shortcut from the desktop folders: only one that
     // leads into its install folder.
-    void DeleteGameShortcuts(const GameInfo& record, const std::wstring& installFolder);
+    void DeleteGameShortcuts(const std::wstring& name, const std::wstring& gameId, const std::wstring& installFolder);
 
 private:
     // A folder deletion and the items that wait for it.
@@ -566,17 +573,24 @@ private:
     {
         std::wstring folder;  // as handed to the worker
         RowKind kind = RowKind::kGame;
-        std::set<int> ids;  // id numbers of the items it removes
-        std::wstring name;  // the item the user removed
+        std::set<int> ids;    // id numbers of the items it removes
+        std::wstring name;    // the item the user removed
+        std::wstring itemId;  // its id text
+        uint32_t number = 0;  // the removal's own, as its worker hands it back
     };
     // Result of the folder view window over the main window.
     int OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder);
     void UninstallNexonLauncher(const GameInfo& record);
     // False, with a box saying why, when the folder may not go.
     bool AcceptRemovalFolder(const std::wstring& title, const std::wstring& folder);
+    // False, with a box, while another removal or a running task works in
+    // the folder: a removal now would take what they write or leave files
+    // that no list names any more.
+    bool AcceptQuietFolder(const std::wstring& title, const std::wstring& folder);
     void StartRemoval(PendingRemoval removal, FolderDeletionParam deletion);
-    // leftovers: the message naming what stayed, or null.
-    void FinishRemoval(const std::wstring& folder, const std::wstring* leftovers);
+    // A game is marked removed and loses its shortcut only when its files
+    // went; a removal that took nothing gives the rows back installed.
+    void FinishRemoval(const RemovalEnd& end);
     void ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look);
     // Whether a folder deletion that still runs removes the item: its rows
     // wait for that end, and nothing may be installed into the folder.
@@ -584,11 +598,16 @@ private:
     // The folder of a deletion that still runs and is the given folder,
     // holds it or lies in it; empty when there is none.
     std::wstring RemovalSharingFolder(const std::wstring& folder) const;
+    // The folder of a running row task (its download or install folder)
+    // that is the given folder, holds it or lies in it; empty when there is
+    // none.
+    std::wstring TaskSharingFolder(const std::wstring& folder);
     // The row's look and the user's message once an uninstaller has ended
     // (or could not start).
     void EndJiasuqiUninstall(const JiasuqiInfo* record);
 
     std::vector<PendingRemoval> m_pendingRemovals;
+    uint32_t m_lastRemoval = 0;  // the number of the latest removal
     // Accelerator types whose uninstaller runs (a second click starts none),
     // with the folder of the uninstaller's copy (empty: it runs in place).
     std::map<int32_t, std::wstring> m_uninstallingTypes;

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "services/DesktopShortcuts.h"
 #include "services/FileUtil.h"
@@ -136,6 +137,11 @@ void CMainWnd::QueueGameOfLauncher(int gameId)
     // One task per game: the user may have started it already, and a task
     // shows on its row before its worker has registered it.
     if (row->GetBkColor() == kBusyRowColour)
+        return;
+    // Not into what a removal still deletes; a refusal's box comes last, as
+    // the row and its record may go while it is open.
+    const std::vector<std::wstring> folders = TaskFolders(item);
+    if (IsBeingRemoved(item) || !AcceptTaskFolders(folders[0], folders[1]))
         return;
     StartRowTask(item, &DownloadGameThread<g_mainWnd>, std::make_unique<GameInfo>(CopyListRecord(*record)));
 }

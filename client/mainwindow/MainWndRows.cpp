@@ -64,22 +64,6 @@ bool IsMarkedInstalled(const std::wstring& section, const std::wstring& installF
            !CMainWnd::IsFolderEmpty(installFolder);
 }
 
-std::wstring RecordSizeOfRow(CControlUI* row, RowKind kind)
-{
-    const UINT_PTR tag = row->GetTag();
-    if (tag == 0)
-        return std::wstring();
-    switch (kind) {
-    case RowKind::kGame:
-        return reinterpret_cast<const GameInfo*>(tag)->size;
-    case RowKind::kPlugin:
-        return reinterpret_cast<const PluginInfo*>(tag)->size;
-    case RowKind::kJiasuqi:
-        return reinterpret_cast<const JiasuqiInfo*>(tag)->size;
-    }
-    return std::wstring();
-}
-
 void ShowUnreadableList(HWND owner, LPCWSTR text)
 {
     ShowMsgBox(owner, L"数据错误", text, MsgBoxButtons::Ok, L"确定", L"取消");
@@ -248,6 +232,22 @@ void CMainWnd::AddRow(LPCWSTR listName, RowKind kind, const ItemRowFace& face, c
         ApplyRowLook(row, shown->second.look);
     else
         ShowTaskLook(row, item, threadId, QueuedLook(threadId));
+}
+
+std::wstring CMainWnd::RecordSizeOfRow(CControlUI* row, RowKind kind)
+{
+    const UINT_PTR tag = row->GetTag();
+    if (tag == 0)
+        return std::wstring();
+    switch (kind) {
+    case RowKind::kGame:
+        return reinterpret_cast<const GameInfo*>(tag)->size;
+    case RowKind::kPlugin:
+        return reinterpret_cast<const PluginInfo*>(tag)->size;
+    case RowKind::kJiasuqi:
+        return reinterpret_cast<const JiasuqiInfo*>(tag)->size;
+    }
+    return std::wstring();
 }
 
 DWORD CMainWnd::LiveTaskOf(const TaskItem& item)

@@ -206,6 +206,14 @@ bool CMainWnd::AcceptTaskFolders(const std::wstring& downloadFolder, const std::
     return true;
 }
 
+std::vector<std::wstring> CMainWnd::TaskFolders(const TaskItem& item)
+{
+    const int id = _wtoi(item.id.c_str());
+    if (item.kind == static_cast<int32_t>(RowKind::kPlugin))
+        return {g_sessionData.GetPluginPath(id), g_sessionData.GetPluginInstallPath(id)};
+    return {g_sessionData.GetGamePath(id), g_sessionData.GetGameInstallPath(id)};
+}
+
 // The worker reads the folders back from config.ini: a start whose folders
 // did not reach it would download elsewhere than the user chose.
 bool CMainWnd::StoreFolders(const std::wstring& section, const std::wstring& downloadFolder,

@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -110,6 +111,12 @@ std::set<int> MarkPluginsOfFolderRemoved(const std::wstring& folder)
     return removed;
 }
 
+// Whether one folder is the other or lies in it, either way round.
+bool FoldersOverlap(const std::wstring& one, const std::wstring& other)
+{
+    return IsSameOrBelowFolder(one, other) || IsSameOrBelowFolder(other, one);
+}
+
 void ShowOkBox(HWND owner, const std::wstring& title, const std::wstring& text)
 {
     ShowMsgBox(owner, title.c_str(), text.c_str(), MsgBoxButtons::Ok, L"确定", L"取消");
@@ -132,11 +139,9 @@ void CMainWnd::UninstallGame(CControlUI* sender)
     const std::wstring installFolder = g_sessionData.GetGameInstallPath(id);
     if (OpenFolderView(downloadFolder, installFolder) != kViewResultRemove || !IsAlive())
         return;
-    if (!AcceptRemovalFolder(record.name, installFolder))
+    if (!AcceptRemovalFolder(record.name, installFolder) || !AcceptQuietFolder(record.name, installFolder))
         return;
-    MarkNotInstalled(ConfigSection(L"game_", record.game_id));
-    DeleteGameShortcuts(record, installFolder);
-    StartRemoval({installFolder, RowKind::kGame, {id}, record.name},
+    StartRemoval({installFolder, RowKind::kGame, {id}, record.name, record.game_id},
                  {KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kGameEntries,
                   static_cast<uint32_t>(id)});
 }
@@ -156,12 +161,12 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
                    L"取消") != MsgBoxResult::Ok ||
         !IsAlive())
         return;
-    if (!AcceptRemovalFolder(record.name, installFolder))
+    if (!AcceptRemovalFolder(record.name, installFolder) || !AcceptQuietFolder(record.name, installFolder))
         return;
     std::set<int> ids = MarkPluginsOfFolderRemoved(installFolder);
     MarkNotInstalled(ConfigSection(L"plugin_", record.plugins_id));
     ids.insert(id);
-    StartRemoval({installFolder, RowKind::kPlugin, std::move(ids), record.name},
+    StartRemoval({installFolder, RowKind::kPlugin, std::move(ids), record.name, record.plugins_id},
                  {KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kWholeFolder});
 }
 
@@ -181,28 +186,50 @@ bool CMainWnd::AcceptRemovalFolder(const std::wstring& title, const std::wstring
     return false;
 }
 
-void CMainWnd::StartRemoval(PendingRemoval removal, FolderDeletionParam deletion)
+bool CMainWnd::AcceptQuietFolder(const std::wstring& title, const std::wstring& folder)
 {
-    ApplyRemovalLook(removal, RemovingLook());
-    const std::wstring folder = removal.folder;
-    m_pendingRemovals.push_back(std::move(removal));
-    if (!StartWorker(&DeleteFolderThread<g_mainWnd>, std::make_unique<FolderDeletionParam>(std::move(deletion)))) {
-        const std::wstring untouched = DeleteFailedMessage(folder);
-        FinishRemoval(folder, &untouched);
-    }
+    std::wstring refusal;
+    if (const std::wstring removing = RemovalSharingFolder(folder); !removing.empty())
+        refusal = L"【" + removing + L"】正在卸载，请等待卸载完成后再试！";
+    else if (const std::wstring writing = TaskSharingFolder(folder); !writing.empty())
+        refusal = L"【" + writing + L"】正在安装，请等待安装完成后再试！";
+    if (refusal.empty())
+        return true;
+    ShowOkBox(m_hWnd, title, refusal);
+    return false;
 }
 
-void CMainWnd::FinishRemoval(const std::wstring& folder, const std::wstring* leftovers)
+void CMainWnd::StartRemoval(PendingRemoval removal, FolderDeletionParam deletion)
+{
+    removal.number = deletion.removal = ++m_lastRemoval;
+    ApplyRemovalLook(removal, RemovingLook());
+    RemovalEnd unstarted{removal.number, removal.folder, RemovalResult::kNothingRemoved,
+                         DeleteFailedMessage(removal.folder)};
+    m_pendingRemovals.push_back(std::move(removal));
+    if (!StartWorker(&DeleteFolderThread<g_mainWnd>, std::make_unique<FolderDeletionParam>(std::move(deletion))))
+        FinishRemoval(unstarted);
+}
+
+void CMainWnd::FinishRemoval(const RemovalEnd& end)
 {
     auto pending = std::find_if(m_pendingRemovals.begin(), m_pendingRemovals.end(),
-                                [&folder](const PendingRemoval& removal) { return removal.folder == folder; });
+                                [&end](const PendingRemoval& removal) { return removal.number == end.removal; });
     if (pending == m_pendingRemovals.end())
         return;
     const PendingRemoval removal = std::move(*pending);
     m_pendingRemovals.erase(pending);
-    ApplyRemovalLook(removal, RemovedLook());
-    if (leftovers != nullptr)
-        ShowOkBox(m_hWnd, removal.name, *leftovers);
+    if (removal.kind == RowKind::kGame && end.result == RemovalResult::kNothingRemoved) {
+        CControlUI* row = FindItemRow(RowKind::kGame, removal.itemId);
+        ApplyRemovalLook(removal, InstalledLook(SizeTextOf(row ? RecordSizeOfRow(row, RowKind::kGame) : L"")));
+    } else {
+        if (removal.kind == RowKind::kGame) {
+            MarkNotInstalled(ConfigSection(L"game_", removal.itemId));
+            DeleteGameShortcuts(removal.name, removal.itemId, removal.folder);
+        }
+        ApplyRemovalLook(removal, RemovedLook());
+    }
+    if (end.result != RemovalResult::kAllGone)
+        ShowOkBox(m_hWnd, removal.name, end.message);
     else
         m_tray.ShowBalloon(kRemovedTitle, removal.name.c_str(), kBalloonMs);
 }
@@ -230,30 +257,39 @@ bool CMainWnd::IsBeingRemoved(const TaskItem& item) const
 std::wstring CMainWnd::RemovalSharingFolder(const std::wstring& folder) const
 {
     for (const PendingRemoval& removal : m_pendingRemovals) {
-        if (IsSameOrBelowFolder(removal.folder, folder) || IsSameOrBelowFolder(folder, removal.folder))
+        if (FoldersOverlap(removal.folder, folder))
             return removal.folder;
     }
     return std::wstring();
 }
 
-void CMainWnd::OnFolderDeleted(UINT_PTR folder, UINT_PTR)
+std::wstring CMainWnd::TaskSharingFolder(const std::wstring& folder)
 {
-    const std::unique_ptr<std::wstring> deleted(reinterpret_cast<std::wstring*>(folder));
-    FinishRemoval(deleted ? *deleted : std::wstring(), nullptr);
+    // A copy: a task seen to have ended leaves the map on the way.
+    const std::map<TaskItem, StartedTask> started = m_taskThreads;
+    for (const auto& [item, task] : started) {
+        if (LiveTaskOf(item) == 0)
+            continue;
+        for (const std::wstring& written : task.folders) {
+            if (!written.empty() && FoldersOverlap(written, folder))
+                return written;
+        }
+    }
+    return std::wstring();
 }
 
-void CMainWnd::OnDeleteFilesFailed(UINT_PTR folder, UINT_PTR message)
+void CMainWnd::OnFolderDeleted(UINT_PTR end, UINT_PTR)
 {
-    const std::unique_ptr<std::wstring> failed(reinterpret_cast<std::wstring*>(folder));
-    const std::unique_ptr<std::wstring> text(reinterpret_cast<std::wstring*>(message));
-    const std::wstring path = failed ? *failed : std::wstring();
-    const std::wstring leftovers = text ? *text : DeleteFailedMessage(path);
-    FinishRemoval(path, &leftovers);
+    if (const std::unique_ptr<RemovalEnd> ended{reinterpret_cast<RemovalEnd*>(end)})
+        FinishRemoval(*ended);
 }
 
-void CMainWnd::DeleteGameShortcuts(const GameInfo& record, const std::wstring& installFolder)
+void CMainWnd::OnDeleteFilesFailed(UINT_PTR end, UINT_PTR) { OnFolderDeleted(end, 0); }
+
+void CMainWnd::DeleteGameShortcuts(const std::wstring& name, const std::wstring& gameId,
+                                   const std::wstring& installFolder)
 {
-    DeleteDesktopShortcuts(SystemDesktopFolders(), record.name, record.game_id, installFolder);
+    DeleteDesktopShortcuts(SystemDesktopFolders(), name, gameId, installFolder);
 }
 
 // ---- The Nexon Launcher -----------------------------------------------------

@@ -4,6 +4,35 @@
 #include "services/SafeNames.h"
 #include "services/UnpackedEntryList.h"
 
+#include <tuple>
+#include <utility>
+
+namespace {
+
+// What became of the game's own files, and what the user is told of it.
+std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionParam& removal)
+{
+    switch (RemoveUnpackedGame(removal.folder, removal.gameId, removal.keep)) {
+    case UnpackedRemoval::kRemoved:
+        return {RemovalResult::kAllGone, std::wstring()};
+    case UnpackedRemoval::kSomeStayed:
+        return {RemovalResult::kSomeStayed, DeleteFailedMessage(removal.folder)};
+    case UnpackedRemoval::kListUnreadable:
+        return {RemovalResult::kNothingRemoved,
+                L"游戏的文件清单【" + EntryListPath(removal.folder, removal.gameId) +
+                    L"】已损坏，无法确定哪些是游戏的文件，没有删除任何文件，请手动删除！"};
+    case UnpackedRemoval::kFolderIsLink:
+        return {RemovalResult::kNothingRemoved,
+                L"【" + removal.folder + L"】是指向别处的链接，没有删除任何文件，请手动删除！"};
+    case UnpackedRemoval::kUnknown:
+        break;
+    }
+    return {RemovalResult::kNothingRemoved,
+            L"无法确定【" + removal.folder + L"】里哪些是游戏的文件，没有删除任何文件，请手动删除！"};
+}
+
+}  // namespace
+
 std::wstring DeleteFailedMessage(const std::wstring& folder)
 {
     return L"【" + folder + L"】里面有部分文件删除失败，请手动删除！";
@@ -37,28 +66,18 @@ std::wstring RemovalRefusal(const std::wstring& folder)
     return HoldsProgramFolder(folder) ? named + L"是或包含Calverin的程序目录，无法删除！" : std::wstring();
 }
 
-std::wstring RemoveInstalledItem(const FolderDeletionParam& removal)
+RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
 {
-    const std::wstring refusal = RemovalRefusal(removal.folder);
-    if (!refusal.empty())
-        return refusal;
-    if (removal.mode == RemovalMode::kWholeFolder) {
-        bool failed = false;
-        DeleteFolderTree(removal.folder, removal.keep, failed);
-        return failed ? DeleteFailedMessage(removal.folder) : std::wstring();
+    RemovalEnd end{removal.removal, removal.folder, RemovalResult::kNothingRemoved, RemovalRefusal(removal.folder)};
+    if (!end.message.empty())
+        return end;
+    if (removal.mode == RemovalMode::kGameEntries) {
+        std::tie(end.result, end.message) = RemoveGameEntries(removal);
+        return end;
     }
-    switch (RemoveUnpackedGame(removal.folder, removal.gameId, removal.keep)) {
-    case UnpackedRemoval::kRemoved:
-        return std::wstring();
-    case UnpackedRemoval::kSomeStayed:
-        return DeleteFailedMessage(removal.folder);
-    case UnpackedRemoval::kListUnreadable:
-        return L"游戏的文件清单【" + EntryListPath(removal.folder, removal.gameId) +
-               L"】已损坏，无法确定哪些是游戏的文件，没有删除任何文件，请手动删除！";
-    case UnpackedRemoval::kFolderIsLink:
-        return L"【" + removal.folder + L"】是指向别处的链接，没有删除任何文件，请手动删除！";
-    case UnpackedRemoval::kUnknown:
-        break;
-    }
-    return L"无法确定【" + removal.folder + L"】里哪些是游戏的文件，没有删除任何文件，请手动删除！";
+    bool failed = false;
+    DeleteFolderTree(removal.folder, removal.keep, failed);
+    end.result = failed ? RemovalResult::kSomeStayed : RemovalResult::kAllGone;
+    end.message = failed ? DeleteFailedMessage(removal.folder) : std::wstring();
+    return end;
 }

@@ -29,7 +29,25 @@ struct FolderDeletionParam
     std::wstring keep;    // the downloaded package, which stays
     std::wstring folder;  // ending with "\"
     RemovalMode mode = RemovalMode::kWholeFolder;
-    uint32_t gameId = 0;  // whose entries go, with kGameEntries
+    uint32_t gameId = 0;   // whose entries go, with kGameEntries
+    uint32_t removal = 0;  // the window's own number of the removal, handed back at its end
+};
+
+// How much of the item a removal took.
+enum class RemovalResult
+{
+    kAllGone,         // everything that should go went
+    kSomeStayed,      // the item went, some of its files stayed behind
+    kNothingRemoved,  // refused or not known: the item is as installed as before
+};
+
+// The end of a removal, as its worker hands it back.
+struct RemovalEnd
+{
+    uint32_t removal = 0;  // as given in FolderDeletionParam
+    std::wstring folder;   // as given
+    RemovalResult result = RemovalResult::kAllGone;
+    std::wstring message;  // for the user; empty with kAllGone
 };
 
 // The message of OnDeleteFilesFailed naming the install folder.
@@ -47,30 +65,26 @@ bool HoldsProgramFolder(const std::wstring& folder);
 // touched (IsDeletableFolder, HoldsProgramFolder); empty when it may.
 std::wstring RemovalRefusal(const std::wstring& folder);
 
-// Removes what the parameter says; the message for the user when something
-// stayed that should have gone, empty when nothing did.
-std::wstring RemoveInstalledItem(const FolderDeletionParam& removal);
+// Removes what the parameter says; the message says what stayed that
+// should have gone, or why nothing went.
+RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal);
 
 // Parameter: heap FolderDeletionParam, freed here. Reports its end exactly
-// once, naming the folder as it was given (heap text): OnFolderDeleted
-// (folder, 0) when everything that should go went, OnDeleteFilesFailed
-// (folder, heap message) when something stayed, the whole folder included
-// when it is refused (RemovalRefusal). A worker stopped on the way reports
-// nothing.
+// once with a heap RemovalEnd naming the removal and the folder as they were
+// given: OnFolderDeleted (end, 0) when everything that should go went,
+// OnDeleteFilesFailed (end, 0) with its message when something stayed, the
+// whole folder included when it is refused (RemovalRefusal). A worker
+// stopped on the way reports nothing.
 template <auto& MainWnd>
 void DeleteFolderThread(void* param)
 {
     using Wnd = WindowOf<MainWnd>;
     const FolderDeletionParam removal = *std::unique_ptr<FolderDeletionParam>(static_cast<FolderDeletionParam*>(param));
-    std::wstring leftovers = RemoveInstalledItem(removal);
+    auto end = std::make_unique<RemovalEnd>(RemoveInstalledItem(removal));
     if (CWindowMultiThreadManager::IsStopRequested())
         return;
-    auto folder = std::make_unique<std::wstring>(removal.folder);
-    if (!leftovers.empty())
-        QueueCall(MainWnd, &Wnd::OnDeleteFilesFailed, std::move(folder),
-                  std::make_unique<std::wstring>(std::move(leftovers)));
-    else
-        QueueCall(MainWnd, &Wnd::OnFolderDeleted, std::move(folder), 0);
+    const bool allGone = end->result == RemovalResult::kAllGone;
+    QueueCall(MainWnd, allGone ? &Wnd::OnFolderDeleted : &Wnd::OnDeleteFilesFailed, std::move(end), 0);
 }
 
 // Closes the record's process handle once the process has ended and hands the

@@ -30,6 +30,8 @@ struct ReceivedCall
     std::vector<CategoryInfo> categories;   // category payloads, or the record a picture call names
     DWORD thread = 0;                       // the thread that ran the handler
     std::wstring itemId;                    // the item a download call names: its record's id or the id text
+                                            // (a removal's end: its folder)
+    uint32_t removal = 0;                   // the number a removal's end names
     TaskProgress progress;                  // a progress call's record as it read when the call ran
     const JiasuqiInfo* waitItem = nullptr;  // the row record of a ProcessWaitParam payload
     HANDLE waitProcess = nullptr;           // the handle it still held
@@ -133,6 +135,7 @@ private:
     void RecordText(const char* handler, UINT_PTR first, UINT_PTR text);
     void RecordListText(const char* handler, UINT_PTR text, UINT_PTR second);
     void RecordProcessWait(const char* handler, UINT_PTR record);
+    void RecordRemovalEnd(const char* handler, UINT_PTR end);
     template <class Record>
     void RecordItemCopy(const char* handler, UINT_PTR record, UINT_PTR message);
     void RecordRowRecord(const char* handler, UINT_PTR record, UINT_PTR message);

@@ -2,6 +2,8 @@
 // and the launcher installers.
 #include "RecordingWnd.h"
 
+#include "services/FolderWorkers.h"
+
 #include <memory>
 
 void CRecordingWnd::RecordProcessWait(const char* handler, UINT_PTR record)
@@ -12,22 +14,19 @@ void CRecordingWnd::RecordProcessWait(const char* handler, UINT_PTR record)
     call.waitProcess = wait->process;
 }
 
-void CRecordingWnd::OnDeleteFilesFailed(UINT_PTR first, UINT_PTR second)
+void CRecordingWnd::RecordRemovalEnd(const char* handler, UINT_PTR end)
 {
-    std::unique_ptr<std::wstring> folder(reinterpret_cast<std::wstring*>(first));
-    std::unique_ptr<std::wstring> message(reinterpret_cast<std::wstring*>(second));
-    ReceivedCall& call = Record("OnDeleteFilesFailed", first);
-    call.itemId = folder ? *folder : std::wstring();
-    call.hasText = message != nullptr;
-    if (message)
-        call.text = *message;
+    std::unique_ptr<RemovalEnd> ended(reinterpret_cast<RemovalEnd*>(end));
+    ReceivedCall& call = Record(handler, end);
+    call.itemId = ended->folder;
+    call.removal = ended->removal;
+    call.hasText = !ended->message.empty();
+    call.text = ended->message;
 }
 
-void CRecordingWnd::OnFolderDeleted(UINT_PTR first, UINT_PTR)
-{
-    std::unique_ptr<std::wstring> folder(reinterpret_cast<std::wstring*>(first));
-    Record("OnFolderDeleted", first).itemId = folder ? *folder : std::wstring();
-}
+void CRecordingWnd::OnDeleteFilesFailed(UINT_PTR first, UINT_PTR) { RecordRemovalEnd("OnDeleteFilesFailed", first); }
+
+void CRecordingWnd::OnFolderDeleted(UINT_PTR first, UINT_PTR) { RecordRemovalEnd("OnFolderDeleted", first); }
 
 void CRecordingWnd::OnJiasuqiUninstallerExited(UINT_PTR first, UINT_PTR)
 {

@@ -12,6 +12,9 @@
 #include "services/FileUtil.h"
 #include "services/ImageCache.h"
 #include "services/Md5A.h"
+#include "services/UnpackedEntryList.h"
+#include "services/Unzipper.h"
+#include "ZipWriter.h"
 
 #include <algorithm>
 #include <atomic>
@@ -220,6 +223,52 @@ TEST_F(MainWndTasks, AGameDownloadsResumesAfterACancelAndIsInstalled)
     EXPECT_EQ(ConfigValue(L"game_101", L"installed"), L"1");
     EXPECT_EQ(reopened.status, L"已安装");
     EXPECT_TRUE(reopened.viewShown);
+}
+
+// A removal never crosses a running task: while a game's task downloads
+// for the folder another installed game lies in, that game's removal is
+// refused with a box and takes nothing; once the task has ended both games'
+// files are there.
+TEST_F(MainWndTasks, ARemovalOfAFolderThatATaskWritesIsRefused)
+{
+    const std::wstring download = folder.File(L"下载") + L"\\";
+    const std::wstring shared = folder.File(L"游戏") + L"\\";
+    CreateDirectoryW(download.c_str(), nullptr);
+    CUnzipper unzipper;
+    ASSERT_EQ(unzipper.Unzip(folder.WriteFile(L"p102.zip", PackageOf({"test.exe", "common.dll"})), shared, nullptr,
+                             nullptr, nullptr),
+              CUnzipper::kSuccess);
+    ASSERT_TRUE(AddToEntryList(EntryListPath(shared, 102), unzipper.Unpacked()));
+    config.Set(L"game_102", L"path", shared);
+    config.Set(L"game_102", L"installed", L"1");
+    Propose(L"game_101", download, shared);
+    AddFault(Fault(kXinghaiPackage, "stall"));
+    const POINT removeAt = SkinControlCentre(L"viewpath.xml", L"unstall_btn");
+
+    std::wstring title, text;
+    RowFace refused;
+    Play({{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+          {[this] { return PageShown(2) && Status(L"game_list", 1) == L"已安装"; },
+           [this] { ClickRowButton(L"game_list", 0, RowChild::kDownload); }},
+          ConfirmFolders(),
+          {[this] { return Face(L"game_list", 0).cancelShown; },
+           [this] { ClickRowButton(L"game_list", 1, RowChild::kView); }},
+          {ShownAWhile(L"CViewPathWnd"), [removeAt] { PostClick(VisibleWindow(L"CViewPathWnd"), removeAt); }},
+          AnswerBox(&title, &text, okAlone),
+          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
+           [&] {
+               refused = Face(L"game_list", 1);
+               ClearFaults();
+           }},
+          {[this] { return Status(L"game_list", 0) == L"已安装"; }, [] {}}});
+
+    EXPECT_EQ(title, L"星海征途 测试客户端");
+    EXPECT_EQ(text, L"【" + shared + L"】正在安装，请等待安装完成后再试！");
+    EXPECT_EQ(refused.status, L"已安装");
+    EXPECT_EQ(ConfigValue(L"game_102", L"installed"), L"1");
+    for (const wchar_t* file : {L"test.exe", L"common.dll", L"XingHai\\XingHai.exe"})
+        EXPECT_TRUE(FileExists(shared + file)) << Utf8(file);
+    EXPECT_TRUE(FileExists(EntryListPath(shared, 102)));
 }
 
 // A download cancelled in one folder and started again in another begins

@@ -311,7 +311,7 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
 // folders it made, and everything else stays as it was, also in a folder
 // that the game's package shares. Without the game's list an older
 // client's install is known by its package; with neither nothing is
-// deleted and a box says so.
+// deleted, a box says so and the game stays installed.
 TEST_F(MainWndUninstallTest, AGameInAFolderItSharesTakesOnlyItsOwnFiles)
 {
     ConfigSections config;
@@ -370,7 +370,7 @@ TEST_F(MainWndUninstallTest, AGameInAFolderItSharesTakesOnlyItsOwnFiles)
          {[this] { return Status(L"game_list", 1) == L"已卸载"; }, [&] { ClickView(L"game_list", 2); }},
          Answer(L"CViewPathWnd", removeAt),
          ReadBox(boxTitle, boxText),
-         {[this] { return VisibleWindow(L"CMsgBoxWnd") == nullptr && Status(L"game_list", 2) == L"已卸载"; }, [] {}}});
+         {[this] { return VisibleWindow(L"CMsgBoxWnd") == nullptr && Status(L"game_list", 2) == L"已安装"; }, [] {}}});
 
     for (const std::wstring& root : {games, older, unknown}) {
         SCOPED_TRACE(WideToUtf8(root));
@@ -389,8 +389,10 @@ TEST_F(MainWndUninstallTest, AGameInAFolderItSharesTakesOnlyItsOwnFiles)
     EXPECT_EQ(FilesIn(unknown), unknownLeft);
     EXPECT_EQ(boxTitle, L"龙纹三零八");
     EXPECT_EQ(boxText, L"无法确定【" + unknown + L"】里哪些是游戏的文件，没有删除任何文件，请手动删除！");
-    for (const wchar_t* section : {L"game_306", L"game_307", L"game_308"})
+    for (const wchar_t* section : {L"game_306", L"game_307"})
         EXPECT_EQ(InstalledFlag(section), 0) << WideToUtf8(section);
+    // Nothing of it went: it stays installed.
+    EXPECT_EQ(InstalledFlag(L"game_308"), 1);
     EXPECT_EQ(CTrayIcon::TakeBalloonsShown(), (std::vector<CTrayIcon::Balloon>{{L"卸载成功！", L"龙纹三零六", 8000},
                                                                                {L"卸载成功！", L"龙纹三零七", 8000}}));
 }
@@ -895,6 +897,232 @@ TEST_F(MainWndUninstallTest, ARemovalThatStillRunsHoldsItsGameAndItsFolder)
     EXPECT_EQ(ended.status, L"已卸载");
     EXPECT_TRUE(ended.downloadShown);
     EXPECT_FALSE(fs::exists(removed + L"game.exe"));
+}
+
+// A removal that takes nothing of the game (its list damaged, its folder a
+// link to elsewhere) leaves it as installed as it was: its flag, its desktop
+// shortcut and a row that offers the removal again, with a box saying why.
+TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
+{
+    ConfigSections config;
+    const std::wstring damaged = folder.File(L"g321\\");
+    InstallGame(folder.WriteFile(L"p321.zip", PackageOf({"game.exe"})), damaged, 321);
+    ASSERT_EQ(WriteStringToFile("{\"files\":[\"ga", EntryListPath(damaged, 321)), 1);
+    const std::wstring real = folder.File(L"real322\\");
+    InstallGame(folder.WriteFile(L"p322.zip", PackageOf({"game.exe"})), real, 322);
+    ASSERT_TRUE(folder.LinkOnHost(L"g322", HostPathOf(folder.File(L"real322"))));
+    const std::wstring linked = folder.File(L"g322\\");
+    const struct
+    {
+        const wchar_t* id;
+        const wchar_t* name;
+        std::wstring install;
+        std::wstring text;
+    } games[] = {
+        {L"321", L"清单损坏", damaged,
+         L"游戏的文件清单【" + EntryListPath(damaged, 321) +
+             L"】已损坏，无法确定哪些是游戏的文件，没有删除任何文件，请手动删除！"},
+        {L"322", L"链接目录", linked, L"【" + linked + L"】是指向别处的链接，没有删除任何文件，请手动删除！"},
+    };
+    std::string list = "[";
+    std::vector<std::wstring> shortcuts;
+    for (const auto& game : games) {
+        const std::wstring section = std::wstring(L"game_") + game.id;
+        config.Set(section, L"path", game.install);
+        config.Set(section, L"installed", L"1");
+        shortcuts.push_back(ShellFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\" + ShortcutFileName(game.name, game.id));
+        ASSERT_TRUE(WriteShellLinkFile(shortcuts.back(), game.install + L"game.exe"));
+        list += (list.size() > 1 ? "," : "") + GameEntry(game.id, game.name);
+    }
+    list += "]";
+
+    std::vector<std::wstring> titles(std::size(games)), texts(std::size(games));
+    std::vector<RowFace> faces(std::size(games));
+    std::vector<bool> shortcutsLeft(std::size(games));
+    std::vector<Step> steps = {{[] { return true; }, [&] { QueueGames(list); }},
+                               {[this] { return RowCount(L"game_list") == 2 && IconsIn(L"game_list"); }, [] {}}};
+    for (size_t i = 0; i < std::size(games); ++i) {
+        const int index = static_cast<int>(i);
+        steps.push_back({[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
+                         [this, index] { ClickView(L"game_list", index); }});
+        steps.push_back(Answer(L"CViewPathWnd", removeAt));
+        steps.push_back(ReadBox(titles[i], texts[i]));
+        steps.push_back({[this, index] {
+                             return VisibleWindow(L"CMsgBoxWnd") == nullptr &&
+                                    Status(L"game_list", index) != L"等待卸载";
+                         },
+                         [&, i, index] {
+                             faces[i] = FaceOf(Row(L"game_list", index));
+                             shortcutsLeft[i] = FileExists(shortcuts[i]);
+                         }});
+    }
+    Play(std::move(steps));
+    for (const std::wstring& shortcut : shortcuts)
+        DeleteFileW(shortcut.c_str());
+
+    for (size_t i = 0; i < std::size(games); ++i) {
+        SCOPED_TRACE(WideToUtf8(games[i].id));
+        EXPECT_EQ(titles[i], games[i].name);
+        EXPECT_EQ(texts[i], games[i].text);
+        EXPECT_EQ(faces[i].status, L"已安装");
+        EXPECT_TRUE(faces[i].viewShown) << "the removal cannot be tried again from the row";
+        EXPECT_FALSE(faces[i].downloadShown);
+        EXPECT_TRUE(shortcutsLeft[i]);
+        EXPECT_EQ(InstalledFlag(std::wstring(L"game_") + games[i].id), 1);
+    }
+    EXPECT_TRUE(FileExists(damaged + L"game.exe"));
+    EXPECT_TRUE(FileExists(real + L"game.exe"));
+}
+
+// Two games in one folder: while the first one's removal still runs, the
+// second one's is refused with a box, and it stays installed with the list
+// that names its files; the first removal's end finishes the first row only.
+TEST_F(MainWndUninstallTest, ASecondRemovalInAFolderBeingRemovedIsRefused)
+{
+    ConfigSections config;
+    const std::wstring shared = folder.File(L"Shared\\");
+    InstallGame(folder.WriteFile(L"p331.zip", PackageOf({"one.exe", "common.dll"})), shared, 331);
+    InstallGame(folder.WriteFile(L"p332.zip", PackageOf({"two.exe", "common.dll"})), shared, 332);
+    for (const wchar_t* section : {L"game_331", L"game_332"}) {
+        config.Set(section, L"path", shared);
+        config.Set(section, L"installed", L"1");
+    }
+    const std::string list = "[" + GameEntry(L"331", L"同目录一") + "," + GameEntry(L"332", L"同目录二") + "]";
+    std::unique_ptr<QueuedCallsHold> hold;
+    std::wstring boxTitle, boxText;
+    RowFace secondRefused, firstEnded, secondEnded;
+    Play(
+        {{[] { return true; }, [&] { QueueGames(list); }},
+         {[this] { return RowCount(L"game_list") == 2 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt,
+                [&](HWND) { hold = std::make_unique<QueuedCallsHold>(mainWnd.GetWindowHandle()); }),
+         {[this] { return Status(L"game_list", 0) == L"等待卸载"; }, [&] { ClickView(L"game_list", 1); }},
+         Answer(L"CViewPathWnd", removeAt),
+         ReadBox(boxTitle, boxText),
+         After(300,
+               [&] {
+                   secondRefused = FaceOf(Row(L"game_list", 1));
+                   hold->Release();
+               }),
+         {[this] { return Status(L"game_list", 0) == L"已卸载"; },
+          [&] {
+              firstEnded = FaceOf(Row(L"game_list", 0));
+              secondEnded = FaceOf(Row(L"game_list", 1));
+          }}});
+    hold.reset();
+
+    EXPECT_EQ(boxTitle, L"同目录二");
+    EXPECT_EQ(boxText, L"【" + shared + L"】正在卸载，请等待卸载完成后再试！");
+    EXPECT_EQ(secondRefused.status, L"已安装");
+    EXPECT_TRUE(secondRefused.viewShown);
+    EXPECT_EQ(firstEnded.status, L"已卸载");
+    EXPECT_EQ(secondEnded.status, L"已安装");
+    EXPECT_EQ(InstalledFlag(L"game_331"), 0);
+    EXPECT_EQ(InstalledFlag(L"game_332"), 1);
+    EXPECT_FALSE(FileExists(shared + L"one.exe"));
+    EXPECT_TRUE(FileExists(shared + L"two.exe"));
+    // The second game's list still names what it put there.
+    EXPECT_TRUE(FileExists(EntryListPath(shared, 332)));
+}
+
+// Runs the action once from the thread's next turn of whatever loop runs:
+// an action that opens a box must not run inside a step, whose next step,
+// the one that answers the box, waits for the step's end.
+void RunOnTheNextTurn(std::function<void()> action)
+{
+    static std::function<void()> pending;
+    pending = std::move(action);
+    struct Timer
+    {
+        static void CALLBACK Fire(HWND, UINT, UINT_PTR id, DWORD)
+        {
+            KillTimer(nullptr, id);
+            const std::function<void()> run = std::move(pending);
+            run();
+        }
+    };
+    SetTimer(nullptr, 0, 10, &Timer::Fire);
+}
+
+// The Nexon launcher's end starts no game 12 into a removal that still
+// runs: neither during the game's own removal nor when its folders lie in
+// another game's folder being removed, which a box names.
+TEST_F(MainWndUninstallTest, ALauncherStartsNoGameIntoARemovalThatStillRuns)
+{
+    ConfigSections config;
+    const std::wstring launcher = folder.File(L"Nexon");
+    CreateDirectoryW(launcher.c_str(), nullptr);
+    folder.WriteFile(L"Nexon\\nexon_launcher.exe", "MZ");
+    const std::string directory = WideToUtf8(launcher);
+    ASSERT_TRUE(WriteRegValue(HKEY_CURRENT_USER, "SOFTWARE\\Nexon Launcher", "Install Directory", REG_SZ, directory,
+                              static_cast<DWORD>(directory.size())));
+    // A start that got through fails at once and asks nothing.
+    Json::Value user;
+    user["mobile"] = "13800138000";
+    user["is_overseas"] = "";
+    RefService::PutUser(user);
+    config.Set(L"game_13", L"path", folder.File(L"d13\\"));
+    config.Set(L"game_13", L"install_path", folder.File(L"i13\\"));
+    // Game 12 installed, removed first.
+    const std::wstring own = folder.File(L"HIT2\\");
+    InstallGame(folder.WriteFile(L"p12.zip", PackageOf({"hit2.exe"})), own, 12);
+    config.Set(L"game_12", L"path", own);
+    config.Set(L"game_12", L"installed", L"1");
+    // Then game 341, whose folder holds the one game 12 would install into.
+    const std::wstring games = folder.File(L"Games\\");
+    InstallGame(folder.WriteFile(L"p341.zip", PackageOf({"other.exe"})), games, 341);
+    config.Set(L"game_341", L"path", games);
+    config.Set(L"game_341", L"installed", L"1");
+    const std::wstring inside = games + L"HIT2\\";
+
+    const std::string list = "[" + GameEntry(L"12", L"HIT2") + "," + GameEntry(L"13", L"Nexon Launcher") + "," +
+                             GameEntry(L"341", L"大目录") + "]";
+    auto launcherDone = [this] {
+        const auto* record = reinterpret_cast<const GameInfo*>(mainWnd.FindItemRow(RowKind::kGame, L"13")->GetTag());
+        mainWnd.OnNexonLauncherDone(reinterpret_cast<UINT_PTR>(new GameInfo(*record)), mainWnd.SessionNumber());
+    };
+    std::unique_ptr<QueuedCallsHold> hold;
+    RowFace duringOwnRemoval, duringOtherRemoval;
+    std::wstring boxTitle, boxText;
+    Play(
+        {{[] { return true; }, [&] { QueueGames(list); }},
+         {[this] { return RowCount(L"game_list") == 3 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt,
+                [&](HWND) { hold = std::make_unique<QueuedCallsHold>(mainWnd.GetWindowHandle()); }),
+         {[this] { return Status(L"game_list", 0) == L"等待卸载"; },
+          [&] {
+              launcherDone();
+              duringOwnRemoval = FaceOf(Row(L"game_list", 0));
+              hold->Release();
+          }},
+         {[this] { return Status(L"game_list", 0) == L"已卸载"; },
+          [&] {
+              hold.reset();
+              fs::create_directories(inside);
+              folder.WriteFile(L"Games\\HIT2\\readme.txt", "not empty");
+              config.Set(L"game_12", L"path", inside);
+              config.Set(L"game_12", L"install_path", inside);
+              ClickView(L"game_list", 2);
+          }},
+         Answer(L"CViewPathWnd", removeAt,
+                [&](HWND) { hold = std::make_unique<QueuedCallsHold>(mainWnd.GetWindowHandle()); }),
+         {[this] { return Status(L"game_list", 2) == L"等待卸载"; }, [&] { RunOnTheNextTurn(launcherDone); }},
+         ReadBox(boxTitle, boxText),
+         {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
+          [&] {
+              duringOtherRemoval = FaceOf(Row(L"game_list", 0));
+              hold->Release();
+          }},
+         {[this] { return Status(L"game_list", 2) == L"已卸载"; }, [] {}}});
+    hold.reset();
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\Nexon Launcher");
+
+    EXPECT_EQ(duringOwnRemoval.status, L"等待卸载") << "game 12 started during its own removal";
+    EXPECT_EQ(boxTitle, L"无法下载到此目录");
+    EXPECT_EQ(boxText, L"【" + games + L"】正在卸载，请等待卸载完成后再试！");
+    EXPECT_NE(duringOtherRemoval.status, L"等待开始");
+    EXPECT_NE(duringOtherRemoval.background, kBusyRowColour);
+    EXPECT_EQ(FilesIn(inside), std::vector<std::string>{"readme.txt"});
 }
 
 }  // namespace

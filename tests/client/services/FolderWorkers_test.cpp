@@ -70,19 +70,22 @@ protected:
     }
 
     // The calls of one deletion, its report of a clean end left out: every
-    // deletion reports its end exactly once, naming the folder as given.
+    // deletion reports its end exactly once, naming the folder as given and
+    // the removal by the window's own number for it.
     CallLog RunDeletion(const std::wstring& keep, const std::wstring& folder)
     {
         return RunDeletion(FolderDeletionParam{keep, folder});
     }
-    CallLog RunDeletion(const FolderDeletionParam& removal)
+    CallLog RunDeletion(FolderDeletionParam removal)
     {
         m_calls.clear();
+        removal.removal = ++m_removals;
         CallLog calls = RunToEnd(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(removal));
         EXPECT_EQ(calls.size(), 1u) << "one report of the end";
         if (calls.empty())
             return calls;
         EXPECT_EQ(calls[0].itemId, removal.folder);
+        EXPECT_EQ(calls[0].removal, removal.removal);
         if (calls.size() == 1 && calls[0].handler == "OnFolderDeleted")
             calls.clear();
         return calls;
@@ -91,6 +94,7 @@ protected:
     CallLog m_calls;
     CRecordingWnd m_main{&m_calls};
     ScratchFolder m_scratch;
+    uint32_t m_removals = 0;
 };
 
 TEST_F(FolderWorkersTest, DeletesTheTreeButKeepsThePackageFile)
