@@ -73,7 +73,7 @@ template <class Record>
 RecordListPtr<Record> ParseList(const std::string& listText, Record (*read)(const Json::Value&))
 {
     Json::Value root;
-    if (!ParseJsonText(listText, root))
+    if (ParseJsonList(listText, root) != ListText::kRead)
         return nullptr;
     RecordListPtr<Record> list(new std::deque<Record*>);
     if (!root.isArray())

@@ -25,7 +25,8 @@ struct RecordListDelete
 template <class Record>
 using RecordListPtr = std::unique_ptr<std::deque<Record*>, RecordListDelete<Record>>;
 
-// Null when the text is not JSON; a root that is no array gives no records.
+// Null when the text is not JSON or the list is longer than kLongestList; a
+// root that is no array gives no records.
 RecordListPtr<GameInfo> ParseGameList(const std::string& listText);
 RecordListPtr<PluginInfo> ParsePluginList(const std::string& listText);
 RecordListPtr<JiasuqiInfo> ParseJiasuqiList(const std::string& listText);

@@ -30,6 +30,7 @@
 #include "dialogs/SetPathWnd.h"
 #include "dialogs/WaitWnd.h"
 #include "mainwindow/ImageBatchList.h"
+#include "mainwindow/RecordRows.h"
 #include "mainwindow/TrayIcon.h"
 #include "mainwindow/UserSession.h"
 
@@ -347,6 +348,7 @@ private:
     // Replaces the list's rows; a row whose own click is still running goes
     // only once that click has returned.
     void ClearRows(LPCWSTR listName);
+    CRecordRows& RecordRowsOf(LPCWSTR listName);
     void AddRow(LPCWSTR listName, RowKind kind, const ItemRowFace& face, const TaskItem& item);
     void ApplyFilter(LPCWSTR listName, LPCWSTR serverBox, LPCWSTR versionBox);
     void CancelRowTask(CalUI::CControlUI* sender, RowKind kind);
@@ -478,6 +480,10 @@ private:
 
     CImageBatchList<OwnedListRef<CategoryInfo>> m_tileBatches;
     CImageBatchList<OwnedListRef<CategoryInfo>> m_myGameBatches;
+    CRecordRows m_tiles;
+    // The narrow panel's icons and the wide panel's entries.
+    CRecordRows m_myGameIcons;
+    CRecordRows m_myGameEntries;
     // Categories added from the tile page, which belong to no batch.
     std::vector<std::unique_ptr<CategoryInfo>> m_addedMyGames;
     // Game page pictures waiting for the unfinished batch of their record.
@@ -497,6 +503,9 @@ private:
     CImageBatchList<KeyedListRef<GameInfo>> m_gameIcons;
     CImageBatchList<KeyedListRef<PluginInfo>> m_pluginIcons;
     CImageBatchList<OwnedListRef<JiasuqiInfo>> m_jiasuqiIcons;
+    CRecordRows m_gameRows;
+    CRecordRows m_pluginRows;
+    CRecordRows m_jiasuqiRows;
     // The last look of each running task, by item, with the task's thread.
     struct TaskLook
     {

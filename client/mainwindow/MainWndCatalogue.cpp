@@ -60,6 +60,7 @@ void CMainWnd::OnCategoryListReply(UINT_PTR categories, UINT_PTR)
     // The old tiles go before their batch: the release lets go only of the
     // pictures that nothing shows, and tiles still standing show theirs, which
     // then stayed in the window's table for good.
+    m_tiles.ForgetAll();
     tiles->RemoveAll();
     m_tileBatches.ReleaseFinished();
     if (list->empty())
@@ -84,6 +85,7 @@ void CMainWnd::AddCategoryTile(CContainerUI* tiles, CategoryInfo* category)
     auto* tile = new CContainerUI;
     tile->SetTag(reinterpret_cast<UINT_PTR>(category));
     tiles->Add(tile);
+    m_tiles.Note(tile);
     AddFloatChild<CControlUI>(tile, L"0,0,139,199");
     auto* name = AddFloatChild<CLabelUI>(tile, L"0,209,139,229");
     name->SetTextColor(kTileNameColour);
@@ -102,15 +104,8 @@ void CMainWnd::OnAllGamesTileImageReady(UINT_PTR holder, UINT_PTR index)
     if (!m_tileBatches.Contains(list) || index >= list->size())
         return;
     const CategoryInfo* category = (*list)[index];
-    if (auto* tiles = static_cast<CContainerUI*>(m_manager.FindControl(kTileLayout))) {
-        for (int i = 0; i < tiles->GetCount(); ++i) {
-            auto* tile = static_cast<CContainerUI*>(tiles->GetItemAt(i));
-            if (tile->GetTag() == reinterpret_cast<UINT_PTR>(category)) {
-                tile->GetItemAt(0)->SetBkImage(category->local_big_icon.c_str());
-                break;
-            }
-        }
-    }
+    if (auto* tile = static_cast<CContainerUI*>(m_tiles.Find(category)))
+        tile->GetItemAt(0)->SetBkImage(category->local_big_icon.c_str());
     if (m_tileBatches.FinishIfLast(list, index))
         EnableSearch();
 }

@@ -78,6 +78,8 @@ void CMainWnd::OnMyGamesReply(UINT_PTR listText, UINT_PTR)
 
 void CMainWnd::ClearMyGames()
 {
+    m_myGameIcons.ForgetAll();
+    m_myGameEntries.ForgetAll();
     // The add entries are always last.
     for (LPCWSTR name : {kNarrowList, kWideList}) {
         if (auto* list = static_cast<CContainerUI*>(m_manager.FindControl(name))) {
@@ -93,6 +95,8 @@ void CMainWnd::RebuildMyGames(CategoryList* categories)
     std::unique_ptr<CategoryList> list(categories);
     auto* narrow = static_cast<CContainerUI*>(m_manager.FindControl(kNarrowList));
     auto* wide = static_cast<CContainerUI*>(m_manager.FindControl(kWideList));
+    m_myGameIcons.ForgetAll();
+    m_myGameEntries.ForgetAll();
     narrow->RemoveAll();
     wide->RemoveAll();
     // An added category lives as long as its entries: the new list shows
@@ -138,6 +142,8 @@ void CMainWnd::InsertMyGameEntries(CategoryInfo* category, int index)
         narrow->AddAt(icon, index);
         wide->AddAt(entry, index);
     }
+    m_myGameIcons.Note(icon);
+    m_myGameEntries.Note(entry);
 }
 
 void CMainWnd::AddMyGameAddEntries()
@@ -159,23 +165,12 @@ void CMainWnd::AddMyGameAddEntries()
 // The first entry of each list that carries the category shows its icon.
 void CMainWnd::SetMyGameIcons(CategoryInfo* category)
 {
-    const auto tag = reinterpret_cast<UINT_PTR>(category);
-    auto* narrow = static_cast<CContainerUI*>(m_manager.FindControl(kNarrowList));
-    for (int i = 0; narrow != nullptr && i < narrow->GetCount(); ++i) {
-        if (narrow->GetItemAt(i)->GetTag() == tag) {
-            static_cast<CButtonUI*>(narrow->GetItemAt(i))->SetNormalImage(category->local_icon.c_str());
-            break;
-        }
-    }
-    auto* wide = static_cast<CContainerUI*>(m_manager.FindControl(kWideList));
-    for (int i = 0; wide != nullptr && i < wide->GetCount(); ++i) {
-        if (wide->GetItemAt(i)->GetTag() == tag) {
-            auto* entry = static_cast<COptionUI*>(wide->GetItemAt(i));
-            entry->SetAttribute(L"foreimage", ForeImageOf(category->local_icon).c_str());
-            entry->SetHotImage(kEntryHotImage);
-            entry->SetSelectedImage(kEntryHotImage);
-            break;
-        }
+    if (auto* icon = static_cast<CButtonUI*>(m_myGameIcons.Find(category)))
+        icon->SetNormalImage(category->local_icon.c_str());
+    if (auto* entry = static_cast<COptionUI*>(m_myGameEntries.Find(category))) {
+        entry->SetAttribute(L"foreimage", ForeImageOf(category->local_icon).c_str());
+        entry->SetHotImage(kEntryHotImage);
+        entry->SetSelectedImage(kEntryHotImage);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "mainwindow/MainWnd.h"
 
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <utility>
@@ -180,6 +181,7 @@ void CMainWnd::OnJiasuqiListReply(UINT_PTR listText, UINT_PTR firstSignIn)
 
 void CMainWnd::ClearRows(LPCWSTR listName)
 {
+    RecordRowsOf(listName).ForgetAll();
     CContainerUI* list = AsContainer(m_manager.FindControl(listName));
     if (list == nullptr)
         return;
@@ -192,6 +194,15 @@ void CMainWnd::ClearRows(LPCWSTR listName)
         if (list->RemoveAt(i, true))
             m_retiredRows.emplace_back(row);
     }
+}
+
+CRecordRows& CMainWnd::RecordRowsOf(LPCWSTR listName)
+{
+    if (std::wcscmp(listName, kPluginList) == 0)
+        return m_pluginRows;
+    if (std::wcscmp(listName, kJiasuqiList) == 0)
+        return m_jiasuqiRows;
+    return m_gameRows;
 }
 
 void CMainWnd::FreeRetiredRows(UINT_PTR, UINT_PTR)
@@ -210,6 +221,7 @@ void CMainWnd::AddRow(LPCWSTR listName, RowKind kind, const ItemRowFace& face, c
         row->Delete();
         return;
     }
+    RecordRowsOf(listName).Note(row);
     if (m_endingTasks.count(item) != 0) {
         if (CControlUI* download = RowChildOf(row, RowChild::kDownload))
             download->SetEnabled(false);
@@ -279,18 +291,7 @@ CControlUI* CMainWnd::FindItemRow(RowKind kind, const std::wstring& id)
     return nullptr;
 }
 
-CControlUI* CMainWnd::FindJiasuqiRow(const JiasuqiInfo* record)
-{
-    CContainerUI* list = AsContainer(m_manager.FindControl(kJiasuqiList));
-    if (list == nullptr)
-        return nullptr;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        CControlUI* row = list->GetItemAt(i);
-        if (row->GetTag() == reinterpret_cast<UINT_PTR>(record))
-            return row;
-    }
-    return nullptr;
-}
+CControlUI* CMainWnd::FindJiasuqiRow(const JiasuqiInfo* record) { return m_jiasuqiRows.Find(record); }
 
 CControlUI* CMainWnd::FindTaskRow(const TaskItem& item, const JiasuqiInfo* record)
 {

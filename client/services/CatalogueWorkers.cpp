@@ -4,6 +4,8 @@
 #include "services/TextConvert.h"
 #include "services/WriteLogFile.h"
 
+#include <stdexcept>
+
 void CategoryListDelete::operator()(CategoryList* list) const
 {
     for (CategoryInfo* record : *list)
@@ -67,8 +69,14 @@ CatalogueOutcome Answered(const ServiceAnswer& answer, const wchar_t* failureTex
 CategoryListPtr ParseCategoryList(const std::string& listText)
 {
     Json::Value root;
-    if (!ParseJsonText(listText, root))
+    switch (ParseJsonList(listText, root)) {
+    case ListText::kNotJson:
         return nullptr;
+    case ListText::kTooLong:
+        throw std::runtime_error("a category list longer than the client reads");
+    case ListText::kRead:
+        break;
+    }
     CategoryListPtr list(new CategoryList);
     if (!root.isArray() && !root.isObject())
         return list;

@@ -32,7 +32,7 @@ typedef std::unique_ptr<CategoryList, CategoryListDelete> CategoryListPtr;
 // The records of a category list text in list order (the values of an object
 // in the byte order of their keys; any other root gives an empty list). Null
 // when the text is not JSON. Throws std::runtime_error for an element that is
-// neither an object nor null.
+// neither an object nor null, and for a list longer than kLongestList.
 CategoryListPtr ParseCategoryList(const std::string& listText);
 
 // What a catalogue request came to.

@@ -144,6 +144,17 @@ bool ParseJsonText(const std::string& text, Json::Value& value)
     }
 }
 
+ListText ParseJsonList(const std::string& text, Json::Value& value)
+{
+    if (!ParseJsonText(text, value))
+        return ListText::kNotJson;
+    if ((value.isArray() || value.isObject()) && value.size() > kLongestList) {
+        value = Json::Value();
+        return ListText::kTooLong;
+    }
+    return ListText::kRead;
+}
+
 ServiceAnswer CallService(const char* path, const RequestParams& params, RetryLog retryLog, ResultData resultData)
 {
     ServiceAnswer answer;

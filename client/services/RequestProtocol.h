@@ -77,6 +77,22 @@ int JsonMemberInt(const Json::Value& object, const char* key);
 // False when the text is not JSON, or nests deeper than the reader goes.
 bool ParseJsonText(const std::string& text, Json::Value& value);
 
+// The most entries a list reply may hold: far above any real catalogue, and
+// few enough that the window builds a row for each and finds each row's
+// picture without making the user wait. A reply is capped in bytes only, and
+// an entry can be as short as "{}".
+inline constexpr size_t kLongestList = 5000;
+
+enum class ListText
+{
+    kRead,
+    kNotJson,  // as ParseJsonText refuses it
+    kTooLong,  // a root array or object of more than kLongestList entries
+};
+
+// Every list reply is read through here.
+ListText ParseJsonList(const std::string& text, Json::Value& value);
+
 // One exchange read as far as its envelope.
 struct ServiceAnswer
 {

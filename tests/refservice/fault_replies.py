@@ -52,6 +52,9 @@ def replacing_reply(fault: Fault, data_key: bytes) -> Response:
         return json_response(200, NESTED_ARRAYS.encode())
     if kind == "nested_result":
         return _success_with_data(xxtea.make_data_text(NESTED_ARRAYS.encode(), data_key), result=NESTED_ARRAYS)
+    if kind == "long_list_result":
+        text = long_list(fault.entries, fault.entry)
+        return _success_with_data(xxtea.make_data_text(text.encode("utf-8"), data_key), result=text)
     if kind == "redirect":
         return Response(fault.status_or(302), b"", [("Location", fault.location)])
     if kind == "large":
@@ -62,6 +65,14 @@ def replacing_reply(fault: Fault, data_key: bytes) -> Response:
         reply.reset = True
         return reply
     raise ValueError("fault kind %s does not replace the answer" % kind)
+
+
+def long_list(entries: int, entry: str) -> str:
+    """A JSON array of that many entries, each the entry text with every "{n}" made its index.
+
+    The text is made whole: the data's cipher works on the whole block.
+    """
+    return "[" + ",".join(entry.replace("{n}", str(n)) for n in range(max(entries, 0))) + "]"
 
 
 def shaped_reply(fault: Fault, reply: Response) -> Response:

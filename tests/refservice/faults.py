@@ -35,6 +35,7 @@ KINDS = {
     "large": False,             # status 200 and a made-up picture of the given bytes
     "nested": False,            # status 200, a body of arrays nested NESTING_DEPTH deep
     "nested_result": False,     # code 10001 with arrays nested NESTING_DEPTH deep in "data"
+    "long_list_result": False,  # code 10001 with a list of the given number of entries in "data"
     "range_416": True,          # a range answered 416, as if it lay beyond the file
     "range_416_bare": True,     # the same 416 without a Content-Range
     "range_short_200": True,    # a range answered 200 with a body as long as the skipped part
@@ -63,6 +64,8 @@ class Fault:
     location: str = ""
     bytes: int = 0
     rate: int = 1024
+    entries: int = 0
+    entry: str = "{}"
 
     def carries_out_request(self) -> bool:
         if self.kind == "status":
@@ -76,7 +79,7 @@ class Fault:
         return self.path in paths and self.listener in (listener, "both")
 
 
-NUMBER_FIELDS = ("count", "status", "code", "seconds", "bytes", "rate")
+NUMBER_FIELDS = ("count", "status", "code", "seconds", "bytes", "rate", "entries")
 
 
 def _check_numbers(fault: Fault):

@@ -8,6 +8,7 @@
 #include "MainWndRowsFixture.h"
 #include "MsgBoxProbe.h"
 #include "RefService.h"
+#include "services/RequestProtocol.h"
 
 namespace {
 
@@ -156,13 +157,49 @@ TEST_F(MainWndRowsTest, GameListRepliesReplaceDropOrKeepTheRows)
     EXPECT_EQ(pluginRequests, 2u);
 }
 
-// A plug-in or accelerator list that does not read is a box, after which the
-// client ends on its own: the window's loop returns with nobody closing it.
+// A list of more entries than the client reads, each as short as an entry
+// can be.
+std::string ListLongerThanTheClientReads()
+{
+    std::string text = "[";
+    for (size_t i = 0; i < kLongestList; ++i)
+        text += "{},";
+    return text + "{}]";
+}
+
+// A game list longer than the client reads is as unreadable as one that is
+// no JSON: its box, and the rows stay as they were.
+TEST_F(MainWndRowsTest, AGameListLongerThanTheClientReadsIsABoxAndKeepsTheRows)
+{
+    std::wstring text;
+    int rowsAfterLongReply = -1;
+    Play({{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"9721", L"甲") + "]"); }},
+          {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); },
+           [&] { QueueGames(ListLongerThanTheClientReads()); }},
+          {[] {
+               HWND box = VisibleWindow(L"CMsgBoxWnd");
+               return box != nullptr && !MsgBoxText(box, L"msgbox_text").empty();
+           },
+           [&] {
+               HWND box = VisibleWindow(L"CMsgBoxWnd");
+               text = MsgBoxText(box, L"msgbox_text");
+               rowsAfterLongReply = RowCount(L"game_list");
+               PostClick(box, okAlone);
+           }},
+          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [] {}}});
+    EXPECT_EQ(text, L"游戏列表解析异常！");
+    EXPECT_EQ(rowsAfterLongReply, 1);
+}
+
+// A plug-in or accelerator list that does not read, or holds more entries
+// than the client reads, is a box, after which the client ends on its own:
+// the window's loop returns with nobody closing it.
 struct UnreadableListCase
 {
     const char* name;
     bool plugins;
     const wchar_t* text;
+    bool tooLong = false;
 };
 
 class MainWndUnreadableList : public MainWndRowsTest, public testing::WithParamInterface<UnreadableListCase>
@@ -176,10 +213,11 @@ TEST_P(MainWndUnreadableList, ShowsItsBoxAndEndsTheClient)
     auto close = [this] { mainWnd.Close(0); };
     RunFromTheLoopWhen([this] { return RowCount(L"jiasuqi_list") == 3 && IconsIn(L"jiasuqi_list"); },
                        [&] {
+                           const std::string reply = c.tooLong ? ListLongerThanTheClientReads() : "{not json";
                            if (c.plugins)
-                               QueuePlugins("{not json");
+                               QueuePlugins(reply);
                            else
-                               QueueJiasuqis("{not json");
+                               QueueJiasuqis(reply);
                            RunFromTheLoopWhen(
                                [] {
                                    HWND box = VisibleWindow(L"CMsgBoxWnd");
@@ -209,6 +247,8 @@ TEST_P(MainWndUnreadableList, ShowsItsBoxAndEndsTheClient)
 const UnreadableListCase kUnreadableLists[] = {
     {"PluginList", true, L"插件列表解析异常！"},
     {"AcceleratorList", false, L"加速器列表解析异常！"},
+    {"LongPluginList", true, L"插件列表解析异常！", true},
+    {"LongAcceleratorList", false, L"加速器列表解析异常！", true},
 };
 INSTANTIATE_TEST_SUITE_P(ItemLists, MainWndUnreadableList, testing::ValuesIn(kUnreadableLists),
                          [](const testing::TestParamInfo<UnreadableListCase>& info) { return info.param.name; });

@@ -23,6 +23,7 @@
 #include "WineTray.h"
 #include "core/WindowManagerUI.h"
 #include "services/RegistryUtil.h"
+#include "services/RequestProtocol.h"
 #include "services/TextConvert.h"
 
 namespace {
@@ -478,6 +479,46 @@ TEST_F(MainWndSignIn, RepliesNestedDeeperThanTheReaderGoesShowTheirBoxAndNeverKi
         }
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
         EXPECT_EQ(WaitForSingleObject(process, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the client stays up";
+        EXPECT_EQ(CloseClient(mainWindow, process), 0u);
+    }
+}
+
+// A list longer than the client reads is unreadable, however short its
+// entries: each of the sign-in's three lists shows its box instead of
+// building a row, tile or entry per entry, and the window answers after it,
+// or the client ends cleanly where an unreadable accelerator list ends it.
+TEST_F(MainWndSignIn, ListsLongerThanTheClientReadsShowTheirBoxAndLeaveTheWindowAnswering)
+{
+    struct Case
+    {
+        const char* what;
+        const char* path;
+        bool ends;
+    } cases[] = {
+        {"all categories", "/Box/Game/getGamesCategory", false},
+        {"own categories", "/Box/Game/ownerGamesCategory", false},
+        {"accelerator list", "/Box/Game/getSoftwares", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefService::Reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\calverin");
+        Json::Value fault = RefService::Fault(c.path, "long_list_result");
+        fault["entries"] = static_cast<Json::UInt>(kLongestList + 1);
+        RefService::AddFault(fault);
+        ProgramCopy client(L"calverinapp.exe");
+        HANDLE process = StartSignedIn(client);
+        HWND box = WaitForWindow(process, L"CMsgBoxWnd");
+        ASSERT_NE(box, nullptr) << "no box; the client ended with " << WaitForExit(process, 0);
+        PostClick(box, BoxButton(L"msgbox_ok", false));
+        if (c.ends) {
+            EXPECT_EQ(WaitForExit(process), 0u);
+            continue;
+        }
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }));
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer), 0)
+            << "the window answers";
         EXPECT_EQ(CloseClient(mainWindow, process), 0u);
     }
 }
