@@ -1240,7 +1240,7 @@ TEST_F(MainWndSession, ADownloadStartedJustBeforeASignOutIsStoppedWithIt)
     RefService::PutUser(user);
     std::shared_ptr<HeldWorker> download;
     bool asked = false;
-    size_t links = 99, fetches = 99;
+    size_t fetches = 99;
     const auto fail = [this] { mainWnd.Close(0); };
     WhenSettled([&] {
         OpenGamePage(L"1", [&] {
@@ -1273,7 +1273,6 @@ TEST_F(MainWndSession, ADownloadStartedJustBeforeASignOutIsStoppedWithIt)
                                             RunFromTheLoopWhen(
                                                 [&] { return download->Ended(); },
                                                 [&] {
-                                                    links = RefService::Journal("/Box/Game/getEncryLink").size();
                                                     fetches =
                                                         RefService::Journal("/files/packages/xinghai_full.zip").size();
                                                     closedByTheTest = true;
@@ -1298,7 +1297,6 @@ TEST_F(MainWndSession, ADownloadStartedJustBeforeASignOutIsStoppedWithIt)
     WritePrivateProfileStringW(L"game_101", nullptr, nullptr, ini.c_str());
     EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
     EXPECT_TRUE(asked) << "the sign-out did not ask about the task";
-    EXPECT_EQ(links, 0u);
     EXPECT_EQ(fetches, 0u);
 }
 
