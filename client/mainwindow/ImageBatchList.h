@@ -59,10 +59,7 @@ public:
     }
 
     // The newest batch is still waiting for pictures.
-    bool IsLoading() const
-    {
-        return !m_entries.empty() && !m_entries.back().ref.done && !m_entries.back().retired;
-    }
+    bool IsLoading() const { return !m_entries.empty() && !m_entries.back().ref.done && !m_entries.back().retired; }
 
     // The session that the unfinished batch was made for has ended: nothing
     // waits for it any more. Its records stay until its worker is through

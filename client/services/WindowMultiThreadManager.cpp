@@ -52,7 +52,8 @@ void WaitWhileHeld(HANDLE stopEvent)
     const HANDLE events[] = {letGo, stopEvent};
     WaitForMultipleObjects(2, events, FALSE, INFINITE);
     CCritLockGuard hold(&g_holdLock);
-    std::erase_if(g_heldStarts, [](const std::pair<DWORD, HANDLE>& held) { return held.first == GetCurrentThreadId(); });
+    std::erase_if(g_heldStarts,
+                  [](const std::pair<DWORD, HANDLE>& held) { return held.first == GetCurrentThreadId(); });
     CloseHandle(letGo);
 }
 #endif

@@ -1194,26 +1194,25 @@ TEST_F(MainWndSession, WorkersStartedBeforeTheSessionEndedActInNoLaterOne)
         }
         AddCodeFault("/Box/Game/ownerGamesCategory", 10003, "列表暂时不可用");
         AddCodeFault("/Box/Game/getSoftwares", 10003, "列表暂时不可用");
-        RunFromTheLoopWhen(
-            [] { return VisibleWindow(L"CLoginWnd") != nullptr; },
-            [&] {
-                for (const auto& worker : held)
-                    worker->LetGo();
-                RunFromTheLoopWhen(
-                    [&] { return held[0]->Ended() && held[1]->Ended(); },
-                    [&] {
-                        // Their calls are queued by now; the loop runs them
-                        // before this action's timer comes.
-                        RunFromTheLoopIn(1000, [&] {
-                            boxes = WindowsOfClass(L"CMsgBoxWnd");
-                            for (HWND box; (box = FindWindowW(L"CMsgBoxWnd", nullptr)) != nullptr;)
-                                DestroyWindow(box);
-                            PostMessageW(VisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
-                        });
-                    },
-                    fail, 30000);
-            },
-            fail);
+        RunFromTheLoopWhen([] { return VisibleWindow(L"CLoginWnd") != nullptr; },
+                           [&] {
+                               for (const auto& worker : held)
+                                   worker->LetGo();
+                               RunFromTheLoopWhen([&] { return held[0]->Ended() && held[1]->Ended(); },
+                                                  [&] {
+                                                      // Their calls are queued by now; the loop runs them
+                                                      // before this action's timer comes.
+                                                      RunFromTheLoopIn(1000, [&] {
+                                                          boxes = WindowsOfClass(L"CMsgBoxWnd");
+                                                          for (HWND box;
+                                                               (box = FindWindowW(L"CMsgBoxWnd", nullptr)) != nullptr;)
+                                                              DestroyWindow(box);
+                                                          PostMessageW(VisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
+                                                      });
+                                                  },
+                                                  fail, 30000);
+                           },
+                           fail);
         mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
     });
     EXPECT_EQ(mainWnd.ShowModal(), 0);
@@ -1332,39 +1331,39 @@ TEST_F(MainWndSession, ListFailuresOfAGamePageTheUserLeftShowNoBox)
         }
         CWindowMultiThreadManager::HoldStartsOf({cases[i].worker});
         openPage(L"1");
-        RunFromTheLoopWhen(
-            [] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
-            [&, i] {
-                openPage(L"2");
-                RunFromTheLoopWhen(
-                    [] { return CWindowMultiThreadManager::HeldStarts().size() == 2; },
-                    [&, i] {
-                        held = TakeHeldWorkers();
-                        AddCodeFault(cases[i].path, 10003, "列表暂时不可用");
-                        held[0]->LetGo();
-                        RunFromTheLoopWhen(
-                            [&] { return held[0]->Ended(); },
-                            [&, i] {
-                                RunFromTheLoopIn(1000, [&, i] {
-                                    boxes[i] = WindowsOfClass(L"CMsgBoxWnd");
-                                    if (HWND box = BoxWithText())
-                                        PostClick(box, okAlone);
-                                    held[1]->LetGo();
-                                    RunFromTheLoopWhen(
-                                        [&] {
-                                            return held[1]->Ended() && FindWindowW(L"CMsgBoxWnd", nullptr) == nullptr &&
-                                                   !mainWnd.IsGamePageLoading() &&
-                                                   FindWindowW(L"CWaitWnd", nullptr) == nullptr &&
-                                                   IsWindowEnabled(mainWnd.GetWindowHandle());
-                                        },
-                                        [&, i] { play(i + 1); }, fail, 20000);
-                                });
-                            },
-                            fail, 20000);
-                    },
-                    fail, 20000);
-            },
-            fail, 20000);
+        RunFromTheLoopWhen([] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
+                           [&, i] {
+                               openPage(L"2");
+                               RunFromTheLoopWhen(
+                                   [] { return CWindowMultiThreadManager::HeldStarts().size() == 2; },
+                                   [&, i] {
+                                       held = TakeHeldWorkers();
+                                       AddCodeFault(cases[i].path, 10003, "列表暂时不可用");
+                                       held[0]->LetGo();
+                                       RunFromTheLoopWhen(
+                                           [&] { return held[0]->Ended(); },
+                                           [&, i] {
+                                               RunFromTheLoopIn(1000, [&, i] {
+                                                   boxes[i] = WindowsOfClass(L"CMsgBoxWnd");
+                                                   if (HWND box = BoxWithText())
+                                                       PostClick(box, okAlone);
+                                                   held[1]->LetGo();
+                                                   RunFromTheLoopWhen(
+                                                       [&] {
+                                                           return held[1]->Ended() &&
+                                                                  FindWindowW(L"CMsgBoxWnd", nullptr) == nullptr &&
+                                                                  !mainWnd.IsGamePageLoading() &&
+                                                                  FindWindowW(L"CWaitWnd", nullptr) == nullptr &&
+                                                                  IsWindowEnabled(mainWnd.GetWindowHandle());
+                                                       },
+                                                       [&, i] { play(i + 1); }, fail, 20000);
+                                               });
+                                           },
+                                           fail, 20000);
+                                   },
+                                   fail, 20000);
+                           },
+                           fail, 20000);
     };
     WhenSettled([&] { play(0); });
     EXPECT_EQ(mainWnd.ShowModal(), 0);
