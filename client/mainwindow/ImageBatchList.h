@@ -8,7 +8,9 @@
 // every batch goes with the list (after the window stopped its workers).
 //
 // A new list of a kind is refused while the newest batch is unfinished, so
-// only the newest batch can be unfinished, and only it becomes done.
+// only the newest batch can be unfinished, and only it becomes done; except a
+// retired batch, one of a session that has ended: it holds up no list, and
+// its worker's last call only lets it go with the next release.
 //
 // Records that a running task still uses (an accelerator's task works on the
 // row's own record) must outlive their batch: the release hands them to a
@@ -57,7 +59,18 @@ public:
     }
 
     // The newest batch is still waiting for pictures.
-    bool IsLoading() const { return !m_entries.empty() && !m_entries.back().ref.done; }
+    bool IsLoading() const { return !m_entries.empty() && !m_entries.back().ref.done && !m_entries.back().retired; }
+
+    // The session that the unfinished batch was made for has ended: nothing
+    // waits for it any more. Its records stay until its worker is through
+    // with them.
+    void RetireUnfinished()
+    {
+        for (Entry& entry : m_entries) {
+            if (!entry.ref.done)
+                entry.retired = true;
+        }
+    }
 
     // Frees every finished batch with its records (and its companion); the
     // records in use are kept until a later release finds them unused.
@@ -104,7 +117,15 @@ public:
     // its last record.
     bool FinishIfLast(const List* list, size_t index)
     {
-        if (!IsNewest(list) || index + 1 != list->size())
+        if (index + 1 != list->size())
+            return false;
+        for (Entry& entry : m_entries) {
+            if (entry.ref.list == list && entry.retired) {
+                entry.ref.done = 1;
+                return false;
+            }
+        }
+        if (!IsNewest(list))
             return false;
         m_entries.back().ref.done = 1;
         return true;
@@ -152,6 +173,7 @@ private:
     {
         Ref ref;
         std::shared_ptr<void> companion;
+        bool retired = false;
     };
 
     static void Free(Ref& ref)

@@ -7,6 +7,7 @@
 // reach the window through g_mainWnd and hand it their results on its call
 // queue.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -141,8 +142,10 @@ public:
     void OnCategoryListFailed(UINT_PTR, UINT_PTR message);
     void OnMyGamesFailed(UINT_PTR, UINT_PTR message);
     void OnAddMyGameFailed(UINT_PTR, UINT_PTR message);
-    void OnGameListFailed(UINT_PTR, UINT_PTR message);
-    void OnPluginListFailed(UINT_PTR, UINT_PTR message);
+    // (heap CategoryInfo or heap category id, or none; heap message): no box
+    // for a page the user has left.
+    void OnGameListFailed(UINT_PTR category, UINT_PTR message);
+    void OnPluginListFailed(UINT_PTR categoryId, UINT_PTR message);
     void OnJiasuqiListFailed(UINT_PTR, UINT_PTR message);
 
     // ---- Catalogue pages: all-games tiles and search, the game page, the
@@ -329,7 +332,8 @@ private:
     // empty before any.
     std::vector<AcceleratorChoice> AcceleratorChoices() const;
     // Removes the token and user id from the session and the registry, and
-    // the user's own categories from the window; the session has ended.
+    // the user's own categories, what of theirs was still loading and every
+    // mode they chose from the window; the session has ended.
     void ForgetSignIn();
     // Only the add entries stay in the own-category lists.
     void ClearMyGames();
@@ -391,7 +395,7 @@ private:
         if (LiveTaskOf(item) != 0)
             return;
         ForgetCancelledTask(item);
-        const DWORD threadId = StartWorker(worker, std::move(record));
+        const DWORD threadId = StartWorker(worker, std::move(record), RegisterTaskAtStart(item));
         if (threadId == 0)
             return;
         m_taskThreads[item] = StartedTask{threadId, worker, TaskFolders(item)};
@@ -411,6 +415,9 @@ private:
     void OpenLogoutConfirmation();
     // An OK box over the main window; frees the heap message.
     void ShowListFailure(LPCWSTR title, UINT_PTR message);
+    // The same for a list of the game page of that category (none: of no
+    // page); nothing, and the message freed, when the user has left the page.
+    void ShowPageListFailure(const std::wstring& categoryId, LPCWSTR title, UINT_PTR message);
     // False once the window is ending: nothing more may run against it.
     bool IsAlive() const;
     LRESULT OnNcHitTest(LPARAM lParam);
@@ -462,17 +469,21 @@ private:
     void InsertMyGameEntries(CategoryInfo* category, int index);
     void SetMyGameIcons(CategoryInfo* category);
     void AddMyGameAddEntries();
+    // Enters a download task in the task registry as its worker starts, so
+    // that a stop or a cancel reaches it however late it begins.
+    static std::function<void(DWORD)> RegisterTaskAtStart(const TaskItem& item);
     // A worker of the start-up chain; one that cannot start queues `failed`
     // with the worker's text for a request without an answer.
     void StartChainWorker(CWindowMultiThreadManager::ThreadProc worker, void* param, WindowHandler<CMainWnd> failed,
                           LPCWSTR failureText);
     // Starts the worker with its heap parameter, which the worker frees, and
     // gives its thread id; 0, with the parameter freed here, when no thread
-    // starts.
+    // starts. What the worker does belongs to the session current now.
     template <class Param>
-    DWORD StartWorker(CWindowMultiThreadManager::ThreadProc worker, std::unique_ptr<Param> param)
+    DWORD StartWorker(CWindowMultiThreadManager::ThreadProc worker, std::unique_ptr<Param> param,
+                      std::function<void(DWORD)> beforeRun = nullptr)
     {
-        const DWORD threadId = m_threads.StartThread(worker, param.get());
+        const DWORD threadId = m_threads.StartThread(worker, param.get(), {SessionNumber(), std::move(beforeRun)});
         if (threadId != 0)
             param.release();
         return threadId;

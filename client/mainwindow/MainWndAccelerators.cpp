@@ -72,7 +72,7 @@ void CMainWnd::OnJiasuqiDownloadClick(CControlUI* sender)
     // built meanwhile is the same program.
     if (m_jiasuqiWork.count(record->software_id) != 0 || g_sessionData.FindTaskFlag(item))
         return;
-    const DWORD threadId = m_threads.StartThread(&RunJiasuqiTask, record);
+    const DWORD threadId = m_threads.StartThread(&RunJiasuqiTask, record, {SessionNumber(), RegisterTaskAtStart(item)});
     if (threadId == 0)
         return;
     HoldJiasuqiRecord(record);

@@ -84,6 +84,12 @@ void CMainWnd::ForgetSignIn()
 {
     m_session.End();
     ClearMyGames();
+    // What the user was loading or had chosen is theirs: the next user's
+    // lists must not wait for it, nor a click of theirs add to their account.
+    m_myGameBatches.RetireUnfinished();
+    m_jiasuqiIcons.RetireUnfinished();
+    m_pendingPagePictures.clear();
+    SetAddMyGameMode(false);
     g_sessionData.SetUserId("0");
     DeleteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, "token2");
     g_sessionData.SetToken("");
@@ -172,6 +178,24 @@ void CMainWnd::ShowListFailure(LPCWSTR title, UINT_PTR message)
 void CMainWnd::OnCategoryListFailed(UINT_PTR, UINT_PTR message) { ShowListFailure(L"游戏分类列表获取失败", message); }
 void CMainWnd::OnMyGamesFailed(UINT_PTR, UINT_PTR message) { ShowListFailure(L"我的游戏列表获取失败", message); }
 void CMainWnd::OnAddMyGameFailed(UINT_PTR, UINT_PTR message) { ShowListFailure(L"添加我的游戏列表失败", message); }
-void CMainWnd::OnGameListFailed(UINT_PTR, UINT_PTR message) { ShowListFailure(L"游戏列表获取失败", message); }
-void CMainWnd::OnPluginListFailed(UINT_PTR, UINT_PTR message) { ShowListFailure(L"插件列表获取失败", message); }
+// The lists of a game page: the user may have gone on to another page by the
+// time its request failed, and that page's box would speak of the wrong game.
+void CMainWnd::OnGameListFailed(UINT_PTR category, UINT_PTR message)
+{
+    const std::unique_ptr<CategoryInfo> page(reinterpret_cast<CategoryInfo*>(category));
+    ShowPageListFailure(page ? page->category_id : std::wstring(), L"游戏列表获取失败", message);
+}
+
+void CMainWnd::OnPluginListFailed(UINT_PTR categoryId, UINT_PTR message)
+{
+    const std::unique_ptr<std::wstring> page(reinterpret_cast<std::wstring*>(categoryId));
+    ShowPageListFailure(page ? *page : std::wstring(), L"插件列表获取失败", message);
+}
+
+void CMainWnd::ShowPageListFailure(const std::wstring& categoryId, LPCWSTR title, UINT_PTR message)
+{
+    if (categoryId.empty() || !IsLeftGamePage(categoryId))
+        return ShowListFailure(title, message);
+    delete reinterpret_cast<std::wstring*>(message);
+}
 void CMainWnd::OnJiasuqiListFailed(UINT_PTR, UINT_PTR message) { ShowListFailure(L"加速器列表获取失败", message); }

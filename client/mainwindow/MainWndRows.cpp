@@ -262,12 +262,16 @@ std::wstring CMainWnd::RecordSizeOfRow(CControlUI* row, RowKind kind)
     return std::wstring();
 }
 
+std::function<void(DWORD)> CMainWnd::RegisterTaskAtStart(const TaskItem& item)
+{
+    return [item](DWORD threadId) { g_sessionData.ExpectTask(threadId, item); };
+}
+
 DWORD CMainWnd::LiveTaskOf(const TaskItem& item)
 {
     if (const TaskFlagRef registered = g_sessionData.FindTaskFlag(item))
         return registered.ThreadId();
-    // Started but not registered yet (still asking for its link), or
-    // registered no more but still ending.
+    // Registered no more but still ending.
     auto started = m_taskThreads.find(item);
     if (started == m_taskThreads.end())
         return 0;

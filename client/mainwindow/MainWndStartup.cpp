@@ -56,7 +56,7 @@ void CMainWnd::StartChecks(UINT_PTR, UINT_PTR)
 void CMainWnd::StartChainWorker(CWindowMultiThreadManager::ThreadProc worker, void* param,
                                 WindowHandler<CMainWnd> failed, LPCWSTR failureText)
 {
-    if (m_threads.StartThread(worker, param) == 0)
+    if (m_threads.StartThread(worker, param, {SessionNumber(), nullptr}) == 0)
         QueueMessage(this, failed, 0, failureText);
 }
 

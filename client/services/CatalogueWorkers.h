@@ -89,13 +89,16 @@ void QueueCategoryOutcome(CatalogueOutcome& outcome, UINT_PTR second, bool queue
     QueueCall(MainWnd, &Wnd::OnCategoryListReply, std::move(outcome.categories), second);
 }
 
-// The list-text workers: (first, list text) on success.
+// The list-text workers: (first, list text) on success, (first, message)
+// on failure, so that the window knows whose list failed.
 template <auto& MainWnd, class First>
 void QueueListTextOutcome(CatalogueOutcome& outcome, WindowHandler<WindowOf<MainWnd>> done,
                           WindowHandler<WindowOf<MainWnd>> failed, std::unique_ptr<First> first)
 {
-    if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
-        return QueueCatalogueFailure<MainWnd>(outcome, failed);
+    if (outcome.kind != CatalogueOutcome::Kind::kSuccess) {
+        QueueCall(MainWnd, failed, std::move(first), std::make_unique<std::wstring>(outcome.message));
+        return;
+    }
     QueueCall(MainWnd, done, std::move(first), std::make_unique<std::string>(std::move(outcome.listText)));
 }
 
@@ -126,7 +129,7 @@ template <auto& MainWnd>
 void OwnerGamesCategoryThread(void*)
 {
     using Wnd = WindowOf<MainWnd>;
-    const unsigned session = CurrentSessionOf<MainWnd>();
+    const unsigned session = WorkerSessionOf<MainWnd>();
     CatalogueOutcome outcome =
         RequestListText("/Box/Game/ownerGamesCategory",
                         {TextParam("token", g_sessionData.GetToken()), TimestampParam()}, kOwnCategoriesFailedText);
@@ -137,12 +140,12 @@ void OwnerGamesCategoryThread(void*)
 
 // Parameter: heap CategoryInfo, the category to add. On success its pictures
 // are cached and the record goes to the main window; otherwise it is freed.
-// Every call belongs to the session the worker started in.
+// Every call belongs to the session the window started the worker in.
 template <auto& MainWnd>
 void AddOwnerGamesCategoryThread(void* param)
 {
     using Wnd = WindowOf<MainWnd>;
-    const unsigned session = CurrentSessionOf<MainWnd>();
+    const unsigned session = WorkerSessionOf<MainWnd>();
     std::unique_ptr<CategoryInfo> record(static_cast<CategoryInfo*>(param));
     const CatalogueOutcome outcome = RequestAddOwnCategory(record->category_id, L"添加我的游戏分类列表失败！");
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
@@ -151,8 +154,8 @@ void AddOwnerGamesCategoryThread(void* param)
     QueueSessionCall(MainWnd, session, &Wnd::OnAddMyGameReply, std::move(record), 0);
 }
 
-// Parameter: heap CategoryInfo, the chosen category, freed here. Success
-// queues (copy of the category, list text).
+// Parameter: heap CategoryInfo, the chosen category, freed here. Queues
+// (copy of the category, list text or message).
 template <auto& MainWnd>
 void GetGamesThread(void* param)
 {
@@ -164,8 +167,8 @@ void GetGamesThread(void* param)
                                   std::make_unique<CategoryInfo>(category));
 }
 
-// Parameter: heap wide string with the category id, freed here. Success
-// queues (heap wide string with the id, list text).
+// Parameter: heap wide string with the category id, freed here. Queues
+// (heap wide string with the id, list text or message).
 template <auto& MainWnd>
 void GetGamesPluginsThread(void* param)
 {
@@ -177,12 +180,13 @@ void GetGamesPluginsThread(void* param)
 }
 
 // Parameter: the first-sign-in flag, passed on beside the list text. The
-// flag is the sign-in's: the calls belong to the session the worker started in.
+// flag is the sign-in's: the calls belong to the session the window started
+// the worker in.
 template <auto& MainWnd>
 void GetSoftwaresThread(void* param)
 {
     using Wnd = WindowOf<MainWnd>;
-    const unsigned session = CurrentSessionOf<MainWnd>();
+    const unsigned session = WorkerSessionOf<MainWnd>();
     CatalogueOutcome outcome = RequestListText("/Box/Game/getSoftwares", {TimestampParam()}, kSoftwaresFailedText);
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
         return QueueSessionMessage(MainWnd, session, &Wnd::OnJiasuqiListFailed, 0, outcome.message);

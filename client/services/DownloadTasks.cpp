@@ -151,7 +151,7 @@ CRegisteredTask::CRegisteredTask(int32_t kind, void* item, const std::wstring& i
     m_progress->item = item;
     m_progress->thread_id = GetCurrentThreadId();
     m_progress->run_flag = 1;
-    g_sessionData.SetTask(m_progress->thread_id, &m_progress->run_flag, TaskItem{kind, itemId});
+    m_joined = g_sessionData.JoinTask(m_progress->thread_id, &m_progress->run_flag, TaskItem{kind, itemId});
 }
 
 void CRegisteredTask::SetSizes(int64_t localSize, int64_t remoteSize)
@@ -160,4 +160,8 @@ void CRegisteredTask::SetSizes(int64_t localSize, int64_t remoteSize)
     m_progress->total = static_cast<uint64_t>(remoteSize);
 }
 
-CRegisteredTask::~CRegisteredTask() { g_sessionData.RemoveTask(m_progress->thread_id); }
+CRegisteredTask::~CRegisteredTask()
+{
+    if (m_joined)
+        g_sessionData.RemoveTask(m_progress->thread_id);
+}

@@ -119,7 +119,9 @@ void WaitForQueuedCalls(HWND window);
 // The progress record of a task, entered in the session's task registry for
 // its whole life, from before its first request on, so that the main window
 // can count and cancel the task also while it waits for its start report, its
-// link or its size probe (minutes on a slow service).
+// link or its size probe (minutes on a slow service). A task that the window
+// registered as it started the worker joins that entry, and one stopped
+// before its worker began starts stopped.
 class CRegisteredTask
 {
 public:
@@ -136,6 +138,7 @@ public:
 
 private:
     std::unique_ptr<TaskProgress> m_progress;
+    bool m_joined = false;  // false: stopped before it began, not registered
 };
 
 // The handler of a kind's progress phase; null for a kind or phase without one.
@@ -385,6 +388,8 @@ void RunDownloadTask(Record& record)
 {
     CRegisteredTask task(Kind::kKind, &record, Kind::Id(record));
     TaskProgress& progress = task.Progress();
+    if (IsTaskCancelled(progress))
+        return;
     const TaskCalls<WindowOf<MainWnd>> calls = Kind::template Calls<WindowOf<MainWnd>>();
     const uint32_t itemId = ItemIdOf(Kind::Id(record));
     const std::wstring folder = Kind::DownloadFolder(static_cast<int>(itemId));

@@ -27,12 +27,12 @@ struct LauncherDownloadKind : DownloadKind<GameInfo>
 {
     static constexpr bool kRunsInstaller = true;
 
-    // The launcher's end carries the session the installer was started in
-    // (a sign-out stops the task before it gets here).
+    // The launcher's end carries the session the task was started in (a
+    // sign-out stops the task before it gets here).
     template <auto& MainWnd>
     static void RunInstaller(GameInfo& record, const std::wstring& localFile)
     {
-        const unsigned session = CurrentSessionOf<MainWnd>();
+        const unsigned session = WorkerSessionOf<MainWnd>();
         if (RunInstallerToEnd(localFile))
             QueueWithFirst(MainWnd, Launcher::template Done<WindowOf<MainWnd>>(), record, session);
     }

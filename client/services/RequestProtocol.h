@@ -133,8 +133,9 @@ template <auto& MainWnd>
 std::string CSessionData::GetEncryLink(const std::string& url, const std::wstring& cdnUrlType,
                                        const std::function<bool()>& givenUp)
 {
-    // The errors speak of the session whose token the request sends.
-    const unsigned session = CurrentSessionOf<MainWnd>();
+    // The errors speak of the session the worker was started in, whose
+    // token the request sends.
+    const unsigned session = WorkerSessionOf<MainWnd>();
     const EncryLinkAnswer answer = RequestEncryLink(url, cdnUrlType);
     if (givenUp && givenUp())
         return answer.link;

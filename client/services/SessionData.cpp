@@ -126,6 +126,31 @@ void CSessionData::SetTask(DWORD threadId, volatile uint8_t* runFlag, const Task
     m_tasks[threadId] = TaskEntry{runFlag, item};
 }
 
+void CSessionData::ExpectTask(DWORD threadId, const TaskItem& item)
+{
+    CCritLockGuard guard(&m_taskLock);
+    m_stoppedBeforeStart.erase(threadId);
+    TaskEntry& entry = m_tasks[threadId];
+    entry = TaskEntry{nullptr, item};
+    entry.runFlag = &entry.startFlag;
+}
+
+bool CSessionData::JoinTask(DWORD threadId, volatile uint8_t* runFlag, const TaskItem& item)
+{
+    CCritLockGuard guard(&m_taskLock);
+    const auto expected = m_tasks.find(threadId);
+    const bool cancelled = expected != m_tasks.end() && expected->second.runFlag == &expected->second.startFlag &&
+                           expected->second.startFlag == 0;
+    if (m_stoppedBeforeStart.erase(threadId) != 0 || cancelled) {
+        if (cancelled)
+            m_tasks.erase(expected);
+        *runFlag = 0;
+        return false;
+    }
+    m_tasks[threadId] = TaskEntry{runFlag, item};
+    return true;
+}
+
 void CSessionData::RemoveTask(DWORD threadId)
 {
     CCritLockGuard guard(&m_taskLock);
@@ -200,6 +225,9 @@ DWORD CSessionData::PopFirstTask()
     auto first = m_tasks.begin();
     const DWORD threadId = first->first;
     *first->second.runFlag = 0;
+    // A task that has not begun yet learns of its stop as it begins.
+    if (first->second.runFlag == &first->second.startFlag)
+        m_stoppedBeforeStart.insert(threadId);
     m_tasks.erase(first);
     return threadId;
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 // The item a task works on: its kind (1 game, 2 plug-in, 3 accelerator) and
@@ -117,6 +118,14 @@ public:
     // task removes its entry before it frees the record, so a cancel never
     // writes into a freed record.
     void SetTask(DWORD threadId, volatile uint8_t* runFlag, const TaskItem& item = TaskItem());
+    // A task whose worker the window has started and that has not begun yet
+    // is counted, found, cancelled and stopped like a running one: the window
+    // registers it before the worker runs, and the worker joins its entry as
+    // it begins. JoinTask gives false, and clears the worker's run flag, for
+    // a task cancelled or stopped before it began; a worker that nobody
+    // registered registers itself.
+    void ExpectTask(DWORD threadId, const TaskItem& item);
+    bool JoinTask(DWORD threadId, volatile uint8_t* runFlag, const TaskItem& item);
     void RemoveTask(DWORD threadId);
     // The run flag of the task on that thread; none when no such task is
     // registered, or when that task works on another item than the one
@@ -162,9 +171,13 @@ private:
     {
         volatile uint8_t* runFlag = nullptr;
         TaskItem item;
+        // The run flag of an expected task until its worker joins.
+        uint8_t startFlag = 1;
     };
     CCritLock m_taskLock;
     std::map<DWORD, TaskEntry> m_tasks;
+    // Expected tasks that a stop took out of the registry before they began.
+    std::set<DWORD> m_stoppedBeforeStart;
 };
 
 extern CSessionData g_sessionData;

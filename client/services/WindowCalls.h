@@ -6,6 +6,7 @@
 // they call; the pointer is read at the moment of the call.
 
 #include "services/MsgDispatch.h"
+#include "services/WindowMultiThreadManager.h"
 
 #include <memory>
 #include <string>
@@ -124,11 +125,14 @@ private:
     bool m_ran = false;
 };
 
-// The window's current session, read by a worker as it starts; 0 without a
-// window.
+// The session a worker's results belong to: the one its window gave it when
+// it started it, however late the worker got to run. A thread that no window
+// started takes the window's current one (0 without a window).
 template <auto& Window>
-unsigned CurrentSessionOf()
+unsigned WorkerSessionOf()
 {
+    if (const std::optional<unsigned> given = CWindowMultiThreadManager::GivenSession())
+        return *given;
     return Window ? Window->SessionNumber() : 0;
 }
 

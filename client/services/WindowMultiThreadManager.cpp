@@ -9,6 +9,8 @@
 namespace {
 // The manager whose worker runs on this thread; null on every other thread.
 thread_local CWindowMultiThreadManager* t_manager = nullptr;
+// The session the worker on this thread was given.
+thread_local std::optional<unsigned> t_session;
 
 std::atomic<CWindowMultiThreadManager::ThreadEndHook> g_threadEndHook{nullptr};
 
@@ -20,6 +22,39 @@ bool IsRefused(CWindowMultiThreadManager::ThreadProc proc)
 {
     CCritLockGuard refused(&g_refusedLock);
     return std::find(g_refusedProcs.begin(), g_refusedProcs.end(), proc) != g_refusedProcs.end();
+}
+
+CCritLock g_holdLock;
+std::vector<CWindowMultiThreadManager::ThreadProc> g_heldProcs;
+// Held workers in the order of their starts, each with the event that lets it go.
+std::vector<std::pair<DWORD, HANDLE>> g_heldStarts;
+
+void HoldIfAsked(CWindowMultiThreadManager::ThreadProc proc, DWORD threadId)
+{
+    CCritLockGuard hold(&g_holdLock);
+    if (std::find(g_heldProcs.begin(), g_heldProcs.end(), proc) != g_heldProcs.end())
+        g_heldStarts.emplace_back(threadId, CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
+
+// On the worker's thread: waits while it is held.
+void WaitWhileHeld(HANDLE stopEvent)
+{
+    HANDLE letGo = nullptr;
+    {
+        CCritLockGuard hold(&g_holdLock);
+        for (const auto& [threadId, event] : g_heldStarts) {
+            if (threadId == GetCurrentThreadId())
+                letGo = event;
+        }
+    }
+    if (letGo == nullptr)
+        return;
+    const HANDLE events[] = {letGo, stopEvent};
+    WaitForMultipleObjects(2, events, FALSE, INFINITE);
+    CCritLockGuard hold(&g_holdLock);
+    std::erase_if(g_heldStarts,
+                  [](const std::pair<DWORD, HANDLE>& held) { return held.first == GetCurrentThreadId(); });
+    CloseHandle(letGo);
 }
 #endif
 }  // namespace
@@ -37,7 +72,7 @@ CWindowMultiThreadManager::~CWindowMultiThreadManager()
         CloseHandle(m_stopEvent);
 }
 
-DWORD CWindowMultiThreadManager::StartThread(ThreadProc proc, void* param)
+DWORD CWindowMultiThreadManager::StartThread(ThreadProc proc, void* param, const StartOptions& options)
 {
     HANDLE thread = nullptr;
     unsigned threadId = 0;
@@ -60,7 +95,14 @@ DWORD CWindowMultiThreadManager::StartThread(ThreadProc proc, void* param)
         m_handles[threadId] = thread;
         m_procs[threadId] = proc;
         m_params[threadId] = param;
+        if (options.session)
+            m_sessions[threadId] = *options.session;
+#ifdef CALVERIN_TEST_HOOKS
+        HoldIfAsked(proc, threadId);
+#endif
     }
+    if (options.beforeRun)
+        options.beforeRun(threadId);
     // Suspended until now, so the worker's lookups always find its entries.
     ResumeThread(thread);
     return threadId;
@@ -71,6 +113,30 @@ void CWindowMultiThreadManager::RefuseStartsOf(std::vector<ThreadProc> procs)
 {
     CCritLockGuard refused(&g_refusedLock);
     g_refusedProcs = std::move(procs);
+}
+
+void CWindowMultiThreadManager::HoldStartsOf(std::vector<ThreadProc> procs)
+{
+    CCritLockGuard hold(&g_holdLock);
+    g_heldProcs = std::move(procs);
+}
+
+std::vector<DWORD> CWindowMultiThreadManager::HeldStarts()
+{
+    CCritLockGuard hold(&g_holdLock);
+    std::vector<DWORD> held;
+    for (const auto& start : g_heldStarts)
+        held.push_back(start.first);
+    return held;
+}
+
+void CWindowMultiThreadManager::LetGo(DWORD threadId)
+{
+    CCritLockGuard hold(&g_holdLock);
+    for (const auto& [heldId, event] : g_heldStarts) {
+        if (heldId == threadId)
+            SetEvent(event);
+    }
 }
 #endif
 
@@ -100,6 +166,7 @@ void CWindowMultiThreadManager::RemoveThread(DWORD threadId)
     m_procs.erase(threadId);
     CCritLockGuard params(&m_paramLock);
     m_params.erase(threadId);
+    m_sessions.erase(threadId);
 }
 
 void CWindowMultiThreadManager::TerminateAll()
@@ -128,6 +195,8 @@ void CWindowMultiThreadManager::TerminateAll()
 
 bool CWindowMultiThreadManager::IsStopRequested() { return t_manager && t_manager->m_stopRequested; }
 
+std::optional<unsigned> CWindowMultiThreadManager::GivenSession() { return t_session; }
+
 HANDLE CWindowMultiThreadManager::GetStopEvent() { return t_manager ? t_manager->m_stopEvent : nullptr; }
 
 bool CWindowMultiThreadManager::WaitForStop(DWORD milliseconds)
@@ -146,11 +215,21 @@ unsigned __stdcall CWindowMultiThreadManager::ThreadEntry(void* manager)
     const DWORD threadId = GetCurrentThreadId();
     ThreadProc proc = self->GetThreadProc(threadId);
     void* param = self->GetThreadParam(threadId);
+    {
+        CCritLockGuard params(&self->m_paramLock);
+        const auto given = self->m_sessions.find(threadId);
+        if (given != self->m_sessions.end())
+            t_session = given->second;
+    }
+#ifdef CALVERIN_TEST_HOOKS
+    WaitWhileHeld(self->m_stopEvent);
+#endif
     if (proc)
         proc(param);
     if (const ThreadEndHook hook = g_threadEndHook)
         hook();
     self->RemoveThread(threadId);
     t_manager = nullptr;
+    t_session.reset();
     return 0;
 }

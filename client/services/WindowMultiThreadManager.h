@@ -14,7 +14,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class CWindowMultiThreadManager
@@ -38,15 +40,34 @@ public:
     CWindowMultiThreadManager(const CWindowMultiThreadManager&) = delete;
     CWindowMultiThreadManager& operator=(const CWindowMultiThreadManager&) = delete;
 
+    // What a starter hands a worker besides its parameter.
+    struct StartOptions
+    {
+        // The starter's session: what the worker does belongs to it, however
+        // late the worker gets to run (GivenSession).
+        std::optional<unsigned> session;
+        // Runs on the starter's thread with the new worker's id before the
+        // worker runs, so that the worker is known wherever it must be from
+        // its very start.
+        std::function<void(DWORD threadId)> beforeRun;
+    };
+
     // Starts the worker and returns its thread id; 0 when no thread could be
-    // made or the manager has been stopped.
-    DWORD StartThread(ThreadProc proc, void* param);
+    // made or the manager has been stopped (beforeRun is not called then).
+    DWORD StartThread(ThreadProc proc, void* param, const StartOptions& options = {});
 
 #ifdef CALVERIN_TEST_HOOKS
     // Test builds only: from now on, in every manager, each start of these
     // procedures fails as though no thread could be made; an empty list lets
     // every start through again.
     static void RefuseStartsOf(std::vector<ThreadProc> procs);
+    // Test builds only: from now on, in every manager, each worker of these
+    // procedures waits before its procedure runs until it is let go or its
+    // manager stops; an empty list holds no further start.
+    static void HoldStartsOf(std::vector<ThreadProc> procs);
+    // The thread ids of the workers held now, in the order of their starts.
+    static std::vector<DWORD> HeldStarts();
+    static void LetGo(DWORD threadId);
 #endif
 
     // Null when the id is not registered.
@@ -60,6 +81,9 @@ public:
     // For code running on a worker thread; on any other thread nothing is ever
     // requested, GetStopEvent gives null and WaitForStop is a plain sleep.
     static bool IsStopRequested();
+    // The session its starter gave the worker; none for a worker given none
+    // and on every other thread.
+    static std::optional<unsigned> GivenSession();
     static HANDLE GetStopEvent();
     // Sleeps up to the given time; true when the sleep ended on a stop request.
     static bool WaitForStop(DWORD milliseconds);
@@ -76,6 +100,7 @@ private:
     std::map<DWORD, ThreadProc> m_procs;
     CCritLock m_paramLock;
     std::map<DWORD, void*> m_params;
+    std::map<DWORD, unsigned> m_sessions;  // under the parameter lock
 
     std::atomic<bool> m_stopRequested;
     HANDLE m_stopEvent;

@@ -61,7 +61,13 @@ void CRecordingWnd::OnGameListReply(UINT_PTR first, UINT_PTR second)
     call.bytes = *text;
 }
 
-void CRecordingWnd::OnGameListFailed(UINT_PTR first, UINT_PTR second) { RecordText("OnGameListFailed", first, second); }
+void CRecordingWnd::OnGameListFailed(UINT_PTR first, UINT_PTR second)
+{
+    std::unique_ptr<CategoryInfo> category(reinterpret_cast<CategoryInfo*>(first));
+    RecordText("OnGameListFailed", 0, second);
+    if (category)
+        m_log->back().categories.push_back(*category);
+}
 
 void CRecordingWnd::OnPluginListReply(UINT_PTR first, UINT_PTR second)
 {
@@ -72,7 +78,10 @@ void CRecordingWnd::OnPluginListReply(UINT_PTR first, UINT_PTR second)
 
 void CRecordingWnd::OnPluginListFailed(UINT_PTR first, UINT_PTR second)
 {
-    RecordText("OnPluginListFailed", first, second);
+    std::unique_ptr<std::wstring> categoryId(reinterpret_cast<std::wstring*>(first));
+    RecordText("OnPluginListFailed", 0, second);
+    if (categoryId)
+        m_log->back().itemId = *categoryId;
 }
 
 void CRecordingWnd::OnJiasuqiListReply(UINT_PTR first, UINT_PTR second)

@@ -34,6 +34,8 @@
 #include "mainwindow/MainWnd.h"
 #include "services/AppFolder.h"
 #include "services/CatalogueWorkers.h"
+#include "services/DownloadTasks.h"
+#include "services/Md5A.h"
 #include "services/RegistryUtil.h"
 #include "services/RequestProtocol.h"
 #include "services/StartupWorkers.h"
@@ -154,6 +156,54 @@ private:
     std::thread m_thread;
 };
 
+// A worker that its manager holds at its start (HoldStartsOf) until the test
+// lets it go.
+class HeldWorker
+{
+public:
+    explicit HeldWorker(DWORD threadId) : m_id(threadId), m_thread(OpenThread(SYNCHRONIZE, FALSE, threadId)) {}
+    ~HeldWorker()
+    {
+        if (m_thread != nullptr)
+            CloseHandle(m_thread);
+    }
+    HeldWorker(const HeldWorker&) = delete;
+    HeldWorker& operator=(const HeldWorker&) = delete;
+    void LetGo() const { CWindowMultiThreadManager::LetGo(m_id); }
+    bool Ended() const { return m_thread == nullptr || WaitForSingleObject(m_thread, 0) == WAIT_OBJECT_0; }
+
+private:
+    DWORD m_id;
+    HANDLE m_thread;
+};
+
+// The workers held now, and no further start held.
+std::vector<std::shared_ptr<HeldWorker>> TakeHeldWorkers()
+{
+    CWindowMultiThreadManager::HoldStartsOf({});
+    std::vector<std::shared_ptr<HeldWorker>> held;
+    for (DWORD threadId : CWindowMultiThreadManager::HeldStarts())
+        held.push_back(std::make_shared<HeldWorker>(threadId));
+    return held;
+}
+
+void AddCodeFault(const char* path, int code, const char* message)
+{
+    Json::Value fault = RefService::Fault(path, "code");
+    fault["code"] = code;
+    fault["message"] = message;
+    fault["count"] = 1;
+    RefService::AddFault(fault);
+}
+
+void ClickOn(CMainWnd& window, CalUI::CControlUI* sender)
+{
+    CalUI::NotifyMsg msg;
+    msg.type = L"click";
+    msg.sender = sender;
+    window.Notify(msg);
+}
+
 int WindowsOfClass(LPCWSTR className)
 {
     int count = 0;
@@ -196,7 +246,11 @@ protected:
         mainWnd.CenterWindow();
     }
 
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\calverin"); }
+    void TearDown() override
+    {
+        CWindowMultiThreadManager::HoldStartsOf({});
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\calverin");
+    }
 
     // Runs `action` from the main loop once the sign-in has started the
     // catalogue requests.
@@ -291,6 +345,28 @@ protected:
                                    [this] { mainWnd.Close(0); }, 20000);
             },
             [this] { mainWnd.Close(0); }, 20000);
+    }
+
+    // Runs `action` from the main loop once the page of the category shows
+    // its game rows and waits for nothing.
+    void OpenGamePage(const wchar_t* categoryId, std::function<void()> action)
+    {
+        auto* category = new CategoryInfo;
+        category->category_id = categoryId;
+        category->name = L"星海征途";
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
+        RunFromTheLoopWhen(
+            [this] {
+                auto* rows = static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"game_list"));
+                return rows->GetCount() > 0 && !mainWnd.IsGamePageLoading() &&
+                       IsWindowEnabled(mainWnd.GetWindowHandle());
+            },
+            action, [this] { mainWnd.Close(0); }, 20000);
+    }
+
+    int AcceleratorRows()
+    {
+        return static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"jiasuqi_list"))->GetCount();
     }
 
     bool closedByTheTest = false;
@@ -997,6 +1073,306 @@ TEST_F(MainWndSession, CallsQueuedBehindAnExitShowNothing)
     EXPECT_FALSE(boxSeen);
     EXPECT_EQ(FindWindowW(L"CMsgBoxWnd", nullptr), nullptr);
     EXPECT_FALSE(IsWindow(mainWnd.GetWindowHandle()));
+}
+
+// The user's own categories and the accelerator list of the first user still
+// wait for pictures from a host that never answers when the user signs out;
+// the next user's own lists come all the same.
+TEST_F(MainWndSession, PicturesStillComingForAnEndedSessionHoldUpNoListOfTheNext)
+{
+    const std::string silentIcon = RefService::SilentHost() + "/files/" + CMd5A().GetStringMd5("silent") + ".png";
+    Json::Value own(Json::arrayValue), accelerators(Json::arrayValue);
+    own[0]["category_id"] = "1";
+    own[0]["name"] = "星海征途";
+    own[0]["icon"] = silentIcon;
+    accelerators[0]["software_id"] = "1";
+    accelerators[0]["type"] = 1;
+    accelerators[0]["name"] = "Ostrel加速器";
+    accelerators[0]["icon"] = silentIcon;
+    for (const auto& [path, list] :
+         {std::pair{"/Box/Game/ownerGamesCategory", own}, std::pair{"/Box/Game/getSoftwares", accelerators}}) {
+        Json::Value fault = RefService::Fault(path, "result");
+        fault["text"] = Json::FastWriter().write(list);
+        fault["count"] = 1;
+        RefService::AddFault(fault);
+    }
+    Json::Value other;
+    other["mobile"] = "13900139000";
+    other["own_categories"].append("2");
+    RefService::PutUser(other);
+    std::vector<std::wstring> ownAfter = {L"unread"};
+    int acceleratorsAfter = -1;
+    const auto fail = [this] { mainWnd.Close(0); };
+    RunFromTheLoopWhen(
+        [this] { return OwnCategoryIds(mainWnd) == std::vector<std::wstring>{L"1"} && AcceleratorRows() == 1; },
+        [&] {
+            SignInByPassword(
+                [&] {
+                    const auto seen = [&] {
+                        ownAfter = OwnCategoryIds(mainWnd);
+                        acceleratorsAfter = AcceleratorRows();
+                        mainWnd.Close(0);
+                    };
+                    RunFromTheLoopWhen(
+                        [this] {
+                            return OwnCategoryIds(mainWnd) == std::vector<std::wstring>{L"2"} && AcceleratorRows() == 3;
+                        },
+                        seen, seen, 20000);
+                },
+                L"13900139000", L"mima5678");
+            mainWnd.Logout();
+        },
+        fail, 30000);
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_EQ(ownAfter, std::vector<std::wstring>{L"2"});
+    EXPECT_EQ(acceleratorsAfter, 3);
+}
+
+// The user chose to add a category, then the session expired. The next
+// user's first tile click opens the tile's page and adds nothing to their
+// account.
+TEST_F(MainWndSession, TheAddChoiceOfAnEndedSessionAddsNothingForTheNextUser)
+{
+    bool modeAfter = true;
+    size_t adds = 99;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        ClickOn(mainWnd, mainWnd.FindControl(L"add_my_game"));
+        EXPECT_TRUE(mainWnd.IsAddMyGameMode());
+        SignInByPassword(
+            [&] {
+                RunFromTheLoopWhen(
+                    [this] {
+                        return RefService::Journal("/Box/Game/getSoftwares").size() >= 2 &&
+                               !mainWnd.IsAllGamesLoading() && FindWindowW(L"CWaitWnd", nullptr) == nullptr &&
+                               IsWindowEnabled(mainWnd.GetWindowHandle());
+                    },
+                    [&] {
+                        modeAfter = mainWnd.IsAddMyGameMode();
+                        ClickOn(mainWnd, mainWnd.FindControl(L"game_category_btn"));
+                        RunFromTheLoopWhen(
+                            [this] {
+                                return RefService::Journal("/Box/Game/getGames").size() >= 1 &&
+                                       static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"game_list"))
+                                               ->GetCount() > 0;
+                            },
+                            [&] {
+                                adds = RefService::Journal("/Box/Game/addOwnerGamesCategory").size();
+                                closedByTheTest = true;
+                                mainWnd.Close(0);
+                            },
+                            fail, 20000);
+                    },
+                    fail, 30000);
+            },
+            L"13900139000", L"mima5678");
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_FALSE(modeAfter);
+    EXPECT_EQ(adds, 0u);
+}
+
+// The own-category and accelerator requests of a sign-in start just before
+// the session ends and get to run only once the sign-in window is up: their
+// failures belong to the ended session and show no box over that window.
+TEST_F(MainWndSession, WorkersStartedBeforeTheSessionEndedActInNoLaterOne)
+{
+    std::vector<std::shared_ptr<HeldWorker>> held;
+    int boxes = -1;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        CWindowMultiThreadManager::HoldStartsOf({&OwnerGamesCategoryThread<g_mainWnd>, &GetSoftwaresThread<g_mainWnd>});
+        mainWnd.OnLoginDone(0, 0);
+        held = TakeHeldWorkers();
+        if (held.size() != 2) {
+            ADD_FAILURE() << held.size() << " workers held";
+            return mainWnd.Close(0);
+        }
+        AddCodeFault("/Box/Game/ownerGamesCategory", 10003, "列表暂时不可用");
+        AddCodeFault("/Box/Game/getSoftwares", 10003, "列表暂时不可用");
+        RunFromTheLoopWhen([] { return VisibleWindow(L"CLoginWnd") != nullptr; },
+                           [&] {
+                               for (const auto& worker : held)
+                                   worker->LetGo();
+                               RunFromTheLoopWhen([&] { return held[0]->Ended() && held[1]->Ended(); },
+                                                  [&] {
+                                                      // Their calls are queued by now; the loop runs them
+                                                      // before this action's timer comes.
+                                                      RunFromTheLoopIn(1000, [&] {
+                                                          boxes = WindowsOfClass(L"CMsgBoxWnd");
+                                                          for (HWND box;
+                                                               (box = FindWindowW(L"CMsgBoxWnd", nullptr)) != nullptr;)
+                                                              DestroyWindow(box);
+                                                          PostMessageW(VisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
+                                                      });
+                                                  },
+                                                  fail, 30000);
+                           },
+                           fail);
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_EQ(boxes, 0);
+}
+
+// A game download starts, but its worker gets to run only after the user
+// has signed out and another user has signed in. The sign-out asked about it
+// and stopped it: it fetches nothing for the next user.
+TEST_F(MainWndSession, ADownloadStartedJustBeforeASignOutIsStoppedWithIt)
+{
+    const std::wstring downloads = folder.File(L"下载");
+    const std::wstring games = folder.File(L"游戏");
+    CreateDirectoryW(downloads.c_str(), nullptr);
+    CreateDirectoryW(games.c_str(), nullptr);
+    const std::wstring ini = g_sessionData.GetConfigIniPath();
+    WritePrivateProfileStringW(L"game_101", L"path", (downloads + L"\\").c_str(), ini.c_str());
+    WritePrivateProfileStringW(L"game_101", L"install_path", (games + L"\\").c_str(), ini.c_str());
+    Json::Value user;
+    user["mobile"] = "13800138000";
+    user["software_username"] = "13900139000";
+    user["software_id"] = "1";
+    RefService::PutUser(user);
+    std::shared_ptr<HeldWorker> download;
+    bool asked = false;
+    size_t fetches = 99;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        OpenGamePage(L"1", [&] {
+            CWindowMultiThreadManager::HoldStartsOf({&DownloadGameThread<g_mainWnd>});
+            auto shownSince = std::make_shared<DWORD>(0);
+            RunFromTheLoopWhen(
+                [shownSince] {
+                    if (VisibleWindow(L"CSetPathWnd") == nullptr)
+                        return false;
+                    if (*shownSince == 0)
+                        *shownSince = GetTickCount();
+                    return GetTickCount() - *shownSince >= 300;
+                },
+                [&] {
+                    PostClick(VisibleWindow(L"CSetPathWnd"), folderOk);
+                    RunFromTheLoopWhen(
+                        [] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
+                        [&] {
+                            download = TakeHeldWorkers()[0];
+                            RunFromTheLoopWhen(
+                                [] { return BoxWithText() != nullptr || VisibleWindow(L"CLoginWnd") != nullptr; },
+                                [&] {
+                                    if (HWND question = BoxWithText()) {
+                                        asked = true;
+                                        PostClick(question, okBeside);
+                                    }
+                                    SignInByPassword(
+                                        [&] {
+                                            download->LetGo();
+                                            RunFromTheLoopWhen(
+                                                [&] { return download->Ended(); },
+                                                [&] {
+                                                    fetches =
+                                                        RefService::Journal("/files/packages/xinghai_full.zip").size();
+                                                    closedByTheTest = true;
+                                                    mainWnd.Close(0);
+                                                },
+                                                fail, 60000);
+                                        },
+                                        L"13900139000", L"mima5678");
+                                },
+                                fail);
+                            mainWnd.Logout();
+                        },
+                        fail);
+                },
+                fail);
+            auto* rows = static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"game_list"));
+            mainWnd.OnGameDownloadClick(static_cast<CalUI::CContainerUI*>(rows->GetItemAt(0))->GetItemAt(6));
+        });
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    WritePrivateProfileStringW(L"game_101", nullptr, nullptr, ini.c_str());
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_TRUE(asked) << "the sign-out did not ask about the task";
+    EXPECT_EQ(fetches, 0u);
+}
+
+// The user opens one game page and then another before the first one's list
+// request fails: that failure speaks of a page the user has left, and shows
+// no box.
+TEST_F(MainWndSession, ListFailuresOfAGamePageTheUserLeftShowNoBox)
+{
+    struct Case
+    {
+        const char* what;
+        CWindowMultiThreadManager::ThreadProc worker;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"game list", &GetGamesThread<g_mainWnd>, "/Box/Game/getGames"},
+        {"plug-in list", &GetGamesPluginsThread<g_mainWnd>, "/Box/Game/getGamesPlugins"},
+    };
+    std::vector<int> boxes(std::size(cases), -1);
+    std::vector<std::shared_ptr<HeldWorker>> held;
+    const auto fail = [this] { mainWnd.Close(0); };
+    const auto openPage = [this](const wchar_t* id) {
+        auto* category = new CategoryInfo;
+        category->category_id = id;
+        category->name = L"星海征途";
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
+    };
+    std::function<void(size_t)> play = [&](size_t i) {
+        if (i == std::size(cases)) {
+            closedByTheTest = true;
+            mainWnd.Close(0);
+            return;
+        }
+        CWindowMultiThreadManager::HoldStartsOf({cases[i].worker});
+        openPage(L"1");
+        RunFromTheLoopWhen([] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
+                           [&, i] {
+                               openPage(L"2");
+                               RunFromTheLoopWhen(
+                                   [] { return CWindowMultiThreadManager::HeldStarts().size() == 2; },
+                                   [&, i] {
+                                       held = TakeHeldWorkers();
+                                       AddCodeFault(cases[i].path, 10003, "列表暂时不可用");
+                                       held[0]->LetGo();
+                                       RunFromTheLoopWhen(
+                                           [&] { return held[0]->Ended(); },
+                                           [&, i] {
+                                               RunFromTheLoopIn(1000, [&, i] {
+                                                   boxes[i] = WindowsOfClass(L"CMsgBoxWnd");
+                                                   if (HWND box = BoxWithText())
+                                                       PostClick(box, okAlone);
+                                                   held[1]->LetGo();
+                                                   RunFromTheLoopWhen(
+                                                       [&] {
+                                                           return held[1]->Ended() &&
+                                                                  FindWindowW(L"CMsgBoxWnd", nullptr) == nullptr &&
+                                                                  !mainWnd.IsGamePageLoading() &&
+                                                                  FindWindowW(L"CWaitWnd", nullptr) == nullptr &&
+                                                                  IsWindowEnabled(mainWnd.GetWindowHandle());
+                                                       },
+                                                       [&, i] { play(i + 1); }, fail, 20000);
+                                               });
+                                           },
+                                           fail, 20000);
+                                   },
+                                   fail, 20000);
+                           },
+                           fail, 20000);
+    };
+    WhenSettled([&] { play(0); });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(boxes[i], 0);
+    }
 }
 
 }  // namespace
