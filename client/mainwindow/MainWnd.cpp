@@ -7,9 +7,11 @@
 
 #include "services/AppFolder.h"
 #include "services/FileUtil.h"
+#include "services/ImageCache.h"
 #include "services/SessionData.h"
 #include "services/WebLinks.h"
 
+#include "core/ImageDecode.h"
 #include "dialogs/ClientWindowShape.h"
 #include "dialogs/MsgBoxWnd.h"
 #include "mainwindow/ContainerExUI.h"
@@ -32,6 +34,7 @@ CMainWnd::CMainWnd()
       })
 {
     g_mainWnd = this;
+    SetPictureDecodeCheck(&CanDecodeImage);
     const auto letGo = [this](const std::vector<std::wstring>& paths) { LetGoPictures(paths); };
     m_tileBatches.OnPicturesReleased(letGo);
     m_myGameBatches.OnPicturesReleased(letGo);

@@ -67,18 +67,19 @@ void CMainWnd::ShowGamePage(CategoryInfo& category, const std::wstring& logoDefa
 
     // The slide link goes out only through the web-link opener. A picture
     // that a worker is fetching right now shows its default: this thread
-    // never waits for another's transfer.
-    category.local_slide = CacheRemoteImage(category.slide_url, UrlForm::kAsStored,
-                                            CSessionData::GetDefaultCategorySlideIcon(), CacheCaller::kWindow);
+    // never waits for another's transfer, nor long for a picture host.
+    const CPagePictureTime pageTime;
+    category.local_slide =
+        CacheRemoteImage(category.slide_url, UrlForm::kAsStored, CSessionData::GetDefaultCategorySlideIcon(), pageTime);
     if (CControlUI* ads = m_manager.FindControl(L"game_ads_btn")) {
         ShowPagePicture(ads, category.local_slide);
         ads->SetUserData(Utf8ToWide(category.slide_target_url).c_str());
     }
-    category.local_logo = CacheRemoteImage(category.logo, UrlForm::kAsStored, logoDefault, CacheCaller::kWindow);
+    category.local_logo = CacheRemoteImage(category.logo, UrlForm::kAsStored, logoDefault, pageTime);
     if (CControlUI* logo = m_manager.FindControl(L"game_pic"))
         ShowPagePicture(logo, category.local_logo);
-    category.local_bg = CacheRemoteImage(category.bg_img, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBgIcon(),
-                                         CacheCaller::kWindow);
+    category.local_bg =
+        CacheRemoteImage(category.bg_img, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBgIcon(), pageTime);
     if (CControlUI* root = m_manager.FindControl(L"root"))
         ShowPagePicture(root, category.local_bg);
 }

@@ -83,23 +83,30 @@ int64_t GetLocalFileSize(const std::wstring& path)
     return size.QuadPart;
 }
 
-std::string ReadFileToString(const std::wstring& path)
+bool ReadFileBytes(const std::wstring& path, std::string& bytes)
 {
     UniqueFileHandle file = OpenFile(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     if (!file) {
         OutputDebugStringW(L"文件打开失败\n");
-        return {};
+        return false;
     }
-    std::string content;
     bool read = false;
     try {
-        read = ReadWhole(file.get(), content);
+        read = ReadWhole(file.get(), bytes);
     } catch (const std::bad_alloc&) {
     }
     if (!read) {
         OutputDebugStringW(L"文件读写异常\n");
-        return {};
+        bytes.clear();
     }
+    return read;
+}
+
+std::string ReadFileToString(const std::wstring& path)
+{
+    std::string content;
+    if (!ReadFileBytes(path, content))
+        return {};
     if (const size_t zero = content.find('\0'); zero != std::string::npos)
         content.resize(zero);
     return content;

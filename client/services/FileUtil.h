@@ -14,6 +14,9 @@ bool FileExists(const std::wstring& path);
 // The file's content up to its first zero byte; empty when it cannot be opened
 // or read (the reason goes to the debugger output).
 std::string ReadFileToString(const std::wstring& path);
+// The file's whole content, zero bytes included; false, with nothing in
+// bytes, when it cannot be opened or read.
+bool ReadFileBytes(const std::wstring& path, std::string& bytes);
 
 // The file's length in bytes; 0 when it cannot be opened.
 int64_t GetLocalFileSize(const std::wstring& path);

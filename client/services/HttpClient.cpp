@@ -375,6 +375,7 @@ int CHttpClient::Request(const std::string& url, int method, std::string& out, c
                          const std::wstring& targetFile)
 {
     m_targetFile = targetFile;
+    m_targetFileBytes = 0;
     m_transferFailed = false;
     m_keepToOrigin = extraHeaders != nullptr || (m_postBodySet && method != kHttpGet);
     m_redirectRefused = false;
@@ -469,8 +470,12 @@ size_t CHttpClient::WriteBody(char* data, size_t size, size_t count, void* self)
 {
     auto* client = static_cast<CHttpClient*>(self);
     const size_t bytes = size * count;
-    if (!client->m_targetFile.empty())
+    if (!client->m_targetFile.empty()) {
+        client->m_targetFileBytes += static_cast<int64_t>(bytes);
+        if (client->m_targetFileBytes > client->m_targetFileCap)
+            return 0;
         return AppendToFile(client->m_targetFile, data, bytes) ? bytes : 0;
+    }
     if (client->m_responseBody.size() + bytes > kMaxReplyBytes)
         return 0;
     client->m_responseBody.append(data, bytes);
@@ -576,6 +581,7 @@ bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite, 
     client.SetTimeout(limits.totalSeconds, limits.connectSeconds);
     if (limits.stallSeconds > 0)
         client.SetStallLimit(limits.stallSeconds);
+    client.SetTargetFileCap(limits.maxBytes);
     std::string body;
     const int status = client.Request(url, kHttpGet, body, nullptr, path);
     // Half a picture, or a page that says where the picture is, is no picture.

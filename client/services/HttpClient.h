@@ -36,6 +36,9 @@ public:
     bool SetTimeout(long totalSeconds, long connectSeconds);
     // A transfer that receives nothing for that many seconds ends.
     void SetStallLimit(long seconds);
+    // A body for the target file that grows beyond this many bytes, counted
+    // after decoding, fails the transfer.
+    void SetTargetFileCap(int64_t bytes) { m_targetFileCap = bytes; }
     // Sets up a POST of the body, which is not copied: it must stay valid
     // until the request has been performed. An empty body sets up nothing.
     void SetPostData(const char* body);
@@ -85,6 +88,8 @@ private:
     CURL* m_curl = nullptr;
     std::string m_errorText;
     std::wstring m_targetFile;
+    int64_t m_targetFileCap = INT64_MAX;
+    int64_t m_targetFileBytes = 0;
     bool m_transferFailed = false;
     bool m_rangeRefused = false;
     bool m_postBodySet = false;
@@ -93,18 +98,25 @@ private:
     bool m_redirectRefused = false;
 };
 
-// Time limits of a DownloadToFile, in seconds; connecting includes the TLS
-// handshake. A non-zero stall limit ends a transfer that receives nothing for
-// that many seconds, an answer that never comes included.
+// No picture of the service comes near this size. A picture's body is
+// counted once decoded: a gzip stream of a few megabytes can decode to
+// gigabytes.
+constexpr int64_t kMaxPictureBytes = 32 * 1024 * 1024;
+
+// Limits of a DownloadToFile. Time limits are in seconds; connecting includes
+// the TLS handshake. A non-zero stall limit ends a transfer that receives
+// nothing for that many seconds, an answer that never comes included. A
+// picture worker's fetch keeps the defaults.
 struct FetchLimits
 {
-    long totalSeconds = 3600;
-    long connectSeconds = 300;
-    long stallSeconds = 0;
+    long totalSeconds = 300;
+    long connectSeconds = 30;
+    long stallSeconds = 30;
+    int64_t maxBytes = kMaxPictureBytes;
 };
 
 // Fetches the URL into the file with a GET. An existing file is kept when
-// overwrite is false and replaced otherwise. A transfer that breaks off, or a
-// status outside 200 to 299, deletes the file and is logged. True when the
-// file exists afterwards.
+// overwrite is false and replaced otherwise. A transfer that breaks off, runs
+// over a limit, or answers a status outside 200 to 299 deletes the file and
+// is logged. True when the file exists afterwards.
 bool DownloadToFile(const char* url, const wchar_t* localFile, bool& overwrite, const FetchLimits& limits = {});

@@ -15,10 +15,11 @@
 #include <map>
 #include <mutex>
 
+#include <atomic>
+
 namespace {
-// The window's own fetch gives a picture up when it gets no connection, or no
-// data, or not the whole picture in these times: the page shows its default.
-constexpr FetchLimits kWindowFetchLimits = {30, 10, 15};
+// The time in which the window's thread fetches the pictures of one page.
+constexpr ULONGLONG kPagePictureMs = 5000;
 // How often a worker that waits for another thread's fetch looks whether it is
 // being stopped.
 constexpr std::chrono::milliseconds kStopCheckInterval(100);
@@ -79,10 +80,10 @@ private:
 };
 
 // False when the worker is stopped first; the window never waits.
-bool WaitForOtherFetch(CacheFileState& state, std::unique_lock<std::mutex>& guard, CacheCaller caller)
+bool WaitForOtherFetch(CacheFileState& state, std::unique_lock<std::mutex>& guard, const CPagePictureTime* pageTime)
 {
     while (state.fetching) {
-        if (caller == CacheCaller::kWindow || CWindowMultiThreadManager::IsStopRequested())
+        if (pageTime != nullptr || CWindowMultiThreadManager::IsStopRequested())
             return false;
         state.fetchEnded.wait_for(guard, kStopCheckInterval);
     }
@@ -92,27 +93,65 @@ bool WaitForOtherFetch(CacheFileState& state, std::unique_lock<std::mutex>& guar
 // The part of the name before its first dot; the digest the content must have.
 std::string StemOf(const std::wstring& name) { return WideToUtf8(name.substr(0, name.find(L'.'))); }
 
-// A missing or unreadable file has the empty digest, which no stem may match.
-bool IsValidCacheFile(const std::wstring& path, const std::string& stem)
+enum class CacheFileCheck
 {
-    const std::string digest = CMd5A().GetFileMd5(path);
-    return !digest.empty() && digest == stem;
+    kValid,
+    kStale,     // missing, unreadable, or not the content its name gives
+    kUnusable,  // larger than any picture, or its content is no picture
+};
+
+std::atomic<PictureDecodeCheck> g_pictureDecodeCheck{nullptr};
+
+bool DecodesAsPicture(const std::string& content)
+{
+    const PictureDecodeCheck check = g_pictureDecodeCheck;
+    return check != nullptr &&
+           check(reinterpret_cast<const unsigned char*>(content.data()), static_cast<int>(content.size()));
 }
 
-bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& path, CacheCaller caller)
+// The size comes first: a file larger than any picture is never read (its
+// digest alone would hold the window's thread for seconds).
+CacheFileCheck CheckCacheFile(const std::wstring& path, const std::string& stem)
+{
+    if (GetLocalFileSize(path) > kMaxPictureBytes)
+        return CacheFileCheck::kUnusable;
+    std::string content;
+    if (!ReadFileBytes(path, content) || CMd5A().GetStringMd5(content) != stem)
+        return CacheFileCheck::kStale;
+    return DecodesAsPicture(content) ? CacheFileCheck::kValid : CacheFileCheck::kUnusable;
+}
+
+// A file of the cache that nothing may show goes: the page would show nothing
+// instead of the default, and its bytes are of no use at the next attempt.
+bool IsValidCacheFile(const std::wstring& path, const std::string& stem)
+{
+    const CacheFileCheck check = CheckCacheFile(path, stem);
+    if (check == CacheFileCheck::kUnusable)
+        DeleteFileW(path.c_str());
+    return check == CacheFileCheck::kValid;
+}
+
+bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& path, const CPagePictureTime* pageTime)
 {
     // Picture addresses are direct download addresses (CDN type "0"), which
     // need no address request.
     const std::string address = form == UrlForm::kPathEncoded ? UrlEncodePath(url) : url;
     if (address.empty())
         return false;
+    FetchLimits limits;
+    if (pageTime != nullptr) {
+        const long seconds = pageTime->SecondsLeft();
+        if (seconds == 0)
+            return false;
+        limits.totalSeconds = limits.connectSeconds = limits.stallSeconds = seconds;
+    }
     bool overwrite = true;
-    return DownloadToFile(address.c_str(), path.c_str(), overwrite,
-                          caller == CacheCaller::kWindow ? kWindowFetchLimits : FetchLimits{});
+    return DownloadToFile(address.c_str(), path.c_str(), overwrite, limits);
 }
-}  // namespace
 
-std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath, CacheCaller caller)
+// The window's look-up when there is a page time, a worker's otherwise.
+std::wstring CachePicture(const std::string& url, UrlForm form, const std::wstring& defaultPath,
+                          const CPagePictureTime* pageTime)
 {
     const std::wstring name = GetFileNamePart(Utf8ToWide(url));
     // A name the service gives becomes a file of the cache only where it
@@ -126,17 +165,39 @@ std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::w
     const CacheFileUse use(path);
     CacheFileState& state = use.State();
     std::unique_lock<std::mutex> guard(state.lock);
-    if (!WaitForOtherFetch(state, guard, caller))
+    if (!WaitForOtherFetch(state, guard, pageTime))
         return defaultPath;
     if (IsValidCacheFile(path, stem))
         return path;
     state.fetching = true;
     guard.unlock();
-    const bool fetched = FetchCacheFile(url, form, path, caller);
+    const bool fetched = FetchCacheFile(url, form, path, pageTime);
     guard.lock();
     state.fetching = false;
     state.fetchEnded.notify_all();
     return fetched && IsValidCacheFile(path, stem) ? path : defaultPath;
+}
+}  // namespace
+
+void SetPictureDecodeCheck(PictureDecodeCheck check) { g_pictureDecodeCheck = check; }
+
+CPagePictureTime::CPagePictureTime() : m_deadlineTick(GetTickCount64() + kPagePictureMs) {}
+
+long CPagePictureTime::SecondsLeft() const
+{
+    const ULONGLONG now = GetTickCount64();
+    return now < m_deadlineTick ? static_cast<long>((m_deadlineTick - now) / 1000) : 0;
+}
+
+std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath)
+{
+    return CachePicture(url, form, defaultPath, nullptr);
+}
+
+std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath,
+                              const CPagePictureTime& pageTime)
+{
+    return CachePicture(url, form, defaultPath, &pageTime);
 }
 
 CCritLock& PicturePathLock()

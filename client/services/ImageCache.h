@@ -29,27 +29,48 @@ enum class UrlForm
     kPathEncoded,  // through UrlEncodePath
 };
 
-// Who wants the picture. A worker waits while another thread fetches the same
-// file and keeps the long limits of DownloadToFile. The window's own thread
-// never waits for another thread's transfer (it takes the default then) and
-// gives its own transfer up within 10 s when it gets no connection, 15 s when
-// nothing arrives and 30 s in all.
-enum class CacheCaller
+// The window's own thread fetches the pictures of one page within one short
+// span, so that a picture host that trickles or says nothing holds the window
+// for a few seconds at most: each fetch gets what the ones before it left,
+// and once the span is spent a picture that is not in the cache shows its
+// default without a request. The page's pictures are normally in the cache
+// already: the category batches fetch them on their workers.
+class CPagePictureTime
 {
-    kWorker,
-    kWindow,
+public:
+    CPagePictureTime();
+    // Whole seconds left for the page's next fetch; 0 once the span is spent.
+    long SecondsLeft() const;
+
+private:
+    ULONGLONG m_deadlineTick;
 };
 
 // The local path of one picture: its cache file when that is valid, if need
-// be after fetching it again; otherwise the default. A download that does not
-// match its name stays in the cache and is replaced at the next attempt. A
-// name without a dot, or one that could name anything but a plain file of
-// the cache (a device, a stream, a path), is neither read nor fetched: its
-// default comes at once. Any other name is fetched whenever its file is not
-// valid, so one whose stem is no lower-case digest is fetched each time and
-// gives the default.
+// be after fetching it again; otherwise the default. A cache file is valid
+// when its content has the digest that its name gives and decodes as a
+// picture. A download that does not match its name stays in the cache and is
+// replaced at the next attempt; a file that matches but is no picture, or is
+// larger than any picture, is deleted unread. A name without a dot, or one
+// that could name anything but a plain file of the cache (a device, a stream,
+// a path), is neither read nor fetched: its default comes at once. Any other
+// name is fetched whenever its file is not valid, so one whose stem is no
+// lower-case digest is fetched each time and gives the default.
+//
+// A worker waits while another thread fetches the same file.
+std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath);
+// The same for the window's own thread, which never waits for another
+// thread's transfer (it takes the default then) and fetches only within the
+// page's time.
 std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath,
-                              CacheCaller caller = CacheCaller::kWorker);
+                              const CPagePictureTime& pageTime);
+
+// Whether bytes decode as a picture, by the decoder of the windows that show
+// them (the framework's, which this layer does not name).
+using PictureDecodeCheck = bool (*)(const unsigned char* data, int size);
+// Set by the main window before it looks up any picture. Until then no file
+// counts as a picture.
+void SetPictureDecodeCheck(PictureDecodeCheck check);
 
 // The five pictures of a category, in the order icon, big icon, slide, logo,
 // background, each into its local path field.

@@ -59,6 +59,9 @@ def replacing_reply(fault: Fault, data_key: bytes) -> Response:
         return Response(fault.status_or(302), b"", [("Location", fault.location)])
     if kind == "large":
         return Response(200, headers=[("Content-Type", "image/png")], filler=max(fault.bytes, 1))
+    if kind == "gzip_large":
+        return Response(200, headers=[("Content-Type", "image/png"), ("Content-Encoding", "gzip")],
+                        gzip_filler=max(fault.bytes, 1))
     if kind == "reset":
         # The length promises a body that never comes.
         reply = json_response(200, wire.failure(fault.code, fault.message))

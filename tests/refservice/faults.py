@@ -33,6 +33,7 @@ KINDS = {
     "stall": True,              # the normal headers, then the body only once cleared
     "ignore_range": True,       # a file's whole content with 200, whatever range was asked
     "large": False,             # status 200 and a made-up picture of the given bytes
+    "gzip_large": False,        # status 200 and a small gzip stream that decodes to the given bytes
     "nested": False,            # status 200, a body of arrays nested NESTING_DEPTH deep
     "nested_result": False,     # code 10001 with arrays nested NESTING_DEPTH deep in "data"
     "long_list_result": False,  # code 10001 with a list of the given number of entries in "data"

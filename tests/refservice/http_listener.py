@@ -7,6 +7,7 @@ import ssl
 import struct
 import time
 import traceback
+import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 from response import Response, text_response
@@ -65,7 +66,13 @@ class RequestHandler(BaseHTTPRequestHandler):
         self.send_response(response.status)
         for name, value in response.headers:
             self.send_header(name, value)
-        self.send_header("Content-Length", str(response.length()))
+        if response.gzip_filler:
+            # Its length is known only once it is made: the body ends with
+            # the connection.
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        else:
+            self.send_header("Content-Length", str(response.length()))
         self.end_headers()
         if self.command == "HEAD":
             return
@@ -88,6 +95,8 @@ class RequestHandler(BaseHTTPRequestHandler):
             self._send_paced(response.body, response.rate)
         elif response.filler:
             self._send_filler(response.filler)
+        elif response.gzip_filler:
+            self._send_gzip_filler(response.gzip_filler)
         else:
             self.wfile.write(response.body)
 
@@ -105,6 +114,16 @@ class RequestHandler(BaseHTTPRequestHandler):
         block = bytes(range(256)) * (FILLER_BLOCK_BYTES // 256)
         for start in range(0, size, len(block)):
             self.wfile.write(block[:size - start])
+
+
+    def _send_gzip_filler(self, size: int):
+        # Zeros, compressed block by block as they are sent: a few kilobytes
+        # on the wire for each megabyte they decode to.
+        packer = zlib.compressobj(9, zlib.DEFLATED, 31)
+        block = bytes(FILLER_BLOCK_BYTES)
+        for start in range(0, size, len(block)):
+            self.wfile.write(packer.compress(block[:size - start]))
+        self.wfile.write(packer.flush())
 
 
 class TlsListener(ThreadingHTTPServer):

@@ -19,6 +19,7 @@ class Response:
     hold: threading.Event | None = None  # the body waits after the headers until it is set
     hold_seconds: float = 0         # or at most this long
     filler: int = 0                 # bytes of a body made while it is sent, in place of body
+    gzip_filler: int = 0            # bytes that a gzip body made while it is sent decodes to
 
     def length(self) -> int:
         return self.filler or len(self.body)

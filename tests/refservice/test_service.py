@@ -407,6 +407,15 @@ class FileStoreTest(ServiceTest):
         self.assertEqual(bytes(range(256)), body[256:512])
         self.assertEqual(404, self.request("GET", path)[0], "count 1 is spent")
 
+    def test_gzip_stream_that_decodes_large_is_made_while_it_is_sent(self):
+        path = "/files/bomb.png"
+        self.control("POST", "fault", {"path": path, "kind": "gzip_large", "bytes": 20000003, "count": 1})
+        status, headers, body = self.request("GET", path)
+        self.assertEqual((200, "gzip"), (status, headers["Content-Encoding"]))
+        self.assertNotIn("Content-Length", headers)
+        self.assertLess(len(body), 200000)
+        self.assertEqual(bytes(20000003), gzip.decompress(body))
+
     def test_odd_answers_to_a_range_leave_whole_files_alone(self):
         content = bytes(range(256)) * 8
         self.control("POST", "file?name=packages/r.zip", raw=content)

@@ -27,6 +27,15 @@ unsigned char* DecodeImageRgba(const unsigned char* data, int size, int* width, 
     return stbi_load_from_memory(data, size, width, height, &channels, 4);
 }
 
+bool CanDecodeImage(const unsigned char* data, int size)
+{
+    int width = 0;
+    int height = 0;
+    unsigned char* pixels = DecodeImageRgba(data, size, &width, &height);
+    FreeImagePixels(pixels);
+    return pixels != nullptr;
+}
+
 void FreeImagePixels(void* pixels) { stbi_image_free(pixels); }
 
 }  // namespace CalUI

@@ -8,6 +8,9 @@ namespace CalUI {
 // gives its first frame. Free with FreeImagePixels.
 unsigned char* DecodeImageRgba(const unsigned char* data, int size, int* width, int* height);
 
+// Whether the data decodes as an image at all, as DecodeImageRgba would take it.
+bool CanDecodeImage(const unsigned char* data, int size);
+
 // Frees what this loader, LoadGifFrames, LoadApngFrames and stb_image return.
 void FreeImagePixels(void* pixels);
 

@@ -10,9 +10,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClientSettings.h"
@@ -837,6 +839,7 @@ TEST_F(MainWndCatalogue, ANewTileListLetsThePicturesOfTheTilesItReplacedGo)
 // web address opens nothing.
 TEST_F(MainWndCatalogue, PicturesWithUnusableNamesShowTheDefaultsAndOtherSchemesOpenNothing)
 {
+    const std::string kNoPicture = "<html><body>moved</body></html>";
     RecordedLinks links(folder);
     const std::string digest = CMd5A().GetStringMd5("picture");
     struct Case
@@ -846,12 +849,18 @@ TEST_F(MainWndCatalogue, PicturesWithUnusableNamesShowTheDefaultsAndOtherSchemes
         std::string link;
         bool plainName;  // a name that a file of the cache could have
         bool fetched;
+        std::string served;  // what the service has under the name; nothing when empty
     } cases[] = {
         {"no dot", digest, "file:///C:/windows/notepad.exe", true, false},
         {"upper-case stem", "ABCDEF0123456789ABCDEF0123456789.png", "calc.exe", true, true},
         {"a device name", "CON.png", "javascript:alert(1)", false, false},
         {"a stream behind the name", digest + ".png:zone", "\\\\server\\share\\x.exe", false, false},
+        {"its own digest, but no picture", CMd5A().GetStringMd5(kNoPicture) + ".png", "", true, true, kNoPicture},
     };
+    for (const Case& c : cases) {
+        if (!c.served.empty())
+            RefService::AddFile(c.name, c.served);
+    }
     struct Seen
     {
         std::wstring logo, background, slide;
@@ -1109,6 +1118,56 @@ TEST_F(MainWndCatalogue, APictureHostThatIsSilentOrTricklesHoldsThePageBrieflyAn
     EXPECT_EQ(pages[1].shownBackground, L"/img/CategoryInfoBgIconDef.png");
     for (const Page& page : pages)
         EXPECT_LT(page.tookMs, page.limitMs) << page.logo << " " << page.background;
+}
+
+// However its picture hosts send, the page holds the window for a few seconds
+// at most: here all three pictures trickle (each would take a minute), and a
+// message sent to the window while the page fetches them is answered within
+// the bound. The page shows its defaults.
+TEST_F(MainWndCatalogue, APageWhosePicturesAllTrickleLeavesTheWindowAnswering)
+{
+    constexpr DWORD kAnswerBoundMs = 20000;
+    std::vector<std::string> trickles;
+    for (char tag : {'s', 'l', 'b'}) {
+        const std::string content(120, tag);
+        trickles.push_back(RefService::AddFile(CMd5A().GetStringMd5(content) + ".png", content)["url"].asString());
+        Json::Value slowly = RefService::Fault(trickles.back().substr(kBase.size()), "throttle");
+        slowly["rate"] = 2;
+        RefService::AddFault(slowly);
+    }
+    Open();
+    std::thread prober;
+    std::atomic<bool> probed{false};
+    bool answered = false;
+    std::wstring logo, background;
+    RunWhenTilesLoaded([&] {
+        auto* category = new CategoryInfo;
+        category->category_id = L"3";
+        category->slide_url = trickles[0];
+        category->logo = trickles[1];
+        category->bg_img = trickles[2];
+        // Once the page has asked for its first picture.
+        prober = std::thread([&, hwnd = Handle(), first = trickles[0].substr(kBase.size())] {
+            while (Requests(first) == 0)
+                Sleep(20);
+            DWORD_PTR result = 0;
+            answered = SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerBoundMs, &result) != 0;
+            probed = true;
+        });
+        window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
+        Then([&] { return probed && RefService::Journal("/Box/Game/getGames").size() == 1; },
+             [&] {
+                 logo = Control(L"game_pic")->GetBkImage().GetData();
+                 background = Control(L"root")->GetBkImage().GetData();
+                 Finish();
+             },
+             600000);
+    });
+    if (prober.joinable())
+        prober.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(logo, L"/img/CategoryInfoIconDef.png");
+    EXPECT_EQ(background, L"/img/CategoryInfoBgIconDef.png");
 }
 
 // In add-my-game mode a tile adds its category (unless listed) and opens its

@@ -3,7 +3,9 @@
 #include "services/BuildSettings.h"
 #include "services/CatalogueWorkers.h"
 #include "services/FileUtil.h"
+#include "services/ImageCache.h"
 #include "services/Md5A.h"
+#include "core/ImageDecode.h"
 #include "ProgramFolder.h"
 #include "RecordingWnd.h"
 #include "RefService.h"
@@ -62,6 +64,8 @@ protected:
     {
         RefService::Reset();
         g_sessionData.SetToken(kDemoToken);
+        // As the main window does.
+        SetPictureDecodeCheck(&CalUI::CanDecodeImage);
         g_testMainWnd = &m_window;
     }
     void TearDown() override

@@ -343,11 +343,11 @@ SIZE_T PeakResidentBytes()
 }
 }  // namespace
 
-// A picture goes to its file as it comes, whatever its size; a web-service
-// reply, which is read whole, has a bound.
+// A picture goes to its file as it comes, up to the largest size a picture
+// may have; a web-service reply, which is read whole, has a bound.
 TEST_F(HttpClientTest, FileDownloadsKeepNothingInMemoryAndOversizedRepliesAreRefused)
 {
-    constexpr size_t kLargePicture = 64 * 1024 * 1024;
+    constexpr size_t kLargePicture = kMaxPictureBytes;
     AddFault(R"({"path": "/files/large.png", "kind": "large", "bytes": )" + std::to_string(kLargePicture) + "}");
     const std::wstring local = m_folder.File(L"large.png");
     const SIZE_T peakBefore = PeakResidentBytes();
@@ -373,6 +373,28 @@ TEST_F(HttpClientTest, FileDownloadsKeepNothingInMemoryAndOversizedRepliesAreRef
         EXPECT_EQ(client.Request(kBase + "/Box/big/reply", kHttpGet, out, nullptr, L""), 200);
         EXPECT_EQ(client.TransferFailed(), !c.readable);
         EXPECT_EQ(out.size(), c.readable ? c.bytes : std::strlen(curl_easy_strerror(CURLE_WRITE_ERROR)));
+    }
+}
+
+// A picture is counted once decoded: a small gzip stream that decodes to more
+// than any picture may hold is refused, and nothing of it stays on disk.
+TEST_F(HttpClientTest, APictureThatDecodesLargerThanAnyPictureLeavesNoFile)
+{
+    struct Case
+    {
+        int64_t decodedBytes;
+        bool kept;
+    };
+    for (const Case c :
+         {Case{kMaxPictureBytes, true}, Case{kMaxPictureBytes + 1, false}, Case{4 * kMaxPictureBytes, false}}) {
+        SCOPED_TRACE(c.decodedBytes);
+        AddFault(R"({"path": "/files/packed.png", "kind": "gzip_large", "count": 1, "bytes": )" +
+                 std::to_string(c.decodedBytes) + "}");
+        const std::wstring local = m_folder.File(L"packed.png");
+        bool overwrite = true;
+        EXPECT_EQ(DownloadToFile((kBase + "/files/packed.png").c_str(), local.c_str(), overwrite), c.kept);
+        EXPECT_EQ(GetLocalFileSize(local), c.kept ? c.decodedBytes : 0);
+        DeleteFileW(local.c_str());
     }
 }
 

@@ -2,11 +2,15 @@
 // named by the digest of their content are fetched once and then served from
 // "cache\" under the program folder; the batch workers fill their records and
 // report each one to a real window.
+// First: it brings libcurl's winsock2.h, which must come before windows.h.
+#include "services/HttpClient.h"
+
 #include "services/AppFolder.h"
 #include "services/BuildSettings.h"
 #include "services/FileUtil.h"
 #include "services/ImageCache.h"
 #include "services/Md5A.h"
+#include "core/ImageDecode.h"
 #include "HeapUse.h"
 #include "ProgramFolder.h"
 #include "RecordingWnd.h"
@@ -25,7 +29,12 @@ namespace {
 CRecordingWnd* g_testMainWnd = nullptr;
 
 const std::string kBase = std::string("https://") + CALVERIN_API_HOST;
-const std::string kPicture = "unused content of a picture";
+
+// A one-pixel grey picture followed by the tag, which the decoder does not
+// read: pictures that differ in their tag differ in their digest.
+std::string PictureOf(const std::string& tag) { return std::string("P5\n1 1\n255\n\x40", 12) + tag; }
+
+const std::string kPicture = PictureOf("unused content of a picture");
 
 std::string DigestOf(const std::string& content) { return CMd5A().GetStringMd5(content); }
 
@@ -48,6 +57,8 @@ protected:
     void SetUp() override
     {
         RefService::Reset();
+        // As the main window does.
+        SetPictureDecodeCheck(&CalUI::CanDecodeImage);
         g_testMainWnd = &m_window;
     }
     void TearDown() override { g_testMainWnd = nullptr; }
@@ -158,7 +169,7 @@ TEST_F(ImageCacheTest, IconWorkersFillEachRecordAndSecondRunMakesNoPictureReques
 {
     // The demo games: two share one picture.
     const std::string shared = ServePicture(DigestOf(kPicture) + ".png", kPicture);
-    const std::string own = ServePicture(DigestOf("own") + ".png", "own");
+    const std::string own = ServePicture(DigestOf(PictureOf("own")) + ".png", PictureOf("own"));
     Batch<GameInfo> games;
     games.Add().icon = shared;
     games.Add().icon = own;
@@ -225,16 +236,19 @@ TEST_F(ImageCacheTest, PluginAndAcceleratorIconsAreFetchedPathEncodedGameIconsAs
 
 TEST_F(ImageCacheTest, CategoryWorkersReportEachRecordWithAllFivePictures)
 {
-    const std::string big = ServePicture(DigestOf("big") + ".png", "big");
-    const std::string logo = ServePicture(DigestOf("logo") + ".jpg", "logo");
+    auto serve = [](const std::string& tag, const char* extension) {
+        return ServePicture(DigestOf(PictureOf(tag)) + extension, PictureOf(tag));
+    };
+    const std::string big = serve("big", ".png");
+    const std::string logo = serve("logo", ".jpg");
     Batch<CategoryInfo> categories;
     CategoryInfo& full = categories.Add();
-    full.icon = ServePicture(DigestOf("icon") + ".png", "icon");
+    full.icon = serve("icon", ".png");
     full.big_icon = big;
-    full.slide_url = ServePicture(DigestOf("slide") + ".png", "slide");
+    full.slide_url = serve("slide", ".png");
     full.slide_target_url = kBase + "/files/pages/x.html";
     full.logo = logo;
-    full.bg_img = ServePicture(DigestOf("bg") + ".png", "bg");
+    full.bg_img = serve("bg", ".png");
     CategoryInfo& sparse = categories.Add();
     sparse.big_icon = big;
     sparse.logo = kBase + "/files/" + DigestOf("gone") + ".png";
@@ -321,7 +335,7 @@ TEST_F(ImageCacheTest, PicturesLookedUpLeaveNoStateBehind)
     constexpr size_t kPictures = 1000;
     std::vector<std::string> urls;
     for (size_t i = 0; i < kPictures; ++i) {
-        const std::string content = "picture " + std::to_string(i);
+        const std::string content = PictureOf("picture " + std::to_string(i));
         urls.push_back(kBase + "/files/" + DigestOf(content) + ".png");
         m_programFolder.WriteCacheFile(GetFileNamePart(Utf8ToWide(urls.back())), content);
     }
@@ -343,14 +357,15 @@ TEST_F(ImageCacheTest, PicturesLookedUpLeaveNoStateBehind)
 // keep waiting their turn.
 TEST_F(ImageCacheTest, TheWindowsFetchNeverWaitsForAStalledTransfer)
 {
-    const std::string stalled = RefService::AddFile(DigestOf("stalled") + ".png", "stalled")["url"].asString();
+    const std::string stalled =
+        RefService::AddFile(DigestOf(PictureOf("stalled")) + ".png", PictureOf("stalled"))["url"].asString();
     Json::Value stall = RefService::Fault(stalled.substr(kBase.size()), "stall");
     stall["seconds"] = 120;
     RefService::AddFault(stall);
 
     // Nobody else fetches it: the window gives its own fetch up.
     const DWORD start = GetTickCount();
-    EXPECT_EQ(CacheRemoteImage(stalled, UrlForm::kAsStored, L"/img/def.png", CacheCaller::kWindow), L"/img/def.png");
+    EXPECT_EQ(CacheRemoteImage(stalled, UrlForm::kAsStored, L"/img/def.png", CPagePictureTime()), L"/img/def.png");
     EXPECT_LT(GetTickCount() - start, 60000u);
     EXPECT_EQ(RequestsFor(stalled), 1u);
 
@@ -360,11 +375,69 @@ TEST_F(ImageCacheTest, TheWindowsFetchNeverWaitsForAStalledTransfer)
     ASSERT_NE(m_window.Threads().StartThread(&CacheGameIconsThread<g_testMainWnd>, &games.list), 0u);
     while (RequestsFor(stalled) < 2)
         Sleep(20);
-    EXPECT_EQ(CacheRemoteImage(stalled, UrlForm::kAsStored, L"/img/def.png", CacheCaller::kWindow), L"/img/def.png");
+    EXPECT_EQ(CacheRemoteImage(stalled, UrlForm::kAsStored, L"/img/def.png", CPagePictureTime()), L"/img/def.png");
     EXPECT_EQ(RequestsFor(stalled), 2u);
 
     // Once the server sends, the worker's fetch ends well.
     RefService::ClearFaults();
     ASSERT_TRUE(m_window.WaitForCalls(1));
     EXPECT_EQ(m_calls[0].text, CacheFile(stalled));
+}
+
+// A file whose name is the digest of its content is still no picture when it
+// does not decode as one, or is larger than any picture may be: it goes from
+// the cache (unread when it is too large) and the record gets the default.
+TEST_F(ImageCacheTest, FilesThatMatchTheirNameButCannotBeShownAreDroppedForTheDefault)
+{
+    const std::string page = "<html><body>not a picture</body></html>";
+    // Both start as a picture; the decoder reads no further than its pixel.
+    std::string largest = PictureOf("");
+    largest.resize(static_cast<size_t>(kMaxPictureBytes), 'x');
+    const std::string oversized = largest + "x";
+    struct Case
+    {
+        const char* what;
+        const std::string& content;
+        bool served;  // by the service; otherwise only in the cache
+        bool kept;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"a page served under its digest", page, true, false, 1},
+        {"a page found in the cache", page, false, false, 1},
+        {"a cached picture larger than any", oversized, false, false, 1},
+        {"a cached picture of the largest size", largest, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefService::Reset();
+        const std::string name = DigestOf(c.content) + ".png";
+        const std::string url = c.served ? ServePicture(name, c.content) : kBase + "/files/" + name;
+        if (!c.served)
+            m_programFolder.WriteCacheFile(Utf8ToWide(name), c.content);
+        EXPECT_EQ(CacheRemoteImage(url, UrlForm::kAsStored, L"/img/def.png"),
+                  c.kept ? CacheFile(url) : L"/img/def.png");
+        EXPECT_EQ(FileExists(CacheFile(url)), c.kept);
+        EXPECT_EQ(RequestsFor(url), c.requests);
+    }
+}
+
+// A picture host that stops sending holds a worker's batch only for a while:
+// its record gets the default and the batch goes on.
+TEST_F(ImageCacheTest, AWorkersFetchFromAHostThatStopsSendingEndsWithTheDefault)
+{
+    const std::string held =
+        RefService::AddFile(DigestOf(PictureOf("held")) + ".png", PictureOf("held"))["url"].asString();
+    Json::Value stall = RefService::Fault(held.substr(kBase.size()), "stall");
+    stall["seconds"] = 900;
+    RefService::AddFault(stall);
+    const std::string after = ServePicture(DigestOf(PictureOf("after")) + ".png", PictureOf("after"));
+    Batch<GameInfo> games;
+    games.Add().icon = held;
+    games.Add().icon = after;
+    m_calls.clear();
+    ASSERT_NE(m_window.Threads().StartThread(&CacheGameIconsThread<g_testMainWnd>, &games.list), 0u);
+    ASSERT_TRUE(m_window.WaitForCalls(2, 120000));
+    EXPECT_EQ(m_calls[0].text, L"/img/GameIconDef.png");
+    EXPECT_EQ(m_calls[1].text, CacheFile(after));
 }
