@@ -573,7 +573,7 @@ private:
     int OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder);
     void UninstallNexonLauncher(const GameInfo& record);
     // False, with a box saying why, when the folder may not go.
-    bool AcceptRemovalFolder(const std::wstring& title, const std::wstring& folder);
+    bool AcceptRemovalFolder(const std::wstring& title, const FolderDeletionParam& deletion);
     void StartRemoval(PendingRemoval removal, FolderDeletionParam deletion);
     // leftovers: the message naming what stayed, or null.
     void FinishRemoval(const std::wstring& folder, const std::wstring* leftovers);

@@ -6,6 +6,7 @@
 #include "uninstaller/UninstallEntry.h"
 
 #include "ScratchFolder.h"
+#include "ScratchProfile.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
 #include "services/ItemFolderRecords.h"
@@ -90,6 +91,10 @@ TEST(InstallFolderTest, QuotesAndArgumentsNameTheSameFolder)
         {L"C:\\uninstall.exe", L""},
         {L"\"C:\\uninstall.exe\" /S", L""},
         {L"\\\\server\\share\\uninstall.exe", L""},
+        // Prefixed paths are taken as written, past the system's checks.
+        {L"\\\\?\\C:\\Games\\Calverin\\uninstall.exe", L""},
+        {L"\"\\\\.\\C:\\Games\\Calverin\\uninstall.exe\" /S", L""},
+        {L"//./C:/Games/Calverin/uninstall.exe", L""},
         {L"", L""},
     };
     for (const Case& c : cases) {
@@ -235,8 +240,8 @@ TEST_F(RemovalTest, FoldersTheClientRecordsForItsItemsStayWithTheFoldersHoldingT
     for (const auto& record : records)
         ASSERT_TRUE(WritePrivateProfileStringW(record.section, record.key, record.value.c_str(), configIni.c_str()));
 
-    const std::vector<std::wstring> kept = RecordedItemFolders(configIni);
-    EXPECT_EQ(kept.size(), 3u);
+    const RecordedFolders kept = RecordedItemFolders(configIni);
+    EXPECT_EQ(kept.folders.size(), 3u);
     const ListRemoval removal =
         DeleteListedItems(m_install, ListOf({L"data", L"res", L"downloads\\MyGame.zip", L"sub"}), kept);
     EXPECT_TRUE(removal.listed);
@@ -268,6 +273,27 @@ TEST_F(RemovalTest, LinksGoAsLinksAndNamesThroughLinksAreSkipped)
     EXPECT_FALSE(fs::exists(m_install + L"res\\b.dat"));
     EXPECT_FALSE(fs::exists(m_install + L"res\\skin"));
     EXPECT_TRUE(fs::exists(m_install + L"calverinapp.exe"));
+}
+
+// The Start-menu step deletes its two shortcuts only where they are files
+// of the folder's own: a link in their place stays, and what it leads to
+// stays whole (this Wine follows a file link even when asked to delete the
+// link itself).
+TEST_F(RemovalTest, TheStartMenuShortcutsGoOnlyWhenTheyAreNoLinks)
+{
+    ScratchProfile profile;
+    wchar_t startMenu[MAX_PATH] = {};
+    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, startMenu, CSIDL_STARTMENU, TRUE));
+    const std::wstring folder = std::wstring(startMenu) + L"\\Calverin";
+    ASSERT_TRUE(profile.Holds(folder));
+    ASSERT_TRUE(CreateFolderTree(folder));
+    const std::wstring precious = m_scratch.WriteFile(L"precious.txt", "the user's own");
+    ASSERT_TRUE(profile.LinkOnHost(folder + L"\\启动Calverin.lnk", HostPathOf(precious)));
+    WriteTree(folder, {L"卸载Calverin.lnk"});
+
+    DeleteStartMenuFolder();
+    EXPECT_EQ(ScratchFolder::ReadFile(precious), "the user's own");
+    EXPECT_FALSE(fs::exists(folder + L"\\卸载Calverin.lnk"));
 }
 
 // Only a ".lnk" file goes there: a folder never, not even one of nothing

@@ -7,6 +7,7 @@
 
 #include "EndedProcess.h"
 #include "ScratchFolder.h"
+#include "ScratchProfile.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
 #include "services/TextConvert.h"
@@ -723,6 +724,78 @@ TEST(UninstallerRemoval, AnEntryWrittenWithSlashesNamesTheSameFolder)
     EXPECT_FALSE(installation.EntryExists());
     EXPECT_FALSE(installation.ClientKeyExists());
     EXPECT_FALSE(fs::exists(installation.m_startMenu));
+}
+
+namespace {
+
+bool BoxShows()
+{
+    HWND box = FindWindowW(L"#32770", kTitle);
+    return box && IsWindowVisible(box);
+}
+
+}  // namespace
+
+// A folder that config.ini records for a game or plug-in at or above the
+// install folder (games downloaded into the folder that holds the client, a
+// drive root, the install folder itself) keeps none of the client's own
+// listed files: they go, and only then does the removal end in success. A
+// folder recorded inside a listed one still stays.
+TEST(UninstallerRemoval, AFolderRecordedAtOrAboveTheInstallFolderKeepsNoneOfTheClientsFiles)
+{
+    for (const bool root : {false, true}) {
+        SCOPED_TRACE(root ? "a drive root recorded" : "the folder holding the client recorded");
+        Installation installation;
+        ScratchProfile profile;
+        ASSERT_TRUE(profile.Holds(ConfigIniPath()));
+        profile.SetConfig(L"game_9201", L"path", root ? installation.m_install.substr(0, 3) : installation.m_scratch.File(L""));
+        profile.SetConfig(L"plugin_9202", L"install_path", installation.m_install);
+        profile.SetConfig(L"game_9203", L"install_path", installation.m_install + L"res\\MyGame\\");
+        WriteFileOf(installation.m_install + L"res\\MyGame\\saves\\1.sav", "mine");
+        HWND window = StartRelocated(installation);
+        ASSERT_NE(window, nullptr);
+        WindowProcess uninstaller(window);
+        EXPECT_TRUE(StartRemoval(window, [&] { return !installation.Exists(L"readme.txt"); }));
+        EXPECT_EQ(ClickUntilExit(window, kFinishButton, uninstaller), 0u);
+        for (const wchar_t* gone : {L"calverinapp.exe", L"res\\skin.dat", L"res\\deep", L"readme.txt", L"uninstall.exe"})
+            EXPECT_FALSE(installation.Exists(gone)) << WideToUtf8(gone);
+        EXPECT_TRUE(installation.Exists(L"res\\MyGame\\saves\\1.sav"));
+        EXPECT_TRUE(installation.Exists(L"user\\saved.cfg"));
+        EXPECT_FALSE(installation.EntryExists());
+    }
+}
+
+// What config.ini records is unknown when it cannot be read: held open by
+// another program without sharing, or holding more sections than can be read
+// whole. Nothing is deleted then, not even a game's folder recorded there,
+// and the box says why.
+TEST(UninstallerRemoval, AConfigIniThatCannotBeReadRefusesTheRemoval)
+{
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held open" : "too many sections");
+        Installation installation;
+        ScratchProfile profile;
+        ASSERT_TRUE(profile.Holds(ConfigIniPath()));
+        profile.SetConfig(L"game_9211", L"install_path", installation.m_install + L"res\\MyGame\\");
+        WriteFileOf(installation.m_install + L"res\\MyGame\\saves\\1.sav", "mine");
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (held)
+            holder = CreateFileW(ConfigIniPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        else
+            profile.AddFillerSections(40000);
+        ASSERT_TRUE(!held || holder != INVALID_HANDLE_VALUE);
+        HWND window = StartRelocated(installation);
+        ASSERT_NE(window, nullptr);
+        WindowProcess uninstaller(window);
+        EXPECT_TRUE(StartRemoval(window, BoxShows));
+        const std::wstring text = TakeMessageBoxText();
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        EXPECT_NE(text.find(L"config.ini"), std::wstring::npos) << WideToUtf8(text);
+        EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+        EXPECT_TRUE(installation.Untouched());
+        EXPECT_TRUE(installation.Exists(L"res\\MyGame\\saves\\1.sav"));
+    }
 }
 
 TEST(UninstallerRemoval, StartMenuFolderWithAThirdFileStays)
