@@ -209,9 +209,12 @@ bool DeleteRegistryKeys(const UninstallEntry& entry)
 void DeleteStartMenuFolder()
 {
     wchar_t startMenu[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathW(nullptr, startMenu, CSIDL_STARTMENU, FALSE))
-        return;
-    const std::wstring folder = std::wstring(startMenu) + L"\\" + kStartMenuFolderName;
+    if (SHGetSpecialFolderPathW(nullptr, startMenu, CSIDL_STARTMENU, FALSE))
+        DeleteStartMenuShortcuts(std::wstring(startMenu) + L"\\" + kStartMenuFolderName);
+}
+
+void DeleteStartMenuShortcuts(const std::wstring& folder)
+{
     if (IsLink(GetFileAttributesW(folder.c_str())))
         return;
     for (const wchar_t* shortcut : kStartMenuShortcuts) {

@@ -75,6 +75,8 @@ bool DeleteDisplayShortcut(const UninstallEntry& entry);
 // the result of the first.
 bool DeleteRegistryKeys(const UninstallEntry& entry);
 
-// Step 4: the two shortcuts of the Start-menu folder "Calverin", each unless
-// it is a link, then the folder when nothing else is left in it.
+// Step 4: DeleteStartMenuShortcuts on the Start-menu folder "Calverin".
 void DeleteStartMenuFolder();
+// The two shortcuts of the folder, each unless it is a link, then the folder
+// when nothing else is left in it; nothing when the folder is a link.
+void DeleteStartMenuShortcuts(const std::wstring& folder);

@@ -6,7 +6,6 @@
 #include "uninstaller/UninstallEntry.h"
 
 #include "ScratchFolder.h"
-#include "ScratchProfile.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
 #include "services/ItemFolderRecords.h"
@@ -253,6 +252,27 @@ TEST_F(RemovalTest, FoldersTheClientRecordsForItsItemsStayWithTheFoldersHoldingT
                   "keep/", "keep/user.cfg", "log.txt", "res/", "res/AddOns/", "res/AddOns/p.lua", "uninstall.exe"}));
 }
 
+// A config.ini that cannot be read whole, held open without sharing or
+// holding more sections than a reader takes in one piece, records what is
+// unknown, never nothing; a missing one records nothing.
+TEST_F(RemovalTest, AConfigIniThatCannotBeReadWholeIsNotReadable)
+{
+    const std::string recorded = "[game_7]\r\ninstall_path=" + WideToUtf8(m_install) + "res\\\r\n";
+    std::string crowded = recorded;
+    for (int i = 0; i < 40000; ++i)
+        crowded += "[calverin-test-filler-section-" + std::to_string(100000 + i) + "]\r\n";
+    const std::wstring heldIni = m_scratch.WriteFile(L"held.ini", recorded);
+    const HANDLE held = CreateFileW(heldIni.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(RecordedItemFolders(heldIni).readable);
+    EXPECT_FALSE(RecordedItemFolders(m_scratch.WriteFile(L"crowded.ini", crowded)).readable);
+    CloseHandle(held);
+    EXPECT_EQ(RecordedItemFolders(heldIni).folders, std::vector<std::wstring>{m_install + L"res\\"});
+    const RecordedFolders missing = RecordedItemFolders(m_scratch.File(L"missing.ini"));
+    EXPECT_TRUE(missing.readable);
+    EXPECT_TRUE(missing.folders.empty());
+}
+
 TEST_F(RemovalTest, LinksGoAsLinksAndNamesThroughLinksAreSkipped)
 {
     ScratchFolder elsewhere;
@@ -281,17 +301,12 @@ TEST_F(RemovalTest, LinksGoAsLinksAndNamesThroughLinksAreSkipped)
 // link itself).
 TEST_F(RemovalTest, TheStartMenuShortcutsGoOnlyWhenTheyAreNoLinks)
 {
-    ScratchProfile profile;
-    wchar_t startMenu[MAX_PATH] = {};
-    ASSERT_TRUE(SHGetSpecialFolderPathW(nullptr, startMenu, CSIDL_STARTMENU, TRUE));
-    const std::wstring folder = std::wstring(startMenu) + L"\\Calverin";
-    ASSERT_TRUE(profile.Holds(folder));
-    ASSERT_TRUE(CreateFolderTree(folder));
-    const std::wstring precious = m_scratch.WriteFile(L"precious.txt", "the user's own");
-    ASSERT_TRUE(profile.LinkOnHost(folder + L"\\启动Calverin.lnk", HostPathOf(precious)));
+    const std::wstring folder = m_scratch.File(L"Start Menu\\Calverin");
     WriteTree(folder, {L"卸载Calverin.lnk"});
+    const std::wstring precious = m_scratch.WriteFile(L"precious.txt", "the user's own");
+    ASSERT_TRUE(m_scratch.LinkOnHost(L"Start Menu\\Calverin\\启动Calverin.lnk", HostPathOf(precious)));
 
-    DeleteStartMenuFolder();
+    DeleteStartMenuShortcuts(folder);
     EXPECT_EQ(ScratchFolder::ReadFile(precious), "the user's own");
     EXPECT_FALSE(fs::exists(folder + L"\\卸载Calverin.lnk"));
 }

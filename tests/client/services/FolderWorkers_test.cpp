@@ -292,9 +292,9 @@ TEST_F(FolderWorkersTest, ProtectedFoldersAreRefusedInEverySpelling)
             SCOPED_TRACE(WideToUtf8(spelling));
             EXPECT_FALSE(IsDeletableFolder(spelling));
         }
-        // A folder inside one of the user's, as a game's may be, may go.
-        if (!m_scratch.Holds(folder + L"\\Ostrel"))
-            EXPECT_TRUE(IsDeletableFolder(folder + L"\\Ostrel\\"));
+        // A folder inside one of the user's or the programs', as a game's
+        // may be, may go; nothing inside the system's own.
+        EXPECT_EQ(IsDeletableFolder(folder + L"\\Ostrel\\"), folder != ShellFolderPath(CSIDL_SYSTEM));
     }
 
     // Prefixed spellings of a folder of the test's own still name it: its
