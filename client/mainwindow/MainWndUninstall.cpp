@@ -149,8 +149,8 @@ void CMainWnd::UninstallGame(CControlUI* sender)
     const std::wstring installFolder = g_sessionData.GetGameInstallPath(id);
     if (OpenFolderView(downloadFolder, installFolder) != kViewResultRemove || !IsAlive())
         return;
-    FolderDeletionParam deletion{KeptPackage(downloadFolder, record.file_url), installFolder,
-                                 RemovalMode::kGameEntries, static_cast<uint32_t>(id),
+    FolderDeletionParam deletion{KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kGameEntries,
+                                 static_cast<uint32_t>(id),
                                  OtherItemFolders({ConfigSection(L"game_", record.game_id)})};
     if (!AcceptRemovalFolder(record.name, deletion))
         return;
@@ -174,8 +174,8 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
                    L"取消") != MsgBoxResult::Ok ||
         !IsAlive())
         return;
-    FolderDeletionParam deletion{KeptPackage(downloadFolder, record.file_url), installFolder,
-                                 RemovalMode::kWholeFolder, 0, OtherItemFolders(PluginSectionNames())};
+    FolderDeletionParam deletion{KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kWholeFolder,
+                                 0, OtherItemFolders(PluginSectionNames())};
     if (!AcceptRemovalFolder(record.name, deletion))
         return;
     std::set<int> ids = MarkPluginsOfFolderRemoved(installFolder);

@@ -129,8 +129,7 @@ void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool
     DeleteFolderTree(folder, keep, CPathOwners(folder, RemovalScope::kWholeFolder), failed);
 }
 
-void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners,
-                      bool& failed)
+void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners, bool& failed)
 {
     const PathOwner owner = owners.OwnerOf(folder);
     if (owner == PathOwner::kOtherItem)

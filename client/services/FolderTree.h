@@ -31,5 +31,4 @@ void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool
 // is another item's stays whole, silently, and with it the folders that hold
 // it; one that is anybody else's (the system's, the user's, a running
 // task's, or unknown) stays whole and sets failed.
-void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners,
-                      bool& failed);
+void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners, bool& failed);

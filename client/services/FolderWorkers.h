@@ -30,7 +30,7 @@ struct FolderDeletionParam
     std::wstring keep;    // the downloaded package, which stays
     std::wstring folder;  // ending with "\"
     RemovalMode mode = RemovalMode::kWholeFolder;
-    uint32_t gameId = 0;  // whose entries go, with kGameEntries
+    uint32_t gameId = 0;         // whose entries go, with kGameEntries
     RecordedFolders otherItems;  // what config.ini records for the items that are not removed
 };
 

@@ -83,9 +83,13 @@ RecordedFolders RecordedItemFolders(const std::wstring& configIni, const std::ve
 {
     RecordedFolders recorded;
     std::wstring names;
-    if (!CanOpenOrIsMissing(configIni) || !ReadWhole(2, [&](wchar_t* buffer, DWORD length) {
-            return GetPrivateProfileSectionNamesW(buffer, length, configIni.c_str());
-        }, names))
+    if (!CanOpenOrIsMissing(configIni) || !ReadWhole(
+                                              2,
+                                              [&](wchar_t* buffer, DWORD length) {
+                                                  return GetPrivateProfileSectionNamesW(buffer, length,
+                                                                                        configIni.c_str());
+                                              },
+                                              names))
         return RecordedFolders{false, {}};
     for (size_t start = 0; start < names.size();) {
         const size_t end = std::min(names.find(L'\0', start), names.size());
@@ -95,9 +99,12 @@ RecordedFolders RecordedItemFolders(const std::wstring& configIni, const std::ve
             continue;
         for (const wchar_t* key : kFolderKeys) {
             std::wstring folder;
-            if (!ReadWhole(1, [&](wchar_t* buffer, DWORD length) {
-                    return GetPrivateProfileStringW(section.c_str(), key, L"", buffer, length, configIni.c_str());
-                }, folder))
+            if (!ReadWhole(
+                    1,
+                    [&](wchar_t* buffer, DWORD length) {
+                        return GetPrivateProfileStringW(section.c_str(), key, L"", buffer, length, configIni.c_str());
+                    },
+                    folder))
                 return RecordedFolders{false, {}};
             if (IsAbsoluteFolder(folder))
                 recorded.folders.push_back(folder);

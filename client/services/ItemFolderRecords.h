@@ -14,7 +14,7 @@ std::wstring ConfigIniPath();
 // The folders that the file records for the client's items.
 struct RecordedFolders
 {
-    bool readable = true;              // false: what the file records is unknown
+    bool readable = true;               // false: what the file records is unknown
     std::vector<std::wstring> folders;  // as written
 };
 

@@ -176,8 +176,8 @@ std::vector<std::wstring> CanonicalAll(const std::vector<std::wstring>& paths)
 // ones are asked for by their own names too.
 void AddProgramFolders(std::vector<std::wstring>& folders)
 {
-    for (int csidl : {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON,
-                      CSIDL_PROGRAM_FILES_COMMONX86})
+    for (int csidl :
+         {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86})
         AddCanonical(folders, ShellFolderPath(csidl));
     for (const GUID& id : {FOLDERID_ProgramFilesX64, FOLDERID_ProgramFilesCommonX64})
         AddCanonical(folders, KnownFolderPath(id));
@@ -197,9 +197,9 @@ std::vector<std::wstring> UserFolders()
     for (int csidl : {CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,
                       CSIDL_COMMON_DOCUMENTS, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA})
         AddCanonical(folders, ShellFolderPath(csidl));
-    for (const GUID& id : {FOLDERID_Downloads, FOLDERID_Pictures, FOLDERID_Music, FOLDERID_Videos,
-                           FOLDERID_SavedGames, FOLDERID_Favorites, FOLDERID_PublicDownloads, FOLDERID_PublicPictures,
-                           FOLDERID_PublicMusic, FOLDERID_PublicVideos})
+    for (const GUID& id : {FOLDERID_Downloads, FOLDERID_Pictures, FOLDERID_Music, FOLDERID_Videos, FOLDERID_SavedGames,
+                           FOLDERID_Favorites, FOLDERID_PublicDownloads, FOLDERID_PublicPictures, FOLDERID_PublicMusic,
+                           FOLDERID_PublicVideos})
         AddCanonical(folders, KnownFolderPath(id));
     return folders;
 }
@@ -297,8 +297,7 @@ bool IsDeletableFolder(const std::wstring& folder) { return RefusalOf(folder) ==
 
 CPathOwners::CPathOwners(const std::wstring& ownFolder, RemovalScope scope)
     : m_ownFolder(CanonicalPath(ownFolder)), m_scope(scope), m_ownRefusal(m_protected.RefusalOf(m_ownFolder))
-{
-}
+{}
 
 void CPathOwners::AddOtherItemFolders(const std::vector<std::wstring>& folders, bool readable)
 {
@@ -334,10 +333,7 @@ PathOwner CPathOwners::OwnerOfOwnFolder() const
     return PathOwner::kRemovedItem;
 }
 
-PathOwner CPathOwners::OwnerOf(const std::wstring& path) const
-{
-    return OwnerOfCanonical(CanonicalPath(path));
-}
+PathOwner CPathOwners::OwnerOf(const std::wstring& path) const { return OwnerOfCanonical(CanonicalPath(path)); }
 
 PathOwner CPathOwners::OwnerOfCanonical(const std::wstring& canonical) const
 {

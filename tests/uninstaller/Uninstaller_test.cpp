@@ -773,7 +773,8 @@ TEST(UninstallerRemoval, AFolderRecordedAtOrAboveTheInstallFolderKeepsNoneOfTheC
         SCOPED_TRACE(root ? "a drive root recorded" : "the folder holding the client recorded");
         Installation installation;
         ConfigSections config;
-        config.Set(L"game_9201", L"path", root ? installation.m_install.substr(0, 3) : installation.m_scratch.File(L""));
+        config.Set(L"game_9201", L"path",
+                   root ? installation.m_install.substr(0, 3) : installation.m_scratch.File(L""));
         config.Set(L"plugin_9202", L"install_path", installation.m_install);
         config.Set(L"game_9203", L"install_path", installation.m_install + L"res\\MyGame\\");
         WriteFileOf(installation.m_install + L"res\\MyGame\\saves\\1.sav", "mine");
@@ -782,7 +783,8 @@ TEST(UninstallerRemoval, AFolderRecordedAtOrAboveTheInstallFolderKeepsNoneOfTheC
         WindowProcess uninstaller(window);
         EXPECT_TRUE(StartRemoval(window, [&] { return !installation.Exists(L"readme.txt"); }));
         EXPECT_EQ(ClickUntilExit(window, kFinishButton, uninstaller), 0u);
-        for (const wchar_t* gone : {L"calverinapp.exe", L"res\\skin.dat", L"res\\deep", L"readme.txt", L"uninstall.exe"})
+        for (const wchar_t* gone :
+             {L"calverinapp.exe", L"res\\skin.dat", L"res\\deep", L"readme.txt", L"uninstall.exe"})
             EXPECT_FALSE(installation.Exists(gone)) << WideToUtf8(gone);
         EXPECT_TRUE(installation.Exists(L"res\\MyGame\\saves\\1.sav"));
         EXPECT_TRUE(installation.Exists(L"user\\saved.cfg"));

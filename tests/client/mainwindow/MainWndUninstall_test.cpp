@@ -575,8 +575,8 @@ TEST_F(MainWndUninstallTest, APluginRemovalKeepsAGameInstalledInsideItsFolder)
           Answer(L"CViewPathWnd", removeAt),
           Answer(L"CMsgBoxWnd", okBeside),
           {[this] { return Status(L"plugin_list", 0) == L"已卸载"; }, [] {}}});
-    EXPECT_EQ(FilesIn(shared), (std::vector<std::string>{"MyGame/game.exe", "MyGame/saves/1.sav",
-                                                         "Other Game/other.exe"}));
+    EXPECT_EQ(FilesIn(shared),
+              (std::vector<std::string>{"MyGame/game.exe", "MyGame/saves/1.sav", "Other Game/other.exe"}));
     EXPECT_EQ(InstalledFlag(L"game_412"), 1);
     EXPECT_EQ(InstalledFlag(L"plugin_411"), 0);
 }
