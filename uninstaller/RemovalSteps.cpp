@@ -62,11 +62,11 @@ std::string ListedName(const Json::Value& list, Json::ArrayIndex index)
     return name.isString() ? name.asString() : std::string();
 }
 
-// True when all that is at the path is kept folders and the folders that hold
-// them: what the removal left on purpose.
-bool HoldsOnlyKeptFolders(const std::wstring& path, const std::vector<std::wstring>& keptFolders)
+// True when all that is at the path is other items' folders and the folders
+// that hold them: what the removal left on purpose.
+bool HoldsOnlyKeptFolders(const std::wstring& path, const CPathOwners& owners)
 {
-    if (LiesInKeptFolder(path, keptFolders))
+    if (owners.OwnerOf(path) == PathOwner::kOtherItem)
         return true;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (!IsFolder(attributes) || IsLink(attributes))
@@ -79,7 +79,7 @@ bool HoldsOnlyKeptFolders(const std::wstring& path, const std::vector<std::wstri
     do {
         const std::wstring name = found.cFileName;
         if (name != L"." && name != L"..")
-            onlyKept = HoldsOnlyKeptFolders(path + L"\\" + name, keptFolders);
+            onlyKept = HoldsOnlyKeptFolders(path + L"\\" + name, owners);
     } while (onlyKept && FindNextFileW(search, &found));
     FindClose(search);
     return onlyKept;
@@ -87,7 +87,7 @@ bool HoldsOnlyKeptFolders(const std::wstring& path, const std::vector<std::wstri
 
 }  // namespace
 
-bool DeletePath(const std::wstring& path, const std::vector<std::wstring>& keptFolders)
+bool DeletePath(const std::wstring& path, const CPathOwners& owners)
 {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -96,7 +96,7 @@ bool DeletePath(const std::wstring& path, const std::vector<std::wstring>& keptF
         RemoveDirectoryW(path.c_str());
     } else if (IsFolder(attributes)) {
         bool failed = false;
-        DeleteFolderTree(path, L"", keptFolders, failed);
+        DeleteFolderTree(path, L"", owners, failed);
     } else {
         if (attributes & FILE_ATTRIBUTE_READONLY)
             SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
@@ -106,8 +106,10 @@ bool DeletePath(const std::wstring& path, const std::vector<std::wstring>& keptF
 }
 
 ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::string& listText,
-                              const std::vector<std::wstring>& keptFolders)
+                              const RecordedFolders& otherItems)
 {
+    CPathOwners owners(installFolder, RemovalScope::kListedEntries);
+    owners.AddOtherItemFolders(otherItems.folders, otherItems.readable);
     const Json::Value list = ParseList(listText);
     ListRemoval removal;
     for (Json::ArrayIndex index = 0; !CWindowMultiThreadManager::IsStopRequested(); ++index) {
@@ -121,20 +123,21 @@ ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::stri
             WRITE_LOG_FORMAT(L"skipped the listed name \"%s\": it leads outside the install folder", wideName.c_str());
             continue;
         }
-        if (LiesInKeptFolder(path, keptFolders)) {
+        const PathOwner owner = owners.OwnerOf(path);
+        if (owner == PathOwner::kOtherItem) {
             WRITE_LOG_FORMAT(L"kept the listed name \"%s\": it lies in a game's or plug-in's folder", wideName.c_str());
             continue;
         }
-        if (DeletePath(path, keptFolders))
+        if (owner == PathOwner::kRemovedItem && DeletePath(path, owners))
             ++removal.deleted;
-        else if (FileExists(path) && !HoldsOnlyKeptFolders(path, keptFolders))
+        else if (FileExists(path) && !HoldsOnlyKeptFolders(path, owners))
             removal.left.push_back(path);
     }
     return removal;
 }
 
 FilesRemoval DeleteInstalledFiles(const UninstallEntry& entry, const std::wstring& listPath,
-                                  const std::vector<std::wstring>& keptFolders)
+                                  const RecordedFolders& otherItems)
 {
     const std::wstring installFolder = InstallFolderOf(entry.uninstallString);
     if (installFolder.empty()) {
@@ -142,7 +145,11 @@ FilesRemoval DeleteInstalledFiles(const UninstallEntry& entry, const std::wstrin
                          entry.uninstallString.c_str());
         return FilesRemoval{FilesOutcome::kNoInstallFolder, {}};
     }
-    ListRemoval removal = DeleteListedItems(installFolder, ReadFileToString(listPath), keptFolders);
+    if (!otherItems.readable) {
+        WRITE_LOG(L"config.ini cannot be read: no listed file deleted");
+        return FilesRemoval{FilesOutcome::kItemsUnknown, {}};
+    }
+    ListRemoval removal = DeleteListedItems(installFolder, ReadFileToString(listPath), otherItems);
     if (!removal.listed)
         return FilesRemoval{FilesOutcome::kNoList, {}};
     if (!removal.left.empty())
@@ -161,6 +168,9 @@ std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEnt
                    : L"无法从【" + entry.uninstallString + L"】确定Calverin的安装目录，没有删除任何文件，请手动卸载！";
     case FilesOutcome::kNoList:
         return L"uninstall.dat文件无法读取或没有列出文件，没有删除任何文件，请手动卸载！";
+    case FilesOutcome::kItemsUnknown:
+        return L"无法读取Calverin的设置文件config.ini，无法确定哪些文件属于已安装的游戏或插件，没有删除任何文件。"
+               L"请关闭使用它的程序后重新运行卸载程序！";
     case FilesOutcome::kSomeLeft:
         break;
     }
@@ -183,7 +193,7 @@ bool DeleteDisplayShortcut(const UninstallEntry& entry)
     const bool accepted = IsAbsoluteFolder(entry.displayShortcut) && !IsFolder(attributes) && !IsLink(attributes) &&
                           HasShortcutExtension(path) && !AbsolutePathPassesThroughLink(path);
     if (accepted)
-        DeletePath(path, {});
+        DeletePath(path, CPathOwners(GetFolderPart(path), RemovalScope::kListedEntries));
     else
         WRITE_LOG_FORMAT(L"refused to delete the registered shortcut \"%s\"", entry.displayShortcut.c_str());
     return true;
@@ -199,12 +209,20 @@ bool DeleteRegistryKeys(const UninstallEntry& entry)
 void DeleteStartMenuFolder()
 {
     wchar_t startMenu[MAX_PATH] = {};
-    if (!SHGetSpecialFolderPathW(nullptr, startMenu, CSIDL_STARTMENU, FALSE))
-        return;
-    const std::wstring folder = std::wstring(startMenu) + L"\\" + kStartMenuFolderName;
+    if (SHGetSpecialFolderPathW(nullptr, startMenu, CSIDL_STARTMENU, FALSE))
+        DeleteStartMenuShortcuts(std::wstring(startMenu) + L"\\" + kStartMenuFolderName);
+}
+
+void DeleteStartMenuShortcuts(const std::wstring& folder)
+{
     if (IsLink(GetFileAttributesW(folder.c_str())))
         return;
-    for (const wchar_t* shortcut : kStartMenuShortcuts)
-        DeleteFileW((folder + L"\\" + shortcut).c_str());
+    for (const wchar_t* shortcut : kStartMenuShortcuts) {
+        const std::wstring path = folder + L"\\" + shortcut;
+        if (IsLinkedName(path))
+            WRITE_LOG_FORMAT(L"refused to delete the Start-menu shortcut \"%s\": it is a link", path.c_str());
+        else
+            DeleteFileW(path.c_str());
+    }
     RemoveDirectoryW(folder.c_str());
 }

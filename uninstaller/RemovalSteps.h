@@ -8,15 +8,17 @@
 // folders that hold them: the user may have put them anywhere. Each step
 // checks the worker's stop request between its entries.
 
+#include "services/ItemFolderRecords.h"
+#include "services/PathOwners.h"
 #include "uninstaller/UninstallEntry.h"
 
 #include <string>
 #include <vector>
 
-// Deletes one file or one folder tree but the kept folders in it; a link goes
+// Deletes one file or one folder tree but what owners keeps in it; a link goes
 // as a link. True when the path is gone afterwards; false when it was
 // missing or something stayed.
-bool DeletePath(const std::wstring& path, const std::vector<std::wstring>& keptFolders);
+bool DeletePath(const std::wstring& path, const CPathOwners& owners);
 
 // What the deletion of the listed entries achieved.
 struct ListRemoval
@@ -31,10 +33,12 @@ struct ListRemoval
 // the first element that is not an object or whose "name" is missing, empty
 // or not a string; text that is not a JSON array deletes nothing. Refused
 // names (ResolveListedName, PassesThroughLink) are skipped; so is an entry at
-// or below one of keptFolders, and of a listed folder that holds one only the
-// rest goes.
+// or below a folder recorded for another item below the install folder, and
+// of a listed folder that holds one only the rest goes. A folder recorded at
+// or above the install folder keeps nothing of the list: the listed names
+// are the client's own.
 ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::string& listText,
-                              const std::vector<std::wstring>& keptFolders);
+                              const RecordedFolders& otherItems);
 
 // How step 1 ended: only kRemoved lets the removal go on.
 enum class FilesOutcome
@@ -42,6 +46,7 @@ enum class FilesOutcome
     kRemoved,          // every listed entry is gone (or kept as the user's)
     kNoInstallFolder,  // the entry names no folder that may be taken
     kNoList,           // the list is missing, unreadable or names nothing
+    kItemsUnknown,     // config.ini cannot be read: what is another item's is unknown
     kSomeLeft,         // entries stayed: in use, or not deletable
 };
 
@@ -52,9 +57,10 @@ struct FilesRemoval
 };
 
 // Step 1: the list at listPath, below the install folder that the entry's
-// UninstallString names (InstallFolderOf), keeping keptFolders.
+// UninstallString names (InstallFolderOf), keeping the other items' folders.
+// Nothing is deleted when those cannot be read.
 [[nodiscard]] FilesRemoval DeleteInstalledFiles(const UninstallEntry& entry, const std::wstring& listPath,
-                                                const std::vector<std::wstring>& keptFolders);
+                                                const RecordedFolders& otherItems);
 
 // What the user is told when step 1 did not remove the files; empty when it did.
 std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEntry& entry);
@@ -69,6 +75,8 @@ bool DeleteDisplayShortcut(const UninstallEntry& entry);
 // the result of the first.
 bool DeleteRegistryKeys(const UninstallEntry& entry);
 
-// Step 4: the two shortcuts of the Start-menu folder "Calverin", then the
-// folder when nothing else is left in it.
+// Step 4: DeleteStartMenuShortcuts on the Start-menu folder "Calverin".
 void DeleteStartMenuFolder();
+// The two shortcuts of the folder, each unless it is a link, then the folder
+// when nothing else is left in it; nothing when the folder is a link.
+void DeleteStartMenuShortcuts(const std::wstring& folder);

@@ -2,7 +2,7 @@
 
 #include "services/CommandLine.h"
 #include "services/FileUtil.h"
-#include "services/FolderTree.h"
+#include "services/PathOwners.h"
 #include "services/SafeNames.h"
 
 #include <vector>
@@ -62,7 +62,7 @@ std::wstring InstallFolderOf(const std::wstring& uninstallString)
     if (last == std::wstring::npos)
         return std::wstring();
     const std::wstring folder = program.substr(0, last + 1);
-    if (!IsAbsoluteFolder(folder) || folder.compare(0, 4, L"\\\\?\\") == 0)
+    if (!IsAbsoluteFolder(folder) || HasVerbatimOrDevicePrefix(folder))
         return std::wstring();
     const std::wstring full = FullPath(folder);
     if (full.empty() || !IsDeletableFolder(full + L"\\"))

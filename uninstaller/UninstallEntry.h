@@ -29,7 +29,8 @@ bool DeleteRegKeyTree(HKEY root, const wchar_t* subKey, REGSAM view);
 
 // The folder of the installed uninstall.exe, ending with "\": the text up to
 // its last "\" or "/", after taking away surrounding quotes or the arguments
-// that follow ".exe". Empty when that leaves no absolute folder, or one that
+// that follow ".exe". Empty when that leaves no absolute folder, one written
+// with a verbatim "\\?\" or device "\\.\" prefix, or one that
 // IsDeletableFolder refuses (a root, the current folder or one holding it, a
 // folder of the system's, of the programs or of the user's own).
 std::wstring InstallFolderOf(const std::wstring& uninstallString);

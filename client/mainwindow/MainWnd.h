@@ -602,7 +602,7 @@ private:
     int OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder);
     void UninstallNexonLauncher(const GameInfo& record);
     // False, with a box saying why, when the folder may not go.
-    bool AcceptRemovalFolder(const std::wstring& title, const std::wstring& folder);
+    bool AcceptRemovalFolder(const std::wstring& title, const FolderDeletionParam& deletion);
     // False, with a box, while another removal or a running task works in
     // the folder: a removal now would take what they write or leave files
     // that no list names any more.

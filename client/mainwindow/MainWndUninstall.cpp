@@ -26,6 +26,7 @@
 #include "services/FolderTree.h"
 #include "services/FolderWorkers.h"
 #include "services/ImageCache.h"
+#include "services/ItemFolderRecords.h"
 #include "services/RegistryUtil.h"
 #include "services/SafeNames.h"
 #include "services/SessionData.h"
@@ -93,6 +94,22 @@ std::vector<int> PluginSections()
     return ids;
 }
 
+// What config.ini records for the items that the removal leaves; those of
+// the sections named are the removal's own.
+RecordedFolders OtherItemFolders(const std::vector<std::wstring>& removedSections)
+{
+    return RecordedItemFolders(g_sessionData.GetConfigIniPath(), removedSections);
+}
+
+// Plug-ins share their folders and go together: none of them keeps another's.
+std::vector<std::wstring> PluginSectionNames()
+{
+    std::vector<std::wstring> names;
+    for (int id : PluginSections())
+        names.push_back(L"plugin_" + std::to_wstring(id));
+    return names;
+}
+
 // Marks every installed plug-in of the folder, or of a folder below it, as
 // not installed, whether or not the page lists it; their id numbers.
 std::set<int> MarkPluginsOfFolderRemoved(const std::wstring& folder)
@@ -139,11 +156,12 @@ void CMainWnd::UninstallGame(CControlUI* sender)
     const std::wstring installFolder = g_sessionData.GetGameInstallPath(id);
     if (OpenFolderView(downloadFolder, installFolder) != kViewResultRemove || !IsAlive())
         return;
-    if (!AcceptRemovalFolder(record.name, installFolder) || !AcceptQuietFolder(record.name, installFolder))
+    FolderDeletionParam deletion{KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kGameEntries,
+                                 static_cast<uint32_t>(id), 0,
+                                 OtherItemFolders({ConfigSection(L"game_", record.game_id)})};
+    if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
         return;
-    StartRemoval({installFolder, RowKind::kGame, {id}, record.name, record.game_id},
-                 {KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kGameEntries,
-                  static_cast<uint32_t>(id)});
+    StartRemoval({installFolder, RowKind::kGame, {id}, record.name, record.game_id}, std::move(deletion));
 }
 
 void CMainWnd::UninstallPlugins(CControlUI* sender)
@@ -161,13 +179,15 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
                    L"取消") != MsgBoxResult::Ok ||
         !IsAlive())
         return;
-    if (!AcceptRemovalFolder(record.name, installFolder) || !AcceptQuietFolder(record.name, installFolder))
+    FolderDeletionParam deletion{KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kWholeFolder,
+                                 0, 0, OtherItemFolders(PluginSectionNames())};
+    if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
         return;
     std::set<int> ids = MarkPluginsOfFolderRemoved(installFolder);
     MarkNotInstalled(ConfigSection(L"plugin_", record.plugins_id));
     ids.insert(id);
     StartRemoval({installFolder, RowKind::kPlugin, std::move(ids), record.name, record.plugins_id},
-                 {KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kWholeFolder});
+                 std::move(deletion));
 }
 
 int CMainWnd::OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder)
@@ -177,9 +197,9 @@ int CMainWnd::OpenFolderView(const std::wstring& downloadFolder, const std::wstr
     return window.ShowModal(true, true);
 }
 
-bool CMainWnd::AcceptRemovalFolder(const std::wstring& title, const std::wstring& folder)
+bool CMainWnd::AcceptRemovalFolder(const std::wstring& title, const FolderDeletionParam& deletion)
 {
-    const std::wstring refusal = RemovalRefusal(folder);
+    const std::wstring refusal = RemovalRefusal(deletion);
     if (refusal.empty())
         return true;
     ShowOkBox(m_hWnd, title, refusal);

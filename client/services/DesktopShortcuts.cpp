@@ -1,6 +1,7 @@
 #include "services/DesktopShortcuts.h"
 
 #include "services/FileUtil.h"
+#include "services/PathOwners.h"
 #include "services/SafeNames.h"
 
 #include <objbase.h>

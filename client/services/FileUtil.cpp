@@ -205,6 +205,18 @@ std::wstring ShellFolderPath(int csidl)
     return path;
 }
 
+std::wstring KnownFolderPath(const GUID& id)
+{
+    PWSTR known = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &known)) && known)
+        path = known;
+    CoTaskMemFree(known);
+    while (path.size() > 3 && IsPathSeparator(path.back()))
+        path.pop_back();
+    return path;
+}
+
 bool IsFolderEmpty(const std::wstring& folder) { return folder.empty() || IsFolderEmptyExcept(folder, L""); }
 
 bool IsFolderEmptyExcept(const std::wstring& folder, const std::wstring& fileName)

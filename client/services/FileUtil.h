@@ -71,6 +71,10 @@ std::wstring GetFileNamePart(const std::wstring& path);
 // without a trailing separator; empty when the system names none.
 std::wstring ShellFolderPath(int csidl);
 
+// The known folder's path without a trailing separator, whether or not the
+// folder exists; empty when the system knows no such folder.
+std::wstring KnownFolderPath(const GUID& id);
+
 // True when the folder text is empty, cannot be listed (missing, unreadable,
 // a file) or holds nothing but "." and "..".
 bool IsFolderEmpty(const std::wstring& folder);

@@ -48,27 +48,55 @@ bool WaitForProcessEnd(HANDLE process)
 
 bool HoldsProgramFolder(const std::wstring& folder) { return IsSameOrBelowFolder(folder, GetModuleFolder()); }
 
-std::wstring RemovalRefusal(const std::wstring& folder)
+namespace {
+
+std::wstring RefusalText(const std::wstring& folder, PathOwner owner)
 {
     const std::wstring named = L"【" + folder + L"】";
-    switch (RefusalOf(folder)) {
-    case FolderRefusal::kNotAbsolute:
-        return folder.empty() ? L"没有记录安装目录，无法删除！" : named + L"不是完整的路径，无法删除！";
-    case FolderRefusal::kRoot:
-        return named + L"是磁盘的根目录，无法删除！";
-    case FolderRefusal::kHoldsCurrentFolder:
-        return named + L"是或包含程序的当前目录，无法删除！";
-    case FolderRefusal::kHoldsProtectedFolder:
-        return named + L"是或包含系统或用户的文件夹，无法删除！";
-    case FolderRefusal::kNone:
+    switch (owner) {
+    case PathOwner::kRemovedItem:
         break;
+    case PathOwner::kNoFolder:
+        return folder.empty() ? L"没有记录安装目录，无法删除！" : named + L"不是完整的路径，无法删除！";
+    case PathOwner::kRoot:
+        return named + L"是磁盘的根目录，无法删除！";
+    case PathOwner::kCurrentFolder:
+        return named + L"是或包含程序的当前目录，无法删除！";
+    case PathOwner::kSystem:
+    case PathOwner::kUser:
+        return named + L"是或包含系统或用户的文件夹，无法删除！";
+    case PathOwner::kUnknownItems:
+        return L"无法读取设置文件config.ini，无法确定" + named + L"里哪些是其他游戏或插件的文件，没有删除任何文件！";
+    case PathOwner::kOtherItem:
+        return named + L"也是其他游戏或插件的目录，无法删除！";
+    case PathOwner::kRunningTask:
+        return named + L"正在安装，请等待安装完成后再试！";
     }
     return HoldsProgramFolder(folder) ? named + L"是或包含Calverin的程序目录，无法删除！" : std::wstring();
 }
 
+CPathOwners OwnersOf(const FolderDeletionParam& removal)
+{
+    CPathOwners owners(removal.folder, removal.mode == RemovalMode::kWholeFolder ? RemovalScope::kWholeFolder
+                                                                                 : RemovalScope::kListedEntries);
+    owners.AddOtherItemFolders(removal.otherItems.folders, removal.otherItems.readable);
+    return owners;
+}
+
+}  // namespace
+
+std::wstring RemovalRefusal(const std::wstring& folder) { return RefusalText(folder, RefusalOf(folder)); }
+
+std::wstring RemovalRefusal(const FolderDeletionParam& removal)
+{
+    return RefusalText(removal.folder, OwnersOf(removal).OwnerOfOwnFolder());
+}
+
 RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
 {
-    RemovalEnd end{removal.removal, removal.folder, RemovalResult::kNothingRemoved, RemovalRefusal(removal.folder)};
+    const CPathOwners owners = OwnersOf(removal);
+    RemovalEnd end{removal.removal, removal.folder, RemovalResult::kNothingRemoved,
+                   RefusalText(removal.folder, owners.OwnerOfOwnFolder())};
     if (!end.message.empty())
         return end;
     if (removal.mode == RemovalMode::kGameEntries) {
@@ -76,7 +104,7 @@ RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
         return end;
     }
     bool failed = false;
-    DeleteFolderTree(removal.folder, removal.keep, failed);
+    DeleteFolderTree(removal.folder, removal.keep, owners, failed);
     end.result = failed ? RemovalResult::kSomeStayed : RemovalResult::kAllGone;
     end.message = failed ? DeleteFailedMessage(removal.folder) : std::wstring();
     return end;

@@ -6,6 +6,7 @@
 // &DeleteFolderThread<g_mainWnd> and so on (WindowCalls.h).
 
 #include "services/FolderTree.h"
+#include "services/ItemFolderRecords.h"
 #include "services/ItemRecords.h"
 #include "services/WindowCalls.h"
 #include "services/WindowMultiThreadManager.h"
@@ -29,8 +30,9 @@ struct FolderDeletionParam
     std::wstring keep;    // the downloaded package, which stays
     std::wstring folder;  // ending with "\"
     RemovalMode mode = RemovalMode::kWholeFolder;
-    uint32_t gameId = 0;   // whose entries go, with kGameEntries
-    uint32_t removal = 0;  // the window's own number of the removal, handed back at its end
+    uint32_t gameId = 0;         // whose entries go, with kGameEntries
+    uint32_t removal = 0;        // the window's own number of the removal, handed back at its end
+    RecordedFolders otherItems;  // what config.ini records for the items that are not removed
 };
 
 // How much of the item a removal took.
@@ -64,6 +66,9 @@ bool HoldsProgramFolder(const std::wstring& folder);
 // Why the folder may not be removed, as the user is told before anything is
 // touched (IsDeletableFolder, HoldsProgramFolder); empty when it may.
 std::wstring RemovalRefusal(const std::wstring& folder);
+// The same, asking also whether the folder is another item's, what config.ini
+// records cannot be read, or a running task writes there.
+std::wstring RemovalRefusal(const FolderDeletionParam& removal);
 
 // Removes what the parameter says; the message says what stayed that
 // should have gone, or why nothing went.

@@ -11,7 +11,17 @@
 // data (of the profile folder when the system names none). Nothing is made.
 std::wstring ConfigIniPath();
 
+// The folders that the file records for the client's items.
+struct RecordedFolders
+{
+    bool readable = true;               // false: what the file records is unknown
+    std::vector<std::wstring> folders;  // as written
+};
+
 // Every absolute folder that the file records as a game's or a plug-in's
-// ("path" and "install_path" of the sections "game_N" and "plugin_N"), as
-// written; none when the file cannot be read.
-std::vector<std::wstring> RecordedItemFolders(const std::wstring& configIni);
+// ("path" and "install_path" of the sections "game_N" and "plugin_N"), but
+// those of the sections named in except (the items being removed). A missing
+// file records none; one that exists but cannot be read whole (held open
+// without sharing, a list of sections or a value too long to read) is not
+// readable, never "nothing recorded".
+RecordedFolders RecordedItemFolders(const std::wstring& configIni, const std::vector<std::wstring>& except = {});

@@ -197,17 +197,3 @@ bool IsLinkedName(const std::wstring& path)
     return IsLinkPath(path) ||
            (separator != std::wstring::npos && PassesThroughLink(path.substr(0, separator + 1), path));
 }
-
-bool IsSameOrBelowFolder(const std::wstring& folder, const std::wstring& path)
-{
-    if (!IsAbsoluteFolder(folder) || !IsAbsoluteFolder(path))
-        return false;
-    const std::wstring base = LongFullPath(folder);
-    const std::wstring full = LongFullPath(path);
-    if (base.empty() || full.empty())
-        return false;
-    if (SameFileName(base, full))
-        return true;
-    const std::wstring prefix = IsPathSeparator(base.back()) ? base : base + L"\\";
-    return full.size() > prefix.size() && SameFileName(full.substr(0, prefix.size()), prefix);
-}

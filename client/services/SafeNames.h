@@ -62,8 +62,3 @@ struct FileNameLess
 {
     bool operator()(const std::wstring& a, const std::wstring& b) const;
 };
-
-// True when path names the folder itself or lies below it, compared on full,
-// long paths ignoring case, "/" against "\" and trailing separators. False
-// when either is empty or not absolute.
-bool IsSameOrBelowFolder(const std::wstring& folder, const std::wstring& path);

@@ -32,12 +32,18 @@ bool ParseListText(const std::string& text, Json::Value& root)
 constexpr char kFilesKey[] = "files";
 constexpr char kFoldersKey[] = "folders";
 
-void AppendNames(const Json::Value& names, std::vector<std::wstring>& to)
+// False when the value is no array of names: what the list held is unknown.
+bool AppendNames(const Json::Value& names, std::vector<std::wstring>& to)
 {
+    if (!names.isArray())
+        return false;
     for (const Json::Value& name : names) {
-        if (name.isString() && !name.asString().empty())
+        if (!name.isString())
+            return false;
+        if (!name.asString().empty())
             to.push_back(Utf8ToWide(name.asString()));
     }
+    return true;
 }
 
 Json::Value NamesOf(const std::vector<std::wstring>& names)
@@ -203,10 +209,9 @@ EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entr
         return EntryListState::kNotOwn;
     const std::string text = ReadFileToString(listPath);
     Json::Value root;
-    if (text.empty() || !ParseListText(text, root) || !root.isObject())
+    if (text.empty() || !ParseListText(text, root) || !root.isObject() ||
+        !AppendNames(root[kFilesKey], entries.files) || !AppendNames(root[kFoldersKey], entries.folders))
         return EntryListState::kUnreadable;
-    AppendNames(root[kFilesKey], entries.files);
-    AppendNames(root[kFoldersKey], entries.folders);
     return EntryListState::kRead;
 }
 

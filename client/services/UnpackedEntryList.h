@@ -19,7 +19,7 @@ enum class EntryListState
 {
     kMissing,     // no list: an install of an older client, or none
     kRead,        // the list, read
-    kUnreadable,  // a file of the folder's own that is no list (cut short, emptied) or cannot be read
+    kUnreadable,  // a file of its own that is no list (cut short, emptied, names not in arrays) or cannot be read
     kNotOwn,      // a link or a folder: whatever it leads to is not the game's list
 };
 

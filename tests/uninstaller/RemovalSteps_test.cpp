@@ -90,6 +90,10 @@ TEST(InstallFolderTest, QuotesAndArgumentsNameTheSameFolder)
         {L"C:\\uninstall.exe", L""},
         {L"\"C:\\uninstall.exe\" /S", L""},
         {L"\\\\server\\share\\uninstall.exe", L""},
+        // Prefixed paths are taken as written, past the system's checks.
+        {L"\\\\?\\C:\\Games\\Calverin\\uninstall.exe", L""},
+        {L"\"\\\\.\\C:\\Games\\Calverin\\uninstall.exe\" /S", L""},
+        {L"//./C:/Games/Calverin/uninstall.exe", L""},
         {L"", L""},
     };
     for (const Case& c : cases) {
@@ -235,8 +239,8 @@ TEST_F(RemovalTest, FoldersTheClientRecordsForItsItemsStayWithTheFoldersHoldingT
     for (const auto& record : records)
         ASSERT_TRUE(WritePrivateProfileStringW(record.section, record.key, record.value.c_str(), configIni.c_str()));
 
-    const std::vector<std::wstring> kept = RecordedItemFolders(configIni);
-    EXPECT_EQ(kept.size(), 3u);
+    const RecordedFolders kept = RecordedItemFolders(configIni);
+    EXPECT_EQ(kept.folders.size(), 3u);
     const ListRemoval removal =
         DeleteListedItems(m_install, ListOf({L"data", L"res", L"downloads\\MyGame.zip", L"sub"}), kept);
     EXPECT_TRUE(removal.listed);
@@ -246,6 +250,27 @@ TEST_F(RemovalTest, FoldersTheClientRecordsForItsItemsStayWithTheFoldersHoldingT
                   "calverinapp.exe", "data/", "data/Games/", "data/Games/MyGame/", "data/Games/MyGame/game.exe",
                   "data/Games/MyGame/saves/", "data/Games/MyGame/saves/1.sav", "downloads/", "downloads/MyGame.zip",
                   "keep/", "keep/user.cfg", "log.txt", "res/", "res/AddOns/", "res/AddOns/p.lua", "uninstall.exe"}));
+}
+
+// A config.ini that cannot be read whole, held open without sharing or
+// holding more sections than a reader takes in one piece, records what is
+// unknown, never nothing; a missing one records nothing.
+TEST_F(RemovalTest, AConfigIniThatCannotBeReadWholeIsNotReadable)
+{
+    const std::string recorded = "[game_7]\r\ninstall_path=" + WideToUtf8(m_install) + "res\\\r\n";
+    std::string crowded = recorded;
+    for (int i = 0; i < 40000; ++i)
+        crowded += "[calverin-test-filler-section-" + std::to_string(100000 + i) + "]\r\n";
+    const std::wstring heldIni = m_scratch.WriteFile(L"held.ini", recorded);
+    const HANDLE held = CreateFileW(heldIni.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(RecordedItemFolders(heldIni).readable);
+    EXPECT_FALSE(RecordedItemFolders(m_scratch.WriteFile(L"crowded.ini", crowded)).readable);
+    CloseHandle(held);
+    EXPECT_EQ(RecordedItemFolders(heldIni).folders, std::vector<std::wstring>{m_install + L"res\\"});
+    const RecordedFolders missing = RecordedItemFolders(m_scratch.File(L"missing.ini"));
+    EXPECT_TRUE(missing.readable);
+    EXPECT_TRUE(missing.folders.empty());
 }
 
 TEST_F(RemovalTest, LinksGoAsLinksAndNamesThroughLinksAreSkipped)
@@ -268,6 +293,22 @@ TEST_F(RemovalTest, LinksGoAsLinksAndNamesThroughLinksAreSkipped)
     EXPECT_FALSE(fs::exists(m_install + L"res\\b.dat"));
     EXPECT_FALSE(fs::exists(m_install + L"res\\skin"));
     EXPECT_TRUE(fs::exists(m_install + L"calverinapp.exe"));
+}
+
+// The Start-menu step deletes its two shortcuts only where they are files
+// of the folder's own: a link in their place stays, and what it leads to
+// stays whole (this Wine follows a file link even when asked to delete the
+// link itself).
+TEST_F(RemovalTest, TheStartMenuShortcutsGoOnlyWhenTheyAreNoLinks)
+{
+    const std::wstring folder = m_scratch.File(L"Start Menu\\Calverin");
+    WriteTree(folder, {L"卸载Calverin.lnk"});
+    const std::wstring precious = m_scratch.WriteFile(L"precious.txt", "the user's own");
+    ASSERT_TRUE(m_scratch.LinkOnHost(L"Start Menu\\Calverin\\启动Calverin.lnk", HostPathOf(precious)));
+
+    DeleteStartMenuShortcuts(folder);
+    EXPECT_EQ(ScratchFolder::ReadFile(precious), "the user's own");
+    EXPECT_FALSE(fs::exists(folder + L"\\卸载Calverin.lnk"));
 }
 
 // Only a ".lnk" file goes there: a folder never, not even one of nothing

@@ -9,6 +9,7 @@
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
+#include "services/ItemFolderRecords.h"
 #include "services/TextConvert.h"
 
 #include <gtest/gtest.h>
@@ -723,6 +724,96 @@ TEST(UninstallerRemoval, AnEntryWrittenWithSlashesNamesTheSameFolder)
     EXPECT_FALSE(installation.EntryExists());
     EXPECT_FALSE(installation.ClientKeyExists());
     EXPECT_FALSE(fs::exists(installation.m_startMenu));
+}
+
+namespace {
+
+// Sections of the client's config.ini for the test's life, removed again
+// afterwards; the file's other sections stay as they are.
+class ConfigSections
+{
+public:
+    ConfigSections() { CreateFolderTree(GetFolderPart(m_path)); }
+    ~ConfigSections()
+    {
+        for (const std::wstring& section : m_sections)
+            WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, m_path.c_str());
+    }
+    ConfigSections(const ConfigSections&) = delete;
+    ConfigSections& operator=(const ConfigSections&) = delete;
+
+    void Set(const wchar_t* section, const wchar_t* key, const std::wstring& value)
+    {
+        m_sections.push_back(section);
+        EXPECT_TRUE(WritePrivateProfileStringW(section, key, value.c_str(), m_path.c_str()));
+    }
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path = ConfigIniPath();
+    std::vector<std::wstring> m_sections;
+};
+
+bool BoxShows()
+{
+    HWND box = FindWindowW(L"#32770", kTitle);
+    return box && IsWindowVisible(box);
+}
+
+}  // namespace
+
+// A folder that config.ini records for a game or plug-in at or above the
+// install folder (games downloaded into the folder that holds the client, a
+// drive root, the install folder itself) keeps none of the client's own
+// listed files: they go, and only then does the removal end in success. A
+// folder recorded inside a listed one still stays.
+TEST(UninstallerRemoval, AFolderRecordedAtOrAboveTheInstallFolderKeepsNoneOfTheClientsFiles)
+{
+    for (const bool root : {false, true}) {
+        SCOPED_TRACE(root ? "a drive root recorded" : "the folder holding the client recorded");
+        Installation installation;
+        ConfigSections config;
+        config.Set(L"game_9201", L"path",
+                   root ? installation.m_install.substr(0, 3) : installation.m_scratch.File(L""));
+        config.Set(L"plugin_9202", L"install_path", installation.m_install);
+        config.Set(L"game_9203", L"install_path", installation.m_install + L"res\\MyGame\\");
+        WriteFileOf(installation.m_install + L"res\\MyGame\\saves\\1.sav", "mine");
+        HWND window = StartRelocated(installation);
+        ASSERT_NE(window, nullptr);
+        WindowProcess uninstaller(window);
+        EXPECT_TRUE(StartRemoval(window, [&] { return !installation.Exists(L"readme.txt"); }));
+        EXPECT_EQ(ClickUntilExit(window, kFinishButton, uninstaller), 0u);
+        for (const wchar_t* gone :
+             {L"calverinapp.exe", L"res\\skin.dat", L"res\\deep", L"readme.txt", L"uninstall.exe"})
+            EXPECT_FALSE(installation.Exists(gone)) << WideToUtf8(gone);
+        EXPECT_TRUE(installation.Exists(L"res\\MyGame\\saves\\1.sav"));
+        EXPECT_TRUE(installation.Exists(L"user\\saved.cfg"));
+        EXPECT_FALSE(installation.EntryExists());
+    }
+}
+
+// What config.ini records is unknown when it cannot be read, here held open
+// by another program without sharing: nothing is deleted then, not even a
+// game's folder recorded there, and the box says why.
+TEST(UninstallerRemoval, AConfigIniThatCannotBeReadRefusesTheRemoval)
+{
+    Installation installation;
+    ConfigSections config;
+    config.Set(L"game_9211", L"install_path", installation.m_install + L"res\\MyGame\\");
+    WriteFileOf(installation.m_install + L"res\\MyGame\\saves\\1.sav", "mine");
+    HWND window = StartRelocated(installation);
+    ASSERT_NE(window, nullptr);
+    WindowProcess uninstaller(window);
+    // Held only from the click until the box: the other tests' programs read the file too.
+    const HANDLE held = CreateFileW(config.Path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(StartRemoval(window, BoxShows));
+    const std::wstring text = TakeMessageBoxText();
+    CloseHandle(held);
+    EXPECT_NE(text.find(L"config.ini"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+    EXPECT_TRUE(installation.Untouched());
+    EXPECT_TRUE(installation.Exists(L"res\\MyGame\\saves\\1.sav"));
 }
 
 TEST(UninstallerRemoval, StartMenuFolderWithAThirdFileStays)

@@ -552,6 +552,37 @@ TEST_F(MainWndUninstallTest, PluginsOfTheFolderGoTogether)
     EXPECT_EQ(CTrayIcon::TakeBalloonsShown(), (std::vector<CTrayIcon::Balloon>{{L"卸载成功！", L"插件一", 8000}}));
 }
 
+// A game that the user installed inside a plug-in folder is the game's:
+// removing the plug-ins takes their files and leaves the game's folder
+// whole, its saves with it, and the game installed, whatever spelling
+// config.ini records it in.
+TEST_F(MainWndUninstallTest, APluginRemovalKeepsAGameInstalledInsideItsFolder)
+{
+    ConfigSections config;
+    const std::wstring shared = folder.File(L"Plugins\\");
+    CreateFolderTree(shared + L"MyGame\\saves");
+    CreateFolderTree(shared + L"Other Game");
+    folder.WriteFile(L"Plugins\\a.lua", "--");
+    folder.WriteFile(L"Plugins\\MyGame\\game.exe", "MZ");
+    folder.WriteFile(L"Plugins\\MyGame\\saves\\1.sav", "mine");
+    folder.WriteFile(L"Plugins\\Other Game\\other.exe", "MZ");
+    config.Set(L"plugin_411", L"path", shared);
+    config.Set(L"plugin_411", L"installed", L"1");
+    config.Set(L"game_412", L"install_path", L"\\\\?\\" + shared + L"MyGame");
+    config.Set(L"game_412", L"installed", L"1");
+    config.Set(L"game_413", L"path", shared + L"OTHER GAME\\.\\");
+    Play({{[] { return true; }, [&] { QueuePlugins("[" + PluginEntry(L"411", L"插件一") + "]"); }},
+          {[this] { return RowCount(L"plugin_list") == 1 && IconsIn(L"plugin_list"); },
+           [&] { ClickView(L"plugin_list", 0); }},
+          Answer(L"CViewPathWnd", removeAt),
+          Answer(L"CMsgBoxWnd", okBeside),
+          {[this] { return Status(L"plugin_list", 0) == L"已卸载"; }, [] {}}});
+    EXPECT_EQ(FilesIn(shared),
+              (std::vector<std::string>{"MyGame/game.exe", "MyGame/saves/1.sav", "Other Game/other.exe"}));
+    EXPECT_EQ(InstalledFlag(L"game_412"), 1);
+    EXPECT_EQ(InstalledFlag(L"plugin_411"), 0);
+}
+
 // Game 13's row runs the Nexon Launcher's own Uninstall.exe: without one
 // only the flag goes; one that cannot start leaves row and flag with a box.
 TEST_F(MainWndUninstallTest, NexonLauncherRowRunsItsUninstaller)

@@ -7,6 +7,7 @@
 #include "services/FileUtil.h"
 #include "services/TextConvert.h"
 
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include <gtest/gtest.h>
@@ -248,6 +249,66 @@ TEST_F(FolderWorkersTest, RefusesTheSystemsAndTheUsersOwnFoldersAndThoseHoldingT
     EXPECT_TRUE(HoldsProgramFolder(GetFolderPart(GetFolderPart(GetModuleFolder())) + L"/"));
     EXPECT_FALSE(HoldsProgramFolder(GetModuleFolder() + L"games\\XingHai"));
     EXPECT_FALSE(HoldsProgramFolder(m_scratch.File(L"game")));
+}
+
+// The path with its existing part in 8.3 short names; empty when it has none.
+std::wstring ShortForm(const std::wstring& path)
+{
+    wchar_t buffer[MAX_PATH * 2] = {};
+    const DWORD length = GetShortPathNameW(path.c_str(), buffer, MAX_PATH * 2);
+    return length == 0 || length >= MAX_PATH * 2 ? std::wstring() : std::wstring(buffer, length);
+}
+
+// A folder typed in the folder window or read from config.ini may carry a
+// verbatim or device prefix or short names: the system's and the user's
+// folders are refused in every such spelling, and the user's downloads,
+// pictures, music, videos, saved games and favorites as well as documents
+// and desktop.
+TEST_F(FolderWorkersTest, ProtectedFoldersAreRefusedInEverySpelling)
+{
+    std::vector<std::wstring> protectedFolders = {ShellFolderPath(CSIDL_PERSONAL), ShellFolderPath(CSIDL_SYSTEM),
+                                                  ShellFolderPath(CSIDL_PROGRAM_FILES)};
+    for (const KNOWNFOLDERID& id : {FOLDERID_Downloads, FOLDERID_Pictures, FOLDERID_Music, FOLDERID_Videos,
+                                    FOLDERID_SavedGames, FOLDERID_Favorites}) {
+        PWSTR known = nullptr;
+        ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &known)));
+        protectedFolders.push_back(known);
+        CoTaskMemFree(known);
+    }
+    for (const std::wstring& folder : protectedFolders) {
+        SCOPED_TRACE(WideToUtf8(folder));
+        ASSERT_FALSE(folder.empty());
+        ASSERT_FALSE(m_scratch.Holds(folder));
+        std::wstring slashed = folder;
+        std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+        std::vector<std::wstring> spellings = {folder,
+                                               folder + L"\\",
+                                               L"\\\\?\\" + folder,
+                                               L"\\\\?\\" + folder + L"\\",
+                                               L"\\\\.\\" + folder,
+                                               L"\\\\.\\" + folder + L"\\sub\\..\\",
+                                               L"//?/" + slashed,
+                                               L"\\\\?\\" + GetFolderPart(folder) + L"\\"};
+        const std::wstring shortForm = ShortForm(folder);
+        if (!shortForm.empty())
+            spellings.push_back(L"\\\\?\\" + shortForm);
+        for (const std::wstring& spelling : spellings) {
+            SCOPED_TRACE(WideToUtf8(spelling));
+            EXPECT_FALSE(IsDeletableFolder(spelling));
+        }
+        // A folder inside one of the user's or the programs', as a game's
+        // may be, may go; nothing inside the system's own.
+        EXPECT_EQ(IsDeletableFolder(folder + L"\\Ostrel\\"), folder != ShellFolderPath(CSIDL_SYSTEM));
+    }
+
+    // Prefixed spellings of a folder of the test's own still name it: its
+    // tree goes whole, in any of them, by the worker.
+    for (const std::wstring& prefix : {L"\\\\?\\", L"\\\\.\\"}) {
+        const std::wstring game = m_scratch.File(L"Prefixed Game Folder\\");
+        WriteTree(game, {L"game.exe", L"data\\a.pak"});
+        EXPECT_TRUE(RunDeletion(L"", prefix + game).empty());
+        EXPECT_TRUE(ListTree(game).empty());
+    }
 }
 
 // The 64-bit program folders as the 64-bit registry view names them: a

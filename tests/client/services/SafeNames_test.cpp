@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cwctype>
 #include <string>
 
 namespace {
@@ -46,43 +45,6 @@ TEST(SafeNamesTest, OnlyNamesStrictlyBelowTheFolderResolve)
         const std::wstring expected = c.resolved ? folder + c.resolved : L"";
         EXPECT_EQ(ResolveListedName(folder, c.name), expected);
     }
-}
-
-TEST(SafeNamesTest, AFolderHoldsItselfAndWhatLiesBelowInAnySpelling)
-{
-    ScratchFolder scratch;
-    const std::wstring folder = scratch.File(L"Games\\XingHai");
-    struct Case
-    {
-        std::wstring path;
-        bool held;
-    };
-    std::wstring slashed = folder;
-    for (wchar_t& c : slashed)
-        c = c == L'\\' ? L'/' : c;
-    std::wstring upper = folder;
-    for (wchar_t& c : upper)
-        c = static_cast<wchar_t>(towupper(c));
-    const Case cases[] = {
-        {folder, true},
-        {folder + L"\\", true},
-        {slashed + L"/", true},
-        {upper, true},
-        {folder + L"\\HD", true},
-        {folder + L"/HD/Textures\\", true},
-        {folder + L"\\..\\XingHai\\HD", true},
-        {folder + L"HD", false},
-        {folder + L"\\..", false},
-        {scratch.File(L"Games\\XingHaiTest"), false},
-        {L"", false},
-        {L"Games\\XingHai", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(WideToUtf8(c.path));
-        EXPECT_EQ(IsSameOrBelowFolder(folder, c.path), c.held);
-        EXPECT_EQ(IsSameOrBelowFolder(folder + L"\\", c.path), c.held);
-    }
-    EXPECT_FALSE(IsSameOrBelowFolder(L"", folder));
 }
 
 TEST(SafeNamesTest, NamesThatWindowsOpensAsDevicesAreKnown)

@@ -78,10 +78,18 @@ TEST_F(UnpackedEntryListTest, ADamagedListDeletesNothingAndIsNotOverwritten)
     ASSERT_TRUE(AddToEntryList(list, unzipper.Unpacked()));
     const std::string whole = ScratchFolder::ReadFile(list);
 
-    // The last one nests deeper than the JSON reader goes.
-    const std::string damaged[] = {whole.substr(0, whole.size() / 2), std::string(), "[\"game.exe\"]",
+    // One nests deeper than the JSON reader goes; the last ones name their
+    // files or folders otherwise than as an array of names.
+    const std::string damaged[] = {whole.substr(0, whole.size() / 2),
+                                   std::string(),
+                                   "[\"game.exe\"]",
                                    std::string(whole.size(), '\0'),
-                                   "{\"files\":" + std::string(1100, '[') + std::string(1100, ']') + "}"};
+                                   "{\"files\":" + std::string(1100, '[') + std::string(1100, ']') + "}",
+                                   R"({"files":"game.exe","folders":[]})",
+                                   R"({"files":{"a":"game.exe"},"folders":[]})",
+                                   R"({"files":["game.exe",7],"folders":[]})",
+                                   R"({"files":["game.exe"],"folders":"data"})",
+                                   R"({"folders":[]})"};
     for (const std::string& bytes : damaged) {
         SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 40)));
         m_scratch.WriteFile(L"Games\\calverin_game_503.dat", bytes);
