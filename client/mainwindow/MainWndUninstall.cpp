@@ -156,8 +156,11 @@ void CMainWnd::UninstallGame(CControlUI* sender)
     const std::wstring installFolder = g_sessionData.GetGameInstallPath(id);
     if (OpenFolderView(downloadFolder, installFolder) != kViewResultRemove || !IsAlive())
         return;
-    FolderDeletionParam deletion{KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kGameEntries,
-                                 static_cast<uint32_t>(id), 0,
+    FolderDeletionParam deletion{KeptPackage(downloadFolder, record.file_url),
+                                 installFolder,
+                                 RemovalMode::kGameEntries,
+                                 static_cast<uint32_t>(id),
+                                 0,
                                  OtherItemFolders({ConfigSection(L"game_", record.game_id)})};
     if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
         return;
@@ -179,8 +182,9 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
                    L"取消") != MsgBoxResult::Ok ||
         !IsAlive())
         return;
-    FolderDeletionParam deletion{KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kWholeFolder,
-                                 0, 0, OtherItemFolders(PluginSectionNames())};
+    FolderDeletionParam deletion{
+        KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kWholeFolder, 0, 0,
+        OtherItemFolders(PluginSectionNames())};
     if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
         return;
     std::set<int> ids = MarkPluginsOfFolderRemoved(installFolder);
