@@ -618,10 +618,9 @@ private:
     // The folder of a deletion that still runs and is the given folder,
     // holds it or lies in it; empty when there is none.
     std::wstring RemovalSharingFolder(const std::wstring& folder) const;
-    // The folder of a running row task (its download or install folder)
-    // that is the given folder, holds it or lies in it; empty when there is
-    // none.
-    std::wstring TaskSharingFolder(const std::wstring& folder);
+    // The folders that running row tasks write (their download and install
+    // folders), for a removal to keep away from.
+    std::vector<std::wstring> RunningTaskFolders();
     // The row's look and the user's message once an uninstaller has ended
     // (or could not start).
     void EndJiasuqiUninstall(const JiasuqiInfo* record);

@@ -110,22 +110,19 @@ std::vector<std::wstring> PluginSectionNames()
     return names;
 }
 
-// Marks every installed plug-in of the folder, or of a folder below it, as
-// not installed, whether or not the page lists it; their id numbers.
-std::set<int> MarkPluginsOfFolderRemoved(const std::wstring& folder)
+// Every installed plug-in of the folder, or of a folder below it, whether or
+// not the page lists it: their id numbers.
+std::set<int> InstalledPluginsOfFolder(const std::wstring& folder)
 {
     const std::wstring ini = g_sessionData.GetConfigIniPath();
-    std::set<int> removed;
+    std::set<int> installed;
     for (int id : PluginSections()) {
         const std::wstring section = L"plugin_" + std::to_wstring(id);
-        if (GetPrivateProfileIntW(section.c_str(), L"installed", 0, ini.c_str()) == 0)
-            continue;
-        if (!IsSameOrBelowFolder(folder, g_sessionData.GetPluginInstallPath(id)))
-            continue;
-        MarkNotInstalled(section);
-        removed.insert(id);
+        if (GetPrivateProfileIntW(section.c_str(), L"installed", 0, ini.c_str()) != 0 &&
+            IsSameOrBelowFolder(folder, g_sessionData.GetPluginInstallPath(id)))
+            installed.insert(id);
     }
-    return removed;
+    return installed;
 }
 
 // Whether one folder is the other or lies in it, either way round.
@@ -161,7 +158,8 @@ void CMainWnd::UninstallGame(CControlUI* sender)
                                  RemovalMode::kGameEntries,
                                  static_cast<uint32_t>(id),
                                  0,
-                                 OtherItemFolders({ConfigSection(L"game_", record.game_id)})};
+                                 OtherItemFolders({ConfigSection(L"game_", record.game_id)}),
+                                 RunningTaskFolders()};
     if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
         return;
     StartRemoval({installFolder, RowKind::kGame, {id}, record.name, record.game_id}, std::move(deletion));
@@ -183,12 +181,12 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
         !IsAlive())
         return;
     FolderDeletionParam deletion{
-        KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kWholeFolder, 0, 0,
-        OtherItemFolders(PluginSectionNames())};
+        KeptPackage(downloadFolder, record.file_url), installFolder,       RemovalMode::kWholeFolder, 0, 0,
+        OtherItemFolders(PluginSectionNames()),       RunningTaskFolders()};
     if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
         return;
-    std::set<int> ids = MarkPluginsOfFolderRemoved(installFolder);
-    MarkNotInstalled(ConfigSection(L"plugin_", record.plugins_id));
+    // Marked not installed only once the removal took something.
+    std::set<int> ids = InstalledPluginsOfFolder(installFolder);
     ids.insert(id);
     StartRemoval({installFolder, RowKind::kPlugin, std::move(ids), record.name, record.plugins_id},
                  std::move(deletion));
@@ -212,14 +210,10 @@ bool CMainWnd::AcceptRemovalFolder(const std::wstring& title, const FolderDeleti
 
 bool CMainWnd::AcceptQuietFolder(const std::wstring& title, const std::wstring& folder)
 {
-    std::wstring refusal;
-    if (const std::wstring removing = RemovalSharingFolder(folder); !removing.empty())
-        refusal = L"【" + removing + L"】正在卸载，请等待卸载完成后再试！";
-    else if (const std::wstring writing = TaskSharingFolder(folder); !writing.empty())
-        refusal = L"【" + writing + L"】正在安装，请等待安装完成后再试！";
-    if (refusal.empty())
+    const std::wstring removing = RemovalSharingFolder(folder);
+    if (removing.empty())
         return true;
-    ShowOkBox(m_hWnd, title, refusal);
+    ShowOkBox(m_hWnd, title, L"【" + removing + L"】正在卸载，请等待卸载完成后再试！");
     return false;
 }
 
@@ -228,7 +222,7 @@ void CMainWnd::StartRemoval(PendingRemoval removal, FolderDeletionParam deletion
     removal.number = deletion.removal = ++m_lastRemoval;
     ApplyRemovalLook(removal, RemovingLook());
     RemovalEnd unstarted{removal.number, removal.folder, RemovalResult::kNothingRemoved,
-                         DeleteFailedMessage(removal.folder)};
+                         RemovalNotStartedMessage(removal.folder)};
     m_pendingRemovals.push_back(std::move(removal));
     if (!StartWorker(&DeleteFolderThread<g_mainWnd>, std::make_unique<FolderDeletionParam>(std::move(deletion))))
         FinishRemoval(unstarted);
@@ -242,13 +236,16 @@ void CMainWnd::FinishRemoval(const RemovalEnd& end)
         return;
     const PendingRemoval removal = std::move(*pending);
     m_pendingRemovals.erase(pending);
-    if (removal.kind == RowKind::kGame && end.result == RemovalResult::kNothingRemoved) {
-        CControlUI* row = FindItemRow(RowKind::kGame, removal.itemId);
-        ApplyRemovalLook(removal, InstalledLook(SizeTextOf(row ? RecordSizeOfRow(row, RowKind::kGame) : L"")));
+    if (end.result == RemovalResult::kNothingRemoved) {
+        CControlUI* row = FindItemRow(removal.kind, removal.itemId);
+        ApplyRemovalLook(removal, InstalledLook(SizeTextOf(row ? RecordSizeOfRow(row, removal.kind) : L"")));
     } else {
         if (removal.kind == RowKind::kGame) {
             MarkNotInstalled(ConfigSection(L"game_", removal.itemId));
             DeleteGameShortcuts(removal.name, removal.itemId, removal.folder);
+        } else {
+            for (int id : removal.ids)
+                MarkNotInstalled(L"plugin_" + std::to_wstring(id));
         }
         ApplyRemovalLook(removal, RemovedLook());
     }
@@ -287,19 +284,20 @@ std::wstring CMainWnd::RemovalSharingFolder(const std::wstring& folder) const
     return std::wstring();
 }
 
-std::wstring CMainWnd::TaskSharingFolder(const std::wstring& folder)
+std::vector<std::wstring> CMainWnd::RunningTaskFolders()
 {
     // A copy: a task seen to have ended leaves the map on the way.
     const std::map<TaskItem, StartedTask> started = m_taskThreads;
+    std::vector<std::wstring> folders;
     for (const auto& [item, task] : started) {
         if (LiveTaskOf(item) == 0)
             continue;
         for (const std::wstring& written : task.folders) {
-            if (!written.empty() && FoldersOverlap(written, folder))
-                return written;
+            if (!written.empty())
+                folders.push_back(written);
         }
     }
-    return std::wstring();
+    return folders;
 }
 
 void CMainWnd::OnFolderDeleted(UINT_PTR end, UINT_PTR)

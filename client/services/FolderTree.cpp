@@ -5,101 +5,127 @@
 #include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
-// The absolute, normalised form with "\" separators and no trailing separator;
-// empty when it cannot be formed.
-std::wstring FullPathWithoutSeparator(const std::wstring& path)
-{
-    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0)
-        return std::wstring();
-    std::vector<wchar_t> buffer(length + 1);
-    if (GetFullPathNameW(path.c_str(), length + 1, buffer.data(), nullptr) == 0)
-        return std::wstring();
-    std::wstring full(buffer.data());
-    while (!full.empty() && IsPathSeparator(full.back()))
-        full.pop_back();
-    return full;
-}
 
 bool IsDotEntry(const wchar_t* name) { return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0; }
 
-bool SamePath(const std::wstring& a, const std::wstring& b)
+// The file that a removal keeps: its name in its folder and what it is.
+struct KeptFile
 {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
+    std::wstring name;
+    FileIdentity identity;
+    bool known = false;
+};
 
-void DeleteOrFlag(const std::wstring& path, bool& failed)
+KeptFile KeptFileOf(const std::wstring& keep)
 {
-    if (!DeleteFileW(path.c_str()))
-        failed = true;
-}
-
-// True when the file's name resolves somewhere else than the folder's own
-// resolved path and that name: a file link that the system follows even when
-// deleting (Wine does), whose deletion would take its target instead.
-bool IsFollowedFileLink(const std::wstring& resolvedFolder, const std::wstring& path, const wchar_t* name)
-{
-    if (resolvedFolder.empty())
-        return false;
-    const std::wstring resolved = ResolvedPath(path);
-    return !resolved.empty() && !SamePath(resolved, resolvedFolder + L"\\" + name);
-}
-
-void DeleteContents(const std::wstring& folder, const std::wstring& resolvedFolder, const std::wstring& keep,
-                    const CPathOwners& owners, bool& failed);
-
-// A folder found inside: another item's stays whole, silently, with the
-// folders holding it; anybody else's stays whole and counts as a failure.
-void DeleteFolderEntry(const std::wstring& path, const std::wstring& resolvedPath, const std::wstring& keep,
-                       const CPathOwners& owners, bool& failed)
-{
-    const PathOwner owner = owners.OwnerOf(path);
-    if (owner == PathOwner::kRemovedItem)
-        DeleteContents(path + L"\\", resolvedPath, keep, owners, failed);
-    else if (owner != PathOwner::kOtherItem)
-        failed = true;
-}
-
-// The recursion behind DeleteFolderTree, on a folder already accepted;
-// resolvedFolder is where the system takes it (empty when unknown).
-void DeleteContents(const std::wstring& folder, const std::wstring& resolvedFolder, const std::wstring& keep,
-                    const CPathOwners& owners, bool& failed)
-{
-    WIN32_FIND_DATAW entry;
-    const HANDLE search = FindFirstFileW((folder + L"*.*").c_str(), &entry);
+    KeptFile kept;
+    const std::wstring path = keep.empty() ? keep : VerbatimPath(keep);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = path.empty() ? INVALID_HANDLE_VALUE : FindFirstFileW(path.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (CWindowMultiThreadManager::IsStopRequested())
-            break;
-        if (IsDotEntry(entry.cFileName))
-            continue;
-        const std::wstring path = folder + entry.cFileName;
-        const bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-        if (isFolder && IsLink(entry.dwFileAttributes))
-            RemoveDirectoryW(path.c_str());  // the link alone; what it points to stays
-        else if (isFolder)
-            DeleteFolderEntry(path, resolvedFolder.empty() ? resolvedFolder : resolvedFolder + L"\\" + entry.cFileName,
-                              keep, owners, failed);
-        else if (IsFollowedFileLink(resolvedFolder, path, entry.cFileName))
-            failed = true;  // the link stays: deleting it here would delete what it points to
-        else if (!SamePath(path, keep))
-            DeleteOrFlag(path, failed);
-    } while (FindNextFileW(search, &entry));
+        return kept;
     FindClose(search);
-    RemoveDirectoryW(folder.c_str());
+    kept.name = found.cFileName;
+    kept.known = IdentityOf(path, kept.identity);
+    return kept;
 }
+
+// One removal's walk through the tree: what it keeps and what it left.
+struct TreeWalk
+{
+    const CPathOwners& owners;
+    KeptFile keep;
+    std::vector<std::wstring>& left;
+};
+
+bool IsKept(const TreeWalk& walk, const std::wstring& path, const wchar_t* name)
+{
+    FileIdentity identity;
+    if (walk.keep.known && SameFileName(name, walk.keep.name) && IdentityOf(path, identity) &&
+        identity == walk.keep.identity)
+        return true;
+    return walk.owners.KeepsFiles() && walk.owners.OwnerOf(path) == PathOwner::kOtherItem;
+}
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// The recursion behind DeleteFolderTree, on a folder already accepted, by its
+// verbatim path ending with "\"; hold, when given, keeps the folder from
+// being moved or replaced until just before it is removed. True when
+// something in it stays on purpose (kept, or another item's).
+bool DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold = INVALID_HANDLE_VALUE)
+{
+    const size_t leftBefore = walk.left.size();
+    bool keptSome = false;
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE && Exists(folder))
+        walk.left.push_back(folder.substr(0, folder.size() - 1));  // a folder that cannot be listed stays whole
+    bool stopped = false;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if ((stopped = CWindowMultiThreadManager::IsStopRequested()))
+                break;
+            if (IsDotEntry(entry.cFileName))
+                continue;
+            const std::wstring path = folder + entry.cFileName;
+            const bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+            if (isFolder && IsLink(entry.dwFileAttributes)) {
+                if (!RemoveDirectoryW(path.c_str()))  // the link alone; what it points to stays
+                    walk.left.push_back(path);
+            } else if (isFolder) {
+                const PathOwner owner = walk.owners.OwnerOf(path);
+                if (owner == PathOwner::kRemovedItem)
+                    keptSome = DeleteContents(path + L"\\", walk) || keptSome;
+                else if (owner == PathOwner::kOtherItem)
+                    keptSome = true;
+                else
+                    walk.left.push_back(path);
+            } else if (LeadsElsewhere(path)) {
+                walk.left.push_back(path);  // the link stays: deleting it would delete what it points to
+            } else if (IsKept(walk, path, entry.cFileName)) {
+                keptSome = true;
+            } else if (!DeleteFileW(path.c_str()) && Exists(path)) {
+                walk.left.push_back(path);
+            }
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    if (hold != INVALID_HANDLE_VALUE)
+        CloseHandle(hold);
+    // A folder that stays although nothing in it stayed is named itself.
+    if (!RemoveDirectoryW(folder.c_str()) && !stopped && !keptSome && walk.left.size() == leftBefore && Exists(folder))
+        walk.left.push_back(folder.substr(0, folder.size() - 1));
+    return keptSome;
+}
+
+// The folder opened for the removal: not to be moved, renamed or replaced
+// while its contents go (deleting what is in it stays allowed).
+HANDLE HoldFolder(const std::wstring& verbatim, BY_HANDLE_FILE_INFORMATION& information)
+{
+    const HANDLE hold = CreateFileW(verbatim.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (hold != INVALID_HANDLE_VALUE && !GetFileInformationByHandle(hold, &information)) {
+        CloseHandle(hold);
+        return INVALID_HANDLE_VALUE;
+    }
+    return hold;
+}
+
 }  // namespace
 
 std::wstring ResolvedPath(const std::wstring& path)
 {
+    const std::wstring verbatim = VerbatimPath(path);
     const HANDLE file =
-        CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        verbatim.empty() ? INVALID_HANDLE_VALUE
+                         : CreateFileW(verbatim.c_str(), FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::wstring();
     std::vector<wchar_t> buffer(MAX_PATH);
@@ -112,16 +138,39 @@ std::wstring ResolvedPath(const std::wstring& path)
     if (length == 0 || length >= buffer.size())
         return std::wstring();
     std::wstring resolved(buffer.data(), length);
-    if (resolved.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        resolved = L"\\" + resolved.substr(7);
-    else if (resolved.compare(0, 4, L"\\\\?\\") == 0)
-        resolved = resolved.substr(4);
-    return FullPathWithoutSeparator(resolved);
+    while (resolved.size() > FullPathRootLength(resolved) && IsPathSeparator(resolved.back()))
+        resolved.pop_back();
+    return resolved;
 }
 
 bool IsLink(DWORD attributes)
 {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool LeadsElsewhere(const std::wstring& path)
+{
+    const std::wstring full = VerbatimPath(path);
+    const size_t separator = full.find_last_of(L'\\');
+    if (full.empty() || separator < FullPathRootLength(full) - 1)
+        return false;
+    const std::wstring folder = full.substr(0, std::max(separator, FullPathRootLength(full)));
+    const std::wstring name = full.substr(separator + 1);
+    const std::wstring resolved = ResolvedPath(full);
+    if (resolved.empty())
+        return false;
+    const std::wstring resolvedFolder = ResolvedPath(folder);
+    if (!resolvedFolder.empty() &&
+        SameFileName(resolved, resolvedFolder + (IsPathSeparator(resolvedFolder.back()) ? L"" : L"\\") + name))
+        return false;
+    // The system may spell the folder's final name without its trailing dots
+    // or spaces and the steps above it with them: where the name leads is
+    // then asked of the folder that it names.
+    FileIdentity resolvedParent;
+    FileIdentity parent;
+    return !(SameFileName(GetFileNamePart(resolved), name) &&
+             IdentityOf(VerbatimPath(GetFolderPart(resolved)), resolvedParent) && IdentityOf(folder, parent) &&
+             resolvedParent == parent);
 }
 
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool& failed)
@@ -131,21 +180,41 @@ void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool
 
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners, bool& failed)
 {
+    std::vector<std::wstring> left;
+    DeleteFolderTree(folder, keep, owners, left);
+    failed = failed || !left.empty();
+}
+
+bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners,
+                      std::vector<std::wstring>& left)
+{
+    const std::wstring verbatim = VerbatimPath(folder);
+    const PathPlace place = PlaceOf(folder);
+    if (place.Known() && !place.missing.empty())
+        return true;  // nothing there to delete
     const PathOwner owner = owners.OwnerOf(folder);
     if (owner == PathOwner::kOtherItem)
-        return;
+        return true;
     if (owner != PathOwner::kRemovedItem) {
         WRITE_LOG_FORMAT(L"refused to delete the folder \"%s\"", folder.c_str());
-        failed = true;
-        return;
+        left.push_back(FullPath(folder));
+        return false;
     }
-    // Both paths in the one compared form, so that a package named in another
-    // spelling is still recognised and kept; the entries found below then
-    // come in that form too.
-    const std::wstring full = CanonicalPath(folder);
-    const std::wstring fullKeep = keep.empty() ? keep : CanonicalPath(keep);
-    if (IsLink(GetFileAttributesW(full.c_str())))
-        RemoveDirectoryW(full.c_str());
-    else
-        DeleteContents(full + L"\\", ResolvedPath(full), fullKeep, owners, failed);
+    // Deleted only while it is the folder that was asked about, by the names
+    // that were asked about, and never through a link.
+    BY_HANDLE_FILE_INFORMATION information = {};
+    const HANDLE hold = HoldFolder(verbatim, information);
+    const FileIdentity held{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    if (hold == INVALID_HANDLE_VALUE || IsLink(information.dwFileAttributes) ||
+        IsLink(GetFileAttributesW(verbatim.c_str())) || place.existing.front() != held) {
+        if (hold != INVALID_HANDLE_VALUE)
+            CloseHandle(hold);
+        WRITE_LOG_FORMAT(L"refused to delete the folder \"%s\": it is a link or changed since it was checked",
+                         folder.c_str());
+        left.push_back(FullPath(folder));
+        return false;
+    }
+    TreeWalk walk{owners, KeptFileOf(keep), left};
+    DeleteContents(verbatim + L"\\", walk, hold);
+    return true;
 }

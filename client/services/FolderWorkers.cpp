@@ -9,6 +9,11 @@
 
 namespace {
 
+std::wstring LinkMessage(const std::wstring& folder)
+{
+    return L"【" + folder + L"】是指向别处的链接，没有删除任何文件，请手动删除！";
+}
+
 // What became of the game's own files, and what the user is told of it.
 std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionParam& removal)
 {
@@ -22,8 +27,7 @@ std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionPar
                 L"游戏的文件清单【" + EntryListPath(removal.folder, removal.gameId) +
                     L"】已损坏，无法确定哪些是游戏的文件，没有删除任何文件，请手动删除！"};
     case UnpackedRemoval::kFolderIsLink:
-        return {RemovalResult::kNothingRemoved,
-                L"【" + removal.folder + L"】是指向别处的链接，没有删除任何文件，请手动删除！"};
+        return {RemovalResult::kNothingRemoved, LinkMessage(removal.folder)};
     case UnpackedRemoval::kUnknown:
         break;
     }
@@ -33,9 +37,23 @@ std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionPar
 
 }  // namespace
 
-std::wstring DeleteFailedMessage(const std::wstring& folder)
+std::wstring DeleteFailedMessage(const std::wstring& folder, const std::vector<std::wstring>& left)
 {
-    return L"【" + folder + L"】里面有部分文件删除失败，请手动删除！";
+    // The box names at most this many of what stayed.
+    constexpr size_t kNamedLeftovers = 10;
+    std::wstring text = L"【" + folder + L"】里面有部分文件删除失败，请手动删除！";
+    for (size_t index = 0; index < left.size() && index < kNamedLeftovers; ++index) {
+        const std::wstring shown = CanonicalPath(left[index]);
+        text += L"\n" + (shown.empty() ? left[index] : shown);
+    }
+    if (left.size() > kNamedLeftovers)
+        text += L"\n……共" + std::to_wstring(left.size()) + L"项";
+    return text;
+}
+
+std::wstring RemovalNotStartedMessage(const std::wstring& folder)
+{
+    return L"【" + folder + L"】的删除没能开始，没有删除任何文件，请稍后再试！";
 }
 
 bool WaitForProcessEnd(HANDLE process)
@@ -80,7 +98,44 @@ CPathOwners OwnersOf(const FolderDeletionParam& removal)
     CPathOwners owners(removal.folder, removal.mode == RemovalMode::kWholeFolder ? RemovalScope::kWholeFolder
                                                                                  : RemovalScope::kListedEntries);
     owners.AddOtherItemFolders(removal.otherItems.folders, removal.otherItems.readable);
+    owners.AddTaskFolders(removal.taskFolders);
     return owners;
+}
+
+// The games' lists in a folder recorded for another item at or above the
+// removed one name that game's files, which may lie in the removed folder (a
+// game's bundled add-ons in the plug-in folder below it): they stay. False,
+// with the list, when one of them cannot be read: what it names is unknown.
+bool AddFilesOfItemsAbove(const FolderDeletionParam& removal, CPathOwners& owners, std::wstring& unreadable)
+{
+    for (const std::wstring& recorded : removal.otherItems.folders) {
+        if (!IsSameOrBelowFolder(recorded, removal.folder))
+            continue;
+        const std::wstring folder = FullPath(recorded);
+        const std::wstring separated = folder.empty() || IsPathSeparator(folder.back()) ? folder : folder + L"\\";
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW((separated + L"calverin_game_*.dat").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            const std::wstring list = separated + found.cFileName;
+            UnpackedEntries entries;
+            if (ReadEntryList(list, entries) != EntryListState::kRead) {
+                unreadable = list;
+                FindClose(search);
+                return false;
+            }
+            std::vector<std::wstring> files;
+            for (const std::wstring& name : entries.files) {
+                const std::wstring path = ResolveListedName(separated, name);
+                if (!path.empty())
+                    files.push_back(path);
+            }
+            owners.AddOtherItemFiles(files);
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return true;
 }
 
 }  // namespace
@@ -94,7 +149,7 @@ std::wstring RemovalRefusal(const FolderDeletionParam& removal)
 
 RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
 {
-    const CPathOwners owners = OwnersOf(removal);
+    CPathOwners owners = OwnersOf(removal);
     RemovalEnd end{removal.removal, removal.folder, RemovalResult::kNothingRemoved,
                    RefusalText(removal.folder, owners.OwnerOfOwnFolder())};
     if (!end.message.empty())
@@ -103,9 +158,24 @@ RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
         std::tie(end.result, end.message) = RemoveGameEntries(removal);
         return end;
     }
-    bool failed = false;
-    DeleteFolderTree(removal.folder, removal.keep, owners, failed);
-    end.result = failed ? RemovalResult::kSomeStayed : RemovalResult::kAllGone;
-    end.message = failed ? DeleteFailedMessage(removal.folder) : std::wstring();
+    // A link goes nowhere near what it leads to, nor does it go alone while
+    // the row would say that the item is gone.
+    if (IsLink(GetFileAttributesW(VerbatimPath(removal.folder).c_str()))) {
+        end.message = LinkMessage(removal.folder);
+        return end;
+    }
+    std::wstring unreadableList;
+    if (!AddFilesOfItemsAbove(removal, owners, unreadableList)) {
+        end.message = L"文件清单【" + unreadableList + L"】已损坏，无法确定【" + removal.folder +
+                      L"】里哪些是其他游戏的文件，没有删除任何文件，请手动删除！";
+        return end;
+    }
+    std::vector<std::wstring> left;
+    if (!DeleteFolderTree(removal.folder, removal.keep, owners, left)) {
+        end.message = L"【" + removal.folder + L"】已不是卸载前检查过的文件夹，没有删除任何文件，请手动删除！";
+        return end;
+    }
+    end.result = left.empty() ? RemovalResult::kAllGone : RemovalResult::kSomeStayed;
+    end.message = left.empty() ? std::wstring() : DeleteFailedMessage(removal.folder, left);
     return end;
 }

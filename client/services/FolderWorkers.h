@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 // What an uninstall removes from an install folder.
 enum class RemovalMode
@@ -30,9 +31,10 @@ struct FolderDeletionParam
     std::wstring keep;    // the downloaded package, which stays
     std::wstring folder;  // ending with "\"
     RemovalMode mode = RemovalMode::kWholeFolder;
-    uint32_t gameId = 0;         // whose entries go, with kGameEntries
-    uint32_t removal = 0;        // the window's own number of the removal, handed back at its end
-    RecordedFolders otherItems;  // what config.ini records for the items that are not removed
+    uint32_t gameId = 0;                    // whose entries go, with kGameEntries
+    uint32_t removal = 0;                   // the window's own number of the removal, handed back at its end
+    RecordedFolders otherItems;             // what config.ini records for the items that are not removed
+    std::vector<std::wstring> taskFolders;  // the folders that running tasks write
 };
 
 // How much of the item a removal took.
@@ -52,8 +54,9 @@ struct RemovalEnd
     std::wstring message;  // for the user; empty with kAllGone
 };
 
-// The message of OnDeleteFilesFailed naming the install folder.
-std::wstring DeleteFailedMessage(const std::wstring& folder);
+// The message of OnDeleteFilesFailed naming the install folder, and what
+// stayed in it when that is known.
+std::wstring DeleteFailedMessage(const std::wstring& folder, const std::vector<std::wstring>& left = {});
 
 // Waits until the process has ended or the worker is asked to stop; true when
 // the process ended (or the handle cannot be waited on).
@@ -67,8 +70,13 @@ bool HoldsProgramFolder(const std::wstring& folder);
 // touched (IsDeletableFolder, HoldsProgramFolder); empty when it may.
 std::wstring RemovalRefusal(const std::wstring& folder);
 // The same, asking also whether the folder is another item's, what config.ini
-// records cannot be read, or a running task writes there.
+// records cannot be read, or a running task writes there: the one answer
+// that the window asks before it starts a removal and the worker asks again
+// before it deletes.
 std::wstring RemovalRefusal(const FolderDeletionParam& removal);
+
+// What the user is told when a removal could not even begin: nothing went.
+std::wstring RemovalNotStartedMessage(const std::wstring& folder);
 
 // Removes what the parameter says; the message says what stayed that
 // should have gone, or why nothing went.

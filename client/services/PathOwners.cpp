@@ -1,14 +1,14 @@
 #include "services/PathOwners.h"
 
 #include "services/FileUtil.h"
-
-#include <windows.h>
+#include "services/SafeNames.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>
 
 #include <algorithm>
-#include <cwctype>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -19,94 +19,241 @@ bool StartsWithIgnoringCase(const std::wstring& text, const wchar_t* prefix)
     return text.size() >= length && _wcsnicmp(text.c_str(), prefix, length) == 0;
 }
 
-bool IsDriveStart(const std::wstring& path)
-{
-    return path.size() >= 2 && iswalpha(path[0]) && path[1] == L':' && (path.size() == 2 || path[2] == L'\\');
-}
-
 constexpr const wchar_t* kPrefixes[] = {L"\\\\?\\", L"\\\\.\\", L"\\??\\"};
 
-std::wstring WithBackslashes(std::wstring path)
+bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool IsRootPlace(const PathPlace& place) { return place.existing.size() == 1 && place.missing.empty(); }
+
+bool Contains(const std::vector<FileIdentity>& identities, const FileIdentity& identity)
 {
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    return path;
+    return std::find(identities.begin(), identities.end(), identity) != identities.end();
 }
 
-// The path with "\" separators and without a verbatim or device prefix; empty
-// when what follows the prefix is no drive (a volume, a pipe, a disk).
-std::wstring WithoutPrefix(const std::wstring& written)
+bool IsStrictlyBelowPlace(const PathPlace& folder, const PathPlace& path)
 {
-    const std::wstring path = WithBackslashes(written);
-    for (const wchar_t* unc : {L"\\\\?\\UNC\\", L"\\\\.\\UNC\\", L"\\??\\UNC\\"}) {
-        if (StartsWithIgnoringCase(path, unc))
-            return L"\\\\" + path.substr(wcslen(unc));
-    }
-    for (const wchar_t* prefix : kPrefixes) {
-        if (!StartsWithIgnoringCase(path, prefix))
-            continue;
-        const std::wstring rest = path.substr(wcslen(prefix));
-        if (!IsDriveStart(rest))
-            return std::wstring();
-        return rest.size() == 2 ? rest + L"\\" : rest;
-    }
-    return path;
+    return IsSameOrBelowPlace(folder, path) && !IsSamePlace(folder, path);
 }
 
-// Length of "C:\" or "\\server\share\" at the start of a full path; 0 when it
-// has neither.
-size_t RootLength(const std::wstring& full)
+bool HoldsCurrentFolder(const PathPlace& place)
 {
-    if (IsDriveStart(full) && full.size() >= 3)
-        return 3;
-    if (full.compare(0, 2, L"\\\\") != 0)
-        return 0;
-    const size_t server = full.find(L'\\', 2);
-    if (server == std::wstring::npos || server == 2)
-        return 0;
-    const size_t share = full.find(L'\\', server + 1);
-    if (share == server + 1)
-        return 0;
-    return share == std::wstring::npos ? full.size() : share + 1;
+    const DWORD length = GetCurrentDirectoryW(0, nullptr);
+    std::vector<wchar_t> current(length + 1);
+    if (length == 0 || GetCurrentDirectoryW(length + 1, current.data()) == 0)
+        return true;  // unknown: any folder might hold it
+    const PathPlace currentPlace = PlaceOf(current.data());
+    return !currentPlace.Known() || IsSameOrBelowPlace(place, currentPlace);
 }
 
-std::wstring FullPathName(const std::wstring& path)
+void AddPlaced(std::vector<PathPlace>& places, const std::wstring& path)
 {
-    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0)
-        return std::wstring();
-    std::vector<wchar_t> buffer(length + 1);
-    if (GetFullPathNameW(path.c_str(), length + 1, buffer.data(), nullptr) == 0)
-        return std::wstring();
-    return buffer.data();
+    PathPlace place = PlaceOf(path);
+    if (place.Known())
+        places.push_back(std::move(place));
 }
 
-// Every step after the root without the trailing dots and spaces that the
-// system drops when it opens the step, and without empty steps.
-std::wstring WithPlainSteps(const std::wstring& full, size_t root)
+// Where a folder of the system's or the user's lies, asked once for the
+// process: asking again for every check walks up every one of them. A moved
+// folder comes under a new path and is asked anew; one that did not exist
+// yet is asked again until it does.
+void AddProtected(std::vector<PathPlace>& places, const std::wstring& path)
 {
-    std::wstring result = full.substr(0, root);
-    size_t start = root;
-    while (start < full.size()) {
-        size_t end = full.find(L'\\', start);
-        if (end == std::wstring::npos)
-            end = full.size();
-        std::wstring step = full.substr(start, end - start);
-        while (!step.empty() && (step.back() == L'.' || step.back() == L' '))
-            step.pop_back();
-        if (!step.empty()) {
-            if (!IsPathSeparator(result.back()))
-                result += L'\\';
-            result += step;
+    static std::mutex lock;
+    static std::map<std::wstring, PathPlace> placed;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto found = placed.find(path);
+    if (found == placed.end()) {
+        PathPlace place = PlaceOf(path);
+        if (!place.Known() || !place.missing.empty()) {
+            if (place.Known())
+                places.push_back(std::move(place));
+            return;
         }
-        start = end + 1;
+        found = placed.emplace(path, std::move(place)).first;
     }
-    return result;
+    places.push_back(found->second);
 }
 
-// The path with the short names of its longest existing part spelled out; the
-// rest, which does not exist, as written.
-std::wstring LongForm(const std::wstring& full, size_t root)
+// The folders of the programs: in a 32-bit process on 64-bit Windows the
+// process's own program folders all name the "(x86)" ones, so the 64-bit
+// ones are asked for by their own names too.
+std::vector<PathPlace> ProgramFolders()
 {
+    std::vector<PathPlace> folders;
+    for (int csidl :
+         {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86})
+        AddProtected(folders, ShellFolderPath(csidl));
+    for (const GUID& id : {FOLDERID_ProgramFilesX64, FOLDERID_ProgramFilesCommonX64})
+        AddProtected(folders, KnownFolderPath(id));
+    // Where the system gives no known folder to a 32-bit process.
+    for (const wchar_t* variable : {L"ProgramW6432", L"CommonProgramW6432"}) {
+        wchar_t value[MAX_PATH] = {};
+        const DWORD length = GetEnvironmentVariableW(variable, value, MAX_PATH);
+        if (length > 0 && length < MAX_PATH)
+            AddProtected(folders, value);
+    }
+    return folders;
+}
+
+// The user's own folders and their all-users counterparts.
+std::vector<PathPlace> UserFolders()
+{
+    std::vector<PathPlace> folders;
+    for (int csidl : {CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,
+                      CSIDL_COMMON_DOCUMENTS, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA})
+        AddProtected(folders, ShellFolderPath(csidl));
+    for (const GUID& id : {FOLDERID_Downloads, FOLDERID_Pictures, FOLDERID_Music, FOLDERID_Videos, FOLDERID_SavedGames,
+                           FOLDERID_Favorites, FOLDERID_PublicDownloads, FOLDERID_PublicPictures, FOLDERID_PublicMusic,
+                           FOLDERID_PublicVideos})
+        AddProtected(folders, KnownFolderPath(id));
+    return folders;
+}
+
+// The folders that are the system's all through: Windows with its system
+// folders, the system's part of ProgramData and the Start menus (whose
+// Start-up folders run what lies in them).
+std::vector<PathPlace> SystemTrees()
+{
+    std::vector<PathPlace> trees;
+    for (int csidl : {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_COMMON_STARTMENU, CSIDL_STARTMENU})
+        AddProtected(trees, ShellFolderPath(csidl));
+    const std::wstring programData = ShellFolderPath(CSIDL_COMMON_APPDATA);
+    if (!programData.empty())
+        AddProtected(trees, programData + L"\\Microsoft");
+    return trees;
+}
+
+bool HoldsAny(const PathPlace& place, const std::vector<PathPlace>& folders)
+{
+    return std::any_of(folders.begin(), folders.end(),
+                       [&place](const PathPlace& folder) { return IsSameOrBelowPlace(place, folder); });
+}
+
+bool LiesInAny(const PathPlace& place, const std::vector<PathPlace>& folders)
+{
+    return std::any_of(folders.begin(), folders.end(),
+                       [&place](const PathPlace& folder) { return IsSameOrBelowPlace(folder, place); });
+}
+
+bool IsAny(const PathPlace& place, const std::vector<PathPlace>& places)
+{
+    return std::any_of(places.begin(), places.end(),
+                       [&place](const PathPlace& other) { return IsSamePlace(place, other); });
+}
+
+}  // namespace
+
+bool IdentityOf(const std::wstring& path, FileIdentity& identity, DWORD* error)
+{
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        if (error)
+            *error = GetLastError();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information = {};
+    const bool got = GetFileInformationByHandle(file, &information);
+    if (!got && error)
+        *error = GetLastError();
+    CloseHandle(file);
+    if (got)
+        identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    return got;
+}
+
+PathPlace PlaceOf(const std::wstring& path)
+{
+    // Every step opened by the names written, nothing trimmed: the road that
+    // the path itself takes.
+    PathPlace place;
+    if (!IsAbsoluteFolder(path))
+        return place;  // relative: where it lies depends on the moment's current folder
+    std::wstring head = VerbatimPath(path);
+    const size_t root = FullPathRootLength(head);
+    if (root == 0)
+        return place;
+    std::vector<std::wstring> missing;
+    for (;;) {
+        FileIdentity identity;
+        DWORD error = 0;
+        if (IdentityOf(head, identity, &error))
+            place.existing.push_back(identity);
+        else if (!place.existing.empty() || !IsMissingError(error) || head.size() <= root)
+            return PathPlace();  // a step that is there but cannot be asked
+        else
+            missing.push_back(head.substr(head.find_last_of(L'\\') + 1));
+        if (head.size() <= root)
+            break;
+        head.erase(std::max(head.find_last_of(L'\\'), root));
+    }
+    place.missing.assign(missing.rbegin(), missing.rend());
+    return place;
+}
+
+bool IsSamePlace(const PathPlace& a, const PathPlace& b)
+{
+    if (!a.Known() || !b.Known() || a.existing.front() != b.existing.front() || a.missing.size() != b.missing.size())
+        return false;
+    for (size_t i = 0; i < a.missing.size(); ++i) {
+        if (!SameFileName(a.missing[i], b.missing[i]))
+            return false;
+    }
+    return true;
+}
+
+bool IsSameOrBelowPlace(const PathPlace& folder, const PathPlace& path)
+{
+    if (!folder.Known() || !path.Known())
+        return false;
+    if (folder.missing.empty())
+        return Contains(path.existing, folder.existing.front());
+    // Nothing that exists lies in a folder that does not: both hang from the
+    // same existing folder, by the folder's names first.
+    if (path.existing.front() != folder.existing.front() || path.missing.size() < folder.missing.size())
+        return false;
+    for (size_t i = 0; i < folder.missing.size(); ++i) {
+        if (!SameFileName(folder.missing[i], path.missing[i]))
+            return false;
+    }
+    return true;
+}
+
+ProtectedFolders::ProtectedFolders() : user(UserFolders()), programs(ProgramFolders()), systemTrees(SystemTrees()) {}
+
+PathOwner ProtectedFolders::RefusalOf(const PathPlace& place) const
+{
+    if (!place.Known())
+        return PathOwner::kNoFolder;
+    if (IsRootPlace(place))
+        return PathOwner::kRoot;
+    if (HoldsCurrentFolder(place))
+        return PathOwner::kCurrentFolder;
+    if (HoldsAny(place, programs) || HoldsAny(place, systemTrees) || LiesInAny(place, systemTrees))
+        return PathOwner::kSystem;
+    if (HoldsAny(place, user))
+        return PathOwner::kUser;
+    return PathOwner::kRemovedItem;
+}
+
+std::wstring CanonicalPath(const std::wstring& path)
+{
+    if (!IsAbsoluteFolder(path))
+        return std::wstring();
+    std::wstring full = FullPath(path);
+    if (full.empty())
+        return full;
+    // Without the prefix only when every name survives the ordinary road.
+    const std::wstring verbatimDrive = L"\\\\?\\";
+    const std::wstring verbatimShare = L"\\\\?\\UNC\\";
+    if (StartsWithIgnoringCase(full, verbatimDrive.c_str())) {
+        const std::wstring plain = StartsWithIgnoringCase(full, verbatimShare.c_str())
+                                       ? L"\\\\" + full.substr(verbatimShare.size())
+                                       : full.substr(verbatimDrive.size());
+        if (FullPath(plain) == plain)
+            full = plain;
+    }
+    const size_t root = FullPathRootLength(full);
     std::wstring head = full;
     std::wstring tail;
     while (head.size() > root) {
@@ -123,162 +270,10 @@ std::wstring LongForm(const std::wstring& full, size_t root)
     return full;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b)
-{
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
-// Both canonical: true when path is folder or lies below it.
-bool IsSameOrBelowCanonical(const std::wstring& folder, const std::wstring& path)
-{
-    if (folder.empty() || path.empty())
-        return false;
-    if (SamePath(folder, path))
-        return true;
-    const std::wstring prefix = IsPathSeparator(folder.back()) ? folder : folder + L"\\";
-    return path.size() > prefix.size() && SamePath(path.substr(0, prefix.size()), prefix);
-}
-
-bool IsStrictlyBelowCanonical(const std::wstring& folder, const std::wstring& path)
-{
-    return IsSameOrBelowCanonical(folder, path) && !SamePath(folder, path);
-}
-
-bool IsRootCanonical(const std::wstring& canonical) { return RootLength(canonical) == canonical.size(); }
-
-bool HoldsCurrentFolder(const std::wstring& canonical)
-{
-    const DWORD length = GetCurrentDirectoryW(0, nullptr);
-    std::vector<wchar_t> current(length + 1);
-    if (length == 0 || GetCurrentDirectoryW(length + 1, current.data()) == 0)
-        return true;  // unknown: any folder might hold it
-    return IsSameOrBelowCanonical(canonical, CanonicalPath(current.data()));
-}
-
-void AddCanonical(std::vector<std::wstring>& folders, const std::wstring& path)
-{
-    const std::wstring canonical = CanonicalPath(path);
-    if (!canonical.empty())
-        folders.push_back(canonical);
-}
-
-std::vector<std::wstring> CanonicalAll(const std::vector<std::wstring>& paths)
-{
-    std::vector<std::wstring> canonical;
-    for (const std::wstring& path : paths)
-        AddCanonical(canonical, path);
-    return canonical;
-}
-
-// The folders of the programs: in a 32-bit process on 64-bit Windows the
-// process's own program folders all name the "(x86)" ones, so the 64-bit
-// ones are asked for by their own names too.
-void AddProgramFolders(std::vector<std::wstring>& folders)
-{
-    for (int csidl :
-         {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86})
-        AddCanonical(folders, ShellFolderPath(csidl));
-    for (const GUID& id : {FOLDERID_ProgramFilesX64, FOLDERID_ProgramFilesCommonX64})
-        AddCanonical(folders, KnownFolderPath(id));
-    // Where the system gives no known folder to a 32-bit process.
-    for (const wchar_t* variable : {L"ProgramW6432", L"CommonProgramW6432"}) {
-        wchar_t value[MAX_PATH] = {};
-        const DWORD length = GetEnvironmentVariableW(variable, value, MAX_PATH);
-        if (length > 0 && length < MAX_PATH)
-            AddCanonical(folders, value);
-    }
-}
-
-// The user's own folders and their all-users counterparts.
-std::vector<std::wstring> UserFolders()
-{
-    std::vector<std::wstring> folders;
-    for (int csidl : {CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,
-                      CSIDL_COMMON_DOCUMENTS, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA})
-        AddCanonical(folders, ShellFolderPath(csidl));
-    for (const GUID& id : {FOLDERID_Downloads, FOLDERID_Pictures, FOLDERID_Music, FOLDERID_Videos, FOLDERID_SavedGames,
-                           FOLDERID_Favorites, FOLDERID_PublicDownloads, FOLDERID_PublicPictures, FOLDERID_PublicMusic,
-                           FOLDERID_PublicVideos})
-        AddCanonical(folders, KnownFolderPath(id));
-    return folders;
-}
-
-std::vector<std::wstring> ProgramFolders()
-{
-    std::vector<std::wstring> folders;
-    AddProgramFolders(folders);
-    return folders;
-}
-
-// The folders that are the system's all through: Windows with its system
-// folders, the system's part of ProgramData and the Start menus (whose
-// Start-up folders run what lies in them).
-std::vector<std::wstring> SystemTrees()
-{
-    std::vector<std::wstring> trees;
-    for (int csidl : {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_COMMON_STARTMENU, CSIDL_STARTMENU})
-        AddCanonical(trees, ShellFolderPath(csidl));
-    const std::wstring programData = ShellFolderPath(CSIDL_COMMON_APPDATA);
-    if (!programData.empty())
-        AddCanonical(trees, programData + L"\\Microsoft");
-    return trees;
-}
-
-bool HoldsAny(const std::wstring& canonical, const std::vector<std::wstring>& folders)
-{
-    for (const std::wstring& folder : folders) {
-        if (IsSameOrBelowCanonical(canonical, folder))
-            return true;
-    }
-    return false;
-}
-
-bool LiesInAny(const std::wstring& canonical, const std::vector<std::wstring>& folders)
-{
-    for (const std::wstring& folder : folders) {
-        if (IsSameOrBelowCanonical(folder, canonical))
-            return true;
-    }
-    return false;
-}
-
-}  // namespace
-
-ProtectedFolders::ProtectedFolders() : user(UserFolders()), programs(ProgramFolders()), systemTrees(SystemTrees()) {}
-
-PathOwner ProtectedFolders::RefusalOf(const std::wstring& canonical) const
-{
-    if (canonical.empty())
-        return PathOwner::kNoFolder;
-    if (IsRootCanonical(canonical))
-        return PathOwner::kRoot;
-    if (HoldsCurrentFolder(canonical))
-        return PathOwner::kCurrentFolder;
-    if (HoldsAny(canonical, programs) || HoldsAny(canonical, systemTrees) || LiesInAny(canonical, systemTrees))
-        return PathOwner::kSystem;
-    if (HoldsAny(canonical, user))
-        return PathOwner::kUser;
-    return PathOwner::kRemovedItem;
-}
-
-std::wstring CanonicalPath(const std::wstring& path)
-{
-    const std::wstring plain = WithoutPrefix(path);
-    if (!IsAbsoluteFolder(plain))
-        return std::wstring();
-    const std::wstring full = FullPathName(plain);
-    const size_t root = RootLength(full);
-    if (root == 0)
-        return std::wstring();
-    if (root == full.size())
-        return full.back() == L'\\' ? full : full + L'\\';
-    return LongForm(WithPlainSteps(full, root), root);
-}
-
 bool HasVerbatimOrDevicePrefix(const std::wstring& path)
 {
-    const std::wstring plain = WithBackslashes(path);
+    std::wstring plain = path;
+    std::replace(plain.begin(), plain.end(), L'/', L'\\');
     for (const wchar_t* prefix : kPrefixes) {
         if (StartsWithIgnoringCase(plain, prefix))
             return true;
@@ -288,34 +283,55 @@ bool HasVerbatimOrDevicePrefix(const std::wstring& path)
 
 bool IsSameOrBelowFolder(const std::wstring& folder, const std::wstring& path)
 {
-    return IsSameOrBelowCanonical(CanonicalPath(folder), CanonicalPath(path));
+    return IsSameOrBelowPlace(PlaceOf(folder), PlaceOf(path));
 }
 
-PathOwner RefusalOf(const std::wstring& folder) { return ProtectedFolders().RefusalOf(CanonicalPath(folder)); }
+PathOwner RefusalOf(const std::wstring& folder)
+{
+    if (!IsAbsoluteFolder(folder))
+        return PathOwner::kNoFolder;
+    return ProtectedFolders().RefusalOf(PlaceOf(folder));
+}
 
 bool IsDeletableFolder(const std::wstring& folder) { return RefusalOf(folder) == PathOwner::kRemovedItem; }
 
 CPathOwners::CPathOwners(const std::wstring& ownFolder, RemovalScope scope)
-    : m_ownFolder(CanonicalPath(ownFolder)), m_scope(scope), m_ownRefusal(m_protected.RefusalOf(m_ownFolder))
+    : m_ownFolder(IsAbsoluteFolder(ownFolder) ? FullPath(ownFolder) : std::wstring()),
+      m_ownPlace(m_ownFolder.empty() ? PathPlace() : PlaceOf(m_ownFolder)),
+      m_scope(scope),
+      m_ownRefusal(m_protected.RefusalOf(m_ownPlace)),
+      m_currentInOwn(HoldsCurrentFolder(m_ownPlace))
 {}
 
 void CPathOwners::AddOtherItemFolders(const std::vector<std::wstring>& folders, bool readable)
 {
     m_itemsReadable = m_itemsReadable && readable;
-    for (const std::wstring& folder : CanonicalAll(folders)) {
+    for (const std::wstring& folder : folders) {
+        PathPlace place = PlaceOf(folder);
+        if (!place.Known())
+            continue;
         // Another item's folder at or above the own one keeps nothing of a
         // listed removal: the listed names are the removed item's own.
-        const bool kept = m_scope == RemovalScope::kWholeFolder ? IsSameOrBelowCanonical(m_ownFolder, folder)
-                                                                : IsStrictlyBelowCanonical(m_ownFolder, folder);
-        if (kept || m_ownFolder.empty())
-            m_itemFolders.push_back(folder);
+        const bool kept = m_scope == RemovalScope::kWholeFolder ? IsSameOrBelowPlace(m_ownPlace, place)
+                                                                : IsStrictlyBelowPlace(m_ownPlace, place);
+        if (kept || !m_ownPlace.Known())
+            m_itemFolders.push_back(std::move(place));
     }
 }
 
 void CPathOwners::AddTaskFolders(const std::vector<std::wstring>& folders)
 {
-    for (const std::wstring& folder : CanonicalAll(folders))
-        m_taskFolders.push_back(folder);
+    for (const std::wstring& folder : folders)
+        AddPlaced(m_taskFolders, folder);
+}
+
+void CPathOwners::AddOtherItemFiles(const std::vector<std::wstring>& files)
+{
+    for (const std::wstring& file : files) {
+        PathPlace place = PlaceOf(file);
+        if (place.Known() && place.missing.empty() && IsStrictlyBelowPlace(m_ownPlace, place))
+            m_itemFiles.push_back(std::move(place));
+    }
 }
 
 PathOwner CPathOwners::OwnerOfOwnFolder() const
@@ -324,42 +340,50 @@ PathOwner CPathOwners::OwnerOfOwnFolder() const
         return m_ownRefusal;
     if (!m_itemsReadable)
         return PathOwner::kUnknownItems;
-    if (HoldsAny(m_ownFolder, m_taskFolders) || LiesInAny(m_ownFolder, m_taskFolders))
+    if (HoldsAny(m_ownPlace, m_taskFolders) || LiesInAny(m_ownPlace, m_taskFolders))
         return PathOwner::kRunningTask;
-    for (const std::wstring& folder : m_itemFolders) {
-        if (SamePath(folder, m_ownFolder))
-            return PathOwner::kOtherItem;
-    }
+    if (IsAny(m_ownPlace, m_itemFolders))
+        return PathOwner::kOtherItem;
     return PathOwner::kRemovedItem;
 }
 
-PathOwner CPathOwners::OwnerOf(const std::wstring& path) const { return OwnerOfCanonical(CanonicalPath(path)); }
-
-PathOwner CPathOwners::OwnerOfCanonical(const std::wstring& canonical) const
+PathOwner CPathOwners::OwnerOf(const std::wstring& path) const
 {
-    if (canonical.empty())
+    if (!IsAbsoluteFolder(path))
+        return PathOwner::kNoFolder;
+    return OwnerOfPlace(PlaceOf(path));
+}
+
+PathOwner CPathOwners::OwnerOfPlace(const PathPlace& place) const
+{
+    if (!place.Known())
         return PathOwner::kNoFolder;
     if (!m_itemsReadable)
         return PathOwner::kUnknownItems;
-    if (LiesInAny(canonical, m_taskFolders) || HoldsAny(canonical, m_taskFolders))
+    if (LiesInAny(place, m_taskFolders) || HoldsAny(place, m_taskFolders))
         return PathOwner::kRunningTask;
-    if (LiesInAny(canonical, m_itemFolders))
+    if (LiesInAny(place, m_itemFolders) || IsAny(place, m_itemFiles))
         return PathOwner::kOtherItem;
     // Below an accepted own folder nothing is the system's or the user's:
     // the own folder would have been refused.
-    if (m_ownRefusal == PathOwner::kRemovedItem && IsStrictlyBelowCanonical(m_ownFolder, canonical))
-        return HoldsCurrentFolder(canonical) ? PathOwner::kCurrentFolder : PathOwner::kRemovedItem;
-    return m_protected.RefusalOf(canonical);
+    if (m_ownRefusal == PathOwner::kRemovedItem && IsStrictlyBelowPlace(m_ownPlace, place))
+        return m_currentInOwn && HoldsCurrentFolder(place) ? PathOwner::kCurrentFolder : PathOwner::kRemovedItem;
+    return m_protected.RefusalOf(place);
 }
 
 bool CPathOwners::HoldsKeptFolder(const std::wstring& folder) const
 {
-    const std::wstring canonical = CanonicalPath(folder);
-    for (const std::vector<std::wstring>* kept : {&m_itemFolders, &m_taskFolders}) {
-        for (const std::wstring& held : *kept) {
-            if (IsStrictlyBelowCanonical(canonical, held))
+    const PathPlace place = PlaceOf(folder);
+    for (const std::vector<PathPlace>* kept : {&m_itemFolders, &m_taskFolders, &m_itemFiles}) {
+        for (const PathPlace& held : *kept) {
+            if (IsStrictlyBelowPlace(place, held))
                 return true;
         }
     }
     return false;
+}
+
+bool CPathOwners::IsOwnFolder(const std::wstring& path) const
+{
+    return m_ownPlace.Known() && IsSamePlace(m_ownPlace, PlaceOf(path));
 }

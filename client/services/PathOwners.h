@@ -6,22 +6,64 @@
 // task that is writing there right now; only what belongs to none of them is
 // the removed item's own and may go.
 //
-// Every path is compared in one canonical form (CanonicalPath), on both sides
-// of every comparison: a folder typed or recorded in any spelling that the
-// system would open as the same folder is the same folder here. No network.
+// Whether two paths name the same folder, or one lies in the other, is asked
+// of the file system, on both sides of every comparison: the folder is known
+// by its volume and file identity, opened with links followed, so every road
+// to it (another drive letter, a share of the same disk, a junction, a folder
+// link, a short name, "\\?\" and "\\.\") leads to the same answer, and two
+// names that the system keeps apart ("AddOns." after "\\?\" and "AddOns") stay
+// apart. A path that does not exist yet is its nearest existing folder and
+// the names below it. No network.
+
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
-// The one form in which paths are compared: absolute, with "\" separators,
-// the verbatim "\\?\" and device "\\.\" prefixes taken off ("\\?\UNC\" read
-// as "\\"), "." and ".." steps applied, trailing dots and spaces of a step
-// dropped as the system drops them, short 8.3 names spelled out where the
-// path exists, and no trailing separator (a root keeps its own: "C:\",
-// "\\server\share\"). Case stays as written: comparisons ignore it, as the
-// file system does. Links stay as they are written. Empty when the path is
+// What the file system says a file or folder is: its volume and its file
+// index there.
+struct FileIdentity
+{
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    bool operator==(const FileIdentity& other) const
+    {
+        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+    }
+    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
+};
+
+// The identity of what the path opens (links followed); false with the
+// system's error when it cannot be opened.
+bool IdentityOf(const std::wstring& path, FileIdentity& identity, DWORD* error = nullptr);
+
+// A path as the file system places it: the identities of its nearest
+// existing step and of every folder above it up to the root, along the road
+// the path takes, and the names below that step that do not exist yet.
+struct PathPlace
+{
+    std::vector<FileIdentity> existing;  // the nearest existing step first; empty when unknown
+    std::vector<std::wstring> missing;   // from the top down
+
+    bool Known() const { return !existing.empty(); }
+};
+
+// Where the path lies; unknown (no existing step) when the path has no full
+// form or a step that exists cannot be asked.
+PathPlace PlaceOf(const std::wstring& path);
+
+// True when both places are known and name the same file or folder.
+bool IsSamePlace(const PathPlace& a, const PathPlace& b);
+// True when both are known and path is folder or lies below it.
+bool IsSameOrBelowPlace(const PathPlace& folder, const PathPlace& path);
+
+// The full form of a path in which it is written and shown (FullPath, with
+// the verbatim prefix taken off where every name survives without it, and
+// short 8.3 names spelled out where the path exists). Empty when the path is
 // empty, relative ("dir", "\dir", "C:dir") or names no folder of a drive or
-// share (a device such as "\\.\PhysicalDrive0" or "\\.\pipe\x").
+// share (a device such as "\\.\PhysicalDrive0" or "\\.\pipe\x"). Comparisons
+// never go by this text: they ask PlaceOf.
 std::wstring CanonicalPath(const std::wstring& path);
 
 // True when the path begins with a verbatim "\\?\", device "\\.\" or
@@ -29,9 +71,8 @@ std::wstring CanonicalPath(const std::wstring& path);
 // takes as written, past the checks and conversions of ordinary paths.
 bool HasVerbatimOrDevicePrefix(const std::wstring& path);
 
-// True when path names the folder itself or lies below it, both taken in
-// their canonical form, ignoring case. False when either has no canonical
-// form.
+// True when path names the folder itself or lies below it, as the file system
+// places both. False when either cannot be placed.
 bool IsSameOrBelowFolder(const std::wstring& folder, const std::wstring& path);
 
 // Who a path belongs to, in the order the question is answered.
@@ -52,14 +93,15 @@ enum class PathOwner
 // names the removed item listed.
 enum class RemovalScope
 {
-    kWholeFolder,    // whatever lies in the folder: another item's folder there or at it stays
+    kWholeFolder,    // whatever lies in the folder: another item's folder there or at it stays, and
+                     // the files that an item recorded above it names as its own
     kListedEntries,  // only the item's listed names: another item's folder at or above the item's
-                     // folder keeps that item's files, never the listed ones
+                     // folder keeps nothing of them, the listed ones are the item's own
 };
 
 // The folders that no removal may take, nor any folder holding them, asked of
-// the system once, in canonical form: the user's profile, desktop,
-// documents, downloads, pictures, music, videos, saved games, favorites and
+// the system once and placed: the user's profile, desktop, documents,
+// downloads, pictures, music, videos, saved games, favorites and
 // application-data folders and their all-users counterparts; the program
 // folders (the 64-bit ones too, whatever the process); and the system's
 // trees, where nothing at, above or below may go: Windows and its system
@@ -67,19 +109,20 @@ enum class RemovalScope
 struct ProtectedFolders
 {
     ProtectedFolders();
-    // Why a removal may not take the canonical folder whole; kRemovedItem
-    // when nothing here refuses it.
-    PathOwner RefusalOf(const std::wstring& canonical) const;
+    // Why a removal may not take the placed folder whole; kRemovedItem when
+    // nothing here refuses it.
+    PathOwner RefusalOf(const PathPlace& place) const;
 
-    std::vector<std::wstring> user;
-    std::vector<std::wstring> programs;
-    std::vector<std::wstring> systemTrees;
+    std::vector<PathPlace> user;
+    std::vector<PathPlace> programs;
+    std::vector<PathPlace> systemTrees;
 };
 
 // The answer for one removal: the removed item's folder, the folders that the
 // client records for its other items, and the folders that running tasks are
 // writing. Build it on the thread that knows them and hand it to the worker:
-// it holds copies, in canonical form, and asks nothing of the client.
+// it holds what the file system said of each when it was added, and asks
+// nothing of the client.
 class CPathOwners
 {
 public:
@@ -91,37 +134,53 @@ public:
     void AddOtherItemFolders(const std::vector<std::wstring>& folders, bool readable = true);
     // The folders that running tasks are writing now.
     void AddTaskFolders(const std::vector<std::wstring>& folders);
+    // Files inside the removal that another item names as its own (a game's
+    // bundled add-ons in a plug-in folder below the game's): they stay.
+    void AddOtherItemFiles(const std::vector<std::wstring>& files);
 
     // Whose the removed item's own folder is: kRemovedItem when the removal
     // may begin. The system's, the user's, a root, the current folder, a
     // folder a running task writes at, above or below, unreadable records,
-    // and (kWholeFolder) another item's folder at or above it refuse.
+    // and (kWholeFolder) another item's folder at it refuse.
     PathOwner OwnerOfOwnFolder() const;
 
     // Whose a path inside the removal is: kOtherItem when it is or lies in
-    // another item's folder that the scope keeps, kRunningTask when it is,
-    // holds or lies in a folder being written, kUnknownItems when the records
-    // are unreadable, the refusals of OwnerOfOwnFolder for paths outside the
-    // own folder, kRemovedItem otherwise.
+    // another item's folder that the scope keeps, or is a file another item
+    // names, kRunningTask when it is, holds or lies in a folder being
+    // written, kUnknownItems when the records are unreadable, the refusals of
+    // OwnerOfOwnFolder for paths outside the own folder, kRemovedItem
+    // otherwise.
     PathOwner OwnerOf(const std::wstring& path) const;
 
-    // True when the folder holds, below it, a kept folder (another item's, or
-    // one being written): it stays with what it holds, the rest of it may go.
+    // True when the folder holds, below it, a kept folder or file (another
+    // item's, or one being written): it stays with what it holds, the rest of
+    // it may go.
     bool HoldsKeptFolder(const std::wstring& folder) const;
 
-    // The canonical own folder; empty when it has no canonical form.
+    // True when the path is, as the file system says now, the very folder
+    // that was asked about when the owners were made: the removal acts only
+    // on that one.
+    bool IsOwnFolder(const std::wstring& path) const;
+
+    // True when another item names files inside the removal (AddOtherItemFiles).
+    bool KeepsFiles() const { return !m_itemFiles.empty(); }
+
+    // The own folder's full form as given (FullPath); empty when it has none.
     const std::wstring& OwnFolder() const { return m_ownFolder; }
 
 private:
-    PathOwner OwnerOfCanonical(const std::wstring& canonical) const;
+    PathOwner OwnerOfPlace(const PathPlace& place) const;
 
     ProtectedFolders m_protected;
-    std::wstring m_ownFolder;  // canonical
+    std::wstring m_ownFolder;  // FullPath
+    PathPlace m_ownPlace;
     RemovalScope m_scope;
     PathOwner m_ownRefusal;  // of the own folder, before any item's records
+    bool m_currentInOwn;     // the current folder lay in the own folder when asked
     bool m_itemsReadable = true;
-    std::vector<std::wstring> m_itemFolders;  // canonical, every other item's as recorded
-    std::vector<std::wstring> m_taskFolders;  // canonical
+    std::vector<PathPlace> m_itemFolders;  // every other item's as recorded, where the scope keeps it
+    std::vector<PathPlace> m_itemFiles;
+    std::vector<PathPlace> m_taskFolders;
 };
 
 // Why a folder may not be removed whole, asked without any item's records:

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <vector>
 
@@ -42,19 +43,99 @@ bool IsLinkPath(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// Length of "C:\" or "\\server\share\" at the start of a full path; 0 when it
-// has neither.
-size_t RootLength(const std::wstring& full)
+bool StartsWithIgnoringCase(const std::wstring& text, const wchar_t* prefix)
 {
-    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
-        return 3;
-    if (full.compare(0, 2, L"\\\\") != 0)
-        return 0;
-    const size_t server = full.find(L'\\', 2);
-    if (server == std::wstring::npos)
+    const size_t length = wcslen(prefix);
+    return text.size() >= length && _wcsnicmp(text.c_str(), prefix, length) == 0;
+}
+
+bool IsDriveStart(const std::wstring& path, size_t at)
+{
+    return path.size() >= at + 2 && iswalpha(path[at]) && path[at + 1] == L':' &&
+           (path.size() == at + 2 || IsPathSeparator(path[at + 2]));
+}
+
+// Length of "\\server\share\" (or without its last separator) from at; 0
+// when no server and share follow.
+size_t ShareRootLength(const std::wstring& full, size_t at)
+{
+    const size_t server = full.find(L'\\', at);
+    if (server == std::wstring::npos || server == at)
         return 0;
     const size_t share = full.find(L'\\', server + 1);
-    return share == std::wstring::npos ? 0 : share + 1;
+    if (share == server + 1)
+        return 0;
+    return share == std::wstring::npos ? full.size() : share + 1;
+}
+
+constexpr wchar_t kVerbatim[] = L"\\\\?\\";
+constexpr wchar_t kVerbatimShare[] = L"\\\\?\\UNC\\";
+
+bool IsVerbatim(const std::wstring& path)
+{
+    return StartsWithIgnoringCase(path, kVerbatim) || StartsWithIgnoringCase(path, L"\\??\\");
+}
+
+// The verbatim path with its steps applied: empty steps and "." dropped, ".."
+// taking the step before it (never the root); every other name as written.
+std::wstring VerbatimFullPath(const std::wstring& path)
+{
+    std::wstring rest = path.substr(4);
+    std::replace(rest.begin(), rest.end(), L'/', L'\\');
+    std::wstring root;
+    if (IsDriveStart(rest, 0)) {
+        root = std::wstring(kVerbatim) + rest.substr(0, 2) + L"\\";
+        rest = rest.substr(2);
+    } else if (StartsWithIgnoringCase(rest, L"UNC\\")) {
+        const size_t share = ShareRootLength(rest, 4);
+        if (share == 0)
+            return std::wstring();
+        root = std::wstring(kVerbatim) + rest.substr(0, share);
+        if (root.back() != L'\\')
+            root += L'\\';
+        rest = rest.substr(share);
+    } else {
+        return std::wstring();  // a volume or a device: no folder of a drive or share
+    }
+    std::vector<std::wstring> kept;
+    for (const std::wstring& step : SplitString(rest)) {
+        if (step.empty() || step == L".")
+            continue;
+        if (step == L"..") {
+            if (!kept.empty())
+                kept.pop_back();
+            continue;
+        }
+        kept.push_back(step);
+    }
+    std::wstring full = root;
+    for (size_t i = 0; i < kept.size(); ++i)
+        full += (i == 0 ? L"" : L"\\") + kept[i];
+    return full;
+}
+
+// A device path of a drive or share as the ordinary path it names; empty for
+// any other device.
+std::wstring WithoutDevicePrefix(const std::wstring& path)
+{
+    std::wstring plain = path;
+    std::replace(plain.begin(), plain.end(), L'/', L'\\');
+    if (StartsWithIgnoringCase(plain, L"\\\\.\\UNC\\"))
+        return L"\\\\" + plain.substr(8);
+    if (!StartsWithIgnoringCase(plain, L"\\\\.\\"))
+        return path;
+    return IsDriveStart(plain, 4) ? plain.substr(4) : std::wstring();
+}
+
+std::wstring SystemFullPath(const std::wstring& path)
+{
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0)
+        return std::wstring();
+    std::vector<wchar_t> full(length + 1);
+    if (GetFullPathNameW(path.c_str(), length + 1, full.data(), nullptr) == 0)
+        return std::wstring();
+    return full.data();
 }
 
 }  // namespace
@@ -71,20 +152,51 @@ bool FileNameLess::operator()(const std::wstring& a, const std::wstring& b) cons
            CSTR_LESS_THAN;
 }
 
+size_t FullPathRootLength(const std::wstring& full)
+{
+    if (StartsWithIgnoringCase(full, kVerbatimShare))
+        return ShareRootLength(full, wcslen(kVerbatimShare));
+    if (StartsWithIgnoringCase(full, kVerbatim))
+        return IsDriveStart(full, 4) && full.size() >= 7 ? 7 : 0;
+    if (IsDriveStart(full, 0))
+        return full.size() >= 3 ? 3 : 0;
+    return full.compare(0, 2, L"\\\\") == 0 ? ShareRootLength(full, 2) : 0;
+}
+
 std::wstring FullPath(const std::wstring& path)
 {
     if (path.empty())
         return std::wstring();
-    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (length == 0)
+    std::wstring full;
+    if (IsVerbatim(path)) {
+        full = VerbatimFullPath(path);
+    } else {
+        const std::wstring plain = WithoutDevicePrefix(path);
+        full = plain.empty() ? plain : SystemFullPath(plain);
+    }
+    const size_t root = FullPathRootLength(full);
+    if (root == 0)
         return std::wstring();
-    std::vector<wchar_t> full(length + 1);
-    if (GetFullPathNameW(path.c_str(), length + 1, full.data(), nullptr) == 0)
-        return std::wstring();
-    std::wstring result(full.data());
-    while (result.size() > RootLength(result) && IsPathSeparator(result.back()))
-        result.pop_back();
-    return result;
+    while (full.size() > root && IsPathSeparator(full.back()))
+        full.pop_back();
+    if (full.size() == root && !IsPathSeparator(full.back()))
+        full += L'\\';
+    // A last name ending in a dot or space, kept because a separator followed
+    // it, is a name of its own that the ordinary road would trim the next
+    // time: from here on it goes by the verbatim road.
+    if (full.size() > root && !IsVerbatim(full) && (full.back() == L'.' || full.back() == L' '))
+        full = full.compare(0, 2, L"\\\\") == 0 ? kVerbatimShare + full.substr(2) : kVerbatim + full;
+    return full;
+}
+
+std::wstring VerbatimPath(const std::wstring& path)
+{
+    const std::wstring full = FullPath(path);
+    if (full.empty() || IsVerbatim(full))
+        return full;
+    if (full.compare(0, 2, L"\\\\") == 0)
+        return kVerbatimShare + full.substr(2);
+    return kVerbatim + full;
 }
 
 std::wstring LongFullPath(const std::wstring& path)
@@ -97,7 +209,7 @@ std::wstring LongFullPath(const std::wstring& path)
     if (GetLongPathNameW(full.c_str(), longForm.data(), length + 1) == 0)
         return full;
     std::wstring result(longForm.data());
-    while (result.size() > RootLength(result) && IsPathSeparator(result.back()))
+    while (result.size() > FullPathRootLength(result) && IsPathSeparator(result.back()))
         result.pop_back();
     return result;
 }
@@ -179,15 +291,12 @@ bool PassesThroughLink(const std::wstring& base, const std::wstring& path)
     }
     // A link that the system follows even when asked for the link itself (a
     // file link under Wine) is seen only by where the name leads.
-    const std::wstring resolvedBase = ResolvedPath(base);
-    const std::wstring resolved = ResolvedPath(path);
-    return !resolvedBase.empty() && !resolved.empty() &&
-           !SameFileName(resolved, resolvedBase + L"\\" + path.substr(base.size()));
+    return LeadsElsewhere(path);
 }
 
 bool AbsolutePathPassesThroughLink(const std::wstring& path)
 {
-    const size_t root = RootLength(path);
+    const size_t root = FullPathRootLength(path);
     return root == 0 || PassesThroughLink(path.substr(0, root), path);
 }
 

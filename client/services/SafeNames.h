@@ -45,10 +45,27 @@ bool AbsolutePathPassesThroughLink(const std::wstring& path);
 // missing file.
 bool IsLinkedName(const std::wstring& path);
 
-// The absolute, normalised form with "\" separators and no trailing separator
-// (a root keeps its own); empty when it cannot be formed. Links stay as they
-// are written, so a path checked for links is the path that gets deleted.
+// The one full form of a path in the project: absolute, with "\"
+// separators, "." and ".." steps applied and no trailing separator (a root
+// keeps its own: "C:\", "\\server\share\"). An ordinary path goes through the
+// system's own conversion, which drops the trailing dots and spaces of its
+// last step as opening it would; a verbatim path ("\\?\", "\??\") keeps its
+// prefix and every name as written, trailing dots and spaces included, since
+// the system opens those names as written. A device path ("\\.\C:\...") is
+// read as the ordinary path it names. Links stay as they are written, so a
+// path checked for links is the path that gets deleted. Empty when it cannot
+// be formed, or names no folder of a drive or share (a volume, a pipe, a
+// disk).
 std::wstring FullPath(const std::wstring& path);
+
+// FullPath in the verbatim form ("\\?\C:\...", "\\?\UNC\server\share\...")
+// that opens exactly the names it holds, whatever they end with and however
+// long the path is; empty when FullPath is.
+std::wstring VerbatimPath(const std::wstring& path);
+
+// Length of the root ("C:\", "\\server\share\", "\\?\C:\",
+// "\\?\UNC\server\share\") at the start of a full path; 0 when it has none.
+size_t FullPathRootLength(const std::wstring& full);
 
 // FullPath in its long form (8.3 names spelled out) where the path exists,
 // for comparing two spellings of one folder.

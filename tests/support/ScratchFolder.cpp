@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
@@ -26,8 +27,8 @@ std::wstring FullPath(const std::wstring& path)
     return full;
 }
 
-// Starts a Linux program. Wine runs it beside its own processes and hands
-// back no process to wait for, so the caller waits for what it does.
+}  // namespace
+
 bool StartHostProgram(const std::wstring& linuxProgram, std::wstring commandLine)
 {
     STARTUPINFOW startup = {sizeof startup};
@@ -42,8 +43,7 @@ bool StartHostProgram(const std::wstring& linuxProgram, std::wstring commandLine
     return true;
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition)
+bool WaitForHost(const std::function<bool()>& condition)
 {
     const DWORD start = GetTickCount();
     while (!condition()) {
@@ -53,6 +53,8 @@ bool WaitFor(Condition condition)
     }
     return true;
 }
+
+namespace {
 
 // Empties the folder (ending with "\") and removes it. A link goes itself,
 // never what it leads to: this is the one deletion every test runs, and a
@@ -115,7 +117,7 @@ ScratchFolder::~ScratchFolder()
 {
     for (const HostLink& link : m_hostLinks) {
         if (StartHostProgram(L"/bin/rm", L"rm -f -- \"" + link.linuxPath + L"\""))
-            WaitFor([&] { return !EntryExists(link.path); });
+            WaitForHost([&] { return !EntryExists(link.path); });
     }
     RemoveTree(m_path);
 }
@@ -141,7 +143,7 @@ bool ScratchFolder::LinkOnHost(const std::wstring& name, const std::wstring& tar
     if (!StartHostProgram(L"/bin/ln", L"ln -s -- \"" + target + L"\" \"" + link + L"\""))
         return false;
     m_hostLinks.push_back({path, link});
-    return WaitFor([&] { return EntryExists(path); });
+    return WaitForHost([&] { return EntryExists(path); });
 }
 
 ScopedCurrentFolder::ScopedCurrentFolder(const std::wstring& folder)

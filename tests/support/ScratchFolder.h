@@ -1,7 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+// Starts a Linux program. Wine runs it beside its own processes and hands
+// back no process to wait for, so the caller waits for what it does
+// (WaitForHost, which gives up after ten seconds).
+bool StartHostProgram(const std::wstring& linuxProgram, std::wstring commandLine);
+bool WaitForHost(const std::function<bool()>& condition);
 
 // A new, empty folder under the temporary folder, removed with everything in
 // it when the object goes. The removal never enters a link (junction or

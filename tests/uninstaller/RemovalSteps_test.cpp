@@ -5,6 +5,7 @@
 #include "uninstaller/RemovalSteps.h"
 #include "uninstaller/UninstallEntry.h"
 
+#include "PrefixRoads.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
@@ -126,6 +127,19 @@ TEST(InstallFolderTest, SystemProgramAndUserFoldersAreNoInstallFolder)
         std::wstring slashed = folder + L"/uninstall.exe";
         std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
         EXPECT_EQ(InstallFolderOf(slashed), L"");
+    }
+    // The user's desktop by other roads: a drive letter naming the profile,
+    // and the administrative share of drive C:.
+    const std::wstring profile = ShellFolderPath(CSIDL_PROFILE);
+    const std::wstring desktop = ShellFolderPath(CSIDL_DESKTOPDIRECTORY);
+    ASSERT_EQ(GetFolderPart(desktop), profile);
+    const PrefixRoad letter = PrefixRoad::DriveLetter(profile);
+    const PrefixRoad share = PrefixRoad::AdminShare(L"localhost");
+    ASSERT_FALSE(letter.Root().empty());
+    ASSERT_FALSE(share.Root().empty());
+    for (const std::wstring& road : {letter.Root() + GetFileNamePart(desktop), share.Root() + desktop.substr(3)}) {
+        SCOPED_TRACE(WideToUtf8(road));
+        EXPECT_EQ(InstallFolderOf(L"\"" + road + L"\\uninstall.exe\""), L"");
     }
 }
 

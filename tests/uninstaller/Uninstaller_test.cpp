@@ -49,9 +49,18 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD limitMs = kLimitMs)
     return true;
 }
 
+// Every folder up to the path's last separator, each made by its name with
+// the separator that follows it, so that a name ending in a space keeps it.
+void MakeFoldersOf(const std::wstring& path)
+{
+    for (size_t end = path.find_first_of(L"\\/", 3); end != std::wstring::npos;
+         end = path.find_first_of(L"\\/", end + 1))
+        CreateDirectoryW(path.substr(0, end + 1).c_str(), nullptr);
+}
+
 void WriteFileOf(const std::wstring& path, const std::string& bytes)
 {
-    fs::create_directories(fs::path(path).parent_path());
+    MakeFoldersOf(path);
     HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << WideToUtf8(path);
     DWORD written = 0;
@@ -188,10 +197,11 @@ std::wstring StartMenuFolder()
 class Installation
 {
 public:
-    Installation()
+    // In the folder of that name in the scratch folder.
+    explicit Installation(const std::wstring& folderName = L"Calverin") : m_install(m_scratch.File(folderName + L"\\"))
     {
-        fs::create_directories(m_install);
-        fs::create_directories(m_temp);
+        MakeFoldersOf(m_install);
+        MakeFoldersOf(m_temp + L"\\");
         CopyFileW(BuildTreePath(L"uninstaller\\uninstall.exe").c_str(), (m_install + L"uninstall.exe").c_str(), FALSE);
         CopyFileW(BuildTreePath(L"client\\calverinapp.exe").c_str(), (m_install + L"calverinapp.exe").c_str(), FALSE);
         for (const wchar_t* file : {L"res\\skin.dat", L"res\\deep\\a.png", L"readme.txt", L"user\\saved.cfg"})
@@ -296,7 +306,7 @@ public:
     }
 
     ScratchFolder m_scratch;
-    std::wstring m_install = m_scratch.File(L"Calverin\\");
+    std::wstring m_install;
     std::wstring m_temp = m_scratch.File(L"temp");
     std::wstring m_startMenu;
     bool m_startMenuMade = false;
@@ -724,6 +734,25 @@ TEST(UninstallerRemoval, AnEntryWrittenWithSlashesNamesTheSameFolder)
     EXPECT_FALSE(installation.EntryExists());
     EXPECT_FALSE(installation.ClientKeyExists());
     EXPECT_FALSE(fs::exists(installation.m_startMenu));
+}
+
+// A folder whose name ends in a space is a folder of its own: the install
+// folder "Calverin " loses its listed files, the removal's success means
+// they went, and a folder "Calverin" beside it stays whole.
+TEST(UninstallerRemoval, AnInstallFolderWhoseNameEndsInASpaceLosesItsListedFiles)
+{
+    Installation installation(L"Calverin ");
+    WriteFileOf(installation.m_scratch.File(L"Calverin\\readme.txt"), "the user's own");
+    HWND window = StartRelocated(installation);
+    ASSERT_NE(window, nullptr);
+    WindowProcess uninstaller(window);
+    EXPECT_TRUE(StartRemoval(window, [&] { return !installation.Exists(L"readme.txt"); }));
+    EXPECT_EQ(ClickUntilExit(window, kFinishButton, uninstaller), 0u);
+    for (const wchar_t* gone : {L"calverinapp.exe", L"res", L"readme.txt", L"uninstall.exe"})
+        EXPECT_FALSE(installation.Exists(gone)) << WideToUtf8(gone);
+    EXPECT_TRUE(installation.Exists(L"user\\saved.cfg"));
+    EXPECT_FALSE(installation.EntryExists());
+    EXPECT_EQ(ScratchFolder::ReadFile(installation.m_scratch.File(L"Calverin\\readme.txt")), "the user's own");
 }
 
 namespace {

@@ -583,6 +583,35 @@ TEST_F(MainWndUninstallTest, APluginRemovalKeepsAGameInstalledInsideItsFolder)
     EXPECT_EQ(InstalledFlag(L"plugin_411"), 0);
 }
 
+// A plug-in folder that is a link (add-ons that two copies of a game share):
+// nothing goes, neither the link nor what it leads to, the row and config.ini
+// keep the plug-in installed, and the box says why.
+TEST_F(MainWndUninstallTest, APluginFolderThatIsALinkStaysInstalled)
+{
+    ConfigSections config;
+    const std::wstring shared = folder.File(L"SharedAddOns\\");
+    CreateDirectoryW(shared.c_str(), nullptr);
+    folder.WriteFile(L"SharedAddOns\\a.lua", "--");
+    ASSERT_TRUE(folder.LinkOnHost(L"AddOns", HostPathOf(folder.File(L"SharedAddOns"))));
+    const std::wstring linked = folder.File(L"AddOns\\");
+    config.Set(L"plugin_421", L"path", linked);
+    config.Set(L"plugin_421", L"installed", L"1");
+    std::wstring title, text, status;
+    Play({{[] { return true; }, [&] { QueuePlugins("[" + PluginEntry(L"421", L"插件一") + "]"); }},
+          {[this] { return RowCount(L"plugin_list") == 1 && IconsIn(L"plugin_list"); },
+           [&] { ClickView(L"plugin_list", 0); }},
+          Answer(L"CViewPathWnd", removeAt),
+          Answer(L"CMsgBoxWnd", okBeside),
+          ReadBox(title, text),
+          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { status = Status(L"plugin_list", 0); }}});
+    EXPECT_EQ(title, L"插件一");
+    EXPECT_EQ(text, L"【" + linked + L"】是指向别处的链接，没有删除任何文件，请手动删除！");
+    EXPECT_EQ(status, L"已安装");
+    EXPECT_EQ(InstalledFlag(L"plugin_421"), 1);
+    EXPECT_EQ(FilesIn(shared), std::vector<std::string>{"a.lua"});
+    EXPECT_TRUE(EntryExists(folder.File(L"AddOns")));
+}
+
 // Game 13's row runs the Nexon Launcher's own Uninstall.exe: without one
 // only the flag goes; one that cannot start leaves row and flag with a box.
 TEST_F(MainWndUninstallTest, NexonLauncherRowRunsItsUninstaller)

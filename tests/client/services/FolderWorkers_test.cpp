@@ -1,11 +1,13 @@
 // Removing an uninstalled item's install folder and waiting for accelerator
 // installers, on real folders, real processes and a real window.
 #include "services/FolderWorkers.h"
+#include "PrefixRoads.h"
 #include "RecordingWnd.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
 #include "services/TextConvert.h"
+#include "services/UnpackedEntryList.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -138,7 +140,8 @@ TEST_F(FolderWorkersTest, LockedFileStaysWithItsFoldersAndIsToldOnce)
 
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
-    EXPECT_EQ(calls[0].text, L"【" + install + L"】里面有部分文件删除失败，请手动删除！");
+    EXPECT_EQ(calls[0].text,
+              L"【" + install + L"】里面有部分文件删除失败，请手动删除！\n" + install + L"data\\locked\\in-use.dll");
     EXPECT_EQ(ListTree(install), (std::vector<std::string>{"data/", "data/locked/", "data/locked/in-use.dll"}));
 }
 
@@ -206,7 +209,8 @@ TEST_F(FolderWorkersTest, RefusesFoldersThatAreNoInstallFolder)
 
     inInner.reset();
     EXPECT_TRUE(IsDeletableFolder(current + L"inner\\"));
-    EXPECT_TRUE(IsDeletableFolder(L"\\\\server\\share\\games\\"));
+    // A share that cannot be reached cannot be asked what it is.
+    EXPECT_FALSE(IsDeletableFolder(L"\\\\server\\share\\games\\"));
 }
 
 TEST_F(FolderWorkersTest, RefusesTheSystemsAndTheUsersOwnFoldersAndThoseHoldingThem)
@@ -447,13 +451,202 @@ TEST_F(FolderWorkersTest, LinksAreRemovedNotFollowed)
     EXPECT_EQ(ListTree(elsewhere.File(L"")),
               (std::vector<std::string>{"precious/", "precious/save.dat", "single.dat"}));
 
-    // An install folder that is itself a link: the link goes, its target stays.
-    ASSERT_TRUE(CreateSymbolicLinkW(m_scratch.File(L"linked").c_str(), elsewhere.File(L"precious").c_str(),
-                                    SYMBOLIC_LINK_FLAG_DIRECTORY));
-    EXPECT_TRUE(RunDeletion(L"", m_scratch.File(L"linked\\")).empty());
-    EXPECT_FALSE(fs::exists(fs::symlink_status(m_scratch.File(L"linked"))));
+    // An install folder that is itself a link (an add-ons folder two copies
+    // of a game share): nothing goes, neither the link nor what it leads to,
+    // and the user is told so.
+    const std::wstring linked = m_scratch.File(L"linked\\");
+    ASSERT_TRUE(m_scratch.LinkOnHost(L"linked", HostPathOf(elsewhere.File(L"precious"))));
+    CallLog calls = RunDeletion(L"", linked);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+    EXPECT_EQ(calls[0].text, L"【" + linked + L"】是指向别处的链接，没有删除任何文件，请手动删除！");
+    EXPECT_TRUE(fs::exists(fs::symlink_status(m_scratch.File(L"linked"))));
     EXPECT_EQ(ListTree(elsewhere.File(L"")),
               (std::vector<std::string>{"precious/", "precious/save.dat", "single.dat"}));
+}
+
+// Creates the folder and a file in it by their verbatim paths, which keep
+// trailing dots and spaces.
+void WriteVerbatimFolder(const std::wstring& folder, const std::wstring& file)
+{
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr)) << GetLastError();
+    const HANDLE h = CreateFileW((folder + L"\\" + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+}
+
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A name that ends in a dot or a space is a folder of its own where the
+// system keeps it (after "\\?\", and before a "\"): the folder checked is the
+// folder emptied, and the user's folder of the trimmed name beside it stays.
+TEST_F(FolderWorkersTest, ANameEndingInADotOrASpaceIsAFolderOfItsOwn)
+{
+    const std::wstring parent = L"\\\\?\\" + m_scratch.File(L"Game");
+    WriteTree(m_scratch.File(L"Game"), {L"AddOns\\mine.txt", L"Games\\mine.txt"});
+    struct Case
+    {
+        std::wstring made;   // verbatim
+        std::wstring typed;  // as the user typed it
+    };
+    const Case cases[] = {
+        {parent + L"\\AddOns.", parent + L"\\AddOns.\\"},
+        {parent + L"\\Games ", m_scratch.File(L"Game\\Games \\")},
+        {parent + L"\\Games ", parent + L"\\Games \\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.typed));
+        WriteVerbatimFolder(c.made, L"plugin.dll");
+        EXPECT_TRUE(RunDeletion(L"", c.typed).empty());
+        EXPECT_FALSE(PathExists(c.made + L"\\plugin.dll"));
+        EXPECT_FALSE(PathExists(c.made));
+        EXPECT_EQ(ListTree(m_scratch.File(L"Game")),
+                  (std::vector<std::string>{"AddOns/", "AddOns/mine.txt", "Games/", "Games/mine.txt"}));
+    }
+}
+
+// A folder that the worker cannot list, or cannot remove, stays: the removal
+// is not whole, and the box names what stayed.
+TEST_F(FolderWorkersTest, AFolderThatCannotBeListedOrRemovedIsToldByName)
+{
+    const std::wstring install = m_scratch.File(L"HeldOpen\\");
+    WriteTree(install, {L"game.exe", L"locked\\inside.dat", L"held\\inside.dat"});
+    // Opened without any sharing, a folder cannot be listed; opened without
+    // sharing its deletion, it cannot be removed.
+    const HANDLE locked = CreateFileW((install + L"locked").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE held = CreateFileW((install + L"held").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CallLog calls = RunDeletion(L"", install);
+    CloseHandle(locked);
+    CloseHandle(held);
+
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+    const std::wstring told = calls[0].text;
+    EXPECT_EQ(told.rfind(L"【" + install + L"】里面有部分文件删除失败，请手动删除！", 0), 0u) << WideToUtf8(told);
+    EXPECT_NE(told.find(L"\n" + install + L"locked"), std::wstring::npos) << WideToUtf8(told);
+    EXPECT_NE(told.find(L"\n" + install + L"held"), std::wstring::npos) << WideToUtf8(told);
+    EXPECT_EQ(ListTree(install), (std::vector<std::string>{"held/", "locked/", "locked/inside.dat"}));
+}
+
+// A game recorded at the folder above a plug-in folder (the layout that the
+// folder window proposes) may have put files of its own there: what its
+// list names stays with the game, the plug-ins' files go. A list of such a
+// game that cannot be read keeps the whole folder.
+TEST_F(FolderWorkersTest, AGameRecordedAboveKeepsTheFilesItsListNames)
+{
+    const std::wstring game = m_scratch.File(L"XingHai\\");
+    const std::wstring addOns = game + L"AddOns\\";
+    WriteTree(game, {L"XingHai.exe", L"AddOns\\bundled.dll", L"AddOns\\plugin.dll", L"AddOns\\Maps\\own.map"});
+    ASSERT_TRUE(AddToEntryList(EntryListPath(game, 7), {{L"XingHai.exe", L"AddOns\\bundled.dll"}, {L"AddOns"}}));
+    FolderDeletionParam removal{L"", addOns};
+    removal.otherItems.folders = {game};
+
+    EXPECT_TRUE(RunDeletion(removal).empty());
+    EXPECT_EQ(ListTree(game),
+              (std::vector<std::string>{"AddOns/", "AddOns/bundled.dll", "XingHai.exe", "calverin_game_7.dat"}));
+
+    WriteTree(game, {L"AddOns\\plugin.dll"});
+    WriteTree(game, {L"calverin_game_8.dat"});  // one byte: no list
+    CallLog calls = RunDeletion(removal);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+    EXPECT_EQ(calls[0].text, L"文件清单【" + game + L"calverin_game_8.dat】已损坏，无法确定【" + addOns +
+                                 L"】里哪些是其他游戏的文件，没有删除任何文件，请手动删除！");
+    EXPECT_TRUE(PathExists(addOns + L"plugin.dll"));
+}
+
+// The user's documents, moved into the test's scratch folder as a user may
+// move them, for the object's life.
+class MovedDocuments
+{
+public:
+    explicit MovedDocuments(const std::wstring& folder)
+    {
+        RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &m_key);
+        m_bytes = sizeof(m_old);
+        m_had = m_key && RegQueryValueExW(m_key, L"Personal", nullptr, &m_type, reinterpret_cast<BYTE*>(m_old),
+                                          &m_bytes) == ERROR_SUCCESS;
+        if (m_key)
+            RegSetValueExW(m_key, L"Personal", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                           static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)));
+    }
+    ~MovedDocuments()
+    {
+        if (!m_key)
+            return;
+        if (m_had)
+            RegSetValueExW(m_key, L"Personal", 0, m_type, reinterpret_cast<const BYTE*>(m_old), m_bytes);
+        else
+            RegDeleteValueW(m_key, L"Personal");
+        RegCloseKey(m_key);
+    }
+    MovedDocuments(const MovedDocuments&) = delete;
+    MovedDocuments& operator=(const MovedDocuments&) = delete;
+
+private:
+    static constexpr wchar_t kKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    HKEY m_key = nullptr;
+    bool m_had = false;
+    DWORD m_type = REG_EXPAND_SZ;
+    DWORD m_bytes = 0;
+    wchar_t m_old[1024] = {};
+};
+
+// Every road to the user's documents leads to the same folder: a drive letter
+// naming the folder above them, the administrative share of drive C: by name
+// and by address, "\\?\UNC\", and the junction that every Windows keeps for
+// old programs. A plug-in folder typed so is refused by the worker and the
+// letter in the documents stays; another item's folder recorded through
+// another road keeps its files.
+TEST_F(FolderWorkersTest, EveryRoadToAFolderIsThatFolder)
+{
+    const std::wstring profile = m_scratch.File(L"Profile");
+    const std::wstring documents = profile + L"\\Documents";
+    WriteTree(documents, {L"letter.txt"});
+    MovedDocuments moved(documents);
+    ASSERT_EQ(ShellFolderPath(CSIDL_PERSONAL), documents);
+    ASSERT_EQ(_wcsnicmp(documents.c_str(), L"C:\\users\\", 9), 0) << "the scratch folder lies in C:\\users";
+    const PrefixRoad letter = PrefixRoad::DriveLetter(profile);
+    const PrefixRoad byName = PrefixRoad::AdminShare(L"localhost");
+    const PrefixRoad byAddress = PrefixRoad::AdminShare(L"127.0.0.1");
+    const PrefixRoad oldName = PrefixRoad::SystemDriveLink(L"Documents and Settings", L"users");
+    for (const PrefixRoad* road : {&letter, &byName, &byAddress, &oldName})
+        ASSERT_FALSE(road->Root().empty()) << "a road of the test prefix could not be made";
+    const std::wstring onC = documents.substr(3);
+    const std::wstring roads[] = {
+        letter.Root() + L"Documents\\",
+        byName.Root() + onC + L"\\",
+        L"\\\\127.0.0.1\\c$\\" + onC + L"\\",
+        L"\\\\?\\UNC\\localhost\\C$\\" + onC + L"\\",
+        oldName.Root() + documents.substr(9) + L"\\",
+    };
+    for (const std::wstring& road : roads) {
+        SCOPED_TRACE(WideToUtf8(road));
+        CallLog calls = RunDeletion(L"", road);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+        EXPECT_EQ(calls[0].text, L"【" + road + L"】是或包含系统或用户的文件夹，无法删除！");
+        EXPECT_EQ(ListTree(documents), std::vector<std::string>{"letter.txt"});
+        EXPECT_FALSE(IsDeletableFolder(road + L".."));
+    }
+    EXPECT_FALSE(IsDeletableFolder(letter.Root()));
+    // The client's own folder through a letter of its own.
+    const PrefixRoad program = PrefixRoad::DriveLetter(GetModuleFolder());
+    ASSERT_FALSE(program.Root().empty());
+    EXPECT_TRUE(HoldsProgramFolder(program.Root()));
+
+    // A game installed in the plug-in folder, recorded through another road.
+    const std::wstring plugins = profile + L"\\Plugins\\";
+    WriteTree(plugins, {L"plugin.dll", L"Game\\game.exe", L"Game\\saves\\1.sav"});
+    FolderDeletionParam removal{L"", plugins};
+    removal.otherItems.folders = {letter.Root() + L"Plugins\\Game\\"};
+    EXPECT_TRUE(RunDeletion(removal).empty());
+    EXPECT_EQ(ListTree(plugins),
+              (std::vector<std::string>{"Game/", "Game/game.exe", "Game/saves/", "Game/saves/1.sav"}));
 }
 
 // A process that runs until the test ends it: a suspended copy of cmd.exe,
