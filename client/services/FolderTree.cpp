@@ -155,7 +155,11 @@ bool LeadsElsewhere(const std::wstring& path)
     if (full.empty() || separator < FullPathRootLength(full) - 1)
         return false;
     const std::wstring folder = full.substr(0, std::max(separator, FullPathRootLength(full)));
-    const std::wstring name = full.substr(separator + 1);
+    // The name as written: one that the ordinary road trims ("readme.") opens
+    // a file of another name, which is elsewhere too.
+    const size_t written = path.find_last_of(L"\\/");
+    const std::wstring writtenName = written == std::wstring::npos ? path : path.substr(written + 1);
+    const std::wstring name = writtenName.empty() ? full.substr(separator + 1) : writtenName;
     const std::wstring resolved = ResolvedPath(full);
     if (resolved.empty())
         return false;
