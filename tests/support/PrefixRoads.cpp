@@ -2,6 +2,7 @@
 
 #include "ScratchFolder.h"
 #include "TestPaths.h"
+#include "services/PathOwners.h"
 
 #include <windows.h>
 
@@ -10,6 +11,16 @@
 namespace {
 
 bool Opens(const std::wstring& root) { return GetFileAttributesW(root.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// True when the road opens the folder that the other road opens, as the
+// file system names it: Wine tells a file's volume by the drive it finds the
+// file under, which it learns of a new drive only a moment after the link.
+bool LeadsTo(const std::wstring& road, const std::wstring& folder)
+{
+    FileIdentity byRoad;
+    FileIdentity direct;
+    return IdentityOf(road, byRoad) && IdentityOf(folder, direct) && byRoad == direct;
+}
 
 // The prefix's own Linux folder, as Wine was started with it.
 std::wstring PrefixFolder()
@@ -50,7 +61,9 @@ bool PrefixRoad::Make(const std::wstring& linuxLink, const std::wstring& linuxTa
     if (!StartHostProgram(L"/bin/ln", L"ln -s -- " + Quoted(linuxTarget) + L" " + Quoted(linuxLink)))
         return false;
     m_linuxLink = linuxLink;
-    if (!WaitForHost([&] { return Opens(root); }))
+    const std::wstring target =
+        linuxTarget.front() == L'/' ? WinePathOf(linuxTarget) : WinePathOf(folder + L"/" + linuxTarget);
+    if (!WaitForHost([&] { return LeadsTo(root, target); }))
         return false;
     m_root = root;
     return true;
