@@ -7,8 +7,6 @@
 #include <shlobj.h>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -52,28 +50,6 @@ void AddPlaced(std::vector<PathPlace>& places, const std::wstring& path)
         places.push_back(std::move(place));
 }
 
-// Where a folder of the system's or the user's lies, asked once for the
-// process: asking again for every check walks up every one of them. A moved
-// folder comes under a new path and is asked anew; one that did not exist
-// yet is asked again until it does.
-void AddProtected(std::vector<PathPlace>& places, const std::wstring& path)
-{
-    static std::mutex lock;
-    static std::map<std::wstring, PathPlace> placed;
-    const std::lock_guard<std::mutex> guard(lock);
-    auto found = placed.find(path);
-    if (found == placed.end()) {
-        PathPlace place = PlaceOf(path);
-        if (!place.Known() || !place.missing.empty()) {
-            if (place.Known())
-                places.push_back(std::move(place));
-            return;
-        }
-        found = placed.emplace(path, std::move(place)).first;
-    }
-    places.push_back(found->second);
-}
-
 // The folders of the programs: in a 32-bit process on 64-bit Windows the
 // process's own program folders all name the "(x86)" ones, so the 64-bit
 // ones are asked for by their own names too.
@@ -82,15 +58,15 @@ std::vector<PathPlace> ProgramFolders()
     std::vector<PathPlace> folders;
     for (int csidl :
          {CSIDL_PROGRAM_FILES, CSIDL_PROGRAM_FILESX86, CSIDL_PROGRAM_FILES_COMMON, CSIDL_PROGRAM_FILES_COMMONX86})
-        AddProtected(folders, ShellFolderPath(csidl));
+        AddPlaced(folders, ShellFolderPath(csidl));
     for (const GUID& id : {FOLDERID_ProgramFilesX64, FOLDERID_ProgramFilesCommonX64})
-        AddProtected(folders, KnownFolderPath(id));
+        AddPlaced(folders, KnownFolderPath(id));
     // Where the system gives no known folder to a 32-bit process.
     for (const wchar_t* variable : {L"ProgramW6432", L"CommonProgramW6432"}) {
         wchar_t value[MAX_PATH] = {};
         const DWORD length = GetEnvironmentVariableW(variable, value, MAX_PATH);
         if (length > 0 && length < MAX_PATH)
-            AddProtected(folders, value);
+            AddPlaced(folders, value);
     }
     return folders;
 }
@@ -101,11 +77,11 @@ std::vector<PathPlace> UserFolders()
     std::vector<PathPlace> folders;
     for (int csidl : {CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,
                       CSIDL_COMMON_DOCUMENTS, CSIDL_APPDATA, CSIDL_LOCAL_APPDATA, CSIDL_COMMON_APPDATA})
-        AddProtected(folders, ShellFolderPath(csidl));
+        AddPlaced(folders, ShellFolderPath(csidl));
     for (const GUID& id : {FOLDERID_Downloads, FOLDERID_Pictures, FOLDERID_Music, FOLDERID_Videos, FOLDERID_SavedGames,
                            FOLDERID_Favorites, FOLDERID_PublicDownloads, FOLDERID_PublicPictures, FOLDERID_PublicMusic,
                            FOLDERID_PublicVideos})
-        AddProtected(folders, KnownFolderPath(id));
+        AddPlaced(folders, KnownFolderPath(id));
     return folders;
 }
 
@@ -116,10 +92,10 @@ std::vector<PathPlace> SystemTrees()
 {
     std::vector<PathPlace> trees;
     for (int csidl : {CSIDL_WINDOWS, CSIDL_SYSTEM, CSIDL_SYSTEMX86, CSIDL_COMMON_STARTMENU, CSIDL_STARTMENU})
-        AddProtected(trees, ShellFolderPath(csidl));
+        AddPlaced(trees, ShellFolderPath(csidl));
     const std::wstring programData = ShellFolderPath(CSIDL_COMMON_APPDATA);
     if (!programData.empty())
-        AddProtected(trees, programData + L"\\Microsoft");
+        AddPlaced(trees, programData + L"\\Microsoft");
     return trees;
 }
 

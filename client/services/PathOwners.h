@@ -21,7 +21,9 @@
 #include <vector>
 
 // What the file system says a file or folder is: its volume and its file
-// index there.
+// index there. A volume of 0 is one the system could not name (this Wine
+// now and then answers so for a volume that it names at other times): the
+// index alone tells then.
 struct FileIdentity
 {
     DWORD volume = 0;
@@ -29,7 +31,8 @@ struct FileIdentity
     DWORD indexLow = 0;
     bool operator==(const FileIdentity& other) const
     {
-        return volume == other.volume && indexHigh == other.indexHigh && indexLow == other.indexLow;
+        return (volume == other.volume || volume == 0 || other.volume == 0) && indexHigh == other.indexHigh &&
+               indexLow == other.indexLow;
     }
     bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
