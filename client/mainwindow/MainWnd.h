@@ -383,8 +383,18 @@ private:
     // The download and install folders that the item's worker reads from
     // config.ini as it starts.
     static std::vector<std::wstring> TaskFolders(const TaskItem& item);
-    // False, with a box, while a removal still deletes in either folder.
-    bool AcceptTaskFolders(const std::wstring& downloadFolder, const std::wstring& installFolder);
+    // The package file that the item's worker writes in its download folder.
+    static std::wstring TaskPackage(const TaskItem& item, const std::string& fileUrl);
+    // False, with a box naming the folder or file, while a removal still
+    // deletes in either folder or another running task writes the package
+    // file or works in the install folder; when a folder may take no
+    // download or install (InstallPlaces.h); and when a file of the
+    // package's name there is not the one the item's download left.
+    bool AcceptTaskFolders(const TaskItem& item, const std::wstring& downloadFolder, const std::wstring& installFolder,
+                           const std::string& fileUrl);
+    // The package file of a running row task that is the given one; empty
+    // when there is none.
+    std::wstring TaskSharingPackage(const std::wstring& package);
     // The worker on its heap record, unless the item's task runs already (a
     // dialog's loop may have let another start through); the item's row, if
     // the list shows one, then shows it queued.
@@ -395,10 +405,11 @@ private:
         if (LiveTaskOf(item) != 0)
             return;
         ForgetCancelledTask(item);
+        const std::wstring package = TaskPackage(item, record->file_url);
         const DWORD threadId = StartWorker(worker, std::move(record), RegisterTaskAtStart(item));
         if (threadId == 0)
             return;
-        m_taskThreads[item] = StartedTask{threadId, worker, TaskFolders(item)};
+        m_taskThreads[item] = StartedTask{threadId, worker, TaskFolders(item), package};
         ShowTaskLook(FindItemRow(static_cast<RowKind>(item.kind), item.id), item, threadId, QueuedLook(threadId));
     }
     // A box over the main window with the OK button only. Its texts are the
@@ -408,6 +419,8 @@ private:
     void ShowDownloadFailure(const std::wstring& itemName, const std::wstring& workerMessage);
     // A result's look on the task's row (MainWndTaskResults.cpp).
     void ShowResultLook(const TaskItem& item, const RowLook& look);
+    // The failed install mark on the task's row and in a box.
+    void ShowInstallMarkFailure(const TaskItem& item, const std::wstring& name);
 
     void ShowUserMenu();
     void HideUserMenu();
@@ -534,6 +547,7 @@ private:
         DWORD threadId = 0;
         CWindowMultiThreadManager::ThreadProc worker = nullptr;
         std::vector<std::wstring> folders;  // the download and install folders it writes
+        std::wstring package;               // the package file it downloads
     };
     std::map<TaskItem, StartedTask> m_taskThreads;
     // Accelerator records that a task or a waiting installer still uses.
@@ -552,9 +566,18 @@ public:
     // box says so.
     void OnNexonLauncherDone(UINT_PTR record, UINT_PTR session);
     void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR session);
-    // After the unpacking of any game: the launcher's data (games 12 and 15)
-    // or a desktop shortcut, "installed" in config.ini, and a balloon.
-    void FinishGameInstall(std::unique_ptr<GameInfo> record);
+    // After the unpacking of any game: "installed" in config.ini, then the
+    // launcher's data (games 12 and 15) or a desktop shortcut, and a
+    // balloon. False, with nothing else done, when the mark could not be
+    // written.
+    bool FinishGameInstall(std::unique_ptr<GameInfo> record);
+    // Writes "installed" into the item's section; false when config.ini
+    // would not take it.
+    static bool MarkInstalled(const std::wstring& section);
+    // An install whose mark could not be written is no install: its row
+    // shows this status, and a box with this text, naming config.ini, says why.
+    static constexpr wchar_t kInstallFailedStatus[] = L"安装失败";
+    static std::wstring MarkFailureText();
 
 private:
     // What differs between the two launchers.

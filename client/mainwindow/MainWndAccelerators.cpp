@@ -1,5 +1,5 @@
 // The tasks of the accelerator rows: a program's own installer downloads into
-// the cache folder and is checked, then it runs, and once it has ended the
+// a folder of its own and is checked, then it runs, and once it has ended the
 // program's uninstall entry tells whether it is installed. The task's worker
 // and the wait for the installer both work on the row's own record, which the
 // window holds for each of them until it is done.
@@ -47,7 +47,8 @@ std::unique_ptr<std::wstring> AdoptText(UINT_PTR text)
 // The very file that the worker downloaded and checked.
 std::wstring InstallerPath(const JiasuqiInfo& record)
 {
-    return LocalPackagePath(DownloadKind<JiasuqiInfo>::DownloadFolder(0), record.file_url);
+    const int id = static_cast<int>(ItemIdOf(record.software_id));
+    return LocalPackagePath(DownloadKind<JiasuqiInfo>::DownloadFolder(id), record.file_url);
 }
 
 // The task's worker; the call it queues last tells the window that nothing of

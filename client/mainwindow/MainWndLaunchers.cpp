@@ -110,13 +110,18 @@ void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo
         ShowMsgBox(m_hWnd, record->name.c_str(), road.absentText, MsgBoxButtons::Ok, L"确定", L"取消");
         return;
     }
-    ShowTaskLook(row, item, threadId, LauncherInstalledLook(sizeText));
     const std::wstring launcherSection = ConfigSection(kGameSection, record->game_id);
-    WriteItemConfig(launcherSection, kInstalledKey, L"1");
+    if (!MarkInstalled(launcherSection)) {
+        ShowTaskLook(row, item, threadId, FailedLook(kInstallFailedStatus));
+        return ShowNotice(record->name, MarkFailureText());
+    }
+    ShowTaskLook(row, item, threadId, LauncherInstalledLook(sizeText));
     m_tray.ShowBalloon(road.installedTitle, record->name.c_str(), kBalloonMs);
 
     const std::wstring gameId = std::to_wstring(road.game);
-    if (IsGameInstalled(gameId))
+    // The game's own task, started meanwhile, goes on in the folders its
+    // start chose.
+    if (IsGameInstalled(gameId) || LiveTaskOf(TaskItem{static_cast<int32_t>(RowKind::kGame), gameId}) != 0)
         return;
     // A game folder that holds something keeps its folders.
     if (IsFolderEmpty(g_sessionData.GetGameInstallPath(road.game)))
@@ -141,7 +146,7 @@ void CMainWnd::QueueGameOfLauncher(int gameId)
     // Not into what a removal still deletes; a refusal's box comes last, as
     // the row and its record may go while it is open.
     const std::vector<std::wstring> folders = TaskFolders(item);
-    if (IsBeingRemoved(item) || !AcceptTaskFolders(folders[0], folders[1]))
+    if (IsBeingRemoved(item) || !AcceptTaskFolders(item, folders[0], folders[1], record->file_url))
         return;
     StartRowTask(item, &DownloadGameThread<g_mainWnd>, std::make_unique<GameInfo>(CopyListRecord(*record)));
 }
@@ -160,28 +165,37 @@ void CMainWnd::CreateDesktopShortcut(const GameInfo& record)
     SaveDesktopShortcut(folders, record.name, record.game_id, link, installFolder);
 }
 
-void CMainWnd::FinishGameInstall(std::unique_ptr<GameInfo> record)
+bool CMainWnd::FinishGameInstall(std::unique_ptr<GameInfo> record)
 {
+    // Installed only once config.ini says so: a game it does not mark shows
+    // as not installed on the next page, whatever a shortcut or a balloon
+    // said; the launcher's data and the shortcut follow the mark.
+    if (!MarkInstalled(ConfigSection(kGameSection, record->game_id)))
+        return false;
     const int id = _wtoi(record->game_id.c_str());
-    const std::wstring section = ConfigSection(kGameSection, record->game_id);
     const std::wstring installFolder = g_sessionData.GetGameInstallPath(id);
     const wchar_t* title = kGameInstalledTitle;
-    // The flag stands whatever becomes of the launcher's data or the shortcut.
     switch (id) {
     case kNexonGame:
-        WriteItemConfig(section, kInstalledKey, L"1");
         WriteNexonInstalledApp(NexonInstalledAppsPath(), installFolder, static_cast<int64_t>(std::time(nullptr)));
         SaveNexonGameShortcut(installFolder);
         break;
     case kReflectionGame:
-        WriteItemConfig(section, kInstalledKey, L"1");
         WriteReflectionConfig(ReflectionConfigPath(), installFolder);
         title = kReflectionGameInstalledTitle;
         break;
     default:
         CreateDesktopShortcut(*record);
-        WriteItemConfig(section, kInstalledKey, L"1");
         break;
     }
     m_tray.ShowBalloon(title, record->name.c_str(), kBalloonMs);
+    return true;
+}
+
+bool CMainWnd::MarkInstalled(const std::wstring& section) { return WriteItemConfig(section, kInstalledKey, L"1"); }
+
+std::wstring CMainWnd::MarkFailureText()
+{
+    return L"安装记录无法写入【" + g_sessionData.GetConfigIniPath() +
+           L"】，安装未完成，请检查磁盘空间和权限后重新安装！";
 }

@@ -84,6 +84,12 @@ void CMainWnd::ShowResultLook(const TaskItem& item, const RowLook& look)
     ShowTaskLook(row, item, threadId, look);
 }
 
+void CMainWnd::ShowInstallMarkFailure(const TaskItem& item, const std::wstring& name)
+{
+    ShowResultLook(item, FailedLook(kInstallFailedStatus));
+    ShowNotice(name, MarkFailureText());
+}
+
 // The box of a failed download, as the sign-in's overseas setting wants it.
 void CMainWnd::ShowDownloadFailure(const std::wstring& itemName, const std::wstring& workerMessage)
 {
@@ -127,9 +133,10 @@ void CMainWnd::OnGameVerifyFailed(UINT_PTR record, UINT_PTR message)
 void CMainWnd::OnGameUnzipFailed(UINT_PTR record, UINT_PTR message)
 {
     const GameInfo game = AdoptRecord<GameInfo>(record);
-    AdoptMessage(message);
+    const std::wstring text = AdoptMessage(message);
     ShowResultLook(GameItem(game.game_id), FailedLook(L"解压失败"));
-    ShowNotice(game.name, L"解压失败，请检查磁盘空间！");
+    // A file that stopped the unpacking is named: the disk is not the cause.
+    ShowNotice(game.name, text.empty() || text == kUnpackFailedText ? L"解压失败，请检查磁盘空间！" : text);
 }
 
 void CMainWnd::OnGameInstallDone(UINT_PTR record, UINT_PTR)
@@ -139,9 +146,13 @@ void CMainWnd::OnGameInstallDone(UINT_PTR record, UINT_PTR)
         return;
     // Installed in full just as the user cancelled: config.ini will say
     // installed, and so does the row.
-    ForgetCancelledTask(GameItem(game->game_id));
-    ShowResultLook(GameItem(game->game_id), InstalledLook(SizeTextOf(game->size)));
-    FinishGameInstall(std::move(game));
+    const TaskItem item = GameItem(game->game_id);
+    const std::wstring name = game->name;
+    const std::wstring sizeText = SizeTextOf(game->size);
+    ForgetCancelledTask(item);
+    if (!FinishGameInstall(std::move(game)))
+        return ShowInstallMarkFailure(item, name);
+    ShowResultLook(item, InstalledLook(sizeText));
 }
 
 // ---- Plug-ins ---------------------------------------------------------------
@@ -184,9 +195,12 @@ void CMainWnd::OnPluginUnzipFailed(UINT_PTR record, UINT_PTR message)
 void CMainWnd::OnPluginInstallDone(UINT_PTR record, UINT_PTR)
 {
     const PluginInfo plugin = AdoptRecord<PluginInfo>(record);
-    ForgetCancelledTask(PluginItem(plugin.plugins_id));
-    ShowResultLook(PluginItem(plugin.plugins_id), InstalledLook(SizeTextOf(plugin.size)));
-    WriteItemConfig(ConfigSection(L"plugin_", plugin.plugins_id), L"installed", L"1");
+    const TaskItem item = PluginItem(plugin.plugins_id);
+    ForgetCancelledTask(item);
+    // The package stays for the next start, which finds it complete.
+    if (!MarkInstalled(ConfigSection(L"plugin_", plugin.plugins_id)))
+        return ShowInstallMarkFailure(item, plugin.name);
+    ShowResultLook(item, InstalledLook(SizeTextOf(plugin.size)));
     DeletePackage(PluginPackageFolder(plugin), plugin.file_url);
     m_tray.ShowBalloon(L"安装成功！", plugin.name.c_str(), kBalloonMs);
 }

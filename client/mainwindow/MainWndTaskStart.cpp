@@ -10,6 +10,7 @@
 #include "mainwindow/MainWnd.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,8 +19,10 @@
 #include "services/FileUtil.h"
 #include "services/ImageCache.h"
 #include "services/InstallFolders.h"
+#include "services/InstallPlaces.h"
 #include "services/LauncherSetupWorkers.h"
 #include "services/PartialPackages.h"
+#include "services/SafeNames.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
 #include "services/WriteLogFile.h"
@@ -118,7 +121,7 @@ void CMainWnd::OnGameDownloadClick(CControlUI* sender)
         return ShowNotice(L"无法安装到此目录", L"本体安装的目录名必须为D4R_ENRU");
     downloadFolder = WithFinalBackslash(downloadFolder);
     installFolder = WithFinalBackslash(installFolder);
-    if (!AcceptTaskFolders(downloadFolder, installFolder))
+    if (!AcceptTaskFolders(item, downloadFolder, installFolder, record->file_url))
         return;
     WRITE_LOG_FORMAT(L"游戏ID：%ls，下载目录选择：%ls，安装目录选择：%ls", record->game_id.c_str(),
                      downloadFolder.c_str(), installFolder.c_str());
@@ -150,7 +153,7 @@ void CMainWnd::OnPluginDownloadClick(CControlUI* sender)
         return;
     downloadFolder = WithFinalBackslash(downloadFolder);
     installFolder = WithFinalBackslash(installFolder);
-    if (!AcceptTaskFolders(downloadFolder, installFolder))
+    if (!AcceptTaskFolders(item, downloadFolder, installFolder, record->file_url))
         return;
     WRITE_LOG_FORMAT(L"插件ID：%ls，下载目录选择：%ls,安装目录选择：%ls", record->plugins_id.c_str(),
                      downloadFolder.c_str(), installFolder.c_str());
@@ -192,7 +195,8 @@ bool CMainWnd::ConfirmDownloadFolder(const std::wstring& downloadFolder, const s
            IsAlive();
 }
 
-bool CMainWnd::AcceptTaskFolders(const std::wstring& downloadFolder, const std::wstring& installFolder)
+bool CMainWnd::AcceptTaskFolders(const TaskItem& item, const std::wstring& downloadFolder,
+                                 const std::wstring& installFolder, const std::string& fileUrl)
 {
     const std::pair<const std::wstring*, const wchar_t*> folders[] = {{&downloadFolder, L"无法下载到此目录"},
                                                                       {&installFolder, L"无法安装到此目录"}};
@@ -202,8 +206,50 @@ bool CMainWnd::AcceptTaskFolders(const std::wstring& downloadFolder, const std::
             ShowNotice(title, L"【" + removing + L"】正在卸载，请等待卸载完成后再试！");
             return false;
         }
+        const std::wstring refusal = InstallFolderRefusal(*folder);
+        if (!refusal.empty()) {
+            ShowNotice(title, refusal);
+            return false;
+        }
+    }
+    // Two tasks in one folder would unpack over each other's files.
+    if (const std::wstring writing = installFolder.empty() ? std::wstring() : TaskSharingFolder(installFolder);
+        !writing.empty()) {
+        ShowNotice(L"无法安装到此目录", L"【" + writing + L"】正在安装，请等待安装完成后再试！");
+        return false;
+    }
+    const std::wstring package =
+        downloadFolder.empty() ? std::wstring() : LocalPackagePath(WithFinalBackslash(downloadFolder), fileUrl);
+    if (const std::wstring fetching = TaskSharingPackage(package); !fetching.empty()) {
+        ShowNotice(L"无法下载到此目录", L"【" + fetching + L"】正在下载，请等待下载完成后再试！");
+        return false;
+    }
+    const wchar_t* prefix = item.kind == static_cast<int32_t>(RowKind::kPlugin) ? L"plugin_" : L"game_";
+    const std::wstring refusal = PackageFileRefusal(ConfigSection(prefix, item.id), package);
+    if (!refusal.empty()) {
+        ShowNotice(L"无法下载到此目录", refusal);
+        return false;
     }
     return true;
+}
+
+std::wstring CMainWnd::TaskSharingPackage(const std::wstring& package)
+{
+    if (package.empty())
+        return std::wstring();
+    // A copy: a task seen to have ended leaves the map on the way.
+    const std::map<TaskItem, StartedTask> started = m_taskThreads;
+    for (const auto& [item, task] : started) {
+        if (LiveTaskOf(item) != 0 && !task.package.empty() && SameFileName(FullPath(task.package), FullPath(package)))
+            return task.package;
+    }
+    return std::wstring();
+}
+
+std::wstring CMainWnd::TaskPackage(const TaskItem& item, const std::string& fileUrl)
+{
+    const std::wstring folder = TaskFolders(item)[0];
+    return folder.empty() ? std::wstring() : LocalPackagePath(WithFinalBackslash(folder), fileUrl);
 }
 
 std::vector<std::wstring> CMainWnd::TaskFolders(const TaskItem& item)

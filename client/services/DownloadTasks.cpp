@@ -38,7 +38,10 @@ bool HasAnnouncedSize(const std::wstring& localFile, int64_t remoteSize)
 }
 }  // namespace
 
-std::wstring DownloadKind<JiasuqiInfo>::DownloadFolder(int) { return g_appFolder + L"cache\\"; }
+std::wstring DownloadKind<JiasuqiInfo>::DownloadFolder(int id)
+{
+    return g_appFolder + L"installers\\" + std::to_wstring(id) + L"\\";
+}
 
 void ReportTask(uint32_t kind, uint32_t operation, uint32_t status, uint32_t itemId)
 {
@@ -117,19 +120,60 @@ PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& loca
 }
 
 PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile, const std::wstring& installFolder,
-                           const std::string& password, UnzipProgressCallback callback, const std::wstring& entryList)
+                           const std::string& password, UnzipProgressCallback callback, const std::wstring& entryList,
+                           std::wstring* refusal)
 {
     StartPhase(progress);
     CUnzipper unzipper;
+    // A list that cannot be read (or is no file of its own) could not take
+    // what the unpacking writes either, and names nothing as the item's own:
+    // nothing is written then.
+    UnpackedEntries own;
+    const EntryListState list = entryList.empty() ? EntryListState::kMissing : ReadEntryList(entryList, own);
+    if (list == EntryListState::kUnreadable || list == EntryListState::kNotOwn) {
+        WRITE_LOG_FORMAT(L"the entry list %s cannot be read: nothing unpacked", entryList.c_str());
+        return PhaseOutcome::kFailed;
+    }
+    unzipper.SetOwnFiles(own.files);
     const int result =
         unzipper.Unzip(localFile, installFolder, password.empty() ? nullptr : password.c_str(), callback, &progress);
-    // Also after a failure or a stop: what was written stays there. A game
+    if (result == CUnzipper::kNotOwnFile) {
+        if (refusal)
+            *refusal = L"【" + unzipper.NotOwnFile() + L"】已存在，它不是本次安装的文件，为避免覆盖，安装已停止！";
+        return PhaseOutcome::kFailed;
+    }
+    // Also after a failure or a stop: what was written stays there. An item
     // whose files its list cannot name is not installed: its uninstall would
-    // not find them.
-    const bool listed = entryList.empty() || AddToEntryList(entryList, unzipper.Unpacked());
+    // not find them. A file left as it was stays another item's as much as
+    // this one's only where that item lists it; the user's stays the user's.
+    UnpackedEntries written = unzipper.Unpacked();
+    for (const std::wstring& shared : NamedByOtherItems(installFolder, entryList, unzipper.LeftAsTheyAre()))
+        written.files.push_back(shared);
+    const bool listed = entryList.empty() || AddToEntryList(entryList, written);
     if (result == CUnzipper::kSuccess && listed)
         return PhaseOutcome::kSucceeded;
     return IsTaskCancelled(progress) ? PhaseOutcome::kCancelled : PhaseOutcome::kFailed;
+}
+
+std::wstring TaskPlaceRefusal(const std::wstring& section, const std::wstring& downloadFolder,
+                              const std::wstring& installFolder, const std::wstring& localFile)
+{
+    for (const std::wstring& folder : {downloadFolder, installFolder}) {
+        if (folder.empty())
+            continue;
+        const std::wstring refusal = InstallFolderRefusal(folder);
+        if (!refusal.empty())
+            return refusal;
+    }
+    return PackageFileRefusal(section, localFile);
+}
+
+std::wstring PackageFileRefusal(const std::wstring& section, const std::wstring& localFile)
+{
+    if (localFile.empty() || !FileExists(localFile) || IsOwnPackage(section, localFile))
+        return std::wstring();
+    return L"下载目录中已有同名文件【" + localFile +
+           L"】，它不是此项下载留下的安装包，为避免覆盖，请移走该文件或选择其他下载目录！";
 }
 
 void WaitForQueuedCalls(HWND window)

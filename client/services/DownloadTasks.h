@@ -16,6 +16,7 @@
 #include "services/HttpClient.h"
 
 #include "services/FileUtil.h"
+#include "services/InstallPlaces.h"
 #include "services/ItemRecords.h"
 #include "services/PartialPackages.h"
 #include "services/RequestProtocol.h"
@@ -52,6 +53,9 @@ enum TaskOpStatus : uint32_t
     kTaskSucceeded = 1,
     kTaskFailed = 2,
 };
+
+// The worker's message for an unpacking that failed of itself.
+inline constexpr wchar_t kUnpackFailedText[] = L"解压出错！";
 
 // What a phase of a task came to.
 enum class PhaseOutcome
@@ -106,10 +110,27 @@ PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& loca
                                 UnzipProgressCallback callback);
 
 // Unpacks the package with its password into the install folder, which must be
-// absolute, and adds what it put there to the entry list (UnpackedEntryList.h)
-// when one is named; failed also when that list cannot be written.
+// absolute, and adds what it put there to the entry list (UnpackedEntryList.h);
+// failed also when that list cannot be written. Only the files that the list
+// names are written over; a file that is not the item's own and holds other
+// bytes than the package's stops the unpacking before anything is written,
+// and the box text that names it comes back in refusal (when given). Files that stay
+// because they hold the package's bytes join the list only where another
+// item's list names them too.
 PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile, const std::wstring& installFolder,
-                           const std::string& password, UnzipProgressCallback callback, const std::wstring& entryList);
+                           const std::string& password, UnzipProgressCallback callback, const std::wstring& entryList,
+                           std::wstring* refusal = nullptr);
+
+// Why the package file may not be written by the item's download: a box text
+// naming it when a file stands there that the item's download did not leave
+// (PartialPackages.h); empty when there is none, or it is the item's own.
+std::wstring PackageFileRefusal(const std::wstring& section, const std::wstring& localFile);
+
+// Why the item's task may not download into its folder, or unpack into its
+// install folder when it has one (empty), or write its package file: a box
+// text naming the folder or the file; empty when nothing refuses the task.
+std::wstring TaskPlaceRefusal(const std::wstring& section, const std::wstring& downloadFolder,
+                              const std::wstring& installFolder, const std::wstring& localFile);
 
 // Returns once the window has run every call queued on it before this moment,
 // or once nothing will run them any more (no window, or its thread manager is
@@ -227,13 +248,17 @@ struct DownloadKind<GameInfo>
     static constexpr bool kCopiesRecord = true;  // calls carry fresh heap copies
     static constexpr bool kUnpacks = true;
     static constexpr bool kReportsInstall = true;
-    static constexpr bool kListsEntries = true;  // its folder may hold anything else
     static constexpr bool kLogsFailedUrl = false;
     static constexpr DWORD kPauseBeforeEndMs = 0;
     static constexpr wchar_t kConfigPrefix[] = L"game_";  // its section of config.ini
     static const std::wstring& Id(const GameInfo& record) { return record.game_id; }
     static std::wstring DownloadFolder(int id) { return g_sessionData.GetGamePath(id); }
     static std::wstring InstallFolder(int id) { return g_sessionData.GetGameInstallPath(id); }
+    // Its folder may hold anything else.
+    static std::wstring EntryList(const std::wstring& installFolder, uint32_t id)
+    {
+        return EntryListPath(installFolder, id);
+    }
     template <class Wnd>
     static TaskCalls<Wnd> Calls()
     {
@@ -249,13 +274,17 @@ struct DownloadKind<PluginInfo>
     static constexpr bool kCopiesRecord = true;
     static constexpr bool kUnpacks = true;
     static constexpr bool kReportsInstall = false;
-    static constexpr bool kListsEntries = false;  // plug-ins go with their folder
     static constexpr bool kLogsFailedUrl = true;
     static constexpr DWORD kPauseBeforeEndMs = 200;
     static constexpr wchar_t kConfigPrefix[] = L"plugin_";
     static const std::wstring& Id(const PluginInfo& record) { return record.plugins_id; }
     static std::wstring DownloadFolder(int id) { return g_sessionData.GetPluginPath(id); }
     static std::wstring InstallFolder(int id) { return g_sessionData.GetPluginInstallPath(id); }
+    // Plug-ins share the game's AddOns folder.
+    static std::wstring EntryList(const std::wstring& installFolder, uint32_t id)
+    {
+        return PluginEntryListPath(installFolder, id);
+    }
     template <class Wnd>
     static TaskCalls<Wnd> Calls()
     {
@@ -274,7 +303,10 @@ struct DownloadKind<JiasuqiInfo>
     static constexpr bool kLogsFailedUrl = false;
     static constexpr DWORD kPauseBeforeEndMs = 200;
     static const std::wstring& Id(const JiasuqiInfo& record) { return record.software_id; }
-    static std::wstring DownloadFolder(int);  // the program's "cache\" folder
+    // A folder of the program's own for each accelerator: no picture of the
+    // cache and no other accelerator's installer of the same name replaces
+    // a checked installer before it runs.
+    static std::wstring DownloadFolder(int id);
     template <class Wnd>
     static TaskCalls<Wnd> Calls()
     {
@@ -365,13 +397,14 @@ void RunRegisteredTask(Record& record, TaskProgress& progress, const std::string
         if (IsTaskCancelled(progress))
             return;
         const std::wstring installFolder = Kind::InstallFolder(static_cast<int>(itemId));
-        const std::wstring entryList = Kind::kListsEntries ? EntryListPath(installFolder, itemId) : std::wstring();
+        std::wstring refusal;
         const PhaseOutcome unpack =
-            UnpackPackage(progress, localFile, installFolder, record.zip_pwd, &OnUnzipProgress<MainWnd>, entryList);
+            UnpackPackage(progress, localFile, installFolder, record.zip_pwd, &OnUnzipProgress<MainWnd>,
+                          Kind::EntryList(installFolder, itemId), &refusal);
         if (unpack == PhaseOutcome::kCancelled)
             return;
         if (unpack == PhaseOutcome::kFailed) {
-            QueueRecordCall(MainWnd, calls.unzipFailed, record, L"解压出错！");
+            QueueRecordCall(MainWnd, calls.unzipFailed, record, refusal.empty() ? kUnpackFailedText : refusal.c_str());
             return ReportTask(Kind::kKind, kTaskOpUnpack, kTaskFailed, itemId);
         }
         QueueRecordCall(MainWnd, calls.installDone, record, nullptr);
@@ -396,6 +429,16 @@ void RunDownloadTask(Record& record)
     const std::wstring localFile = LocalPackagePath(folder, record.file_url);
     if (localFile.empty())
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, L"文件名无效，无法下载！");
+    // Asked again here: config.ini may name folders that no start accepted.
+    if constexpr (requires { Kind::kConfigPrefix; }) {
+        std::wstring installFolder;
+        if constexpr (!requires { Kind::kRunsInstaller; })
+            installFolder = Kind::InstallFolder(static_cast<int>(itemId));
+        const std::wstring refusal =
+            TaskPlaceRefusal(Kind::kConfigPrefix + std::to_wstring(itemId), folder, installFolder, localFile);
+        if (!refusal.empty())
+            return QueueRecordCall(MainWnd, calls.downloadFailed, record, refusal.c_str());
+    }
     ReportTask(Kind::kKind, kTaskOpDownload, kTaskStarted, itemId);
     if (IsTaskCancelled(progress))
         return;

@@ -83,13 +83,13 @@ std::wstring RemovablePath(const std::wstring& folder, const std::wstring& name)
     return path.empty() || PassesThroughLink(folder, path) ? std::wstring() : path;
 }
 
-// What the other games' lists in the folder name: those files are theirs as
-// much as this game's. A list that cannot be read names nothing.
+// What the other items' lists in the folder name: those files are theirs as
+// much as this item's. A list that cannot be read names nothing.
 PathSet NamedByOtherLists(const std::wstring& folder, const std::wstring& ownList)
 {
     PathSet named;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((folder + L"calverin_game_*.dat").c_str(), &found);
+    const HANDLE search = FindFirstFileW((folder + L"calverin_*.dat").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return named;
     do {
@@ -191,14 +191,38 @@ bool ReplaceList(const std::string& text, const std::wstring& listPath)
     return false;
 }
 
-}  // namespace
-
-std::wstring EntryListPath(const std::wstring& installFolder, uint32_t gameId)
+std::wstring ListPathIn(const std::wstring& installFolder, const wchar_t* prefix, uint32_t id)
 {
     if (!IsAbsoluteFolder(installFolder))
         return std::wstring();
     const bool separated = IsPathSeparator(installFolder.back());
-    return installFolder + (separated ? L"" : L"\\") + L"calverin_game_" + std::to_wstring(gameId) + L".dat";
+    return installFolder + (separated ? L"" : L"\\") + prefix + std::to_wstring(id) + L".dat";
+}
+
+}  // namespace
+
+std::wstring EntryListPath(const std::wstring& installFolder, uint32_t gameId)
+{
+    return ListPathIn(installFolder, L"calverin_game_", gameId);
+}
+
+std::wstring PluginEntryListPath(const std::wstring& installFolder, uint32_t pluginId)
+{
+    return ListPathIn(installFolder, L"calverin_plugin_", pluginId);
+}
+
+std::vector<std::wstring> NamedByOtherItems(const std::wstring& installFolder, const std::wstring& ownList,
+                                            const std::vector<std::wstring>& names)
+{
+    const std::wstring folder = WithFinalBackslash(installFolder);
+    const PathSet named = NamedByOtherLists(folder, ownList);
+    std::vector<std::wstring> shared;
+    for (const std::wstring& name : names) {
+        const std::wstring path = ResolveListedName(folder, name);
+        if (!path.empty() && named.count(FullPath(path)) != 0)
+            shared.push_back(name);
+    }
+    return shared;
 }
 
 EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entries)

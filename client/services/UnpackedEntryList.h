@@ -3,7 +3,8 @@
 // programs and the user's own files beside the game. What unpacking the
 // game's package put there is therefore written down in that folder, and an
 // uninstall removes that and nothing else. Plug-ins share one folder by
-// design and go with it whole; they keep no list.
+// design and go with it whole; their lists only tell a later unpacking which
+// files there are the plug-in's own to write over.
 
 #include "services/Unzipper.h"
 
@@ -13,6 +14,15 @@
 // "<install folder>calverin_game_<id>.dat"; empty when the folder is not
 // absolute.
 std::wstring EntryListPath(const std::wstring& installFolder, uint32_t gameId);
+
+// "<install folder>calverin_plugin_<id>.dat"; empty when the folder is not
+// absolute.
+std::wstring PluginEntryListPath(const std::wstring& installFolder, uint32_t pluginId);
+
+// Of the names (relative to the folder), those that another item's list in
+// the folder names too: files that the items share.
+std::vector<std::wstring> NamedByOtherItems(const std::wstring& installFolder, const std::wstring& ownList,
+                                            const std::vector<std::wstring>& names);
 
 // What stands at the list's name.
 enum class EntryListState

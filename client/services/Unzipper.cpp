@@ -6,9 +6,15 @@
 #include "services/WriteLogFile.h"
 
 #include <unzip.h>
+#include <windows.h>
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cwctype>
+#include <algorithm>
 #include <new>
 #include <set>
 
@@ -146,6 +152,32 @@ std::wstring FolderOfNormalName(const std::wstring& normal)
     return last == std::wstring::npos ? std::wstring() : normal.substr(0, last);
 }
 
+// Creates the file for writing: over an existing one only when it may be
+// replaced, so that a file that came meanwhile is never written over. Null
+// when it cannot be created; exists then tells whether a file (no folder)
+// stood there.
+FILE* CreateEntryFile(const std::wstring& path, bool mayReplace, bool& exists)
+{
+    exists = false;
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, mayReplace ? CREATE_ALWAYS : CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // A folder of that name is no file to keep: the entry cannot be written.
+        const DWORD attributes = GetLastError() == ERROR_FILE_EXISTS ? GetFileAttributesW(path.c_str()) : 0;
+        exists = attributes != 0 && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        return nullptr;
+    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    FILE* file = _fdopen(descriptor, "wb");
+    if (!file)
+        _close(descriptor);
+    return file;
+}
+
 }  // namespace
 
 // An archive's names come from whoever made it: accept only names that stay
@@ -168,12 +200,16 @@ CUnzipper::CUnzipper() : m_user(nullptr), m_callback(nullptr), m_bytesWritten(0)
 
 CUnzipper::~CUnzipper() = default;
 
+void CUnzipper::SetOwnFiles(const std::vector<std::wstring>& names) { m_ownFiles.insert(names.begin(), names.end()); }
+
 int CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& destination, const char* password,
                      UnzipProgressCallback callback, void* user)
 {
     m_callback = callback;
     m_user = user;
     m_unpacked = UnpackedEntries();
+    m_leftAsTheyAre.clear();
+    m_notOwnFile.clear();
     m_archivePath = archivePath;
     m_destination = destination;
     if (!IsAbsoluteFolder(m_destination)) {
@@ -188,9 +224,68 @@ int CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& destin
     if (!archive)
         return kCannotOpenArchive;
     m_totalBytes = GetTotalUncompressedSize(archive);
-    const int result = ExtractAll(archive, password);
+    int result = CheckEntryPlaces(archive);
+    if (result == UNZ_OK)
+        result = ExtractAll(archive, password);
     unzClose(archive);
     return result;
+}
+
+// Walks the entries as ExtractAll will, up to the first that it would refuse
+// or could not read: what lies past it is never written.
+int CUnzipper::CheckEntryPlaces(void* archive)
+{
+    unzGoToFirstFile(archive);
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(archive, &global) != UNZ_OK)
+        return UNZ_OK;
+    for (ZPOS64_T index = 0; index < global.number_entry; ++index) {
+        unz_file_info64 info;
+        std::wstring name;
+        bool accepted = false;
+        if (ReadCurrentEntry(archive, info, name, accepted) != UNZ_OK || !accepted)
+            return UNZ_OK;
+        const std::wstring relative = NormalName(name);
+        const std::wstring path = m_destination + relative;
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        // A folder where a file goes, or the other way round, cannot be
+        // written over: the extraction fails there as it always did.
+        const bool fileThere = !name.empty() && !IsPathSeparator(name.back()) &&
+                               attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if (fileThere) {
+            const std::wstring created = CreatedName(relative);
+            if (m_ownFiles.count(created) != 0) {
+                // The item's own: written over.
+            } else if (HoldsEntryBytes(path, info.uncompressed_size, info.crc)) {
+                m_leftAsTheyAre.push_back(created);
+            } else {
+                m_notOwnFile = path;
+                WRITE_LOG_FORMAT(L"unzip stopped: %s is not the item's own", path.c_str());
+                return kNotOwnFile;
+            }
+        }
+        if (index + 1 < global.number_entry && unzGoToNextFile(archive) != UNZ_OK)
+            return UNZ_OK;
+    }
+    return UNZ_OK;
+}
+
+// The same size and the same CRC-32 as the entry's: a file that two items
+// (or the user and an item) hold alike.
+bool CUnzipper::HoldsEntryBytes(const std::wstring& path, uint64_t size, unsigned long crc)
+{
+    if (GetLocalFileSize(path) != static_cast<int64_t>(size))
+        return false;
+    if (!m_block)
+        m_block.reset(new (std::nothrow) char[kBlockSize]);
+    UniqueCFile file(_wfopen(path.c_str(), L"rb"));
+    if (!m_block || !file)
+        return false;
+    uLong sum = crc32(0L, Z_NULL, 0);
+    size_t count;
+    while ((count = fread(m_block.get(), 1, kBlockSize, file.get())) > 0)
+        sum = crc32(sum, reinterpret_cast<const Bytef*>(m_block.get()), static_cast<uInt>(count));
+    return !ferror(file.get()) && sum == crc;
 }
 
 uint64_t CUnzipper::GetTotalUncompressedSize(void* archive)
@@ -249,6 +344,15 @@ int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
         NoteMissingFolders(relative);
         return CreateFolderTree(path) ? UNZ_OK : kCannotWrite;
     }
+    const std::wstring created = CreatedName(relative);
+    const auto left = std::find_if(m_leftAsTheyAre.begin(), m_leftAsTheyAre.end(),
+                                   [&created](const std::wstring& name) { return SameFileName(name, created); });
+    if (left != m_leftAsTheyAre.end()) {
+        m_bytesWritten += info.uncompressed_size;
+        if (m_callback && !m_callback(m_user, &m_bytesWritten, m_totalBytes))
+            return kCannotWrite;
+        return UNZ_OK;
+    }
     NoteMissingFolders(FolderOfNormalName(relative));
     // A folder that cannot be made shows up as a file that cannot be created.
     CreateFolderTree(GetFolderPart(path));
@@ -270,12 +374,22 @@ int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
 int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& relative, uint64_t expectedSize)
 {
     const std::wstring path = m_destination + relative;
-    UniqueCFile file(_wfopen(path.c_str(), L"wb"));
+    const std::wstring created = CreatedName(relative);
+    bool exists = false;
+    UniqueCFile file(CreateEntryFile(path, m_ownFiles.count(created) != 0, exists));
+    if (!file && exists) {
+        // Came after the places were looked at: someone else's all the same.
+        m_notOwnFile = path;
+        WRITE_LOG_FORMAT(L"unzip stopped: %s is not the item's own", path.c_str());
+        return kNotOwnFile;
+    }
     if (!file) {
         WRITE_LOG_FORMAT(L"unzip cannot create %s", path.c_str());
         return kCannotWrite;
     }
-    m_unpacked.files.push_back(CreatedName(relative));
+    m_unpacked.files.push_back(created);
+    // A name the archive holds twice is written over by its later entry.
+    m_ownFiles.insert(created);
     uint64_t entryBytes = 0;
     for (;;) {
         const int count = unzReadCurrentFile(archive, m_block.get(), kBlockSize);

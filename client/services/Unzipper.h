@@ -5,8 +5,11 @@
 // progress callback that can stop the work.
 #include "services/ProgressCallbacks.h"
 
+#include "services/SafeNames.h"
+
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,17 +40,29 @@ public:
     static constexpr int kBadDestination = -102;
     // The copy buffer could not be allocated (minizip's UNZ_INTERNALERROR).
     static constexpr int kNoMemory = -104;
+    // A file that is not the item's own stands where an entry goes, with
+    // other bytes than the entry's (NotOwnFile names it): nothing was written.
+    static constexpr int kNotOwnFile = 2;
 
     CUnzipper();
     ~CUnzipper();
     CUnzipper(const CUnzipper&) = delete;
     CUnzipper& operator=(const CUnzipper&) = delete;
 
+    // The files already at the destination (names relative to it, as
+    // Unpacked gives them) that are the item's own: only these are written
+    // over. None unless given.
+    void SetOwnFiles(const std::vector<std::wstring>& names);
+
     // Extracts every entry of the archive below the destination, which must be
     // an absolute folder path and is created when missing. The password (null
     // or narrow text) opens encrypted entries. The callback gets the bytes
     // written so far over the whole archive and the archive's total after each
     // block. Files written before a failure or a stop stay where they are.
+    // Before anything is written, every file entry's place is looked at: a
+    // file there that is not the item's own stays as it is when it holds the
+    // entry's bytes (LeftAsTheyAre), and stops the unpacking with kNotOwnFile
+    // otherwise.
     int Unzip(const std::wstring& archivePath, const std::wstring& destination, const char* password,
               UnzipProgressCallback callback, void* user);
 
@@ -56,6 +71,13 @@ public:
     // before it, named as the file system created them ("readme." becomes
     // "readme").
     const UnpackedEntries& Unpacked() const { return m_unpacked; }
+
+    // The full path of the file that stopped the last Unzip with kNotOwnFile.
+    const std::wstring& NotOwnFile() const { return m_notOwnFile; }
+
+    // The files that the last Unzip found at their place with the entry's
+    // bytes and left as they were, not its own: named as Unpacked names them.
+    const std::vector<std::wstring>& LeftAsTheyAre() const { return m_leftAsTheyAre; }
 
     // The names of the archive's entries that Unzip would accept, without
     // reading their data (no password needed): its files, and its folders
@@ -66,6 +88,10 @@ public:
 private:
     // The archive handle is minizip's unzFile.
     uint64_t GetTotalUncompressedSize(void* archive);
+    // kNotOwnFile, or UNZ_OK when no entry would write over a file that is
+    // not the item's own.
+    int CheckEntryPlaces(void* archive);
+    bool HoldsEntryBytes(const std::wstring& path, uint64_t size, unsigned long crc);
     int ExtractAll(void* archive, const char* password);
     int ExtractCurrentFile(void* archive, const char* password);
     // relative: the entry's normal name below the destination.
@@ -83,4 +109,7 @@ private:
     uint64_t m_totalBytes;
     std::unique_ptr<char[]> m_block;
     UnpackedEntries m_unpacked;
+    std::set<std::wstring, FileNameLess> m_ownFiles;
+    std::vector<std::wstring> m_leftAsTheyAre;
+    std::wstring m_notOwnFile;
 };

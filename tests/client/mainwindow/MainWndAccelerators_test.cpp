@@ -116,7 +116,11 @@ protected:
         const RECT& at = RowChildOf(Row(kList, index), button)->GetPos();
         PostClick(mainWnd.GetWindowHandle(), {(at.left + at.right) / 2, (at.top + at.bottom) / 2});
     }
-    std::wstring Cached(const std::wstring& file) { return folder.File(L"cache\\" + file); }
+    // Where the accelerator's task keeps its installer.
+    std::wstring Cached(const wchar_t* softwareId, const std::wstring& file)
+    {
+        return folder.File(std::wstring(L"installers\\") + softwareId + L"\\" + file);
+    }
 
     // Transfers of the file's bytes (the size probes not counted).
     static int Fetches(const std::string& path)
@@ -175,7 +179,7 @@ TEST_F(MainWndAcceleratorsTest, OstrelInstallsFromTheCacheAfterACancelledInstall
     steps.push_back({[] { return true; },
                      [&] {
                          notDetected = Face(kOstrel);
-                         cachedAfterCancel = FileExists(Cached(L"ostrel_setup.exe"));
+                         cachedAfterCancel = FileExists(Cached(L"1", L"ostrel_setup.exe"));
                          fetchesFirst = Fetches(kOstrelJournal);
                          SetSetting(L"CALVERIN_STANDIN_CANCEL", L"");
                          ResetEvent(hold);
@@ -187,7 +191,7 @@ TEST_F(MainWndAcceleratorsTest, OstrelInstallsFromTheCacheAfterACancelledInstall
     }));
     steps.push_back(WhenStatus(kOstrel, L"已安装", [&] {
         installed = Face(kOstrel);
-        cachedAtTheEnd = FileExists(Cached(L"ostrel_setup.exe"));
+        cachedAtTheEnd = FileExists(Cached(L"1", L"ostrel_setup.exe"));
         registered = IsAcceleratorInstalled(1);
         fetchesSecond = Fetches(kOstrelJournal) - fetchesFirst;
     }));
@@ -300,7 +304,7 @@ TEST_F(MainWndAcceleratorsTest, TwoInstallersRunAtOnce)
     EXPECT_TRUE(bothWaiting);
     EXPECT_TRUE(ostrel.viewShown && tamsk.viewShown);
     EXPECT_TRUE(IsAcceleratorInstalled(1) && IsAcceleratorInstalled(3));
-    EXPECT_FALSE(FileExists(Cached(L"ostrel_setup.exe")) || FileExists(Cached(L"tamsk_setup.exe")));
+    EXPECT_FALSE(FileExists(Cached(L"1", L"ostrel_setup.exe")) || FileExists(Cached(L"3", L"tamsk_setup.exe")));
     EXPECT_TRUE(pellinor.downloadShown && !pellinor.statusShown);
 }
 
@@ -390,7 +394,7 @@ TEST_F(MainWndAcceleratorsTest, TasksThatEndWithoutAnInstalledProgram)
         AnswerBox(steps, boxes[i]);
         steps.push_back(After(300, [&, i] {
             seen[i] = Face(0);
-            cached[i] = FileExists(Cached(cases[i].cachedFile));
+            cached[i] = FileExists(Cached(L"7", cases[i].cachedFile));
         }));
     }
     Play(std::move(steps));

@@ -233,6 +233,36 @@ TEST_F(MainWndLaunchersTest, NexonLauncherRowShowsItInstalledAndHandsItsFoldersT
     }
 }
 
+// A launcher's end while its game's own task runs leaves that game's folders
+// as its start chose them: the task unpacks where the user said.
+TEST_F(MainWndLaunchersTest, LauncherEndLeavesTheFoldersOfItsGamesRunningTask)
+{
+    InstallNexonLauncher();
+    const std::wstring chosen = folder.File(L"HIT2-chosen") + L"\\";
+    fs::create_directories(chosen);
+    volatile uint8_t runFlag = 1;
+    const DWORD runningThread = 0x7FFF4321;
+    std::wstring path, installPath;
+    std::vector<Step> steps;
+    ShowLauncherGames(steps);
+    steps.push_back({[] { return true; },
+                     [&] {
+                         config.Set(L"game_13", L"path", folder.File(L"downloads\\13"));
+                         config.Set(L"game_13", L"install_path", folder.File(L"游戏\\Nexon"));
+                         config.Set(L"game_12", L"path", chosen);
+                         config.Set(L"game_12", L"install_path", chosen);
+                         g_sessionData.SetTask(runningThread, &runFlag, TaskItem{1, L"12"});
+                         mainWnd.OnNexonLauncherDone(RecordCopyOf(L"13"), mainWnd.SessionNumber());
+                         g_sessionData.RemoveTask(runningThread);
+                         path = Config(12, L"path");
+                         installPath = Config(12, L"install_path");
+                     }});
+    Play(std::move(steps));
+
+    EXPECT_EQ(path, chosen);
+    EXPECT_EQ(installPath, chosen);
+}
+
 // Game 15 downloads where the launcher row did and installs below the
 // launcher's "InstallLocation": inside it when that ends with a separator,
 // beside it when not; a location without any separator gives no folder.

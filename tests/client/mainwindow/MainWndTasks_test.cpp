@@ -16,6 +16,8 @@
 #include "services/Unzipper.h"
 #include "ZipWriter.h"
 
+#include <shlobj.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -567,6 +569,214 @@ TEST_F(MainWndTasks, APlugInIsInstalledIntoItsGamesAddOnsAndItsPackageGoes)
     EXPECT_EQ(CTrayIcon::TakeBalloonsShown(), (std::vector<CTrayIcon::Balloon>{{L"安装成功！", done.name, 8000}}));
 }
 
+// A folder that no removal may take takes no install either, nor does the
+// client's own folder: the start refuses it with a box naming it, before
+// anything is written. The package stalls, so that a start let through
+// writes nothing outside the scratch folder.
+TEST_F(MainWndTasks, AStartIntoTheSystemsTheUsersOrTheClientsOwnFolderIsRefused)
+{
+    wchar_t windows[MAX_PATH] = {};
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::wstring download = folder.File(L"下载") + L"\\";
+    const std::wstring documents = WithFinalBackslash(KnownFolderPath(FOLDERID_Documents));
+    const std::wstring root = download.substr(0, 3);
+    struct Case
+    {
+        std::wstring download, install;
+        const wchar_t* title;
+        std::wstring named;
+    };
+    const std::vector<Case> cases = {
+        {download, g_appFolder, L"无法安装到此目录", g_appFolder},
+        {g_appFolder, download, L"无法下载到此目录", g_appFolder},
+        {download, documents, L"无法安装到此目录", documents},
+        {download, WithFinalBackslash(windows), L"无法安装到此目录", WithFinalBackslash(windows)},
+        {download, root, L"无法安装到此目录", root},
+    };
+    ASSERT_FALSE(documents.empty());
+    AddFault(Fault(kXinghaiPackage, "stall"));
+    std::vector<std::wstring> titles(cases.size()), texts(cases.size());
+    std::vector<bool> started(cases.size());
+    std::vector<Step> steps = {{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+                               {[this] { return PageShown(2); }, [] {}}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        steps.push_back(After(300, [this, &cases, i] {
+            Propose(L"game_101", cases[i].download, cases[i].install);
+            ClickRowButton(L"game_list", 0, RowChild::kDownload);
+        }));
+        steps.push_back(ConfirmFolders());
+        steps.push_back(
+            {[this, boxShown = ShownAWhile(L"CMsgBoxWnd")] { return boxShown() || Face(L"game_list", 0).cancelShown; },
+             [&, i, this] {
+                 started[i] = Face(L"game_list", 0).cancelShown;
+                 if (started[i])
+                     return ClickRowButton(L"game_list", 0, RowChild::kCancel);
+                 HWND box = VisibleWindow(L"CMsgBoxWnd");
+                 titles[i] = MsgBoxText(box, L"msgbox_title");
+                 texts[i] = MsgBoxText(box, L"msgbox_text");
+                 PostClick(box, okAlone);
+             }});
+        steps.push_back({[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [] {}});
+    }
+    Play(std::move(steps));
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(Utf8(cases[i].download) + " " + Utf8(cases[i].install));
+        EXPECT_FALSE(started[i]);
+        EXPECT_EQ(titles[i], cases[i].title);
+        EXPECT_EQ(texts[i].rfind(L"【" + cases[i].named + L"】", 0), 0u) << Utf8(texts[i]);
+    }
+    EXPECT_EQ(Gets(kXinghaiPackageSent), 0u);
+    EXPECT_FALSE(FileExists(g_appFolder + L"xinghai_full.zip"));
+    EXPECT_FALSE(FileExists(g_appFolder + L"XingHai"));
+}
+
+// A file of the package's name in the chosen download folder that no
+// download of the game left is the user's: the start is refused with a box
+// naming it, and the file stays as it was.
+TEST_F(MainWndTasks, AUsersFileOfThePackagesNameIsNeitherResumedNorReplaced)
+{
+    const std::wstring download = folder.File(L"下载") + L"\\";
+    const std::wstring install = folder.File(L"游戏") + L"\\";
+    CreateDirectoryW(download.c_str(), nullptr);
+    const std::string usersOwn(400 * 1024, 'u');
+    folder.WriteFile(L"下载\\xinghai_full.zip", usersOwn);
+    Propose(L"game_101", download, install);
+
+    std::wstring title, text;
+    RowFace after;
+    Play({{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+          {[this] { return PageShown(2); }, [this] { ClickRowButton(L"game_list", 0, RowChild::kDownload); }},
+          ConfirmFolders(),
+          AnswerBox(&title, &text, okAlone),
+          After(1000, [&] { after = Face(L"game_list", 0); })});
+
+    EXPECT_EQ(title, L"无法下载到此目录");
+    EXPECT_EQ(text,
+              L"下载目录中已有同名文件【" + download +
+                  L"xinghai_full.zip】，它不是此项下载留下的安装包，为避免覆盖，请移走该文件或选择其他下载目录！");
+    EXPECT_TRUE(after.downloadShown);
+    EXPECT_FALSE(after.cancelShown);
+    EXPECT_TRUE(ScratchFolder::ReadFile(download + L"xinghai_full.zip") == usersOwn);
+    EXPECT_EQ(Gets(kXinghaiPackageSent), 0u);
+}
+
+// An install folder holding a file of the user's where the package has one of
+// that name: the unpacking stops before it writes anything, a box names the
+// file, and the row is not installed.
+TEST_F(MainWndTasks, AnInstallStopsAtAUsersFileAndNamesIt)
+{
+    const std::wstring download = folder.File(L"下载") + L"\\";
+    const std::wstring install = folder.File(L"我的文件") + L"\\";
+    ASSERT_TRUE(CreateFolderTree(install + L"XingHai"));
+    folder.WriteFile(L"我的文件\\XingHai\\XingHai.exe", "the user's own XingHai");
+    Propose(L"game_101", download, install);
+
+    std::wstring title, text;
+    RowFace failed;
+    Play({{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+          {[this] { return PageShown(2); }, [this] { ClickRowButton(L"game_list", 0, RowChild::kDownload); }},
+          ConfirmFolders(),
+          AnswerBox(&title, &text, okAlone),
+          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { failed = Face(L"game_list", 0); }}});
+
+    EXPECT_EQ(title, failed.name);
+    EXPECT_EQ(text, L"【" + install + L"XingHai\\XingHai.exe】已存在，它不是本次安装的文件，为避免覆盖，安装已停止！");
+    EXPECT_EQ(failed.status, L"解压失败");
+    EXPECT_TRUE(failed.downloadShown);
+    EXPECT_EQ(ScratchFolder::ReadFile(install + L"XingHai\\XingHai.exe"), "the user's own XingHai");
+    EXPECT_FALSE(FileExists(install + L"XingHai\\说明.txt"));
+    EXPECT_NE(ConfigValue(L"game_101", L"installed"), L"1");
+}
+
+// While one game's task runs, a second start that would unpack into the
+// same folder, or download the same package file, is refused with a box.
+TEST_F(MainWndTasks, TwoTasksNeverWriteOneFolderOrOnePackage)
+{
+    const std::wstring download = folder.File(L"下载") + L"\\";
+    const std::wstring shared = folder.File(L"游戏") + L"\\";
+    Propose(L"game_101", download, shared);
+    AddFault(Fault(kXinghaiPackage, "stall"));
+    // A test game whose package has the running one's file name.
+    AddFile("other/xinghai_full.zip", "another game's package");
+    Json::Value game;
+    game["game_id"] = "9902";
+    game["name"] = "同名安装包";
+    game["file"] = "other/xinghai_full.zip";
+    AddGame(Utf8(kXinghaiCategory), game);
+
+    std::vector<std::wstring> texts;
+    RowFace first;
+    auto startAndRead = [&](int row) {
+        return std::vector<Step>{After(300, [this, row] { ClickRowButton(L"game_list", row, RowChild::kDownload); }),
+                                 ConfirmFolders(),
+                                 {ShownAWhile(L"CMsgBoxWnd"), [&] {
+                                      HWND box = VisibleWindow(L"CMsgBoxWnd");
+                                      texts.push_back(MsgBoxText(box, L"msgbox_title") + L"/" +
+                                                      MsgBoxText(box, L"msgbox_text"));
+                                      PostClick(box, okAlone);
+                                  }}};
+    };
+    std::vector<Step> steps = {
+        {[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+        {[this] { return PageShown(3); }, [this] { ClickRowButton(L"game_list", 0, RowChild::kDownload); }},
+        ConfirmFolders(),
+        {[this] { return Face(L"game_list", 0).cancelShown; },
+         [this, shared, download] {
+             Propose(L"game_102", folder.File(L"下载102") + L"\\", shared);
+             Propose(L"game_9902", download, folder.File(L"游戏9902") + L"\\");
+         }}};
+    for (int row : {1, 2})
+        for (Step& step : startAndRead(row))
+            steps.push_back(std::move(step));
+    steps.push_back(After(500, [&] {
+        first = Face(L"game_list", 0);
+        ClickRowButton(L"game_list", 0, RowChild::kCancel);
+    }));
+    Play(std::move(steps));
+
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"无法安装到此目录/【" + shared + L"】正在安装，请等待安装完成后再试！",
+                                                L"无法下载到此目录/【" + download +
+                                                    L"xinghai_full.zip】正在下载，请等待下载完成后再试！"}));
+    EXPECT_TRUE(first.cancelShown) << "the first task went on";
+    EXPECT_EQ(Gets("/files/other/xinghai_full.zip"), 0u);
+}
+
+// "已安装" and the balloon only once config.ini holds the installed mark: an
+// install whose mark cannot be written shows failed, with a box naming
+// config.ini.
+TEST_F(MainWndTasks, AnInstallWhoseMarkCannotBeWrittenIsNotShownInstalled)
+{
+    const std::wstring download = folder.File(L"下载") + L"\\";
+    const std::wstring install = folder.File(L"游戏") + L"\\";
+    Propose(L"game_101", download, install);
+    Json::Value slow = Fault(kXinghaiPackage, "throttle");
+    slow["rate"] = 20000;
+    AddFault(slow);
+    CTrayIcon::TakeBalloonsShown();
+
+    std::wstring title, text;
+    RowFace ended;
+    Play({{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+          {[this] { return PageShown(2); }, [this] { ClickRowButton(L"game_list", 0, RowChild::kDownload); }},
+          ConfirmFolders(),
+          {[this] { return Status(L"game_list", 0).rfind(L"已下载", 0) == 0; },
+           [this] {
+               HoldConfig();
+               ClearFaults();
+           }},
+          AnswerBox(&title, &text, okAlone),
+          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { ended = Face(L"game_list", 0); }}});
+
+    EXPECT_EQ(title, ended.name);
+    EXPECT_EQ(text, L"安装记录无法写入【" + g_sessionData.GetConfigIniPath() +
+                        L"】，安装未完成，请检查磁盘空间和权限后重新安装！");
+    EXPECT_EQ(ended.status, L"安装失败");
+    EXPECT_TRUE(ended.downloadShown);
+    EXPECT_FALSE(ended.viewShown);
+    EXPECT_EQ(CTrayIcon::TakeBalloonsShown(), std::vector<CTrayIcon::Balloon>{});
+}
+
 // Every check of the start that fails ends it with the row, config.ini and
 // the service untouched.
 struct StopCase
@@ -773,6 +983,10 @@ TEST_P(MainWndTaskFailures, ShowOnTheRowAndInABox)
                  CreateDirectoryW(download.c_str(), nullptr);
                  folder.WriteFile(L"下载\\" + packageName,
                                   std::string(static_cast<size_t>(_wtoi64(record->size.c_str())), '\0'));
+                 // As a download of the game left it.
+                 config.Set(section, L"package_folder", download);
+                 config.Set(section, L"package_name", packageName);
+                 config.Set(section, L"package_size", record->size);
              }
              ClickRowButton(L"game_list", index, RowChild::kDownload);
          }},

@@ -7,6 +7,8 @@
 #include "services/DownloadTasks.h"
 #include "services/FileUtil.h"
 #include "services/Md5A.h"
+#include "services/PartialPackages.h"
+#include "services/TextConvert.h"
 #include "ProgramFolder.h"
 #include "RecordingWnd.h"
 #include "RefService.h"
@@ -320,6 +322,7 @@ TEST_F(DownloadTasksTest, PartialPackageThatTheServerWillNotResumeIsFetchedWhole
         const ServedFile package = Serve("games/longwen.zip", bytes);
         const std::string partial = package.bytes.substr(0, package.bytes.size() / 3);
         const std::wstring localFile = m_scratch.WriteFile(L"download\\longwen.zip", partial);
+        NoteFetchedPackage(L"game_8", DownloadFolder(), localFile, false);
         RefService::AddFault(RefService::Fault(FilePath(package.url), kind));
 
         const CallLog& calls = RunGame(MakeGame(L"8", package));
@@ -357,6 +360,7 @@ TEST_F(DownloadTasksTest, ResumeAnsweredShortFailsTheDownloadAndTheNextStartComp
         const ServedFile package = Serve("games/duanxu.zip", bytes);
         const std::string partial = package.bytes.substr(0, package.bytes.size() / 3);
         const std::wstring localFile = m_scratch.WriteFile(L"download\\duanxu.zip", partial);
+        NoteFetchedPackage(L"game_9", DownloadFolder(), localFile, false);
         RefService::AddFault(RefService::Fault(FilePath(package.url), kind));
         const GameInfo game = MakeGame(L"9", package);
 
@@ -603,6 +607,7 @@ TEST_F(DownloadTasksTest, LocalFileOfTheRemoteSizeIsKeptAndALargerOneReplaced)
     const std::wstring localFile = DownloadFolder() + L"b.zip";
 
     WriteStringToFile(package.bytes, localFile);
+    NoteFetchedPackage(L"game_8", DownloadFolder(), localFile, true);
     const CallLog& complete = RunGame(MakeGame(L"8", package));
     EXPECT_TRUE(Gets(package).empty());
     EXPECT_EQ(ResultHandlers(complete),
@@ -612,6 +617,7 @@ TEST_F(DownloadTasksTest, LocalFileOfTheRemoteSizeIsKeptAndALargerOneReplaced)
     RefService::Reset();
     Serve("b.zip", package.bytes);
     WriteStringToFile(package.bytes + NoiseBytes(3000, 5), localFile);
+    NoteFetchedPackage(L"game_8", DownloadFolder(), localFile, false);
     ResetPostTicks();
     m_calls.clear();
     const CallLog& larger = RunGame(MakeGame(L"8", package));
@@ -732,7 +738,7 @@ TEST_F(DownloadTasksTest, PluginPackageInstallsWithoutLinkRequestOrInstallReport
     EXPECT_EQ(Reports(), (std::vector<std::string>{"2,2,0,31"}));
 }
 
-// Accelerators: the installer lands in the program's cache folder, calls carry
+// Accelerators: the installer lands in a folder of the program's own, calls carry
 // the row's own record, and nothing is unpacked.
 TEST_F(DownloadTasksTest, AcceleratorInstallerIsCachedAndCallsCarryTheRowsRecord)
 {
@@ -753,7 +759,7 @@ TEST_F(DownloadTasksTest, AcceleratorInstallerIsCachedAndCallsCarryTheRowsRecord
         else
             EXPECT_EQ(call.first, reinterpret_cast<UINT_PTR>(&row));
     }
-    EXPECT_EQ(ScratchFolder::ReadFile(g_appFolder + L"cache\\speed.exe"), installer.bytes);
+    EXPECT_EQ(ScratchFolder::ReadFile(g_appFolder + L"installers\\2\\speed.exe"), installer.bytes);
     EXPECT_EQ(Reports(), (std::vector<std::string>{"3,2,0,2"}));
 
     RefService::Reset();
@@ -766,4 +772,155 @@ TEST_F(DownloadTasksTest, AcceleratorInstallerIsCachedAndCallsCarryTheRowsRecord
     EXPECT_EQ(bad.back().text, L"校验失败！");
     EXPECT_TRUE(Gets(installer).empty());
     EXPECT_EQ(Reports(), (std::vector<std::string>{"3,2,0,2", "3,3,2,2"}));
+}
+
+// Two accelerators whose installers have one file name, and a picture of
+// that name in the cache: each checked installer stays what its own task
+// fetched until it runs.
+TEST_F(DownloadTasksTest, AcceleratorInstallersOfOneNameKeepTheirOwnPlaces)
+{
+    JiasuqiInfo rows[2];
+    std::string bytes[2];
+    for (int i = 0; i < 2; ++i) {
+        bytes[i] = NoiseBytes(8 * 1024, 20 + i);
+        const ServedFile installer = Serve("setup" + std::to_string(i) + "/setup.exe", bytes[i]);
+        rows[i].software_id = std::to_wstring(i + 1);
+        rows[i].file_url = installer.url;
+        rows[i].file_md5 = installer.md5;
+        rows[i].file_url_type = "0";
+        rows[i].cdn_url_type = "0";
+        m_calls.clear();
+        EXPECT_EQ(ResultHandlers(Run(&DownloadJiasuqiThread<g_testMainWnd>, &rows[i])),
+                  (std::vector<std::string>{"OnJiasuqiDownloadDone", "OnJiasuqiVerifyDone"}));
+    }
+    m_programFolder.WriteCacheFile(L"setup.exe", "a picture of that name");
+
+    for (int i = 0; i < 2; ++i) {
+        const std::wstring folder = DownloadKind<JiasuqiInfo>::DownloadFolder(static_cast<int>(i + 1));
+        EXPECT_EQ(ScratchFolder::ReadFile(folder + L"setup.exe"), bytes[i]) << i;
+    }
+}
+
+// A file of the package's name that no download of the item left, the
+// user's own, is neither appended to nor replaced, whatever its size: the
+// task fails naming it, before any transfer.
+TEST_F(DownloadTasksTest, AFileOfThePackagesNameThatTheDownloadDidNotLeaveIsNotTouched)
+{
+    SetFolders(L"game_31", DownloadFolder(), InstallFolder());
+    const ServedFile package = Serve("games/xinghai_full.zip", GamePackage(20 * 1024));
+    const std::wstring localFile = DownloadFolder() + L"xinghai_full.zip";
+    const std::pair<const char*, std::string> users[] = {
+        {"smaller", "the user's own notes"},
+        {"as large", std::string(package.bytes.size(), 'u')},
+        {"larger", NoiseBytes(package.bytes.size() + 4096, 3)},
+    };
+    for (const auto& [what, bytes] : users) {
+        SCOPED_TRACE(what);
+        RefService::Reset();
+        Serve("games/xinghai_full.zip", package.bytes);
+        m_calls.clear();
+        WriteStringToFile(bytes, localFile);
+
+        const CallLog& calls = RunGame(MakeGame(L"31", package));
+
+        EXPECT_EQ(ResultHandlers(calls), (std::vector<std::string>{"OnGameDownloadFailed"}));
+        ASSERT_FALSE(calls.empty());
+        EXPECT_NE(calls.back().text.find(L"【" + localFile + L"】"), std::wstring::npos)
+            << WideToUtf8(calls.back().text);
+        EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == bytes);
+        EXPECT_TRUE(Gets(package).empty());
+        EXPECT_FALSE(FileExists(InstallFolder() + L"game.exe"));
+    }
+}
+
+// What an unpacking finds already in the install folder. A file that the
+// game's own list names is its own and is written over; one with the
+// package's bytes stays as it is, and joins the list only where another
+// game's list names it; any other file (the user's, another game's) stops the
+// install before anything is written, naming it, and stays off the list.
+TEST_F(DownloadTasksTest, AnUnpackingWritesOverOnlyTheGamesOwnFiles)
+{
+    const std::string program = "MZ demo program";  // the package's game.exe
+    struct Case
+    {
+        const char* what;
+        std::string bytes;     // of game.exe before the install
+        const char* listedBy;  // the game whose list names it before; null: none
+        bool installs;
+        bool listedAfter;  // on game 41's list afterwards
+    };
+    const Case cases[] = {
+        {"the user's own file", "the user's own program", nullptr, false, false},
+        {"another game's file", "MZ another game", "42", false, false},
+        {"the user's file of the same bytes", program, nullptr, true, false},
+        {"another game's file of the same bytes", program, "42", true, true},
+        {"the game's own file of an earlier install", "MZ older version", "41", true, true},
+    };
+    const ServedFile package = Serve("games/starsea.zip", GamePackage(20 * 1024));
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring name = L"shared" + std::to_wstring(++index) + L"\\";
+        const std::wstring install = m_scratch.File(name);
+        SetFolders(L"game_41", DownloadFolder(), install);
+        ASSERT_TRUE(CreateFolderTree(install));
+        m_scratch.WriteFile(name + L"game.exe", c.bytes);
+        m_scratch.WriteFile(name + L"readme.txt", "the user's readme");
+        if (c.listedBy != nullptr)
+            m_scratch.WriteFile(name + L"calverin_game_" + Utf8ToWide(c.listedBy) + L".dat",
+                                R"({"files":["game.exe"],"folders":[]})");
+        m_calls.clear();
+
+        const CallLog& calls = RunGame(MakeGame(L"41", package));
+
+        const std::string ended = c.installs ? "OnGameInstallDone" : "OnGameUnzipFailed";
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(ResultHandlers(calls).back(), ended);
+        EXPECT_EQ(ScratchFolder::ReadFile(install + L"readme.txt"), "the user's readme");
+        EXPECT_EQ(ScratchFolder::ReadFile(install + L"game.exe"), c.installs ? program : c.bytes);
+        EXPECT_EQ(FileExists(install + L"data\\level1.dat"), c.installs) << "written before the check";
+        UnpackedEntries listed;
+        ReadEntryList(EntryListPath(install, 41), listed);
+        EXPECT_EQ(std::count(listed.files.begin(), listed.files.end(), L"game.exe"), c.listedAfter ? 1 : 0);
+        if (!c.installs) {
+            EXPECT_EQ(calls.back().text,
+                      L"【" + install + L"game.exe】已存在，它不是本次安装的文件，为避免覆盖，安装已停止！");
+            EXPECT_EQ(Reports().back(), "1,4,2,41");
+        }
+    }
+}
+
+// The client's own folder takes no game: neither its package nor its files,
+// which would replace the client's program and its updater.
+TEST_F(DownloadTasksTest, TheClientsOwnFolderTakesNoDownloadOrInstall)
+{
+    std::vector<ZipWriterEntry> entries(2);
+    entries[0].name = "calverinapp.exe";
+    entries[0].data = "MZ the game's launcher";
+    entries[1].name = "update.exe";
+    entries[1].data = "MZ the game's updater";
+    const ServedFile package = Serve("games/clientlike.zip", BuildZip(entries));
+    const std::wstring client = g_appFolder;
+    for (const wchar_t* name : {L"calverinapp.exe", L"update.exe"})
+        WriteStringToFile("MZ the client's own", client + name);
+    const std::pair<std::wstring, std::wstring> folders[] = {{DownloadFolder(), client}, {client, InstallFolder()}};
+    for (const auto& [download, install] : folders) {
+        SCOPED_TRACE(WideToUtf8(download) + " " + WideToUtf8(install));
+        RefService::Reset();
+        Serve("games/clientlike.zip", package.bytes);
+        SetFolders(L"game_43", download, install);
+        m_calls.clear();
+        GameInfo game = MakeGame(L"43", package);
+        game.zip_pwd.clear();
+
+        const CallLog& calls = RunGame(game);
+
+        EXPECT_EQ(ResultHandlers(calls), (std::vector<std::string>{"OnGameDownloadFailed"}));
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().text.rfind(L"【" + client + L"】", 0), 0u) << WideToUtf8(calls.back().text);
+        for (const wchar_t* name : {L"calverinapp.exe", L"update.exe"})
+            EXPECT_EQ(ScratchFolder::ReadFile(client + name), "MZ the client's own");
+        EXPECT_FALSE(FileExists(client + L"clientlike.zip"));
+        EXPECT_TRUE(Gets(package).empty());
+    }
 }

@@ -29,13 +29,18 @@ class UnpackedEntryListTest : public testing::Test
 {
 protected:
     // Unpacks the package into the folder as the game's task does, with the
-    // game's list; the unpacking's result.
+    // game's list, which also names the files it shares with another game's
+    // list; the unpacking's result.
     int Install(const std::string& package, const std::wstring& folder, uint32_t gameId)
     {
         const std::wstring archive = m_scratch.WriteFile(L"p" + std::to_wstring(m_packages++) + L".zip", package);
+        const std::wstring list = EntryListPath(folder, gameId);
         CUnzipper unzipper;
         const int result = unzipper.Unzip(archive, folder, nullptr, nullptr, nullptr);
-        EXPECT_TRUE(AddToEntryList(EntryListPath(folder, gameId), unzipper.Unpacked()));
+        UnpackedEntries entries = unzipper.Unpacked();
+        for (const std::wstring& shared : NamedByOtherItems(folder, list, unzipper.LeftAsTheyAre()))
+            entries.files.push_back(shared);
+        EXPECT_TRUE(AddToEntryList(list, entries));
         return result;
     }
 
@@ -43,14 +48,21 @@ protected:
     int m_packages = 0;
 };
 
-// Two games unpacked into one folder may bring files of the same name: the
-// first one's uninstall leaves what the other's list also names, so that the
-// other still runs and its own uninstall still finds them.
+// Two games unpacked into one folder may bring files of the same name and
+// bytes: the first one's uninstall leaves what the other's list also names,
+// so that the other still runs and its own uninstall still finds them.
 TEST_F(UnpackedEntryListTest, AGameLeavesWhatAnotherGamesListInTheFolderAlsoNames)
 {
     const std::wstring games = m_scratch.File(L"Games\\");
     ASSERT_EQ(Install(PackageOf({"readme.txt", "common.dll", "a.exe", "data/a.pak"}), games, 501), 0);
-    ASSERT_EQ(Install(PackageOf({"README.TXT", "common.dll", "b.exe", "data/b.pak"}), games, 502), 0);
+    std::vector<ZipWriterEntry> second(4);
+    const char* names[] = {"README.TXT", "common.dll", "b.exe", "data/b.pak"};
+    const char* bytes[] = {"readme.txt", "common.dll", "b.exe", "data/b.pak"};
+    for (size_t i = 0; i < second.size(); ++i) {
+        second[i].name = names[i];
+        second[i].data = bytes[i];
+    }
+    ASSERT_EQ(Install(BuildZip(second), games, 502), 0);
 
     EXPECT_EQ(RemoveUnpackedGame(games, 501, L""), UnpackedRemoval::kRemoved);
     EXPECT_EQ(FilesIn(games),

@@ -181,7 +181,9 @@ TEST(Unzipper, EntryThatTheDiskCannotHoldFails)
     entry.data = "a small entry";
     const std::wstring archive = scratch.WriteFile(L"full.zip", BuildZip({entry}));
 
+    // The link stands where an earlier unpacking of the item put its file.
     CUnzipper unzipper;
+    unzipper.SetOwnFiles({L"full"});
     EXPECT_EQ(CUnzipper::kCannotWrite, unzipper.Unzip(archive, destination, nullptr, nullptr, nullptr));
 }
 

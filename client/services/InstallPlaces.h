@@ -1,0 +1,15 @@
+#pragma once
+// May an item's download or install go into this folder? The same answer
+// about whose a folder is that every removal asks: what no removal may take
+// (the system's folders, the user's own folders themselves, a drive root, the
+// folder the client works in) takes no download or install either, and
+// neither does the client's own folder, what holds it, or the sub-folders
+// the client writes itself: the client's program, its updater, its picture
+// cache and its accelerators' installers would be written over.
+
+#include <string>
+
+// The text of the box that refuses the folder, naming it; empty when the
+// folder may take a download or an install, and for an empty or relative
+// one, which names no folder to ask about.
+std::wstring InstallFolderRefusal(const std::wstring& folder);
