@@ -373,6 +373,7 @@ TEST_F(Animation, FramesDecodedWithoutAnImageAttributeFillTheControlAndPlay)
     const std::string bytes = ThreeFrameGif(20);
     ASSERT_TRUE(bare->DecodeFrames(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()), 0));
     ASSERT_EQ(bare->GetFrameCount(), 3);
+    bare->Invalidate();  // DecodeFrames only makes the frames
     EXPECT_EQ(Centre(bare), kRed);
     bare->Play();
     ASSERT_TRUE(WaitForFrame(bare, 1));
