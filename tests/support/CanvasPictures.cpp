@@ -15,7 +15,8 @@ std::string CanvasGif(uint16_t width, uint16_t height, int frames)
     for (int i = 1; i < frames; ++i) {
         gif += std::string("\x21\xF9\x04\0\x0A\0\0\0", 8);
         // One grey pixel: the clear code, index 1, the end code.
-        gif += "\x2C" + Le16(uint16_t(i % width)) + Le16(0) + Le16(1) + Le16(1) + std::string("\0\x02\x02\x4C\x01\0", 6);
+        gif +=
+            "\x2C" + Le16(uint16_t(i % width)) + Le16(0) + Le16(1) + Le16(1) + std::string("\0\x02\x02\x4C\x01\0", 6);
     }
     return gif + "\x3B";
 }

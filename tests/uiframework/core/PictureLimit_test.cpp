@@ -53,8 +53,8 @@ std::string CanvasApng(uint32_t width, uint32_t height, uint32_t frames)
 // it decodes whatever size it declares.
 std::string BmpHeader(uint32_t width, uint32_t height)
 {
-    return "BM" + Le32(54) + Le32(0) + Le32(54) + Le32(40) + Le32(width) + Le32(height) + Le16(1) + Le16(24) +
-           Le32(0) + Le32(0) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
+    return "BM" + Le32(54) + Le32(0) + Le32(54) + Le32(40) + Le32(width) + Le32(height) + Le16(1) + Le16(24) + Le32(0) +
+           Le32(0) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
 }
 
 // The fixture JPEG with the size in its frame header changed.
@@ -89,8 +89,7 @@ bool LoadsFrames(Loader loader, const std::string& bytes)
     }
     const ApngFrameRecord* records = nullptr;
     bool separate = false;
-    Pixels block(
-        LoadApngFrames(Data(bytes), int(bytes.size()), &records, &width, &height, &frames, &loops, &separate));
+    Pixels block(LoadApngFrames(Data(bytes), int(bytes.size()), &records, &width, &height, &frames, &loops, &separate));
     ApngFrameReader reader;
     EXPECT_EQ(reader.Open(Data(bytes), int(bytes.size())), block != nullptr);
     return block != nullptr;
@@ -106,11 +105,20 @@ TEST(PictureLimit, CountsEveryFrameAndEachAsAtLeastASmallBitmap)
         bool within;
     };
     const Case cases[] = {
-        {{2048, 2048, 1}, true},      {{2049, 2048, 1}, false},     {{1, 4194304, 1}, true},
-        {{1, 4194305, 1}, false},     {{1000, 1000, 4}, true},      {{1000, 1000, 5}, false},
-        {{64, 64, 1024}, true},       {{64, 64, 1025}, false},      {{1, 1, 1024}, true},
-        {{1, 1, 1025}, false},        {{0, 10, 1}, false},          {{10, 10, 0}, false},
-        {{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, false},              {{1200, 800, 1}, true},
+        {{2048, 2048, 1}, true},
+        {{2049, 2048, 1}, false},
+        {{1, 4194304, 1}, true},
+        {{1, 4194305, 1}, false},
+        {{1000, 1000, 4}, true},
+        {{1000, 1000, 5}, false},
+        {{64, 64, 1024}, true},
+        {{64, 64, 1025}, false},
+        {{1, 1, 1024}, true},
+        {{1, 1, 1025}, false},
+        {{0, 10, 1}, false},
+        {{10, 10, 0}, false},
+        {{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, false},
+        {{1200, 800, 1}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.shape.width << " x " << c.shape.height << " x " << c.shape.frames);
