@@ -1,12 +1,13 @@
 // Figures of the animations:
 //   animation_bench [ROUNDS]
-// - decode and composition time and memory per frame of a 60-frame
-//   960 x 300 GIF and APNG (aims: at most 3 ms a frame; the bitmaps within 5 %
-//   of width x height x 4 bytes a frame);
+// - decode and composition time and memory per frame of a 14-frame
+//   960 x 300 GIF and APNG, the most frames of that size that the picture
+//   limit lets one picture have (aims: at most 3 ms a frame; the bitmaps
+//   within 5 % of width x height x 4 bytes a frame);
 // - what writing a frame's bytes into memory fresh from the system costs,
 //   without any decoding: every frame's bitmap is such memory, so this is the
 //   floor of the figure above on the machine at hand;
-// - the GIF loader's time per frame at 15 to 120 frames (aim: the same at
+// - the GIF loader's time per frame at 2 to 14 frames (aim: the same at
 //   every count, the whole file's decode linear in its frames);
 // - what one frame switch invalidates and how long its repaint takes (aim:
 //   only the animation's own rectangle);
@@ -44,7 +45,7 @@ namespace {
 
 constexpr int kWidth = 960;
 constexpr int kHeight = 300;
-constexpr int kFrames = 60;
+constexpr int kFrames = 14;
 constexpr DWORD kPlaySeconds = 10;
 
 // A bar that runs across a striped field: every frame differs everywhere.
@@ -192,7 +193,7 @@ void GifLoaderGrowth(int rounds)
 {
     std::printf("  the core's GIF loader a frame (aim: the same at every count)");
     const char* separator = ":";
-    for (int frames : {15, 30, 60, 120}) {
+    for (int frames : {2, 4, 8, kFrames}) {
         const std::string gif = BenchGif(frames);
         const double ms =
             LoaderMs(true, reinterpret_cast<const BYTE*>(gif.data()), static_cast<int>(gif.size()), rounds);

@@ -97,12 +97,12 @@ enum class CacheFileCheck
 {
     kValid,
     kStale,     // missing, unreadable, or not the content its name gives
-    kUnusable,  // larger than any picture, or its content is no picture
+    kUnusable,  // larger than any picture, or its content is none (or one past the limit)
 };
 
 std::atomic<PictureDecodeCheck> g_pictureDecodeCheck{nullptr};
 
-bool DecodesAsPicture(const std::string& content)
+bool IsPicture(const std::string& content)
 {
     const PictureDecodeCheck check = g_pictureDecodeCheck;
     return check != nullptr &&
@@ -118,7 +118,7 @@ CacheFileCheck CheckCacheFile(const std::wstring& path, const std::string& stem)
     std::string content;
     if (!ReadFileBytes(path, content) || CMd5A().GetStringMd5(content) != stem)
         return CacheFileCheck::kStale;
-    return DecodesAsPicture(content) ? CacheFileCheck::kValid : CacheFileCheck::kUnusable;
+    return IsPicture(content) ? CacheFileCheck::kValid : CacheFileCheck::kUnusable;
 }
 
 // A file of the cache that nothing may show goes: the page would show nothing

@@ -48,8 +48,8 @@ private:
 
 // The local path of one picture: its cache file when that is valid, if need
 // be after fetching it again; otherwise the default. A cache file is valid
-// when its content has the digest that its name gives and decodes as a
-// picture. A download that does not match its name stays in the cache and is
+// when its content has the digest that its name gives and its header names a
+// picture that the windows may show (within the framework's picture limit). A download that does not match its name stays in the cache and is
 // replaced at the next attempt; a file that matches but is no picture, or is
 // larger than any picture, is deleted unread. A name without a dot, or one
 // that could name anything but a plain file of the cache (a device, a stream,
@@ -65,8 +65,9 @@ std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::w
 std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath,
                               const CPagePictureTime& pageTime);
 
-// Whether bytes decode as a picture, by the decoder of the windows that show
-// them (the framework's, which this layer does not name).
+// Whether bytes are a picture that the windows showing them would decode,
+// judged by the framework (which this layer does not name) from the
+// picture's header and its limit, without decoding it: cheap on any thread.
 using PictureDecodeCheck = bool (*)(const unsigned char* data, int size);
 // Set by the main window before it looks up any picture. Until then no file
 // counts as a picture.

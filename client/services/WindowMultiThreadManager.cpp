@@ -1,8 +1,11 @@
 #include "services/WindowMultiThreadManager.h"
 
+#include "services/WriteLogFile.h"
+
 #include <process.h>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -13,6 +16,18 @@ thread_local CWindowMultiThreadManager* t_manager = nullptr;
 thread_local std::optional<unsigned> t_session;
 
 std::atomic<CWindowMultiThreadManager::ThreadEndHook> g_threadEndHook{nullptr};
+
+// Memory that runs out under one worker ends that worker, with what it held
+// unwound, and nothing else: left to itself the exception would end the
+// whole program, its windows and every other worker with it.
+void RunWorker(CWindowMultiThreadManager::ThreadProc proc, void* param)
+{
+    try {
+        proc(param);
+    } catch (const std::bad_alloc&) {
+        WRITE_LOG(L"a worker ran out of memory and ended without its result");
+    }
+}
 
 #ifdef CALVERIN_TEST_HOOKS
 CCritLock g_refusedLock;
@@ -225,7 +240,7 @@ unsigned __stdcall CWindowMultiThreadManager::ThreadEntry(void* manager)
     WaitWhileHeld(self->m_stopEvent);
 #endif
     if (proc)
-        proc(param);
+        RunWorker(proc, param);
     if (const ThreadEndHook hook = g_threadEndHook)
         hook();
     self->RemoveThread(threadId);

@@ -53,7 +53,9 @@ public:
     };
 
     // Starts the worker and returns its thread id; 0 when no thread could be
-    // made or the manager has been stopped (beforeRun is not called then).
+    // made or the manager has been stopped (beforeRun is not called then). A
+    // worker whose memory runs out (std::bad_alloc) ends there and is logged;
+    // what it would have queued never comes, and the program goes on.
     DWORD StartThread(ThreadProc proc, void* param, const StartOptions& options = {});
 
 #ifdef CALVERIN_TEST_HOOKS

@@ -57,7 +57,7 @@ class Control:
 
     def _add_fault(self, body, **_):
         try:
-            return asdict(self._service.faults.add(_json_object(body)))
+            return asdict(self._service.faults.add(_json_object(body), self._service.prepare_fault))
         except ValueError as error:
             raise ControlError(400, str(error)) from error
 

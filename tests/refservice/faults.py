@@ -41,6 +41,7 @@ KINDS = {
     "range_416_bare": True,     # the same 416 without a Content-Range
     "range_short_200": True,    # a range answered 200 with a body as long as the skipped part
     "range_short_206": True,    # a range answered 206 with fewer bytes than the rest of the file
+    "huge_pictures": True,      # a list whose every picture is one that declares a huge canvas
 }
 
 # Deeper than a JSON reader's usual limit of 1,000 levels.
@@ -67,6 +68,10 @@ class Fault:
     rate: int = 1024
     entries: int = 0
     entry: str = "{}"
+    picture: str = "gif"
+    width: int = 0
+    height: int = 0
+    frames: int = 0
 
     def carries_out_request(self) -> bool:
         if self.kind == "status":
@@ -80,7 +85,7 @@ class Fault:
         return self.path in paths and self.listener in (listener, "both")
 
 
-NUMBER_FIELDS = ("count", "status", "code", "seconds", "bytes", "rate", "entries")
+NUMBER_FIELDS = ("count", "status", "code", "seconds", "bytes", "rate", "entries", "width", "height", "frames")
 
 
 def _check_numbers(fault: Fault):
@@ -95,8 +100,10 @@ class FaultTable:
         self._lock = threading.Lock()
         self._faults: list[Fault] = []
 
-    def add(self, fields: dict) -> Fault:
-        """A new fault from a test's JSON object; raises ValueError for a bad one."""
+    def add(self, fields: dict, prepare=None) -> Fault:
+        """A new fault from a test's JSON object; raises ValueError for a bad one.
+
+        prepare(fault), when given, runs before the fault is in force."""
         unknown = set(fields) - set(Fault.__dataclass_fields__)
         if unknown:
             raise ValueError("unknown fault fields: %s" % ", ".join(sorted(unknown)))
@@ -114,6 +121,8 @@ class FaultTable:
         # Set when the fault is cleared: a stalled answer goes on then. Not a
         # field, so that the listing leaves it out.
         fault.released = threading.Event()
+        if prepare is not None:
+            prepare(fault)
         with self._lock:
             self._faults.append(fault)
         return fault

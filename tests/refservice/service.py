@@ -8,6 +8,7 @@ from pathlib import Path
 from urllib.parse import unquote, urlsplit
 
 import fault_replies
+import huge_pictures
 import wire
 from accounts import Accounts
 from box_api import BoxApi, StartupConfig
@@ -92,6 +93,18 @@ class Service:
             self._other_hosts[key] = listener
         return "%s://%s:%d" % ((scheme,) + self._other_hosts[key].server_address[:2])
 
+    def prepare_fault(self, fault):
+        """Makes what a fault serves before it is in force; ValueError for a fault that cannot be."""
+        if fault.kind != "huge_pictures":
+            return
+        width, height, frames = huge_pictures.shape(fault.picture, fault.width, fault.height, fault.frames)
+        content = huge_pictures.picture_bytes(fault.picture, width, height, frames)
+        # Under its digest, as the client's cache expects; gone at the next reset.
+        name = "huge/%s%s" % (hashlib.md5(content).hexdigest(), huge_pictures.EXTENSIONS[fault.picture])
+        self.store.add(name, content)
+        # Not a field, so that the listing leaves it out.
+        fault.picture_url = self.base_url + FILES_PREFIX + name
+
     def handle(self, listener: str, method: str, path: str, query: str,
                headers: list[tuple[str, str]], body: bytes) -> Response:
         if path.startswith(CONTROL_PREFIX):
@@ -106,7 +119,7 @@ class Service:
         if fault is not None and not fault.carries_out_request():
             reply = fault_replies.replacing_reply(fault, self.data_key)
         else:
-            reply = self._own_reply(method, path, verdict, headers)
+            reply = self._own_reply(method, path, verdict, headers, fault)
             if fault is not None:
                 reply = fault_replies.shaped_reply(fault, reply)
         self.journal.update(entry, sign_ok=verdict.sign_ok if verdict else None,
@@ -121,11 +134,13 @@ class Service:
         return self.box.check(path, body)
 
     def _own_reply(self, method: str, path: str, verdict: wire.SignedQuery | None,
-                   headers: list[tuple[str, str]]) -> Response:
+                   headers: list[tuple[str, str]], fault) -> Response:
         if verdict is not None:
             outcome = self.box.answer(path, verdict)
             if outcome.code != wire.SUCCESS:
                 return json_response(200, wire.failure(outcome.code, outcome.message))
+            if fault is not None and fault.kind == "huge_pictures" and outcome.result:
+                outcome.result = huge_pictures.with_pictures(outcome.result, fault.picture_url)
             reply = json_response(200, wire.success(outcome.result, self.data_key))
             reply.result = outcome.result
             return reply

@@ -15,6 +15,7 @@ import json
 import shutil
 import socket
 import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -23,6 +24,8 @@ import unittest
 import zipfile
 from pathlib import Path
 from urllib.parse import quote, quote_plus, urlsplit
+
+import huge_pictures
 
 HERE = Path(__file__).resolve().parent
 SALT = "Ab3dEf6hIj9kLm2N"
@@ -452,6 +455,44 @@ class FileStoreTest(ServiceTest):
             status, _, body = self.request("GET", category["icon"].split(":%d" % self.addresses["api"][1], 1)[1])
             if status == 200:
                 self.assertEqual(hashlib.md5(body).hexdigest(), name.split(".")[0])
+
+    def test_huge_pictures_are_small_files_that_declare_huge_canvases(self):
+        def declared(body):
+            if body.startswith(b"GIF89a"):
+                return struct.unpack("<HH", body[6:10]) + (body.count(b"\x21\xF9\x04"),)
+            return struct.unpack(">II", body[16:24]) + (0,)
+
+        categories = "/Box/Game/getGamesCategory"
+        cases = [
+            (categories, (), {"picture": "gif"}, (23000, 23000, 0), 100),
+            (categories, (), {"picture": "png"}, (23170, 23170, 0), 1 << 20),
+            ("/Box/Game/searchGamesCategory", (("keywords", "星海"),), {"picture": "frames"}, (1000, 1000, 500),
+             12000),
+            ("/Box/Game/getGames", (("category_id", "1"),),
+             {"picture": "frames", "width": 300, "height": 200, "frames": 128}, (300, 200, 128), 4000),
+        ]
+        for path, params, fields, shape, most_bytes in cases:
+            with self.subTest(path=path, **fields):
+                self.control("POST", "fault", dict(path=path, kind="huge_pictures", count=1, **fields))
+                _, entry = self.call(path, with_ts(*params))
+                entries = json.loads(entry["result"])
+                fields_seen = [key for e in entries for key in e if key in huge_pictures.PICTURE_FIELDS]
+                urls = {e[key] for e in entries for key in huge_pictures.PICTURE_FIELDS if key in e}
+                self.assertTrue(fields_seen)
+                self.assertEqual(1, len(urls), urls)
+                url = urls.pop()
+                status, _, body = self.request("GET", url.split(":%d" % self.addresses["api"][1], 1)[1])
+                self.assertEqual(200, status)
+                self.assertEqual(hashlib.md5(body).hexdigest(), url.rsplit("/", 1)[1].split(".")[0])
+                self.assertEqual(shape, declared(body))
+                self.assertLess(len(body), most_bytes)
+        _, entry = self.call(categories, with_ts())
+        self.assertNotIn("/huge/", entry["result"], "count 1 is spent")
+        for fields in ({"picture": "jpeg"}, {"picture": "gif", "width": 70000}, {"picture": "frames", "frames": -1}):
+            with self.subTest(**fields):
+                status, _, _ = self.request("POST", "/__control/fault", json.dumps(
+                    dict(path="/Box/Game/getGames", kind="huge_pictures", **fields)).encode())
+                self.assertEqual(400, status)
 
     def test_installers_put_in_place_after_the_start_are_listed_with_their_size(self):
         installer = b"MZ" + bytes(range(256)) * 12

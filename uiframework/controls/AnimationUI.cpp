@@ -182,15 +182,18 @@ void CGifAnimUI::PaintBkImage(HDC hdc)
         return;
     }
     const AnimFrame& frame = *m_frames[static_cast<size_t>(m_currentFrame) % m_frames.size()];
-    // The frames came with the record's placement, so the extras are there.
-    const ImageDrawInfo& record = *m_extras->bkImage.Get();
+    // Frames handed straight to DecodeFrames come without a placement: the
+    // whole frame then fills the control.
+    static const ImageDrawInfo kNoPlacement;
+    const ImageDrawInfo* placed = m_extras != nullptr ? m_extras->bkImage.Get() : nullptr;
+    const ImageDrawInfo& record = placed != nullptr ? *placed : kNoPlacement;
     RECT dest = m_pos;
     const RECT& offsets = record.dest;
     if (!IsAllZero(offsets))
         dest =
             RECT{m_pos.left + offsets.left, m_pos.top + offsets.top, std::min(m_pos.left + offsets.right, m_pos.right),
                  std::min(m_pos.top + offsets.bottom, m_pos.bottom)};
-    RECT source = record.source;
+    RECT source = placed != nullptr ? record.source : RECT{0, 0, m_frameWidth, m_frameHeight};
     source.right = std::min<LONG>(source.right, m_frameWidth);
     source.bottom = std::min<LONG>(source.bottom, m_frameHeight);
     CSkinPainter::DrawBitmap(hdc, frame.bitmap, dest, m_paintRect, source, record.corners, true, record.fade,
@@ -441,15 +444,16 @@ bool CApngAnimUI::ComposeFrames(const BYTE* data, int size, DWORD mask)
     const int height = static_cast<int>(reader.Height());
     const size_t stride = static_cast<size_t>(width) * kBytesPerPixel;
     const size_t canvasBytes = stride * height;
+    const uint32_t count = reader.FrameCount();
     // Frames blended over the canvas are decoded here first; so is a default
-    // image outside the animation, which is only checked.
+    // image outside the animation, which is only checked. A still PNG shows
+    // as the plain background image, which decodes it once, there.
     std::vector<BYTE> decoded;
-    if (!reader.DefaultIsFrame()) {
+    if (count > 0 && !reader.DefaultIsFrame()) {
         decoded.resize(canvasBytes);
         if (!reader.DecodeDefaultImage(decoded.data(), stride))
             return false;
     }
-    const uint32_t count = reader.FrameCount();
     std::vector<BYTE> canvas(count > 0 ? canvasBytes : 0, 0);
     std::vector<BYTE> saved;  // the region of a frame disposed to what was before it
     std::vector<std::unique_ptr<AnimFrame>> frames;

@@ -64,8 +64,9 @@ public:
     // "bkimage" and "autoplay" (any case), "autosize" (exact).
     void SetAttribute(LPCWSTR name, LPCWSTR value) override;
     // The current frame over the control, placed by the background record's
-    // "dest", "source", "corner", "fade", "hole" and tiling; without frames the
-    // plain background image.
+    // "dest", "source", "corner", "fade", "hole" and tiling (frames given
+    // straight to DecodeFrames have no record: the whole frame fills the
+    // control); without frames the plain background image.
     void PaintBkImage(HDC hdc) override;
 
     // The same text again changes nothing; otherwise the old animation stops

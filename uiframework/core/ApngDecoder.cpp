@@ -1,8 +1,9 @@
 #include "core/ApngDecoder.h"
 
+#include "core/PictureLimit.h"
+
 #include <zlib.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,9 +42,6 @@ constexpr uint32_t kFCTL = 0x6663544C;
 constexpr uint32_t kFDAT = 0x66644154;
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-constexpr uint32_t kMaxDimension = 1u << 24;
-// Every block this decoder makes, the final one included, stays below this.
-constexpr uint64_t kMaxBlockBytes = INT_MAX;
 // An fcTL chunk with its length, type and CRC: each announced frame needs one.
 constexpr uint32_t kFcTLChunkBytes = 12 + 26;
 
@@ -379,9 +377,10 @@ public:
         }
     }
 
-    // Parses, then checks that one block could hold the default image and,
-    // for every frame, each frame with data of its own and the directory:
-    // what LoadApngFrames makes, and the bound on any image of the file.
+    // Parses, then sizes the one block for the default image and, for every
+    // frame, each frame with data of its own and the directory: what
+    // LoadApngFrames makes. The picture limit, checked at IHDR and acTL,
+    // keeps it far below what a size_t holds.
     bool ParseWithinBlock(ApngPart part)
     {
         if (!ParseApngChunks())
@@ -394,11 +393,14 @@ public:
         // Four bytes a pixel leave the directory on a multiple of 4.
         const uint64_t total =
             pixelBytes + (directory_ ? sizeof(ApngDirectoryHeader) + frames_.size() * sizeof(ApngFrameRecord) : 0);
-        if (total > kMaxBlockBytes)
-            return Fail("too large");
         pixelBytes_ = size_t(pixelBytes);
         blockBytes_ = size_t(total);
         return true;
+    }
+
+    PictureShape Shape() const
+    {
+        return {format_.width, format_.height, frames_.empty() ? 1u : uint32_t(frames_.size())};
     }
 
     // Parses, then decodes the default image and, for every frame, each frame
@@ -529,10 +531,10 @@ private:
         format_.height = Be32(d + 4);
         format_.depth = d[8];
         format_.colourType = d[9];
-        if (format_.width > kMaxDimension || format_.height > kMaxDimension)
-            return Fail("too large");
         if (!format_.width || !format_.height)
             return Fail("0-pixel image");
+        if (!IsWithinPictureLimit({format_.width, format_.height, 1}))
+            return Fail("too large");
         uint8_t depth = format_.depth, colour = format_.colourType;
         if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
             return Fail("1/2/4/8/16-bit only");
@@ -615,6 +617,8 @@ private:
         // Every announced frame needs its own fcTL chunk in what follows.
         if (count > remaining / kFcTLChunkBytes)
             return Fail("too many frames");
+        if (!IsWithinPictureLimit({format_.width, format_.height, count}))
+            return Fail("too large");
         try {
             frames_ = std::vector<ApngFrameInfo>(count);
         } catch (const std::bad_alloc&) {
@@ -758,6 +762,17 @@ bool ApngFrameReader::DecodeDefaultImage(unsigned char* out, size_t stride)
 bool ApngFrameReader::DecodeFrame(uint32_t index, unsigned char* out, size_t stride)
 {
     return m_decoder->DecodeFrame(index, out, stride);
+}
+
+bool ReadPngShape(const unsigned char* data, int size, PictureShape* shape)
+{
+    if (size < 0)
+        return Fail("outofdata");
+    ApngDecoder decoder(data, size_t(size));
+    if (!decoder.ParseWithinBlock(ApngPart::EveryFrame))
+        return false;
+    *shape = decoder.Shape();
+    return true;
 }
 
 unsigned char* LoadPngDefaultImage(const unsigned char* data, int size, int* width, int* height)

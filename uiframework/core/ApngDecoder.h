@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/PictureLimit.h"
+
 namespace CalUI {
 
 constexpr uint32_t kApngDirectoryMagic = 0x474E5041;  // the bytes 'A','P','N','G'
@@ -41,6 +43,12 @@ struct ApngDirectoryHeader
 static_assert(sizeof(ApngDirectoryHeader) == 16);
 
 bool IsPngSignature(const unsigned char* data, int size);
+
+// The canvas and frame count (1 without acTL) after every chunk's checks,
+// nothing inflated; false, with ApngFailureReason, for a file that every
+// decode below refuses before it inflates, which is any past the picture
+// limit (PictureLimit.h, "too large").
+bool ReadPngShape(const unsigned char* data, int size, PictureShape* shape);
 
 // Why the last decode on this thread failed.
 const char* ApngFailureReason();

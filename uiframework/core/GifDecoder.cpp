@@ -1,7 +1,8 @@
 #include "core/GifDecoder.h"
 
+#include "core/PictureLimit.h"
+
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,8 +48,6 @@ constexpr uint32_t kTableSize = 1u << kMaxCodeBits;
 // Palette indices are bytes: a wider first code size has nothing to name.
 constexpr int kMaxMinCodeSize = 8;
 constexpr int kDelayUnitMs = 10;
-// The whole result, every frame of the canvas, stays below this.
-constexpr uint64_t kMaxBlockBytes = INT_MAX;
 
 using Rgba = uint32_t;  // R, G, B, A in memory order; 0 for "not drawn"
 
@@ -197,15 +196,14 @@ bool ReadImage(ByteReader& in, const GifFile& file, GifFrameInfo& frame)
     return true;
 }
 
-// The screen and every frame up to the limit, the trailer or the first fault;
-// false when not one frame is there. Nothing is decoded yet.
-bool ParseGif(const uint8_t* data, size_t size, size_t frameLimit, GifFile& file)
+// Every frame after the screen up to the limit, the trailer or the first
+// fault, each handed to `take`; gives their number. Nothing is decoded.
+template <class TakeFrame>
+size_t WalkFrames(ByteReader& in, const GifFile& file, size_t frameLimit, TakeFrame take)
 {
-    ByteReader in(data, size);
-    if (!ReadScreen(in, file))
-        return false;
+    size_t count = 0;
     GraphicControl control;
-    while (file.frames.size() < frameLimit && in.Has(1)) {
+    while (count < frameLimit && in.Has(1)) {
         const auto block = GifBlock(in.U8());
         if (block == GifBlock::Extension) {
             if (!ReadExtension(in, control))
@@ -217,11 +215,22 @@ bool ParseGif(const uint8_t* data, size_t size, size_t frameLimit, GifFile& file
             // A control block covers only the image right after it.
             frame.control = control;
             control = GraphicControl();
-            file.frames.push_back(frame);
+            take(frame);
+            ++count;
         } else {
             break;  // the trailer, or a block no GIF has
         }
     }
+    return count;
+}
+
+// The screen and every frame up to the limit; false when not one frame is there.
+bool ParseGif(const uint8_t* data, size_t size, size_t frameLimit, GifFile& file)
+{
+    ByteReader in(data, size);
+    if (!ReadScreen(in, file))
+        return false;
+    WalkFrames(in, file, frameLimit, [&file](const GifFrameInfo& frame) { file.frames.push_back(frame); });
     return !file.frames.empty();
 }
 
@@ -405,8 +414,6 @@ public:
     unsigned char* Compose(int** delays)
     {
         const size_t frames = file_.frames.size();
-        if (uint64_t(pixelCount_) * sizeof(Rgba) * frames > kMaxBlockBytes)
-            return nullptr;
         std::unique_ptr<Rgba, decltype(&free)> block(static_cast<Rgba*>(malloc(pixelCount_ * sizeof(Rgba) * frames)),
                                                      &free);
         std::unique_ptr<int, decltype(&free)> times(static_cast<int*>(malloc(sizeof(int) * frames)), &free);
@@ -533,7 +540,8 @@ private:
 unsigned char* Decode(const unsigned char* data, int size, size_t frameLimit, int** delays, int* width, int* height,
                       int* frameCount)
 {
-    if (!IsGifSignature(data, size))
+    PictureShape shape;
+    if (!ReadGifShape(data, size, &shape) || !IsWithinPictureLimit(shape))
         return nullptr;
     GifFile file;
     if (!ParseGif(data, size_t(size), frameLimit, file))
@@ -555,6 +563,22 @@ bool IsGifSignature(const unsigned char* data, int size)
 {
     return data && size >= int(kSignatureBytes) && memcmp(data, "GIF8", 4) == 0 && (data[4] == '7' || data[4] == '9') &&
            data[5] == 'a';
+}
+
+bool ReadGifShape(const unsigned char* data, int size, PictureShape* shape)
+{
+    if (!IsGifSignature(data, size))
+        return false;
+    ByteReader in(data, size_t(size));
+    GifFile file;
+    if (!ReadScreen(in, file))
+        return false;
+    // Each frame takes at least ten bytes of an int-sized file: the count fits.
+    const size_t frames = WalkFrames(in, file, SIZE_MAX, [](const GifFrameInfo&) {});
+    if (frames == 0)
+        return false;
+    *shape = {uint32_t(file.width), uint32_t(file.height), uint32_t(frames)};
+    return true;
 }
 
 unsigned char* LoadGifFrames(const unsigned char* data, int size, int** delays, int* width, int* height,

@@ -17,23 +17,50 @@
 
 namespace CalUI {
 
+namespace {
+
+// The formats stb_image reads tell their size in a header that its info call
+// reads without decoding.
+bool ReadStbShape(const unsigned char* data, int size, PictureShape* shape)
+{
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (!data || size <= 0 || !stbi_info_from_memory(data, size, &width, &height, &channels) || width <= 0 ||
+        height <= 0)
+        return false;
+    *shape = {uint32_t(width), uint32_t(height), 1};
+    return true;
+}
+
+}  // namespace
+
 unsigned char* DecodeImageRgba(const unsigned char* data, int size, int* width, int* height)
 {
     if (IsPngSignature(data, size))
         return LoadPngDefaultImage(data, size, width, height);
     if (IsGifSignature(data, size))
         return LoadGifFirstFrame(data, size, width, height);
+    PictureShape shape;
+    if (!ReadStbShape(data, size, &shape) || !IsWithinPictureLimit(shape))
+        return nullptr;
     int channels = 0;
     return stbi_load_from_memory(data, size, width, height, &channels, 4);
 }
 
+bool ReadPictureShape(const unsigned char* data, int size, PictureShape* shape)
+{
+    if (IsPngSignature(data, size))
+        return ReadPngShape(data, size, shape);
+    if (IsGifSignature(data, size))
+        return ReadGifShape(data, size, shape);
+    return ReadStbShape(data, size, shape);
+}
+
 bool CanDecodeImage(const unsigned char* data, int size)
 {
-    int width = 0;
-    int height = 0;
-    unsigned char* pixels = DecodeImageRgba(data, size, &width, &height);
-    FreeImagePixels(pixels);
-    return pixels != nullptr;
+    PictureShape shape;
+    return ReadPictureShape(data, size, &shape) && IsWithinPictureLimit(shape);
 }
 
 void FreeImagePixels(void* pixels) { stbi_image_free(pixels); }

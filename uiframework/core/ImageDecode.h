@@ -1,6 +1,9 @@
 #pragma once
 // Decoding skin images from memory: PNG (animated or not) and GIF through the
-// framework's own decoders, every other format through stb_image.
+// framework's own decoders, every other format through stb_image. A picture
+// past the picture limit (PictureLimit.h) decodes to nothing in every format.
+
+#include "core/PictureLimit.h"
 
 namespace CalUI {
 
@@ -8,7 +11,14 @@ namespace CalUI {
 // gives its first frame. Free with FreeImagePixels.
 unsigned char* DecodeImageRgba(const unsigned char* data, int size, int* width, int* height);
 
-// Whether the data decodes as an image at all, as DecodeImageRgba would take it.
+// The shape the data declares, from its header alone: a GIF's blocks and a
+// PNG's chunks are walked, nothing is decoded. False when no decoder takes it
+// as a picture; for a PNG also when it is past the limit.
+bool ReadPictureShape(const unsigned char* data, int size, PictureShape* shape);
+
+// Whether the data is a picture that the decoders take: its header names a
+// shape within the limit. Cheap enough for any thread: it decodes nothing,
+// so a picture whose pixel data is damaged still passes.
 bool CanDecodeImage(const unsigned char* data, int size);
 
 // Frees what this loader, LoadGifFrames, LoadApngFrames and stb_image return.

@@ -901,6 +901,62 @@ TEST_F(MainWndCatalogue, PicturesWithUnusableNamesShowTheDefaultsAndOtherSchemes
     EXPECT_EQ(links.Opened(), "");
 }
 
+// Small pictures that declare canvases past the picture limit are no
+// pictures: the tiles and the game page show their defaults and the cache
+// keeps none of them. Their canvases are kept modest here (tens of MB) so
+// that a client without the limit shows them within the test's time.
+TEST_F(MainWndCatalogue, PicturesThatDeclareHugeCanvasesShowTheirDefaults)
+{
+    struct Case
+    {
+        const char* picture;
+        int width, height, frames;
+    };
+    const Case cases[] = {{"gif", 4096, 4096, 0}, {"png", 4096, 4096, 0}, {"frames", 600, 600, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        RefService::Reset();
+        Json::Value fault = RefService::Fault("/Box/Game/getGamesCategory", "huge_pictures");
+        fault["picture"] = c.picture;
+        fault["width"] = c.width;
+        fault["height"] = c.height;
+        fault["frames"] = c.frames;
+        fault["count"] = 1;
+        RefService::AddFault(fault);
+        std::vector<Tile> tiles;
+        std::string hugeUrl;
+        std::wstring logo, background, slide;
+        Open();
+        RunWhenTilesLoaded([&] {
+            tiles = Tiles();
+            const CategoryInfo& first = RecordOf(List(L"all_game_tilelayout")->GetItemAt(0));
+            hugeUrl = first.big_icon;
+            OpenPage(first);
+            // The page's pictures replace the skin's own, which name no "/" first.
+            Then(
+                [&] {
+                    return Control(L"game_pic")->GetBkImage().GetData()[0] == L'/' &&
+                           Control(L"root")->GetBkImage().GetData()[0] == L'/' &&
+                           Control(L"game_ads_btn")->GetBkImage().GetData()[0] == L'/';
+                },
+                [&] {
+                    logo = Control(L"game_pic")->GetBkImage().GetData();
+                    background = Control(L"root")->GetBkImage().GetData();
+                    slide = Control(L"game_ads_btn")->GetBkImage().GetData();
+                    Finish();
+                });
+        });
+        ASSERT_EQ(tiles.size(), std::size(kCategories));
+        for (const Tile& tile : tiles)
+            EXPECT_EQ(tile.picture, L"/img/CategoryInfoBigIconDef.png");
+        ASSERT_NE(hugeUrl.find("/files/huge/"), std::string::npos);
+        EXPECT_FALSE(FileExists(CacheFileOf(hugeUrl)));
+        EXPECT_EQ(logo, L"/img/CategoryInfoIconDef.png");
+        EXPECT_EQ(background, L"/img/CategoryInfoBgIconDef.png");
+        EXPECT_EQ(slide, L"/img/CategoryInfoSlideIconDef.png");
+    }
+}
+
 TEST_F(MainWndCatalogue, OwnCategoriesFillBothPanelsAndTheWideOneOpensOverTheNarrowOne)
 {
     Open();

@@ -11,6 +11,7 @@
 #include "services/ImageCache.h"
 #include "services/Md5A.h"
 #include "core/ImageDecode.h"
+#include "CanvasPictures.h"
 #include "HeapUse.h"
 #include "ProgramFolder.h"
 #include "RecordingWnd.h"
@@ -385,8 +386,10 @@ TEST_F(ImageCacheTest, TheWindowsFetchNeverWaitsForAStalledTransfer)
 }
 
 // A file whose name is the digest of its content is still no picture when it
-// does not decode as one, or is larger than any picture may be: it goes from
-// the cache (unread when it is too large) and the record gets the default.
+// does not decode as one, when it is larger than any picture may be, or when
+// its header declares more pixels than the picture limit allows: it goes
+// from the cache (unread when it is too large) and the record gets the
+// default.
 TEST_F(ImageCacheTest, FilesThatMatchTheirNameButCannotBeShownAreDroppedForTheDefault)
 {
     const std::string page = "<html><body>not a picture</body></html>";
@@ -394,6 +397,10 @@ TEST_F(ImageCacheTest, FilesThatMatchTheirNameButCannotBeShownAreDroppedForTheDe
     std::string largest = PictureOf("");
     largest.resize(static_cast<size_t>(kMaxPictureBytes), 'x');
     const std::string oversized = largest + "x";
+    // Tiny files whose headers declare more pixels than any picture may have.
+    const std::string hugeGif = CanvasGif(4096, 4096);
+    const std::string hugePng = GreyPng(4096, 4096);
+    const std::string manyFrames = CanvasGif(600, 600, 24);
     struct Case
     {
         const char* what;
@@ -407,6 +414,9 @@ TEST_F(ImageCacheTest, FilesThatMatchTheirNameButCannotBeShownAreDroppedForTheDe
         {"a page found in the cache", page, false, false, 1},
         {"a cached picture larger than any", oversized, false, false, 1},
         {"a cached picture of the largest size", largest, false, true, 0},
+        {"a cached GIF declaring 4096 x 4096", hugeGif, false, false, 1},
+        {"a cached PNG declaring 4096 x 4096", hugePng, false, false, 1},
+        {"a cached GIF of 24 frames of 600 x 600", manyFrames, false, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -285,4 +286,36 @@ TEST(ThreadManager, StoppedManagerStartsNothingAndOutsideWorkersAreNeverStopped)
     EXPECT_FALSE(CWindowMultiThreadManager::IsStopRequested());
     EXPECT_EQ(CWindowMultiThreadManager::GetStopEvent(), nullptr);
     EXPECT_FALSE(CWindowMultiThreadManager::WaitForStop(1));
+}
+
+namespace {
+// Asks for more memory than any process has, as a worker meeting a picture
+// of billions of pixels once did; its result call is never reached.
+void RunOutOfMemory(void* param)
+{
+    auto* window = static_cast<CProbeWnd*>(param);
+    static volatile size_t everything = PTRDIFF_MAX;
+    std::vector<char> block;
+    block.reserve(everything);
+    window->PostMsg(window->GetWindowHandle(), &CProbeWnd::OnResult, 0, 0);
+}
+}  // namespace
+
+TEST(ThreadManager, AWorkerWhoseMemoryRunsOutEndsAloneAndTheProgramGoesOn)
+{
+    ScratchFolder folder;
+    g_logFile.SetLogPath(folder.File(L"log.txt"), 1024);
+    CProbeWnd window;
+    const DWORD failing = window.Threads().StartThread(&RunOutOfMemory, &window);
+    ASSERT_NE(failing, 0u);
+    ASSERT_TRUE(WaitUntilForgotten(window.Threads(), failing));
+
+    // The window and its next worker go on as before.
+    ASSERT_NE(window.Threads().StartThread(&PostCalls, new PosterParam{&window, 1, 3}), 0u);
+    ASSERT_TRUE(PumpUntil([&] { return window.m_received.size() == 2 && window.m_received[1].size() == 3; }));
+    EXPECT_TRUE(window.m_received[0].empty()) << "the failed worker's call never came";
+    const std::string log = ScratchFolder::ReadFile(folder.File(L"log.txt"));
+    const std::wstring text(reinterpret_cast<const wchar_t*>(log.data()), log.size() / sizeof(wchar_t));
+    EXPECT_NE(text.find(L"ran out of memory"), std::wstring::npos);
+    g_logFile.SetLogPath(L"", 1024);
 }

@@ -156,7 +156,7 @@ protected:
             Anim(L"GifAnim", L"shortrects", 250, 60, 20, 20, L"file='" + gif + L"' dest='2,2' source='1' corner='3,'") +
             Anim(L"ApngAnim", L"still", 10, 90, 20, 10, stillPng) +
             Anim(L"ApngAnim", L"outofmemory", 100, 90, 20, 20, bluePng) +
-            Anim(L"ApngAnim", L"loading", 40, 90, 50, 50, loading);
+            Anim(L"ApngAnim", L"loading", 40, 90, 50, 50, loading) + Anim(L"GifAnim", L"bare", 160, 90, 20, 20, L"");
         ui = new ClickableTestWindow(kScreenPlace, controls);
     }
     static void TearDownTestSuite()
@@ -363,11 +363,30 @@ TEST_F(Animation, AStillPngStaysStillAndTheShippedSpinnerKeepsTurning)
         15000));
 }
 
-// An image whose frame canvases cannot be allocated (here 64 MB each) fails
-// to load as a damaged one does: it shows nothing, and nothing is thrown.
+// Frames handed to DecodeFrames by code rather than through "bkimage" come
+// without the background record that places them: they fill the control.
+TEST_F(Animation, FramesDecodedWithoutAnImageAttributeFillTheControlAndPlay)
+{
+    CGifAnimUI* bare = Find(L"bare");
+    ASSERT_NE(bare, nullptr);
+    ASSERT_EQ(Centre(bare), kGrey);
+    const std::string bytes = ThreeFrameGif(20);
+    ASSERT_TRUE(bare->DecodeFrames(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()), 0));
+    ASSERT_EQ(bare->GetFrameCount(), 3);
+    bare->Invalidate();  // DecodeFrames only makes the frames
+    EXPECT_EQ(Centre(bare), kRed);
+    bare->Play();
+    ASSERT_TRUE(WaitForFrame(bare, 1));
+    EXPECT_EQ(Centre(bare), kGreen);
+    bare->Stop();
+}
+
+// An image whose frame canvases cannot be allocated (here 8 MB each, in a
+// picture just within the picture limit) fails to load as a damaged one
+// does: it shows nothing, and nothing is thrown.
 TEST_F(Animation, AnApngWhoseFramesCannotBeAllocatedShowsNothing)
 {
-    constexpr uint32_t kSide = 4096;
+    constexpr uint32_t kSide = 1448;
     const uint32_t pixel = Rgba(kRed);
     PngBuilder png;
     png.Header(kSide, kSide).AnimationControl(2, 0).FrameControl(0, kSide, kSide, 0, 0);
@@ -376,7 +395,7 @@ TEST_F(Animation, AnApngWhoseFramesCannotBeAllocatedShowsNothing)
     CGifAnimUI* anim = Find(L"outofmemory");
     ASSERT_EQ(Centre(anim), kBlue);
     {
-        AllocationLimit limit(16u << 20);
+        AllocationLimit limit(4u << 20);
         EXPECT_NO_THROW(anim->SetAnimImage(path.c_str()));
     }
     EXPECT_EQ(anim->GetFrameCount(), 0);

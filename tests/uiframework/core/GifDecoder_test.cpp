@@ -300,10 +300,11 @@ bool EveryHeapIsWhole()
 }
 
 // Sprites that each go back to the picture before them, on a canvas large
-// enough that a read before the frames' block leaves the heap.
+// enough that a read before the frames' block leaves the heap (and with as
+// many frames as the picture limit allows at that size).
 TEST(GifDecoder, LargeAnimationRestoringToPreviousStaysInItsBlock)
 {
-    const int width = 800, height = 600, frames = 30, side = 20;
+    const int width = 800, height = 600, frames = 8, side = 20;
     GifBuilder builder(width, height, kGlobal);
     builder.Frame({.indices = Solid(width * height, kR)});
     for (int i = 1; i < frames; ++i)
