@@ -138,11 +138,8 @@ bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& pa
     bool overwrite = true;
     return DownloadToFile(address.c_str(), path.c_str(), overwrite);
 }
-}  // namespace
 
-void SetPictureDecodeCheck(PictureDecodeCheck check) { g_pictureDecodeCheck = check; }
-
-std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath)
+std::wstring CachePicture(const std::string& url, UrlForm form, const std::wstring& defaultPath)
 {
     const std::wstring name = GetFileNamePart(Utf8ToWide(url));
     // A name the service gives becomes a file of the cache only where it
@@ -167,6 +164,14 @@ std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::w
     state.fetching = false;
     state.fetchEnded.notify_all();
     return fetched && IsValidCacheFile(path, stem) ? path : defaultPath;
+}
+}  // namespace
+
+void SetPictureDecodeCheck(PictureDecodeCheck check) { g_pictureDecodeCheck = check; }
+
+std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath)
+{
+    return CachePicture(url, form, defaultPath);
 }
 
 CCritLock& PicturePathLock()
