@@ -12,6 +12,8 @@ namespace {
 constexpr UINT kPollMs = 20;
 // A load that ends this soon (pictures already cached) shows no mask at all.
 constexpr DWORD kQuietStartMs = 150;
+// The longest the user waits for a page's pictures.
+constexpr DWORD kWaitLimitMs = 5000;
 
 }  // namespace
 
@@ -58,18 +60,22 @@ void CALLBACK CWaitWnd::WaitTimerProc(HWND window, UINT, UINT_PTR timerId, DWORD
     ::KillTimer(window, timerId);
 }
 
-// Loops end innermost first: an overlay whose loading is over while a loop
-// opened inside its own still runs closes once that loop has returned.
+// Loops end innermost first: an overlay whose loading is over (or whose time
+// has run out) while a loop opened inside its own still runs closes once that
+// loop has returned.
 void CWaitWnd::OnTick()
 {
-    if (!m_stillLoading || !m_stillLoading()) {
-        if (!IsInnermostLoop())
-            return;
-        StopTimer();
-        Close(1);
+    const bool loaded = !m_stillLoading || !m_stillLoading();
+    const bool timeUp = !loaded && ::GetTickCount() - m_openedAt >= kWaitLimitMs;
+    if (!loaded && !timeUp) {
+        FollowOwnerVisibility();
         return;
     }
-    FollowOwnerVisibility();
+    if (!IsInnermostLoop())
+        return;
+    StopTimer();
+    m_timeRanOut = timeUp;
+    Close(loaded ? 1 : 0);
 }
 
 bool CWaitWnd::IsInnermostLoop() const

@@ -2,10 +2,12 @@
 // The wait overlay: a mask with a spinning picture over the main window while
 // a page's pictures are still loading. It asks every 20 ms whether the
 // loading is over and then closes itself with 1; SC_CLOSE ends it with 0
-// whatever the loading does. It has no time limit of its own: the main
-// window's batches always end, also when a worker could not start. Overlays
-// may nest (a reply handled while one waits opens another); each closes when
-// its own loading is over, and never while a loop inside its own still runs.
+// whatever the loading does. A picture host may send a few bytes a second for
+// hours, so the user waits 5 s at most: then the overlay closes itself with 0
+// and TimeRanOut tells its owner, which shows the pictures' defaults and lets
+// the rest come when they come. Overlays may nest (a reply handled while one
+// waits opens another); each closes when its own loading is over or its time
+// has run out, and never while a loop inside its own still runs.
 //
 // While the main window is hidden in the notification area the overlay waits
 // hidden too, and shows again with it. The main window's enabled state is
@@ -35,11 +37,13 @@ public:
     LPCWSTR GetWindowClassName() const override;  // "CWaitWnd"
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // Opens the overlay over `owner` and runs it until the loading is over
-    // or it is closed; shown only while the owner is shown, and only once the
-    // loading has taken a moment. 1 when the loading ended, 0 when it was
-    // closed.
+    // Opens the overlay over `owner` and runs it until the loading is over,
+    // its time has run out or it is closed; shown only while the owner is
+    // shown, and only once the loading has taken a moment. 1 when the loading
+    // ended, 0 otherwise.
     int RunOver(HWND owner);
+    // The overlay closed itself because the loading outlasted its time.
+    bool TimeRanOut() const { return m_timeRanOut; }
 
 private:
     void OnWindowInit() override;
@@ -55,5 +59,6 @@ private:
     WaitMode m_mode;
     std::function<bool()> m_stillLoading;
     bool m_timerRunning = false;
+    bool m_timeRanOut = false;
     DWORD m_openedAt = 0;
 };

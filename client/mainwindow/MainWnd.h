@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "services/ImageCache.h"
 #include "services/ItemRecords.h"
 #include "services/MsgDispatch.h"
 #include "services/SessionData.h"
@@ -161,6 +162,11 @@ public:
     // (heap CategoryInfo, heap list text): the page's title, the plug-in
     // request, then the game rows (BuildGameRows).
     void OnGameListReply(UINT_PTR category, UINT_PTR listText);
+    // (heap PagePicture, ignored): one of the game page's pictures; dropped
+    // when another page has opened since.
+    void OnPagePictureReady(UINT_PTR picture, UINT_PTR);
+    // Pictures of the game page opened last are still coming.
+    bool ArePagePicturesComing() const;
     // Image-ready calls of the batches: (tile batch holder or batch list,
     // index of the record whose pictures are in); a row shows its record's
     // icon.
@@ -461,10 +467,17 @@ private:
     // Runs the wait overlay while the awaited batch loads; nothing when it
     // does not.
     void WaitWhileLoading(WaitMode mode);
+    // The overlay's time ran out: the page's controls still without a
+    // picture show the default, and the batches it waited for hold up no
+    // later list (their pictures still show as they come).
+    void StopWaitingForPictures(WaitMode mode);
     void AddCategoryTile(CalUI::CContainerUI* tiles, CategoryInfo* category);
-    // Page 0 with its first tab, the game-list request for the category,
-    // then its three pictures into the category's local paths.
-    void ShowGamePage(CategoryInfo& category, const std::wstring& logoDefault);
+    // Page 0 with its first tab and the game-list request for the category;
+    // its three pictures show their defaults until their workers bring them.
+    void ShowGamePage(const CategoryInfo& category, const std::wstring& logoDefault);
+    void FetchPagePicture(PagePictureKind kind, const std::string& url, const std::wstring& defaultPath);
+    // The control that shows that picture of the game page; none without one.
+    CalUI::CControlUI* PagePictureControl(PagePictureKind kind);
     // A list reply for another category than the game page's last one
     // belongs to a page that the user left.
     bool IsLeftGamePage(const std::wstring& categoryId) const;
@@ -514,6 +527,17 @@ private:
     std::vector<std::pair<CategoryInfo*, CategoryInfo>> m_pendingPagePictures;
     // The category whose game page opened last; empty before the first.
     std::wstring m_gamePageCategory;
+    // The pictures of that page: its number (each opening has a new one),
+    // how many are still coming, and the own category's record it was opened
+    // from (none for a tile's page), which takes the pictures once all came.
+    struct GamePagePictures
+    {
+        unsigned page = 0;
+        int coming = 0;
+        CategoryInfo* ownRecord = nullptr;
+        CategoryInfo paths;  // its category id and the local paths so far
+    };
+    GamePagePictures m_pagePictures;
     bool m_addMyGameMode = false;
     // ---- End of the catalogue pages.
 

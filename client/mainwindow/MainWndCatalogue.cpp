@@ -125,6 +125,8 @@ void CMainWnd::WaitWhileLoading(WaitMode mode)
         return;
     CWaitWnd overlay(mode, stillLoading);
     overlay.RunOver(m_hWnd);
+    if (overlay.TimeRanOut() && IsAlive())
+        StopWaitingForPictures(mode);
 }
 
 void CMainWnd::SearchGames()

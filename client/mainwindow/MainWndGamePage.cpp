@@ -24,10 +24,9 @@ void CMainWnd::OnOpenGamePage(UINT_PTR category, UINT_PTR)
     const std::unique_ptr<CategoryInfo> posted(reinterpret_cast<CategoryInfo*>(category));
     if (!posted)
         return;
-    // The page fills the local paths of its own copy: the tile's record stays
-    // as its batch left it.
-    CategoryInfo page = *posted;
-    ShowGamePage(page, CSessionData::GetDefaultCategoryIcon());
+    // The page's pictures go only to the page: the tile's record stays as its
+    // batch left it.
+    ShowGamePage(*posted, CSessionData::GetDefaultCategoryIcon());
 }
 
 // The entry's record is copied before the overlay's loop: a reply handled
@@ -48,14 +47,14 @@ void CMainWnd::OnMyGameClick(CControlUI* sender)
         return;
     ShowGamePage(*page, CSessionData::GetDefaultCategoryLogoIcon());
     // A reply handled in the overlay's loop may have rebuilt the entries and
-    // freed their records: the record takes the pictures only while the
+    // freed their records: the record is to take the pictures only while the
     // entry (whole until its click is over) is still listed.
     auto* entries = static_cast<CContainerUI*>(m_manager.FindControl(L"mygamelist_expand"));
     if (entries != nullptr && entries->GetItemIndex(sender) >= 0)
-        StorePagePictures(record, *page);
+        m_pagePictures.ownRecord = record;
 }
 
-void CMainWnd::ShowGamePage(CategoryInfo& category, const std::wstring& logoDefault)
+void CMainWnd::ShowGamePage(const CategoryInfo& category, const std::wstring& logoDefault)
 {
     SelectMainPage(MainPage::Game);
     m_gamePageCategory = category.category_id;
@@ -65,24 +64,73 @@ void CMainWnd::ShowGamePage(CategoryInfo& category, const std::wstring& logoDefa
         static_cast<CTabLayoutUI*>(tab)->SelectItem(0, true);
     StartWorker(&GetGamesThread<g_mainWnd>, std::make_unique<CategoryInfo>(category));
 
-    // The slide link goes out only through the web-link opener. A picture
-    // that a worker is fetching right now shows its default: this thread
-    // never waits for another's transfer, nor long for a picture host.
-    const CPagePictureTime pageTime;
-    category.local_slide =
-        CacheRemoteImage(category.slide_url, UrlForm::kAsStored, CSessionData::GetDefaultCategorySlideIcon(), pageTime);
-    if (CControlUI* ads = m_manager.FindControl(L"game_ads_btn")) {
-        ShowPagePicture(ads, category.local_slide);
+    // The slide link goes out only through the web-link opener.
+    if (CControlUI* ads = m_manager.FindControl(L"game_ads_btn"))
         ads->SetUserData(Utf8ToWide(category.slide_target_url).c_str());
-    }
-    category.local_logo = CacheRemoteImage(category.logo, UrlForm::kAsStored, logoDefault, pageTime);
-    if (CControlUI* logo = m_manager.FindControl(L"game_pic"))
-        ShowPagePicture(logo, category.local_logo);
-    category.local_bg =
-        CacheRemoteImage(category.bg_img, UrlForm::kAsStored, CSessionData::GetDefaultCategoryBgIcon(), pageTime);
-    if (CControlUI* root = m_manager.FindControl(L"root"))
-        ShowPagePicture(root, category.local_bg);
+
+    // Each picture has a worker of its own: this thread never waits for a
+    // picture host, nor one picture for another.
+    m_pagePictures = GamePagePictures{m_pagePictures.page + 1, 0, nullptr, CategoryInfo()};
+    m_pagePictures.paths.category_id = category.category_id;
+    FetchPagePicture(PagePictureKind::kSlide, category.slide_url, CSessionData::GetDefaultCategorySlideIcon());
+    FetchPagePicture(PagePictureKind::kLogo, category.logo, logoDefault);
+    FetchPagePicture(PagePictureKind::kBackground, category.bg_img, CSessionData::GetDefaultCategoryBgIcon());
 }
+
+namespace {
+
+std::wstring& LocalPathOf(CategoryInfo& category, PagePictureKind kind)
+{
+    switch (kind) {
+    case PagePictureKind::kSlide:
+        return category.local_slide;
+    case PagePictureKind::kLogo:
+        return category.local_logo;
+    case PagePictureKind::kBackground:
+        break;
+    }
+    return category.local_bg;
+}
+
+}  // namespace
+
+CControlUI* CMainWnd::PagePictureControl(PagePictureKind kind)
+{
+    switch (kind) {
+    case PagePictureKind::kSlide:
+        return m_manager.FindControl(L"game_ads_btn");
+    case PagePictureKind::kLogo:
+        return m_manager.FindControl(L"game_pic");
+    case PagePictureKind::kBackground:
+        break;
+    }
+    return m_manager.FindControl(L"root");
+}
+
+// The default shows until the picture comes.
+void CMainWnd::FetchPagePicture(PagePictureKind kind, const std::string& url, const std::wstring& defaultPath)
+{
+    LocalPathOf(m_pagePictures.paths, kind) = defaultPath;
+    if (CControlUI* control = PagePictureControl(kind))
+        ShowPagePicture(control, defaultPath);
+    auto picture = std::make_unique<PagePicture>(PagePicture{m_pagePictures.page, kind, url, defaultPath, L""});
+    if (StartWorker(&CachePagePictureThread<g_mainWnd>, std::move(picture)) != 0)
+        ++m_pagePictures.coming;
+}
+
+void CMainWnd::OnPagePictureReady(UINT_PTR picture, UINT_PTR)
+{
+    const std::unique_ptr<PagePicture> ready(reinterpret_cast<PagePicture*>(picture));
+    if (!ready || ready->page != m_pagePictures.page)
+        return;
+    LocalPathOf(m_pagePictures.paths, ready->kind) = ready->path;
+    if (CControlUI* control = PagePictureControl(ready->kind))
+        ShowPagePicture(control, ready->path);
+    if (--m_pagePictures.coming == 0 && m_pagePictures.ownRecord != nullptr)
+        StorePagePictures(m_pagePictures.ownRecord, m_pagePictures.paths);
+}
+
+bool CMainWnd::ArePagePicturesComing() const { return m_pagePictures.coming > 0; }
 
 // The previous game's picture is decoded in the window's table (a
 // background alone is 3.7 MB): it goes unless something else shows it.
@@ -98,7 +146,8 @@ void CMainWnd::ShowPagePicture(CControlUI* control, const std::wstring& path)
 
 // The record's batch worker writes the same fields while its batch loads:
 // the page's paths wait for the batch's end. A record that is gone by now
-// (a newer list replaced it) takes nothing.
+// (a newer list replaced it) takes nothing; nor does another one made at its
+// address since, which its category id tells apart.
 void CMainWnd::StorePagePictures(CategoryInfo* record, const CategoryInfo& pictures)
 {
     bool done = false;
@@ -106,6 +155,8 @@ void CMainWnd::StorePagePictures(CategoryInfo* record, const CategoryInfo& pictu
     for (const auto& own : m_addedMyGames)
         added = added || own.get() == record;
     if (!added && !m_myGameBatches.Holds(record, done))
+        return;
+    if (record->category_id != pictures.category_id)
         return;
     if (!added && !done) {
         m_pendingPagePictures.emplace_back(record, pictures);

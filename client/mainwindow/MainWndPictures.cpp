@@ -7,6 +7,7 @@
 #include "mainwindow/MainWnd.h"
 
 #include "services/AppFolder.h"
+#include "services/SessionData.h"
 
 #include "core/ContainerUI.h"
 #include "core/ImageDrawInfo.h"
@@ -24,11 +25,20 @@ std::wstring ImageNameOf(const CUIString& attributeText)
     return record.imageName.GetData();
 }
 
-// The picture of each item of the container, shown on the item's part that
-// `pictureOf` gives.
-template <class PictureOf>
+// The parts of the items of the container that show their pictures.
+using PicturePart = CControlUI* (*)(CControlUI* item);
+
+CControlUI* TilePicture(CControlUI* tile)
+{
+    CContainerUI* parts = AsContainer(tile);
+    return parts != nullptr && parts->GetCount() > 0 ? parts->GetItemAt(0) : nullptr;
+}
+
+CControlUI* RowIcon(CControlUI* row) { return RowChildOf(row, RowChild::kIcon); }
+
+// The picture of each item of the container, shown on the item's part.
 void AddPicturesOfItems(CWindowManagerUI& manager, LPCWSTR containerName, std::set<std::wstring>& shown,
-                        PictureOf pictureOf)
+                        PicturePart pictureOf)
 {
     CContainerUI* items = AsContainer(manager.FindControl(containerName));
     for (int i = 0; items != nullptr && i < items->GetCount(); ++i) {
@@ -37,7 +47,35 @@ void AddPicturesOfItems(CWindowManagerUI& manager, LPCWSTR containerName, std::s
     }
 }
 
+void ShowDefaultWhereNone(CWindowManagerUI& manager, LPCWSTR containerName, PicturePart pictureOf,
+                          const std::wstring& defaultPath)
+{
+    CContainerUI* items = AsContainer(manager.FindControl(containerName));
+    for (int i = 0; items != nullptr && i < items->GetCount(); ++i) {
+        CControlUI* part = pictureOf(items->GetItemAt(i));
+        if (part != nullptr && part->GetBkImage().IsEmpty())
+            part->SetBkImage(defaultPath.c_str());
+    }
+}
+
 }  // namespace
+
+void CMainWnd::StopWaitingForPictures(WaitMode mode)
+{
+    if (mode == WaitMode::AllGames) {
+        if (!m_tileBatches.IsLoading())
+            return;
+        m_tileBatches.RetireUnfinished();
+        ShowDefaultWhereNone(m_manager, L"all_game_tilelayout", &TilePicture,
+                             CSessionData::GetDefaultCategoryBigIcon());
+        EnableSearch();
+        return;
+    }
+    m_gameIcons.RetireUnfinished();
+    m_pluginIcons.RetireUnfinished();
+    ShowDefaultWhereNone(m_manager, L"game_list", &RowIcon, CSessionData::GetDefaultGameIcon());
+    ShowDefaultWhereNone(m_manager, L"plugin_list", &RowIcon, CSessionData::GetDefaultPluginIcon());
+}
 
 void CMainWnd::LetGoPictures(const std::vector<std::wstring>& paths)
 {
@@ -65,12 +103,9 @@ std::set<std::wstring> CMainWnd::ShownPictures()
         if (const CControlUI* control = m_manager.FindControl(name))
             shown.insert(ImageNameOf(control->GetBkImage()));
     }
-    AddPicturesOfItems(m_manager, L"all_game_tilelayout", shown, [](CControlUI* tile) {
-        CContainerUI* parts = AsContainer(tile);
-        return parts != nullptr && parts->GetCount() > 0 ? parts->GetItemAt(0) : nullptr;
-    });
+    AddPicturesOfItems(m_manager, L"all_game_tilelayout", shown, &TilePicture);
     for (LPCWSTR list : {L"game_list", L"plugin_list", L"jiasuqi_list"})
-        AddPicturesOfItems(m_manager, list, shown, [](CControlUI* row) { return RowChildOf(row, RowChild::kIcon); });
+        AddPicturesOfItems(m_manager, list, shown, &RowIcon);
     // The narrow entries show the same icons as these.
     CContainerUI* entries = AsContainer(m_manager.FindControl(L"mygamelist_expand"));
     for (int i = 0; entries != nullptr && i < entries->GetCount(); ++i)

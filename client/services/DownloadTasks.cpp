@@ -94,7 +94,7 @@ bool FetchPackage(TaskProgress& progress, const std::string& url, const std::wst
         progress.bytes_on_disk = 0;
     }
     CHttpClient client;
-    if (client.DownloadFile(&progress, url.c_str(), localFile, callback))
+    if (client.DownloadFile(&progress, url.c_str(), localFile, callback, remoteSize))
         return HasAnnouncedSize(localFile, remoteSize);
     // A server that sends only whole files, or refuses the range of this part,
     // would refuse every resume of it for good: the file starts over instead.
@@ -102,7 +102,8 @@ bool FetchPackage(TaskProgress& progress, const std::string& url, const std::wst
         return false;
     DeleteFileW(localFile.c_str());
     progress.bytes_on_disk = 0;
-    return client.DownloadFile(&progress, url.c_str(), localFile, callback) && HasAnnouncedSize(localFile, remoteSize);
+    return client.DownloadFile(&progress, url.c_str(), localFile, callback, remoteSize) &&
+           HasAnnouncedSize(localFile, remoteSize);
 }
 
 PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& localFile, const std::string& expectedMd5,

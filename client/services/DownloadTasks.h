@@ -98,7 +98,8 @@ uint32_t PhaseSpeedKb(const TaskProgress& progress, uint64_t done);
 // smaller, starts afresh when it is larger (or the remote size is unknown) or
 // when the server does not send the asked range, transfers nothing when they
 // are equal. False when the file then has another size than the remote one
-// (a server that answered short): what arrived stays for a resume. A folder
+// (a server that answered short): what arrived stays for a resume; or when
+// the server sent more than the remote size: the file goes. A folder
 // that is empty or relative is refused: the package would land in the current
 // folder or a drive root.
 bool FetchPackage(TaskProgress& progress, const std::string& url, const std::wstring& folder,
@@ -449,7 +450,7 @@ void RunDownloadTask(Record& record)
     if (url.empty())
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, nullptr);
     const int64_t localSize = GetLocalFileSize(localFile);
-    const int64_t remoteSize = CHttpClient().GetRemoteFileSize(url);
+    const int64_t remoteSize = CHttpClient().GetRemoteFileSize(url, [&progress] { return IsTaskCancelled(progress); });
     if (IsTaskCancelled(progress))
         return;
     if (remoteSize == 0)

@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -76,6 +77,13 @@ void ListenForStop(CURL* curl)
 {
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnStop);
+}
+
+// The same for a caller that may give up as well (a cancelled row's task).
+int AbortOnStopOrGivingUp(void* givenUp, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto& asked = *static_cast<const std::function<bool()>*>(givenUp);
+    return CWindowMultiThreadManager::IsStopRequested() || (asked && asked()) ? 1 : 0;
 }
 
 // Headers do not count as received bytes, so an answer that never comes
@@ -224,10 +232,28 @@ bool AppendToFile(const std::wstring& path, const char* data, size_t bytes)
     return fclose(file) == 0 && written;
 }
 
-size_t WriteToFile(char* data, size_t size, size_t count, void* file)
+// What DownloadFile hands to libcurl as write data.
+struct FileWriteTarget
 {
+    FILE* file;
+    bool bounded;  // an announced size leaves the file this much room
+    int64_t room;
+    bool overran;
+};
+
+size_t WriteToFile(char* data, size_t size, size_t count, void* target)
+{
+    auto* to = static_cast<FileWriteTarget*>(target);
+    const size_t bytes = size * count;
     // A short count makes libcurl end the transfer with a write error.
-    return fwrite(data, size, count, static_cast<FILE*>(file));
+    if (to->bounded) {
+        if (static_cast<uint64_t>(bytes) > static_cast<uint64_t>(to->room)) {
+            to->overran = true;
+            return 0;
+        }
+        to->room -= static_cast<int64_t>(bytes);
+    }
+    return fwrite(data, 1, bytes, to->file);
 }
 
 // How far a TLS download reads ahead, and whether it keeps its read buffer.
@@ -494,7 +520,7 @@ size_t CHttpClient::WriteHeader(char* data, size_t size, size_t count, void* sel
     return line.size();
 }
 
-int64_t CHttpClient::GetRemoteFileSize(const std::string& url)
+int64_t CHttpClient::GetRemoteFileSize(const std::string& url, const std::function<bool()>& givenUp)
 {
     CURL* curl = curl_easy_init();
     if (!curl)
@@ -507,7 +533,9 @@ int64_t CHttpClient::GetRemoteFileSize(const std::string& url)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kProbeConnectSeconds);
     EndStalledTransfers(curl, kProbeStallSeconds);
-    ListenForStop(curl);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &AbortOnStopOrGivingUp);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &givenUp);
 
     int64_t size = 0;
     long status = 0;
@@ -521,7 +549,7 @@ int64_t CHttpClient::GetRemoteFileSize(const std::string& url)
 }
 
 bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& localFile,
-                               DownloadProgressCallback callback)
+                               DownloadProgressCallback callback, int64_t announcedSize)
 {
     m_rangeRefused = false;
     if (!url || !*url)
@@ -538,13 +566,14 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
     }
 
     ProgressBinding binding = {user, curl, callback, GetTickCount(), 0, TlsReadAhead::kOneRecord};
+    FileWriteTarget target = {file, announcedSize >= 0, std::max<int64_t>(announcedSize - resumeFrom, 0), false};
     curl_easy_setopt(curl, CURLOPT_URL, url);
     SwitchOffTlsChecks(curl);
     TakeWebSchemesOnly(curl);
     EndStalledTransfers(curl, kDownloadStallSeconds);
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
@@ -563,6 +592,12 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
     m_rangeRefused = resumeFrom > 0 && (result == CURLE_RANGE_ERROR || status == 416);
     curl_easy_cleanup(curl);
     const bool stored = CloseWrittenFile(file);
+    // The disk takes no more than was announced, and what came is no part of
+    // the announced file.
+    if (target.overran) {
+        DeleteFileW(localFile.c_str());
+        return false;
+    }
     return stored && result == CURLE_OK && status >= 200 && status <= 399;
 }
 

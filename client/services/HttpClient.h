@@ -10,6 +10,7 @@
 #include <curl/curl.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Method codes of CHttpClient::Request.
@@ -63,15 +64,21 @@ public:
 
     // The remote file's size from a HEAD request that follows redirects:
     // -1 when the answer names no length, 0 when the request fails, answers a
-    // status outside 200 to 299, stalls, or is stopped.
-    int64_t GetRemoteFileSize(const std::string& url);
+    // status outside 200 to 299, stalls, or is stopped, or once `givenUp`
+    // (asked at least once a second while the request runs) answers true.
+    int64_t GetRemoteFileSize(const std::string& url, const std::function<bool()>& givenUp = {});
 
     // Appends the remote file to the local one, asking for the range from the
     // local file's size on. False when the transfer fails, the server answers
     // an error status (nothing of that answer reaches the file) or the
     // callback returns false, or nothing arrives for a minute; the bytes
-    // received so far stay for a resume.
-    bool DownloadFile(void* user, const char* url, const std::wstring& localFile, DownloadProgressCallback callback);
+    // received so far stay for a resume. The announced size (the size check's
+    // figure; -1: none) is the whole file's: a body that would make the file
+    // longer fails the transfer at that size, and the local file is deleted
+    // whole, earlier parts included: the server sends another file than it
+    // announced.
+    bool DownloadFile(void* user, const char* url, const std::wstring& localFile, DownloadProgressCallback callback,
+                      int64_t announcedSize = -1);
     // Whether the last DownloadFile failed because the server answered the
     // asked range with the whole file or refused it (416); nothing of that
     // answer reached the file.

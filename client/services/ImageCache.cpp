@@ -18,8 +18,6 @@
 #include <atomic>
 
 namespace {
-// The time in which the window's thread fetches the pictures of one page.
-constexpr ULONGLONG kPagePictureMs = 5000;
 // How often a worker that waits for another thread's fetch looks whether it is
 // being stopped.
 constexpr std::chrono::milliseconds kStopCheckInterval(100);
@@ -27,8 +25,7 @@ constexpr std::chrono::milliseconds kStopCheckInterval(100);
 // Workers of different kinds may want the same picture at once. A second one
 // waits until the first has written the file; afterwards it finds the file
 // valid and fetches nothing. The lock is never held across a transfer, so
-// the window's thread, which must not wait for a stalled server, sees at
-// once that a fetch is under way.
+// a worker that is being stopped sees at once that a fetch is under way.
 struct CacheFileState
 {
     std::mutex lock;
@@ -79,11 +76,11 @@ private:
     std::map<std::wstring, CacheFileState>::iterator m_entry;
 };
 
-// False when the worker is stopped first; the window never waits.
-bool WaitForOtherFetch(CacheFileState& state, std::unique_lock<std::mutex>& guard, const CPagePictureTime* pageTime)
+// False when the worker is stopped first.
+bool WaitForOtherFetch(CacheFileState& state, std::unique_lock<std::mutex>& guard)
 {
     while (state.fetching) {
-        if (pageTime != nullptr || CWindowMultiThreadManager::IsStopRequested())
+        if (CWindowMultiThreadManager::IsStopRequested())
             return false;
         state.fetchEnded.wait_for(guard, kStopCheckInterval);
     }
@@ -131,27 +128,18 @@ bool IsValidCacheFile(const std::wstring& path, const std::string& stem)
     return check == CacheFileCheck::kValid;
 }
 
-bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& path, const CPagePictureTime* pageTime)
+bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& path)
 {
     // Picture addresses are direct download addresses (CDN type "0"), which
     // need no address request.
     const std::string address = form == UrlForm::kPathEncoded ? UrlEncodePath(url) : url;
     if (address.empty())
         return false;
-    FetchLimits limits;
-    if (pageTime != nullptr) {
-        const long seconds = pageTime->SecondsLeft();
-        if (seconds == 0)
-            return false;
-        limits.totalSeconds = limits.connectSeconds = limits.stallSeconds = seconds;
-    }
     bool overwrite = true;
-    return DownloadToFile(address.c_str(), path.c_str(), overwrite, limits);
+    return DownloadToFile(address.c_str(), path.c_str(), overwrite);
 }
 
-// The window's look-up when there is a page time, a worker's otherwise.
-std::wstring CachePicture(const std::string& url, UrlForm form, const std::wstring& defaultPath,
-                          const CPagePictureTime* pageTime)
+std::wstring CachePicture(const std::string& url, UrlForm form, const std::wstring& defaultPath)
 {
     const std::wstring name = GetFileNamePart(Utf8ToWide(url));
     // A name the service gives becomes a file of the cache only where it
@@ -165,13 +153,13 @@ std::wstring CachePicture(const std::string& url, UrlForm form, const std::wstri
     const CacheFileUse use(path);
     CacheFileState& state = use.State();
     std::unique_lock<std::mutex> guard(state.lock);
-    if (!WaitForOtherFetch(state, guard, pageTime))
+    if (!WaitForOtherFetch(state, guard))
         return defaultPath;
     if (IsValidCacheFile(path, stem))
         return path;
     state.fetching = true;
     guard.unlock();
-    const bool fetched = FetchCacheFile(url, form, path, pageTime);
+    const bool fetched = FetchCacheFile(url, form, path);
     guard.lock();
     state.fetching = false;
     state.fetchEnded.notify_all();
@@ -181,23 +169,9 @@ std::wstring CachePicture(const std::string& url, UrlForm form, const std::wstri
 
 void SetPictureDecodeCheck(PictureDecodeCheck check) { g_pictureDecodeCheck = check; }
 
-CPagePictureTime::CPagePictureTime() : m_deadlineTick(GetTickCount64() + kPagePictureMs) {}
-
-long CPagePictureTime::SecondsLeft() const
-{
-    const ULONGLONG now = GetTickCount64();
-    return now < m_deadlineTick ? static_cast<long>((m_deadlineTick - now) / 1000) : 0;
-}
-
 std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath)
 {
-    return CachePicture(url, form, defaultPath, nullptr);
-}
-
-std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath,
-                              const CPagePictureTime& pageTime)
-{
-    return CachePicture(url, form, defaultPath, &pageTime);
+    return CachePicture(url, form, defaultPath);
 }
 
 CCritLock& PicturePathLock()

@@ -19,6 +19,7 @@
 #include "services/WindowMultiThreadManager.h"
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -27,23 +28,6 @@ enum class UrlForm
 {
     kAsStored,
     kPathEncoded,  // through UrlEncodePath
-};
-
-// The window's own thread fetches the pictures of one page within one short
-// span, so that a picture host that trickles or says nothing holds the window
-// for a few seconds at most: each fetch gets what the ones before it left,
-// and once the span is spent a picture that is not in the cache shows its
-// default without a request. The page's pictures are normally in the cache
-// already: the category batches fetch them on their workers.
-class CPagePictureTime
-{
-public:
-    CPagePictureTime();
-    // Whole seconds left for the page's next fetch; 0 once the span is spent.
-    long SecondsLeft() const;
-
-private:
-    ULONGLONG m_deadlineTick;
 };
 
 // The local path of one picture: its cache file when that is valid, if need
@@ -57,13 +41,9 @@ private:
 // name is fetched whenever its file is not valid, so one whose stem is no
 // lower-case digest is fetched each time and gives the default.
 //
-// A worker waits while another thread fetches the same file.
+// A worker waits while another thread fetches the same file. Only workers
+// call it: the window's thread never waits for a picture host.
 std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath);
-// The same for the window's own thread, which never waits for another
-// thread's transfer (it takes the default then) and fetches only within the
-// page's time.
-std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath,
-                              const CPagePictureTime& pageTime);
 
 // Whether bytes are a picture that the windows showing them would decode,
 // judged by the framework (which this layer does not name) from the
@@ -160,6 +140,36 @@ void CacheMyGameImagesThread(void* param)
     CacheBatch(*static_cast<CategoryList*>(param), &CacheCategoryImages, [&](size_t index) {
         QueueCall(MainWnd, &WindowOf<MainWnd>::OnMyGameIconReady, reinterpret_cast<UINT_PTR>(param), index);
     });
+}
+
+// The three pictures of a game page.
+enum class PagePictureKind
+{
+    kSlide,
+    kLogo,
+    kBackground,
+};
+
+// One picture of the game page of that number (the window counts its
+// openings), and once fetched its local path.
+struct PagePicture
+{
+    unsigned page = 0;
+    PagePictureKind kind = PagePictureKind::kSlide;
+    std::string url;
+    std::wstring defaultPath;
+    std::wstring path;
+};
+
+// Parameter: a heap PagePicture, which goes on with its local path to the
+// window's OnPagePictureReady, a call of the session the worker began in.
+template <auto& MainWnd>
+void CachePagePictureThread(void* param)
+{
+    std::unique_ptr<PagePicture> picture(static_cast<PagePicture*>(param));
+    picture->path = CacheRemoteImage(picture->url, UrlForm::kAsStored, picture->defaultPath);
+    QueueSessionCall(MainWnd, WorkerSessionOf<MainWnd>(), &WindowOf<MainWnd>::OnPagePictureReady, std::move(picture),
+                     0);
 }
 
 // Parameter: a heap OwnedListRef naming the tile page's batch, which the

@@ -5,7 +5,7 @@ import re
 
 import wire
 import xxtea
-from faults import NESTING_DEPTH, STALL_SECONDS, Fault
+from faults import ANNOUNCED_BYTES, NESTING_DEPTH, STALL_SECONDS, Fault
 from response import Response, json_response, text_response
 
 NESTED_ARRAYS = "[" * NESTING_DEPTH + "]" * NESTING_DEPTH
@@ -62,6 +62,9 @@ def replacing_reply(fault: Fault, data_key: bytes) -> Response:
     if kind == "gzip_large":
         return Response(200, headers=[("Content-Type", "image/png"), ("Content-Encoding", "gzip")],
                         gzip_filler=max(fault.bytes, 1))
+    if kind == "longer_than_announced":
+        return Response(200, headers=[("Content-Type", "application/zip")],
+                        endless_after=fault.bytes if fault.bytes > 0 else ANNOUNCED_BYTES)
     if kind == "reset":
         # The length promises a body that never comes.
         reply = json_response(200, wire.failure(fault.code, fault.message))

@@ -34,6 +34,7 @@ KINDS = {
     "ignore_range": True,       # a file's whole content with 200, whatever range was asked
     "large": False,             # status 200 and a made-up picture of the given bytes
     "gzip_large": False,        # status 200 and a small gzip stream that decodes to the given bytes
+    "longer_than_announced": False,  # a HEAD announces the given bytes; a GET gets zeros without a length
     "nested": False,            # status 200, a body of arrays nested NESTING_DEPTH deep
     "nested_result": False,     # code 10001 with arrays nested NESTING_DEPTH deep in "data"
     "long_list_result": False,  # code 10001 with a list of the given number of entries in "data"
@@ -46,6 +47,9 @@ KINDS = {
 
 # Deeper than a JSON reader's usual limit of 1,000 levels.
 NESTING_DEPTH = 1100
+
+# The length a HEAD announces when a longer_than_announced fault names no bytes.
+ANNOUNCED_BYTES = 1000
 
 # How long a stalled answer waits at most when the fault names no seconds.
 STALL_SECONDS = 300

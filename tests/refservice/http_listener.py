@@ -18,6 +18,9 @@ RATE_STEPS_PER_SECOND = 10
 RESET_AFTER_SECONDS = 0.3
 # A made-up body goes out in blocks of this size.
 FILLER_BLOCK_BYTES = 256 * 1024
+# A body that does not end still ends after this many bytes, so that a client
+# that never stops reading neither fills the disk nor holds the service.
+ENDLESS_GUARD_BYTES = 64 * 1024 * 1024
 
 
 class RequestHandler(BaseHTTPRequestHandler):
@@ -66,9 +69,9 @@ class RequestHandler(BaseHTTPRequestHandler):
         self.send_response(response.status)
         for name, value in response.headers:
             self.send_header(name, value)
-        if response.gzip_filler:
-            # Its length is known only once it is made: the body ends with
-            # the connection.
+        if response.gzip_filler or (response.endless_after and self.command != "HEAD"):
+            # Its length is known only once it is made, or it has none: the
+            # body ends with the connection.
             self.send_header("Connection", "close")
             self.close_connection = True
         else:
@@ -97,6 +100,8 @@ class RequestHandler(BaseHTTPRequestHandler):
             self._send_filler(response.filler)
         elif response.gzip_filler:
             self._send_gzip_filler(response.gzip_filler)
+        elif response.endless_after:
+            self._send_zeros(ENDLESS_GUARD_BYTES)
         else:
             self.wfile.write(response.body)
 
@@ -115,6 +120,11 @@ class RequestHandler(BaseHTTPRequestHandler):
         for start in range(0, size, len(block)):
             self.wfile.write(block[:size - start])
 
+
+    def _send_zeros(self, size: int):
+        block = bytes(FILLER_BLOCK_BYTES)
+        for start in range(0, size, len(block)):
+            self.wfile.write(block[:size - start])
 
     def _send_gzip_filler(self, size: int):
         # Zeros, compressed block by block as they are sent: a few kilobytes

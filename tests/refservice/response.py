@@ -20,9 +20,10 @@ class Response:
     hold_seconds: float = 0         # or at most this long
     filler: int = 0                 # bytes of a body made while it is sent, in place of body
     gzip_filler: int = 0            # bytes that a gzip body made while it is sent decodes to
+    endless_after: int = 0          # the length a HEAD announces; a GET's body is zeros that do not end
 
     def length(self) -> int:
-        return self.filler or len(self.body)
+        return self.endless_after or self.filler or len(self.body)
 
     def gzipped(self) -> "Response":
         self.body = gzip.compress(self.body)

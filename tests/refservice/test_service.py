@@ -419,6 +419,23 @@ class FileStoreTest(ServiceTest):
         self.assertLess(len(body), 200000)
         self.assertEqual(bytes(20000003), gzip.decompress(body))
 
+    def test_a_body_longer_than_announced_has_no_length_and_ends_only_with_the_connection(self):
+        path = "/files/packages/endless.zip"
+        self.control("POST", "fault", {"path": path, "kind": "longer_than_announced", "bytes": 1000})
+        status, headers, _ = self.request("HEAD", path)
+        self.assertEqual((200, "1000"), (status, headers["Content-Length"]))
+        address, port = self.addresses["api"]
+        connection = http.client.HTTPSConnection(address, port, timeout=10,
+                                                 context=ssl._create_unverified_context())
+        try:
+            connection.request("GET", path)
+            reply = connection.getresponse()
+            self.assertEqual(200, reply.status)
+            self.assertIsNone(reply.getheader("Content-Length"))
+            self.assertEqual(bytes(3000), reply.read(3000), "goes on past the announced length")
+        finally:
+            connection.close()
+
     def test_odd_answers_to_a_range_leave_whole_files_alone(self):
         content = bytes(range(256)) * 8
         self.control("POST", "file?name=packages/r.zip", raw=content)

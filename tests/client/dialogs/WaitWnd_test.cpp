@@ -96,6 +96,34 @@ TEST_F(WaitWndTest, EndsWithOneWhenTheLoadingEndsAndWithZeroWhenClosed)
     EnableWindow(Owner(), TRUE);
 }
 
+// A loading that never ends holds the owner only for the overlay's time:
+// then the overlay closes itself, says so, and leaves the owner enabled.
+// One closed or whose loading ended says it did not run out.
+TEST_F(WaitWndTest, ALoadingThatNeverEndsEndsTheWaitAtItsTimeLimit)
+{
+    bool ownerDisabled = false;
+    ProbedWaitWnd overlay(WaitMode::AllGames, [] { return true; });
+    RunFromTheLoopIn(0, [&] { ownerDisabled = !IsWindowEnabled(Owner()); });
+    EXPECT_EQ(overlay.RunOver(Owner()), 0);
+    EXPECT_TRUE(overlay.TimeRanOut());
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(Owner()));
+
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "loading ended");
+        bool loading = true;
+        ProbedWaitWnd other(WaitMode::GamePage, [&] { return loading; });
+        RunFromTheLoopIn(100, [&] {
+            if (closed)
+                PostMessageW(other.GetWindowHandle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+            else
+                loading = false;
+        });
+        other.RunOver(Owner());
+        EXPECT_FALSE(other.TimeRanOut());
+    }
+}
+
 // A main window hidden in the notification area leaves no mask over the
 // desktop; the overlay comes back with it.
 TEST_F(WaitWndTest, WaitsHiddenWhileItsOwnerIsHidden)

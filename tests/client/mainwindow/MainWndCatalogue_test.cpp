@@ -378,6 +378,110 @@ TEST_F(MainWndCatalogue, OverlayWaitsForSlowTilePicturesAndClosesItselfOnTheLast
     EXPECT_EQ(CLiveRecordCount<CategoryInfo>::Live(), liveRecords);
 }
 
+// One category's pictures arrive a few bytes a second, which would hold its
+// worker for an hour: the wait ends by its own limit all the same. The
+// window is enabled again, the tiles still without a picture show the
+// default, search works, and a list that comes next is taken while the
+// pictures still trickle.
+TEST_F(MainWndCatalogue, TilePicturesThatTrickleEndTheWaitByItsLimitAndShowTheDefaults)
+{
+    for (const wchar_t* kind : {L"icon", L"big", L"slide", L"logo", L"bg"}) {
+        Json::Value slowly = RefService::Fault(PicturePath(kCategories[1], kind), "throttle");
+        slowly["rate"] = 4;
+        RefService::AddFault(slowly);
+    }
+    Open();
+    bool overlaySeen = false, mainEnabled = false, loadingAfter = true, searchAfter = false;
+    std::vector<Tile> tiles, searched;
+    Then([] { return VisibleWindow(L"CWaitWnd") != nullptr; },
+         [&] {
+             overlaySeen = true;
+             Then([this] { return OverlayCount() == 0; },
+                  [&] {
+                      mainEnabled = IsWindowEnabled(Handle()) != FALSE;
+                      loadingAfter = window->IsAllGamesLoading();
+                      searchAfter = SearchEnabled();
+                      tiles = Tiles();
+                      ClickNamed(L"search_key");
+                      Type(L"星海");
+                      PressKey(VK_RETURN);
+                      Then(
+                          [this] {
+                              return Requests("/Box/Game/searchGamesCategory") == 1 && Tiles().size() == 1 &&
+                                     !Tiles()[0].picture.empty();
+                          },
+                          [&] {
+                              searched = Tiles();
+                              Finish();
+                          });
+                  },
+                  60000);
+         });
+    window->ShowModal();
+    EXPECT_TRUE(overlaySeen);
+    EXPECT_TRUE(mainEnabled);
+    EXPECT_FALSE(loadingAfter);
+    EXPECT_TRUE(searchAfter);
+    ASSERT_EQ(tiles.size(), std::size(kCategories));
+    EXPECT_EQ(tiles[0].picture, CacheFileOf(PicturePath(kCategories[0], L"big")));
+    // The worker is still on the second category: it and those after it show
+    // the default.
+    for (size_t i = 1; i < tiles.size(); ++i)
+        EXPECT_EQ(tiles[i].picture, L"/img/CategoryInfoBigIconDef.png") << i;
+    ASSERT_EQ(searched.size(), 1u);
+    EXPECT_EQ(searched[0].name, L"星海征途");
+    EXPECT_EQ(searched[0].picture, CacheFileOf(PicturePath(kCategories[0], L"big")));
+}
+
+// A tile clicked while the game page's row icons trickle waits for them only
+// as long as the wait's limit; then its page opens with its own rows.
+TEST_F(MainWndCatalogue, ATileClickedWhileTheRowIconsTrickleOpensItsPageOnceTheWaitRunsOut)
+{
+    Json::Value slowly = RefService::Fault(IconPath(L"xinghai_test"), "throttle");
+    slowly["rate"] = 4;
+    RefService::AddFault(slowly);
+    Open();
+    bool overlaySeen = false, mainEnabled = false;
+    std::wstring title;
+    std::vector<std::wstring> rows;
+    RunWhenTilesLoaded([&] {
+        OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
+        Then([this] { return window->IsGamePageLoading() && Requests(IconPath(L"xinghai_test")) == 1; },
+             [&] {
+                 // Back on the tile page, as through the navigation.
+                 static_cast<CTabLayoutUI*>(Control(L"maintable"))->SelectItem(1);
+                 RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                 Click(static_cast<CContainerUI*>(List(L"all_game_tilelayout")->GetItemAt(2))->GetItemAt(3));
+                 Then([] { return OverlayCount() == 1; },
+                      [&] {
+                          overlaySeen = true;
+                          Then(
+                              [this] {
+                                  return OverlayCount() == 0 && Requests("/Box/Game/getGamesPlugins") == 2 &&
+                                         std::wstring(Control(L"game_name_lab")->GetText().GetData()) ==
+                                             L"Iron Harbor亚服";
+                              },
+                              [&] {
+                                  mainEnabled = IsWindowEnabled(Handle()) != FALSE;
+                                  title = Control(L"game_name_lab")->GetText().GetData();
+                                  CContainerUI* games = List(L"game_list");
+                                  for (int i = 0; i < games->GetCount(); ++i)
+                                      rows.push_back(
+                                          RowChildOf(games->GetItemAt(i), RowChild::kName)->GetText().GetData());
+                                  Finish();
+                              },
+                              60000);
+                      });
+             });
+    });
+    EXPECT_TRUE(overlaySeen);
+    EXPECT_TRUE(mainEnabled);
+    EXPECT_EQ(title, L"Iron Harbor亚服");
+    ASSERT_FALSE(rows.empty());
+    for (const std::wstring& row : rows)
+        EXPECT_EQ(row.find(L"星海征途"), std::wstring::npos) << row;
+}
+
 // Picture workers that cannot start leave empty pictures, but their batches
 // end done: the page never waits and search comes back.
 TEST_F(MainWndCatalogue, BatchesWhoseWorkerCannotStartEndDone)
@@ -624,29 +728,36 @@ TEST_F(MainWndCatalogue, ATileOpensItsGamePageWithItsCachedPicturesAndTitle)
         CControlUI* firstTile = List(L"all_game_tilelayout")->GetItemAt(0);
         tileBefore = *reinterpret_cast<CategoryInfo*>(firstTile->GetTag());
         Click(static_cast<CContainerUI*>(firstTile)->GetItemAt(3));
-        Then([] { return RefService::Journal("/Box/Game/getGamesPlugins").size() == 1; },
-             [&] {
-                 tileAfter = *reinterpret_cast<CategoryInfo*>(List(L"all_game_tilelayout")->GetItemAt(0)->GetTag());
-                 page = MainPage();
-                 gameTab = static_cast<COptionUI*>(Control(L"game_opt"))->IsSelected();
-                 title = Control(L"game_name_lab")->GetText().GetData();
-                 logo = Control(L"game_pic")->GetBkImage().GetData();
-                 background = Control(L"root")->GetBkImage().GetData();
-                 slideLink = Control(L"game_ads_btn")->GetUserData().GetData();
-                 picturesAfterFirst = PictureRequests();
-                 ClickNamed(L"game_ads_btn");
-                 Then([&] { return !links.Opened().empty(); },
-                      [&] {
-                          // Opened again: everything comes from the cache.
-                          window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage,
-                                          reinterpret_cast<UINT_PTR>(new CategoryInfo(tileBefore)), 0);
-                          Then([] { return RefService::Journal("/Box/Game/getGamesPlugins").size() == 2; },
-                               [&] {
-                                   picturesAfterSecond = PictureRequests();
-                                   Finish();
-                               });
-                      });
-             });
+        Then(
+            [this] {
+                return RefService::Journal("/Box/Game/getGamesPlugins").size() == 1 && !window->ArePagePicturesComing();
+            },
+            [&] {
+                tileAfter = *reinterpret_cast<CategoryInfo*>(List(L"all_game_tilelayout")->GetItemAt(0)->GetTag());
+                page = MainPage();
+                gameTab = static_cast<COptionUI*>(Control(L"game_opt"))->IsSelected();
+                title = Control(L"game_name_lab")->GetText().GetData();
+                logo = Control(L"game_pic")->GetBkImage().GetData();
+                background = Control(L"root")->GetBkImage().GetData();
+                slideLink = Control(L"game_ads_btn")->GetUserData().GetData();
+                picturesAfterFirst = PictureRequests();
+                ClickNamed(L"game_ads_btn");
+                Then([&] { return !links.Opened().empty(); },
+                     [&] {
+                         // Opened again: everything comes from the cache.
+                         window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage,
+                                         reinterpret_cast<UINT_PTR>(new CategoryInfo(tileBefore)), 0);
+                         Then(
+                             [this] {
+                                 return RefService::Journal("/Box/Game/getGamesPlugins").size() == 2 &&
+                                        !window->ArePagePicturesComing();
+                             },
+                             [&] {
+                                 picturesAfterSecond = PictureRequests();
+                                 Finish();
+                             });
+                     });
+            });
     });
     const Json::Value games = RefService::Journal("/Box/Game/getGames");
     ASSERT_GE(games.size(), 1u);
@@ -694,23 +805,27 @@ TEST_F(MainWndCatalogue, AnotherGamesPageLetsGoThePicturesNothingElseShows)
                           CategoryInfo unusable = first;
                           unusable.slide_url = unusable.logo = unusable.bg_img = kBase + "/files/nodot";
                           OpenPage(unusable);
-                          Then([&] { return Decoded(defaultBackground); },
-                               [&] {
-                                   backgroundKept = Decoded(firstBackground);
-                                   slideKept = Decoded(firstSlide);
-                                   tileKept = Images().GetImage(tilePicture.c_str()) == tileImage;
-                                   OpenPage(second);
-                                   Then([&] { return Decoded(secondBackground); },
-                                        [&] {
-                                            defaultKept = Decoded(defaultBackground);
-                                            OpenPage(first);
-                                            Then([&] { return Decoded(firstBackground); },
-                                                 [&] {
-                                                     loadedAgain = true;
-                                                     Finish();
-                                                 });
-                                        });
-                               });
+                          Then(
+                              [&] {
+                                  return Decoded(defaultBackground) &&
+                                         std::wstring(Control(L"root")->GetBkImage().GetData()) == defaultBackground;
+                              },
+                              [&] {
+                                  backgroundKept = Decoded(firstBackground);
+                                  slideKept = Decoded(firstSlide);
+                                  tileKept = Images().GetImage(tilePicture.c_str()) == tileImage;
+                                  OpenPage(second);
+                                  Then([&] { return Decoded(secondBackground); },
+                                       [&] {
+                                           defaultKept = Decoded(defaultBackground);
+                                           OpenPage(first);
+                                           Then([&] { return Decoded(firstBackground); },
+                                                [&] {
+                                                    loadedAgain = true;
+                                                    Finish();
+                                                });
+                                       });
+                              });
                       });
              });
     });
@@ -879,13 +994,17 @@ TEST_F(MainWndCatalogue, PicturesWithUnusableNamesShowTheDefaultsAndOtherSchemes
         category->slide_url = kBase + "/files/" + cases[i].name;
         category->slide_target_url = cases[i].link;
         window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
-        Then([i] { return RefService::Journal("/Box/Game/getGamesPlugins").size() == i + 1; },
-             [&, i] {
-                 seen.push_back({Control(L"game_pic")->GetBkImage().GetData(), Control(L"root")->GetBkImage().GetData(),
-                                 Control(L"game_ads_btn")->GetUserData().GetData()});
-                 ClickNamed(L"game_ads_btn");
-                 play(i + 1);
-             });
+        Then(
+            [this, i] {
+                return RefService::Journal("/Box/Game/getGamesPlugins").size() == i + 1 &&
+                       !window->ArePagePicturesComing();
+            },
+            [&, i] {
+                seen.push_back({Control(L"game_pic")->GetBkImage().GetData(), Control(L"root")->GetBkImage().GetData(),
+                                Control(L"game_ads_btn")->GetUserData().GetData()});
+                ClickNamed(L"game_ads_btn");
+                play(i + 1);
+            });
     };
     RunWhenTilesLoaded([&] { play(0); });
     ASSERT_EQ(seen.size(), std::size(cases));
@@ -991,17 +1110,21 @@ TEST_F(MainWndCatalogue, OwnCategoriesFillBothPanelsAndTheWideOneOpensOverTheNar
                                   keptOverItsButton = Control(L"expand_nav_layout")->IsVisible();
                                   CControlUI* entry = List(L"mygamelist_expand")->GetItemAt(1);
                                   Click(entry);
-                                  Then([] { return RefService::Journal("/Box/Game/getGames").size() == 1; },
-                                       [&] {
-                                           pageLogo = Control(L"game_pic")->GetBkImage().GetData();
-                                           record = *reinterpret_cast<CategoryInfo*>(
-                                               List(L"mygamelist_expand")->GetItemAt(1)->GetTag());
-                                           PostMessageW(Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(700, 500));
-                                           RunFromTheLoopIn(300, [&] {
-                                               hiddenWhenLeft = Control(L"expand_nav_layout")->IsVisible();
-                                               Finish();
-                                           });
-                                       });
+                                  Then(
+                                      [this] {
+                                          return RefService::Journal("/Box/Game/getGames").size() == 1 &&
+                                                 !window->ArePagePicturesComing();
+                                      },
+                                      [&] {
+                                          pageLogo = Control(L"game_pic")->GetBkImage().GetData();
+                                          record = *reinterpret_cast<CategoryInfo*>(
+                                              List(L"mygamelist_expand")->GetItemAt(1)->GetTag());
+                                          PostMessageW(Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(700, 500));
+                                          RunFromTheLoopIn(300, [&] {
+                                              hiddenWhenLeft = Control(L"expand_nav_layout")->IsVisible();
+                                              Finish();
+                                          });
+                                      });
                               });
                           });
                       });
@@ -1053,19 +1176,23 @@ TEST_F(MainWndCatalogue, AnOwnCategoryOpenedWhileItsBatchLoadsGetsItsPathsAfterT
             PostMessageW(Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(narrow.x, narrow.y));
             RunFromTheLoopIn(300, [&] {
                 Click(List(L"mygamelist_expand")->GetItemAt(1));
-                Then([] { return RefService::Journal("/Box/Game/getGames").size() == 1; },
-                     [&] {
-                         pageLogo = Control(L"game_pic")->GetBkImage().GetData();
-                         whileLoading = second();
-                         Then([&] { return !second().local_bg.empty(); },
-                              [&] {
-                                  // The batch's last call has run by now.
-                                  RunFromTheLoopIn(500, [&] {
-                                      afterBatch = second();
-                                      Finish();
-                                  });
-                              });
-                     });
+                Then(
+                    [this] {
+                        return RefService::Journal("/Box/Game/getGames").size() == 1 &&
+                               !window->ArePagePicturesComing();
+                    },
+                    [&] {
+                        pageLogo = Control(L"game_pic")->GetBkImage().GetData();
+                        whileLoading = second();
+                        Then([&] { return !second().local_bg.empty(); },
+                             [&] {
+                                 // The batch's last call has run by now.
+                                 RunFromTheLoopIn(500, [&] {
+                                     afterBatch = second();
+                                     Finish();
+                                 });
+                             });
+                    });
             });
         },
         30000);
@@ -1083,9 +1210,9 @@ TEST_F(MainWndCatalogue, AnOwnCategoryOpenedWhileItsBatchLoadsGetsItsPathsAfterT
     EXPECT_EQ(afterBatch.local_bg, CacheFileOf(PicturePath(kCategories[2], L"bg")));
 }
 
-// The page fetches its pictures on the window's thread; one that a worker is
-// fetching from a server that has stopped sending shows its default at once,
-// and the page does not wait for that transfer.
+// A page picture that a batch's worker is fetching from a server that has
+// stopped sending shows its default while the page's own worker waits for
+// that transfer; the page's other pictures come meanwhile.
 TEST_F(MainWndCatalogue, APagePictureThatAWorkerIsFetchingFromAStalledServerShowsItsDefault)
 {
     // Without tile pictures only the own-category worker fetches; it meets
@@ -1105,12 +1232,17 @@ TEST_F(MainWndCatalogue, APagePictureThatAWorkerIsFetchingFromAStalledServerShow
              category->logo = kBase + stalled;
              category->bg_img = kBase + PicturePath(kCategories[2], L"bg");
              window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
-             Then([] { return RefService::Journal("/Box/Game/getGames").size() == 1; },
-                  [&] {
-                      logo = Control(L"game_pic")->GetBkImage().GetData();
-                      background = Control(L"root")->GetBkImage().GetData();
-                      Finish();
-                  });
+             Then(
+                 [this] {
+                     return RefService::Journal("/Box/Game/getGames").size() == 1 &&
+                            std::wstring(Control(L"root")->GetBkImage().GetData()) ==
+                                CacheFileOf(PicturePath(kCategories[2], L"bg"));
+                 },
+                 [&] {
+                     logo = Control(L"game_pic")->GetBkImage().GetData();
+                     background = Control(L"root")->GetBkImage().GetData();
+                     Finish();
+                 });
          },
          30000);
     window->ShowModal();
@@ -1120,9 +1252,9 @@ TEST_F(MainWndCatalogue, APagePictureThatAWorkerIsFetchingFromAStalledServerShow
     EXPECT_EQ(Requests(stalled), 1u);
 }
 
-// The page's pictures come on the window's thread, so a picture host that
-// never answers, or sends a few bytes a second, holds the window only for a
-// short while: the picture gives up and shows its default.
+// A picture host that never answers, or sends a few bytes a second, holds
+// neither the window nor the page's other pictures: its picture shows the
+// default while the others come.
 TEST_F(MainWndCatalogue, APictureHostThatIsSilentOrTricklesHoldsThePageBrieflyAndShowsTheDefault)
 {
     const std::string silent = RefService::SilentHost() + "/files/" + CMd5A().GetStringMd5("silent") + ".png";
@@ -1136,13 +1268,15 @@ TEST_F(MainWndCatalogue, APictureHostThatIsSilentOrTricklesHoldsThePageBrieflyAn
     struct Page
     {
         std::string logo, background;
+        std::wstring cached;  // the one of the two that comes
         DWORD limitMs;
         DWORD tookMs = 0;
         std::wstring shownLogo, shownBackground;
     };
     Page pages[] = {
-        {silent, kBase + PicturePath(kCategories[2], L"bg"), 25000},
-        {kBase + PicturePath(kCategories[2], L"logo"), trickle, 45000},
+        {silent, kBase + PicturePath(kCategories[2], L"bg"), CacheFileOf(PicturePath(kCategories[2], L"bg")), 25000},
+        {kBase + PicturePath(kCategories[2], L"logo"), trickle, CacheFileOf(PicturePath(kCategories[2], L"logo")),
+         45000},
     };
     Open();
     std::function<void(size_t)> open = [&](size_t i) {
@@ -1157,15 +1291,19 @@ TEST_F(MainWndCatalogue, APictureHostThatIsSilentOrTricklesHoldsThePageBrieflyAn
         category->bg_img = pages[i].background;
         const DWORD start = GetTickCount();
         window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
-        // The page is whole once the window's loop runs again.
-        Then([i] { return RefService::Journal("/Box/Game/getGames").size() == i + 1; },
-             [&, i, start] {
-                 pages[i].tookMs = GetTickCount() - start;
-                 pages[i].shownLogo = Control(L"game_pic")->GetBkImage().GetData();
-                 pages[i].shownBackground = Control(L"root")->GetBkImage().GetData();
-                 open(i + 1);
-             },
-             600000);
+        Then(
+            [&, i] {
+                return RefService::Journal("/Box/Game/getGames").size() == i + 1 &&
+                       (std::wstring(Control(L"game_pic")->GetBkImage().GetData()) == pages[i].cached ||
+                        std::wstring(Control(L"root")->GetBkImage().GetData()) == pages[i].cached);
+            },
+            [&, i, start] {
+                pages[i].tookMs = GetTickCount() - start;
+                pages[i].shownLogo = Control(L"game_pic")->GetBkImage().GetData();
+                pages[i].shownBackground = Control(L"root")->GetBkImage().GetData();
+                open(i + 1);
+            },
+            600000);
     };
     RunWhenTilesLoaded([&] { open(0); });
     EXPECT_EQ(pages[0].shownLogo, L"/img/CategoryInfoIconDef.png");
@@ -1176,10 +1314,10 @@ TEST_F(MainWndCatalogue, APictureHostThatIsSilentOrTricklesHoldsThePageBrieflyAn
         EXPECT_LT(page.tookMs, page.limitMs) << page.logo << " " << page.background;
 }
 
-// However its picture hosts send, the page holds the window for a few seconds
-// at most: here all three pictures trickle (each would take a minute), and a
-// message sent to the window while the page fetches them is answered within
-// the bound. The page shows its defaults.
+// However its picture hosts send, the page does not hold the window: here all
+// three pictures trickle (each would take a minute), and a message sent to
+// the window while the page's workers fetch them is answered within the
+// bound. The page shows its defaults.
 TEST_F(MainWndCatalogue, APageWhosePicturesAllTrickleLeavesTheWindowAnswering)
 {
     constexpr DWORD kAnswerBoundMs = 20000;
@@ -1224,6 +1362,66 @@ TEST_F(MainWndCatalogue, APageWhosePicturesAllTrickleLeavesTheWindowAnswering)
     EXPECT_TRUE(answered);
     EXPECT_EQ(logo, L"/img/CategoryInfoIconDef.png");
     EXPECT_EQ(background, L"/img/CategoryInfoBgIconDef.png");
+}
+
+// The page's pictures come on a worker: while a picture host holds its
+// answer the page shows the default and the window goes on, and the picture
+// shows once it is sent. One that arrives after the user opened another page
+// is dropped.
+TEST_F(MainWndCatalogue, APagePictureShowsOnceItsHostSendsItAndOneOfAPageTheUserLeftIsDropped)
+{
+    // Without tile pictures nothing else fetches these categories' logos.
+    CWindowMultiThreadManager::RefuseStartsOf({&CacheCategoryImagesThread<g_mainWnd>});
+    const std::string held = PicturePath(kCategories[3], L"logo");
+    const std::string late = PicturePath(kCategories[1], L"logo");
+    RefService::AddFault(RefService::Fault(held, "stall"));
+    Open();
+    const auto openPage = [this](const wchar_t* id, const std::string& logo) {
+        auto* category = new CategoryInfo;
+        category->category_id = id;
+        category->logo = logo.empty() ? std::string() : kBase + logo;
+        window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
+    };
+    const auto logo = [this] { return std::wstring(Control(L"game_pic")->GetBkImage().GetData()); };
+    std::wstring logoWhileHeld, logoSent, logoAfterLeaving;
+    Then([this] { return SearchEnabled(); },
+         [&] {
+             openPage(L"4", held);
+             Then([&] { return Requests(held) == 1; },
+                  [&] {
+                      logoWhileHeld = logo();
+                      RefService::ClearFaults();
+                      Then([&] { return logo() == CacheFileOf(held); },
+                           [&] {
+                               logoSent = logo();
+                               RefService::AddFault(RefService::Fault(late, "stall"));
+                               openPage(L"2", late);
+                               Then([&] { return Requests(late) == 1; },
+                                    [&] {
+                                        openPage(L"1", "");
+                                        Then([] { return Requests("/Box/Game/getGames") == 3; },
+                                             [&] {
+                                                 RefService::ClearFaults();
+                                                 Then([&] { return FileExists(CacheFileOf(late)); },
+                                                      [&] {
+                                                          // Nothing tells when a dropped call has
+                                                          // gone; a second is plenty for one that
+                                                          // follows its file.
+                                                          RunFromTheLoopIn(1000, [&] {
+                                                              logoAfterLeaving = logo();
+                                                              Finish();
+                                                          });
+                                                      });
+                                             });
+                                    });
+                           });
+                  });
+         },
+         30000);
+    window->ShowModal();
+    EXPECT_EQ(logoWhileHeld, L"/img/CategoryInfoIconDef.png");
+    EXPECT_EQ(logoSent, CacheFileOf(held));
+    EXPECT_EQ(logoAfterLeaving, L"/img/CategoryInfoIconDef.png");
 }
 
 // In add-my-game mode a tile adds its category (unless listed) and opens its

@@ -629,6 +629,66 @@ TEST_F(DownloadTasksTest, LocalFileOfTheRemoteSizeIsKeptAndALargerOneReplaced)
               (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}));
 }
 
+// A server that sends more than its size check announced (here zeros
+// without end after 1,000 bytes were announced) fails the download at the
+// announced size, and what came goes, a part from an earlier start with it.
+TEST_F(DownloadTasksTest, APackageLongerThanAnnouncedStopsThereAndLeavesNothingOnDisk)
+{
+    SetFolders(L"game_23", DownloadFolder(), InstallFolder());
+    const ServedFile package = Serve("endless.zip", GamePackage(10 * 1024));
+    const std::wstring localFile = DownloadFolder() + L"endless.zip";
+    for (const size_t alreadyHere : {size_t{0}, size_t{400}}) {
+        SCOPED_TRACE(alreadyHere);
+        RefService::Reset();
+        Serve("endless.zip", package.bytes);
+        Json::Value endless = RefService::Fault(FilePath(package.url), "longer_than_announced");
+        endless["bytes"] = 1000;
+        RefService::AddFault(endless);
+        DeleteFileW(localFile.c_str());
+        if (alreadyHere > 0)
+            WriteStringToFile(std::string(alreadyHere, '\0'), localFile);
+        ResetPostTicks();
+        m_calls.clear();
+        const CallLog& calls = RunGame(MakeGame(L"23", package));
+
+        EXPECT_EQ(ResultHandlers(calls), std::vector<std::string>{"OnGameDownloadFailed"});
+        const auto failure =
+            std::find_if(calls.begin(), calls.end(), [](const ReceivedCall& call) { return !IsProgress(call); });
+        ASSERT_NE(failure, calls.end());
+        EXPECT_EQ(failure->text, L"下载出错！");
+        EXPECT_EQ(Reports(), (std::vector<std::string>{"1,2,0,23", "1,2,2,23"}));
+        EXPECT_FALSE(FileExists(localFile)) << GetLocalFileSize(localFile) << " bytes stayed";
+        EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
+    }
+}
+
+// A cancel reaches a task while it waits for its size check's answer: it
+// ends quietly, without waiting for the probe's own limit (20 s without an
+// answer).
+TEST_F(DownloadTasksTest, ACancelReachesATaskWhoseSizeCheckWaitsForItsAnswer)
+{
+    SetFolders(L"game_24", DownloadFolder(), InstallFolder());
+    const ServedFile package = Serve("probed.zip", GamePackage(10 * 1024));
+    // The first request for the file is the size check's.
+    Json::Value late = RefService::Fault(FilePath(package.url), "slow");
+    late["seconds"] = 120;
+    late["count"] = 1;
+    RefService::AddFault(late);
+    const DWORD id = Start(&DownloadGameThread<g_testMainWnd>, new GameInfo(MakeGame(L"24", package)));
+    while (RefService::Journal(FilePath(package.url)).empty() && m_window.Threads().GetThreadProc(id))
+        m_window.WaitForCalls(SIZE_MAX, 20);
+    ASSERT_EQ(RefService::Journal(FilePath(package.url)).size(), 1u);
+    g_sessionData.FindTaskFlag(id).Clear();
+    const DWORD cancelled = GetTickCount();
+    Finish(id);
+    const DWORD endedAfterMs = GetTickCount() - cancelled;
+
+    EXPECT_LT(endedAfterMs, 10000u);
+    EXPECT_TRUE(ResultHandlers(m_calls).empty());
+    EXPECT_TRUE(Gets(package).empty());
+    EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
+}
+
 // Progress calls name the task's record; the task must not free it while such
 // a call still waits in the window's queue.
 TEST_F(DownloadTasksTest, TaskOutlivesTheProgressCallsQueuedWithItsRecord)

@@ -353,38 +353,6 @@ TEST_F(ImageCacheTest, PicturesLookedUpLeaveNoStateBehind)
         << " bytes a picture";
 }
 
-// The window's own thread neither waits for a worker that is fetching the
-// same picture nor waits long for a server that sends nothing; the workers
-// keep waiting their turn.
-TEST_F(ImageCacheTest, TheWindowsFetchNeverWaitsForAStalledTransfer)
-{
-    const std::string stalled =
-        RefService::AddFile(DigestOf(PictureOf("stalled")) + ".png", PictureOf("stalled"))["url"].asString();
-    Json::Value stall = RefService::Fault(stalled.substr(kBase.size()), "stall");
-    stall["seconds"] = 120;
-    RefService::AddFault(stall);
-
-    // Nobody else fetches it: the window gives its own fetch up.
-    const DWORD start = GetTickCount();
-    EXPECT_EQ(CacheRemoteImage(stalled, UrlForm::kAsStored, L"/img/def.png", CPagePictureTime()), L"/img/def.png");
-    EXPECT_LT(GetTickCount() - start, 60000u);
-    EXPECT_EQ(RequestsFor(stalled), 1u);
-
-    // A worker is fetching it: the window takes the default without a request.
-    Batch<GameInfo> games;
-    games.Add().icon = stalled;
-    ASSERT_NE(m_window.Threads().StartThread(&CacheGameIconsThread<g_testMainWnd>, &games.list), 0u);
-    while (RequestsFor(stalled) < 2)
-        Sleep(20);
-    EXPECT_EQ(CacheRemoteImage(stalled, UrlForm::kAsStored, L"/img/def.png", CPagePictureTime()), L"/img/def.png");
-    EXPECT_EQ(RequestsFor(stalled), 2u);
-
-    // Once the server sends, the worker's fetch ends well.
-    RefService::ClearFaults();
-    ASSERT_TRUE(m_window.WaitForCalls(1));
-    EXPECT_EQ(m_calls[0].text, CacheFile(stalled));
-}
-
 // A file whose name is the digest of its content is still no picture when it
 // does not decode as one, when it is larger than any picture may be, or when
 // its header declares more pixels than the picture limit allows: it goes
