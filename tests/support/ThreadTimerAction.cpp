@@ -8,9 +8,21 @@ std::function<void()>& Pending()
     return pending;
 }
 
+// The thread timer of the pending action. A timer outlives the loop it was
+// set in: one left running would fire in a later loop and run whatever
+// action was pending then, before its time.
+UINT_PTR& PendingTimer()
+{
+    static UINT_PTR timer = 0;
+    return timer;
+}
+
 void CALLBACK RunPending(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
+    if (id != PendingTimer())
+        return;
+    PendingTimer() = 0;
     std::function<void()> action = std::move(Pending());
     Pending() = nullptr;
     if (action)
@@ -21,11 +33,18 @@ void CALLBACK RunPending(HWND, UINT, UINT_PTR id, DWORD)
 
 void RunFromTheLoopIn(DWORD delayMs, std::function<void()> action)
 {
+    DropPendingLoopAction();
     Pending() = std::move(action);
-    SetTimer(nullptr, 0, delayMs, RunPending);
+    PendingTimer() = SetTimer(nullptr, 0, delayMs, RunPending);
 }
 
-void DropPendingLoopAction() { Pending() = nullptr; }
+void DropPendingLoopAction()
+{
+    if (PendingTimer() != 0)
+        KillTimer(nullptr, PendingTimer());
+    PendingTimer() = 0;
+    Pending() = nullptr;
+}
 
 void RunFromTheLoopWhen(std::function<bool()> ready, std::function<void()> then, std::function<void()> timedOut,
                         DWORD limitMs)

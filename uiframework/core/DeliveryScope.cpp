@@ -1,5 +1,6 @@
 #include "core/DeliveryScope.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -10,10 +11,39 @@ namespace CalUI {
 
 namespace {
 
+// What a scope was opened with. `place` is the scope's address, compared
+// only: it tells the scope's own entry, and which deliveries lie deeper in
+// the stack than the code running now.
+struct Delivery
+{
+    const CDeliveryScope* place;
+    CControlUI* target;
+    const CWindowManagerUI* window;
+    bool windowGone;
+};
+
 // Plain pointers only: nothing to construct or destroy per thread.
-thread_local CDeliveryScope* t_innermost = nullptr;
+thread_local std::vector<Delivery>* t_deliveries = nullptr;  // innermost last; owned, while any is under way
 thread_local bool t_cleanupWaiting = false;
 thread_local std::vector<CControlUI*>* t_orphans = nullptr;  // owned, with the controls
+
+// The stack grows downwards, and every scope still under way belongs to a
+// caller of the code now running: one at `deepest` or below it was left by
+// a delivery that never returned.
+void DropDeliveriesFrom(const void* deepest)
+{
+    if (t_deliveries == nullptr)
+        return;
+    std::erase_if(*t_deliveries,
+                  [deepest](const Delivery& d) { return !std::greater<const void*>()(d.place, deepest); });
+}
+
+// Out of line, so that its own local lies below every frame that called it.
+[[gnu::noinline]] void DropAbandonedDeliveries()
+{
+    volatile char here = 0;
+    DropDeliveriesFrom(const_cast<const char*>(&here));
+}
 
 // Deleting one may end deliveries of its own and hand over more.
 void DeleteOrphans()
@@ -26,33 +56,59 @@ void DeleteOrphans()
     }
 }
 
-}  // namespace
-
-CDeliveryScope::CDeliveryScope(CControlUI* target) : m_target(target), m_outer(t_innermost) { t_innermost = this; }
-
-CDeliveryScope::CDeliveryScope(CControlUI* target, const CWindowManagerUI* window)
-    : m_target(target), m_window(window), m_outer(t_innermost)
+void EndLastDelivery()
 {
-    t_innermost = this;
-}
-
-CDeliveryScope::~CDeliveryScope()
-{
-    t_innermost = m_outer;
-    if (m_outer == nullptr)
-        DeleteOrphans();
-    if (m_outer == nullptr && t_cleanupWaiting) {
+    delete t_deliveries;
+    t_deliveries = nullptr;
+    DeleteOrphans();
+    if (t_cleanupWaiting) {
         t_cleanupWaiting = false;
         CWindowManagerUI::ResumeWaitingCleanups();
     }
 }
 
-bool CDeliveryScope::IsAnyUnderWay() { return t_innermost != nullptr; }
+}  // namespace
+
+CDeliveryScope::CDeliveryScope(CControlUI* target) : CDeliveryScope(target, nullptr) {}
+
+CDeliveryScope::CDeliveryScope(CControlUI* target, const CWindowManagerUI* window)
+{
+    // A scope left at this very place, or deeper, by a delivery that never
+    // returned would otherwise count as this one's outer delivery.
+    DropDeliveriesFrom(this);
+    if (t_deliveries == nullptr)
+        t_deliveries = new std::vector<Delivery>;
+    t_deliveries->push_back({this, target, window, false});
+}
+
+// Deliveries opened after this one and still listed never returned.
+CDeliveryScope::~CDeliveryScope()
+{
+    if (t_deliveries == nullptr)
+        return;
+    for (auto d = t_deliveries->rbegin(); d != t_deliveries->rend(); ++d) {
+        if (d->place == this) {
+            t_deliveries->erase(std::prev(d.base()), t_deliveries->end());
+            break;
+        }
+    }
+    if (t_deliveries->empty())
+        EndLastDelivery();
+}
+
+bool CDeliveryScope::IsAnyUnderWay()
+{
+    DropAbandonedDeliveries();
+    return t_deliveries != nullptr && !t_deliveries->empty();
+}
 
 bool CDeliveryScope::Involves(const CControlUI* control)
 {
-    for (const CDeliveryScope* scope = t_innermost; scope != nullptr; scope = scope->m_outer) {
-        for (const CControlUI* c = scope->m_target; c != nullptr; c = c->GetParent()) {
+    DropAbandonedDeliveries();
+    if (t_deliveries == nullptr)
+        return false;
+    for (const Delivery& d : *t_deliveries) {
+        for (const CControlUI* c = d.target; c != nullptr; c = c->GetParent()) {
             if (c == control)
                 return true;
         }
@@ -71,17 +127,22 @@ void CDeliveryScope::KeepUntilDelivered(CControlUI* control)
 
 void CDeliveryScope::NoteWindowGone(const CWindowManagerUI* window)
 {
-    for (CDeliveryScope* scope = t_innermost; scope != nullptr; scope = scope->m_outer) {
-        if (scope->m_window == window)
-            scope->m_windowGone = true;
+    if (t_deliveries == nullptr)
+        return;
+    for (Delivery& d : *t_deliveries) {
+        if (d.window == window)
+            d.windowGone = true;
     }
 }
 
 bool CDeliveryScope::IsWindowGone(const CWindowManagerUI* window)
 {
-    for (const CDeliveryScope* scope = t_innermost; scope != nullptr; scope = scope->m_outer) {
-        if (scope->m_window == window)
-            return scope->m_windowGone;
+    DropAbandonedDeliveries();
+    if (t_deliveries == nullptr)
+        return false;
+    for (auto d = t_deliveries->rbegin(); d != t_deliveries->rend(); ++d) {
+        if (d->window == window)
+            return d->windowGone;
     }
     return false;
 }

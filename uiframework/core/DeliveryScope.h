@@ -9,6 +9,12 @@
 //
 // A scope lives on the stack of the code that delivers; scopes nest, also
 // across modal loops run by handlers, and across windows of one thread.
+// A delivery may also never return: a hardware fault in a handler reached
+// through the system's callback boundary (a paint, a message the system
+// sends) is swallowed there and unwinds without destructors. So the
+// deliveries under way are kept apart from the scopes, by copy, and nothing
+// on the stack of a scope is ever read: one that lies deeper than the code
+// now running can no longer be under way and is dropped.
 //
 // A window's paint manager may go the same way: a handler deletes the window
 // that holds it. The manager's code that handles a message (or delivers a
@@ -52,12 +58,6 @@ public:
     // handling under way for it began. The address is compared only, never
     // followed; false when no handling for it is under way.
     static bool IsWindowGone(const CWindowManagerUI* window);
-
-private:
-    CControlUI* m_target;
-    const CWindowManagerUI* m_window = nullptr;
-    bool m_windowGone = false;
-    CDeliveryScope* m_outer;
 };
 
 }  // namespace CalUI

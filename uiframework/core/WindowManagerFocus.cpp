@@ -43,9 +43,12 @@ bool CWindowManagerUI::DropFocus(CControlUI* gainer)
     return true;
 }
 
+// The gainer takes part in the handling: a handler of the old focus that
+// deletes it (or a container holding it) leaves it waiting for the clean-up,
+// where it is found and passed over, rather than freeing it under our feet.
 void CWindowManagerUI::SetFocus(CControlUI* control, bool focusWindow)
 {
-    CDeliveryScope handling(nullptr, this);
+    CDeliveryScope handling(control, this);
     if (focusWindow && ::GetFocus() != m_paintWindow && control != m_focus && !m_noActivate) {
         ::SetFocus(m_paintWindow);
         if (Gone(this))
@@ -53,7 +56,8 @@ void CWindowManagerUI::SetFocus(CControlUI* control, bool focusWindow)
     }
     if (control == m_focus || !DropFocus(control))
         return;
-    if (control == nullptr || control->GetManager() != this || !control->IsVisible() || !control->IsEnabled())
+    if (control == nullptr || control->GetManager() != this || !control->IsVisible() || !control->IsEnabled() ||
+        WaitsForCleanup(control))
         return;
     m_focus = control;
     UIEvent event = MakeEvent(UIEventType::SetFocus, control);

@@ -433,6 +433,11 @@ void CWindowManagerUI::OnMouseMove(WPARAM wParam, LPARAM lParam)
 {
     if (m_root == nullptr)
         return;
+    // A right press holds no capture: released outside the window, it was
+    // never heard of again, and the moves back over the window are the
+    // first to show that it ended. It ends with no release of its own.
+    if (IsRightPressHeld() && (wParam & MK_RBUTTON) == 0)
+        m_click = nullptr;
     TrackMouse();
     LayOutBeforeHitTest();  // its "windowinit" may delete the window
     if (Gone(this))
@@ -505,6 +510,8 @@ void CWindowManagerUI::FocusPaintWindowUnlessNoActivate()
 // and released meanwhile neither takes the press over nor ends it.
 bool CWindowManagerUI::IsLeftPressHeld() const { return m_click != nullptr && m_captured; }
 
+bool CWindowManagerUI::IsRightPressHeld() const { return m_click != nullptr && m_rightPress; }
+
 void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
 {
     FocusPaintWindowUnlessNoActivate();
@@ -524,6 +531,7 @@ void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
     // mouse meanwhile (a box opened by it) finds the press and ends it.
     if (message == WM_LBUTTONDBLCLK) {
         m_click = control;
+        m_rightPress = false;
         SetCapture();
         UIEvent event = MakeEvent(UIEventType::DoubleClick, control);
         event.keyState = keyState;
@@ -534,6 +542,7 @@ void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
                               control, wParam, lParam);
     event.keyState = keyState;
     m_click = control;
+    m_rightPress = message == WM_RBUTTONDOWN;
     control->SetFocus();
     // The focus handlers may have deleted the window, or the control, which
     // the window then forgot as the pressed one.
@@ -548,6 +557,9 @@ void CWindowManagerUI::OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam)
 {
     m_lastMousePos = ClientPointOf(lParam);
     if (message == WM_RBUTTONUP && IsLeftPressHeld())
+        return;
+    // A left release with no left press began elsewhere: it ends no right press.
+    if (message == WM_LBUTTONUP && IsRightPressHeld())
         return;
     CControlUI* control = m_click;
     m_click = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/WindowManagerUI.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -127,6 +128,16 @@ void CWindowManagerUI::AddDelayedCleanup(CControlUI* control)
     control->SetManager(this, nullptr, false);
     m_delayedCleanups.emplace_back(control);
     PostDeferredWork();
+}
+
+// Detached on its way there, so the top of its tree is the one listed.
+bool CWindowManagerUI::WaitsForCleanup(const CControlUI* control) const
+{
+    const CControlUI* top = control;
+    while (top->GetParent() != nullptr)
+        top = top->GetParent();
+    return std::any_of(m_delayedCleanups.begin(), m_delayedCleanups.end(),
+                       [top](const auto& waiting) { return waiting.get() == top; });
 }
 
 void CWindowManagerUI::DeleteDelayedCleanups()

@@ -279,6 +279,7 @@ private:
     void OnMouseMove(WPARAM wParam, LPARAM lParam);
     bool LeaveHover(UIEvent& event);
     bool IsLeftPressHeld() const;
+    bool IsRightPressHeld() const;
     void OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam);
     void OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam);
     void OnMouseWheel(WPARAM wParam, LPARAM lParam);
@@ -329,6 +330,9 @@ private:
     void DeliverNotify(NotifyMsg& msg);
     void FreeQueuedNotifications();
     void DeleteDelayedCleanups();
+    // True when the control, or a container holding it, was deleted and
+    // waits for the delayed clean-up.
+    bool WaitsForCleanup(const CControlUI* control) const;
 
     // Controls end through Delete, never plain delete (see CControlUI).
     struct ControlDeleter
@@ -411,6 +415,7 @@ private:
     CGdiplusSession m_gdiplus;
     bool m_mouseTracking = false;
     bool m_captured = false;
+    bool m_rightPress = false;  // the click control's press is of the right button
     bool m_closing = false;
     bool m_usesVirtualWindows = false;
     bool m_deferredWorkPosted = false;

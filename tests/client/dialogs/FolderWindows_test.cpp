@@ -261,6 +261,8 @@ TEST_F(FolderWindows, TypedFoldersComeBackAsTypedUnlessNotAbsoluteOrTooLong)
             window.FindControl(L"download_path_edit")->SetText(c.download.c_str());
             window.FindControl(L"install_path_edit")->SetText(c.install.c_str());
             ClickAt(handle, window.FindControl(L"ok_btn"));
+            // A folder taken ends the window, and with it this wait; a refused
+            // one shows its box, however long a busy machine takes to.
             RunFromTheLoopWhen([] { return VisibleWindow(L"CMsgBoxWnd") != nullptr; },
                                [&, handle] {
                                    boxShown = true;
@@ -270,7 +272,7 @@ TEST_F(FolderWindows, TypedFoldersComeBackAsTypedUnlessNotAbsoluteOrTooLong)
                                        PostMessageW(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
                                    });
                                },
-                               [] {}, 1500);
+                               [handle] { PostMessageW(handle, WM_SYSCOMMAND, SC_CLOSE, 0); });
         });
         if (!c.refused) {
             EXPECT_EQ(result, 1);

@@ -198,30 +198,44 @@ TEST_F(Animation, AGifShowsEachFrameForAtLeastItsDelayAndSendsNoTimerNotificatio
     ui->window.notifications.clear();
 
     // Each tick moves the animation on: the times between ticks are how long
-    // the frames stayed, whenever the test's polling notices the change.
+    // the frames stayed. At each tick the frame it ends is read off the
+    // window, where a test polling for a frame of 100 ms could miss it on a
+    // busy machine.
     static struct TickTimes
     {
         bool OnEvent(void* param)
         {
-            if (static_cast<const UIEvent*>(param)->type == UIEventType::Timer)
-                at.push_back(GetTickCount());
+            if (anim == nullptr || static_cast<const UIEvent*>(param)->type != UIEventType::Timer)
+                return true;
+            at.push_back(GetTickCount());
+            frames.push_back(anim->GetCurrentFrame());
+            colours.push_back(Centre(anim));
             return true;
         }
+        CGifAnimUI* anim = nullptr;
         std::vector<DWORD> at;
+        std::vector<int> frames;     // the frame each tick ends
+        std::vector<DWORD> colours;  // and its colour on the window
     } ticks;
-    anim->AddHook(UIHook::Event, CDelegate<TickTimes, TickTimes>(&ticks, &TickTimes::OnEvent));
+    static const bool hooked = [anim] {
+        anim->AddHook(UIHook::Event, CDelegate<TickTimes, TickTimes>(&ticks, &TickTimes::OnEvent));
+        return true;
+    }();
+    ASSERT_TRUE(hooked);
 
-    const DWORD expectedColour[] = {kRed, kGreen, kBlue};
     const DWORD shownAtLeastMs[] = {100, 500, 700};  // delay 0 shows 100 ms
     EXPECT_EQ(Centre(anim), kRed);
     ticks.at.assign(1, GetTickCount());
+    ticks.frames.clear();
+    ticks.colours.clear();
+    ticks.anim = anim;
     anim->Play();
-    for (int step = 0; step < 3; ++step) {
-        const int next = (step + 1) % 3;
-        ASSERT_TRUE(WaitForFrame(anim, next)) << "frame " << next;
-        EXPECT_EQ(Centre(anim), expectedColour[next]) << "frame " << next;
-    }
-    ASSERT_GE(ticks.at.size(), 4u);
+    const bool ticked = ui->window.PumpUntil([] { return ticks.at.size() >= 4; });
+    ticks.anim = nullptr;  // the hook stays with the control: it notes nothing more
+    ASSERT_TRUE(ticked) << "ticks: " << ticks.at.size() - 1;
+    EXPECT_EQ(std::vector<int>(ticks.frames.begin(), ticks.frames.begin() + 3), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(std::vector<DWORD>(ticks.colours.begin(), ticks.colours.begin() + 3),
+              (std::vector<DWORD>{kRed, kGreen, kBlue}));
     for (int step = 0; step < 3; ++step)
         EXPECT_GE(ticks.at[step + 1] - ticks.at[step] + kTimerSlackMs, shownAtLeastMs[step]) << "frame " << step;
     for (const ReceivedNotify& n : ui->window.notifications)

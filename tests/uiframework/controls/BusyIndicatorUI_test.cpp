@@ -137,20 +137,31 @@ TEST_F(BusyIndicator, ALookChangedAfterTheRingWentRoundShowsFromTheNextTick)
 {
     auto* spinner = ui->Find<CChrysanthemumLoadingUI>(L"spinner", L"ChrysanthemumLoading");
     ASSERT_NE(spinner, nullptr);
-    spinner->SetInterval(40);
-    int last = spinner->GetCurrentIndex();
-    int ticks = 0;
-    ASSERT_TRUE(ui->window.PumpUntil([&] {
-        if (spinner->GetCurrentIndex() != last) {
-            last = spinner->GetCurrentIndex();
-            ++ticks;
+    // The ticks are counted as they come: a count of the changes that
+    // polling sees falls behind on a busy machine, where several ticks (or
+    // a whole round) pass between two looks.
+    static struct TickCount
+    {
+        bool OnEvent(void* param)
+        {
+            if (static_cast<const UIEvent*>(param)->type == UIEventType::Timer)
+                ++ticks;
+            return true;
         }
-        return ticks > kSpokes;
-    }));
+        int ticks = 0;
+    } counted;
+    static const bool hooked = [spinner] {
+        spinner->AddHook(UIHook::Event, CDelegate<TickCount, TickCount>(&counted, &TickCount::OnEvent));
+        return true;
+    }();
+    ASSERT_TRUE(hooked);
+    counted.ticks = 0;
+    spinner->SetInterval(40);
+    ASSERT_TRUE(ui->window.PumpUntil([] { return counted.ticks > kSpokes; })) << "ticks: " << counted.ticks;
     spinner->SetText(L"");
     spinner->SetBkColor(0xFF0000FF);
-    const int changed = spinner->GetCurrentIndex();
-    ASSERT_TRUE(ui->window.PumpUntil([&] { return spinner->GetCurrentIndex() != changed; }));
+    const int changed = counted.ticks;
+    ASSERT_TRUE(ui->window.PumpUntil([changed] { return counted.ticks > changed; }));
     spinner->SetInterval(kStill);
     ui->Repaint();
     EXPECT_EQ(CaptionPixels(spinner), 0);

@@ -74,14 +74,19 @@ protected:
         Post(WM_MOUSEMOVE, 0, pt.x, pt.y);
     }
 
-    // Lets the move that placing the cursor makes arrive before anything else.
+    // Lets the move that placing the cursor makes arrive before anything
+    // else: it comes through the display server, later on a busy machine,
+    // and would otherwise hover what lay under an earlier place. A cursor
+    // already there makes no move; its place is then what the window has.
     static void PlaceCursor(POINT pt)
     {
         POINT screen = pt;
         ClientToScreen(window->GetWindowHandle(), &screen);
         SetCursorPos(screen.x, screen.y);
-        const DWORD start = GetTickCount();
-        window->PumpUntil([start] { return GetTickCount() - start >= 50; });
+        window->PumpUntil([pt] {
+            const POINT heard = window->manager.GetMousePos();
+            return heard.x == pt.x && heard.y == pt.y;
+        });
     }
 
     static CTextUI* Text(LPCWSTR name)

@@ -1,10 +1,11 @@
-// A window deleted by a handler that one of its own messages reached: the
-// paint manager's code that handled the message does nothing more with the
-// manager or with the controls it was going on with. The manager lives in
-// storage of the test's, so whatever that code writes into it after its
-// destructor ran shows; deleted controls leave a tombstone in their place,
-// which records whatever still reaches them. The heaps are checked, and a
-// heap found damaged ends the program.
+// A window or a control deleted by a handler that one of its own messages
+// reached: the paint manager's code that handled the message does nothing
+// more with the manager or with the controls it was going on with. The
+// manager lives in storage of the test's, so whatever that code writes into
+// it after its destructor ran shows; deleted controls leave a tombstone in
+// their place, which looks to the manager like the control it knew and
+// records whatever still reaches it. The heaps are checked, and a heap found
+// damaged ends the program.
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,14 @@ namespace {
 // What reached controls after their deletion.
 std::vector<UIEventType> g_reachedDeleted;
 
+// The manager of the control last destroyed: its tombstone keeps it, as
+// freed memory goes on holding what the control held.
+CWindowManagerUI* g_managerOfDestroyed = nullptr;
+
 class Tombstone : public CControlUI
 {
 public:
+    explicit Tombstone(CWindowManagerUI* formerManager) { SetManager(formerManager, nullptr, false); }
     void SendEvent(UIEvent& event) override { g_reachedDeleted.push_back(event.type); }
 };
 
@@ -37,13 +43,14 @@ class KeptControl : public RecordingControl
 {
 public:
     using RecordingControl::RecordingControl;
+    ~KeptControl() override { g_managerOfDestroyed = GetManager(); }
 
     static void* operator new(std::size_t size) { return ::operator new(size); }
     // The storage is kept for the rest of the program, a tombstone in it.
     static void operator delete(void* storage)
     {
         static_assert(sizeof(Tombstone) <= sizeof(RecordingControl));
-        new (storage) Tombstone;
+        new (storage) Tombstone(g_managerOfDestroyed);
     }
 
     void OnEvent(UIEvent& event) override
@@ -122,7 +129,7 @@ public:
         g_reachedDeleted.clear();
         destructions = 0;
         probe = std::make_unique<ManagerProbe>();
-        auto* root = new TestBox;
+        root = new TestBox;
         a = Add(root, L"a", {10, 10, 110, 60});
         b = Add(root, L"b", {150, 10, 250, 60});
         probe->Manager().AttachRoot(root);
@@ -151,6 +158,7 @@ public:
 
     EventLog log;
     std::unique_ptr<ManagerProbe> probe;
+    TestBox* root = nullptr;
     KeptControl* a = nullptr;
     KeptControl* b = nullptr;
     int destructions = 0;
@@ -200,6 +208,29 @@ TEST_F(WindowDeletedInItsMessage, TheManagerDoesNothingMoreAfterAHandlerDeletedI
         EXPECT_EQ(destructions, 2) << "each control goes once";
         EXPECT_TRUE(ProcessHeapsAreWhole());
     }
+}
+
+// The old focus's kill-focus handler deletes the control that was to take
+// the focus: the deleted control takes neither the focus nor its event.
+TEST_F(WindowDeletedInItsMessage, AFocusGainerDeletedByTheOldFocusTakesNoFocus)
+{
+    Start();
+    probe->Manager().SetFocus(a, false);
+    ASSERT_EQ(probe->Manager().GetFocus(), a);
+    a->onEvent = [this](UIEvent& event) {
+        if (event.type == UIEventType::KillFocus)
+            root->Remove(b);
+    };
+    CControlUI* gainer = b;
+    probe->Manager().SetFocus(gainer, false);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);  // the delayed clean-up, if the deletion waited for one
+    EXPECT_EQ(destructions, 1) << "the handler did not delete the gainer";
+    EXPECT_NE(probe->Manager().GetFocus(), gainer) << "the deleted control is the focus";
+    EXPECT_TRUE(g_reachedDeleted.empty())
+        << "events reached deleted controls, the first of type " << static_cast<int>(g_reachedDeleted.front());
+    EXPECT_TRUE(ProcessHeapsAreWhole());
 }
 
 }  // namespace

@@ -321,6 +321,31 @@ TEST_F(WindowManagerEvents, ARightPressDuringALeftPressLeavesTheLeftPressItsRele
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A right press holds no capture, so a release outside the window goes to
+// another one. The first move back without the button shows that the press
+// ended: that move and a stray left release go where the mouse is. A left
+// release while the right button is still down ends no right press.
+TEST_F(WindowManagerEvents, ARightPressReleasedOutsideTheWindowEndsThere)
+{
+    window.Send(WM_MOUSEMOVE, 0, PointParam(20, 20));
+    window.Send(WM_RBUTTONDOWN, MK_RBUTTON, PointParam(20, 20));
+    window.Send(WM_MOUSEMOVE, MK_RBUTTON, PointParam(30, 20));
+    log.clear();
+    window.Send(WM_MOUSEMOVE, 0, PointParam(160, 20));
+    window.Send(WM_LBUTTONUP, 0, PointParam(160, 20));
+    EXPECT_EQ(Sequence(),
+              (Seq{{L"a", UIEventType::MouseLeave}, {L"b", UIEventType::MouseEnter}, {L"b", UIEventType::MouseMove}}))
+        << "the press released outside the window still held the mouse's events";
+
+    window.Send(WM_MOUSEMOVE, 0, PointParam(20, 20));
+    window.Send(WM_RBUTTONDOWN, MK_RBUTTON, PointParam(20, 20));
+    log.clear();
+    window.Send(WM_LBUTTONUP, MK_RBUTTON, PointParam(20, 20));
+    window.Send(WM_RBUTTONUP, 0, PointParam(20, 20));
+    EXPECT_EQ(Sequence(), (Seq{{L"a", UIEventType::RightButtonUp}}))
+        << "a left release ended the right press that the button still held";
+}
+
 // A click that waited in the queue while the thread was busy finds a control
 // shown meanwhile, though no paint has laid it out yet.
 TEST_F(WindowManagerEvents, AClickFindsAControlShownSinceTheLastPaint)
