@@ -22,6 +22,7 @@
 #include "services/InstallPlaces.h"
 #include "services/LauncherSetupWorkers.h"
 #include "services/PartialPackages.h"
+#include "services/PathOwners.h"
 #include "services/SafeNames.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
@@ -238,9 +239,10 @@ std::wstring CMainWnd::TaskSharingPackage(const std::wstring& package)
     if (package.empty())
         return std::wstring();
     // A copy: a task seen to have ended leaves the map on the way.
-    const std::map<TaskItem, StartedTask> started = m_taskThreads;
+    const std::map<TaskItem, StartedTask> started = m_signedIn.taskThreads;
+    const PathPlace place = PlaceOf(package);
     for (const auto& [item, task] : started) {
-        if (LiveTaskOf(item) != 0 && !task.package.empty() && SameFileName(FullPath(task.package), FullPath(package)))
+        if (LiveTaskOf(item) != 0 && !task.package.empty() && IsSamePlace(PlaceOf(task.package), place))
             return task.package;
     }
     return std::wstring();
