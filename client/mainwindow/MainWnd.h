@@ -402,6 +402,9 @@ private:
     // package's name there is not the one the item's download left.
     bool AcceptTaskFolders(const TaskItem& item, const std::wstring& downloadFolder, const std::wstring& installFolder,
                            const std::string& fileUrl);
+    // The folder of a running task that is the given one, holds it or lies
+    // in it; empty when there is none.
+    std::wstring TaskFolderSharing(const std::wstring& folder);
     // The package file of a running row task that is the given one; empty
     // when there is none.
     std::wstring TaskSharingPackage(const std::wstring& package);

@@ -214,7 +214,7 @@ bool CMainWnd::AcceptTaskFolders(const TaskItem& item, const std::wstring& downl
         }
     }
     // Two tasks in one folder would unpack over each other's files.
-    if (const std::wstring writing = installFolder.empty() ? std::wstring() : TaskSharingFolder(installFolder);
+    if (const std::wstring writing = installFolder.empty() ? std::wstring() : TaskFolderSharing(installFolder);
         !writing.empty()) {
         ShowNotice(L"无法安装到此目录", L"【" + writing + L"】正在安装，请等待安装完成后再试！");
         return false;
@@ -232,6 +232,15 @@ bool CMainWnd::AcceptTaskFolders(const TaskItem& item, const std::wstring& downl
         return false;
     }
     return true;
+}
+
+std::wstring CMainWnd::TaskFolderSharing(const std::wstring& folder)
+{
+    for (const std::wstring& written : RunningTaskFolders()) {
+        if (IsSameOrBelowFolder(written, folder) || IsSameOrBelowFolder(folder, written))
+            return written;
+    }
+    return std::wstring();
 }
 
 std::wstring CMainWnd::TaskSharingPackage(const std::wstring& package)
