@@ -27,6 +27,8 @@ source "$top/scripts/service-settings.sh"
 use_wine_of_build "$build"
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# The program reads the client's skin from this build, as the tests do.
+export CALVERIN_SOURCE_DIR=$top CALVERIN_BINARY_DIR=$build
 
 # The reference service's first demo user.
 token=5f0c2a9e7b1d4c38a6e2f9d1b0c7a345
