@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
 # Runs the list arrival benchmark of one target's build in its Wine prefix
-# inside Xvfb, against a reference web service started here at this build's
-# listeners, whose category, own-category and accelerator lists hold as many
-# entries as the client reads, each entry with the service's own pictures:
-#   bench/list_arrival.sh BUILD_FOLDER [SECONDS [CLIENT_EXE]]
-# CLIENT_EXE (default: the build's own) lets another client that calls the
-# same listeners run against the same lists, e.g. a copy of an earlier build.
+# inside Xvfb, against a reference web service started here, case by case:
+#   - the sign-in's three lists (categories, own categories, accelerators) as
+#     long as the client reads, every entry with the service's own pictures;
+#   - a game list as long as the client reads, on a tile's game page;
+#   - tiles whose pictures are small files that declare huge canvases;
+#   - one tile whose five pictures trickle in at 4 bytes a second.
+# For each it prints the longest time the main window did not answer, the
+# longest time it was disabled, and the client's private bytes:
+#   bench/list_arrival.sh BUILD_FOLDER [SECONDS [CLIENT_BUILD]]
+# CLIENT_BUILD (default: BUILD_FOLDER) is the build whose client runs, with
+# the service at that build's listeners: an earlier commit's build then runs
+# the same cases, measured by this build's program.
 set -euo pipefail
+# All cases under one X server, which the prefix's Wine keeps for the run.
+if [ -z "${LIST_ARRIVAL_DISPLAY:-}" ]; then
+  LIST_ARRIVAL_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+fi
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
 build=$(cd "${1:?build folder}" && pwd)
 seconds=${2:-30}
-client=${3:-$build/client/calverinapp.exe}
+client_build=$(cd "${3:-$build}" && pwd)
 source "$top/scripts/wine.sh"
 source "$top/scripts/service-settings.sh"
 use_wine_of_build "$build"
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
+# The program reads the client's skin from this build, as the tests do.
+export CALVERIN_SOURCE_DIR=$top CALVERIN_BINARY_DIR=$build
 
 # The reference service's first demo user.
 token=5f0c2a9e7b1d4c38a6e2f9d1b0c7a345
@@ -24,32 +36,68 @@ username=13800138000
 entries=$(sed -n 's/.*kLongestList = \([0-9]*\);.*/\1/p' "$top/client/services/RequestProtocol.h")
 
 cmake --build "$build" --target list_arrival_bench >/dev/null
-export_service_listeners_of_build "$build"
-state=$build/bench-cache/list-arrival
+export_service_listeners_of_build "$client_build"
+state=$build/bench-cache/list-arrival-$CALVERIN_SERVICE_PORT
 service=https://127.0.0.1:$CALVERIN_SERVICE_PORT
 mkdir -p "$state"
 "$top/scripts/refservice.sh" start "$state" >/dev/null
 trap '"$WINESERVER" -k 2>/dev/null || true; "$top/scripts/refservice.sh" stop "$state" || true' EXIT
+"$top/scripts/wineprefix.sh" "$WINEPREFIX"
 
-# The service's own pictures, by the names its catalogue lists them under.
-picture() {
-  echo "$service/files/$1/$(md5sum "$top/tests/refservice/files/$1/$2" | cut -d' ' -f1).png"
+control() {
+  curl -sk --data-binary "${2:-{\}}" "$service/__control/$1" >/dev/null
 }
+fault() {
+  control fault "$1"
+}
+# The service's own pictures, by the names its catalogue lists them under.
+picture_path() {
+  echo "/files/$1/$(md5sum "$top/tests/refservice/files/$1/$2" | cut -d' ' -f1).png"
+}
+picture() {
+  echo "$service$(picture_path "$@")"
+}
+long_list() {
+  fault "$(python3 -c 'import json, sys; print(json.dumps({"path": sys.argv[1], "kind": "long_list_result",
+    "entries": int(sys.argv[2]), "entry": sys.argv[3]}))' "$@")"
+}
+run_case() {
+  echo "== $1"
+  "$CALVERIN_WINE" "$build/bench/list_arrival_bench.exe" "$2" "$client_build/client/calverinapp.exe" "$token" \
+    "$username" "$seconds" || echo "(no figures for this case)"
+}
+
+echo "client: $client_build; cases watched for $seconds s each"
+
+control reset
 icon=$(picture category ironharbor_icon.png)
 big=$(picture category ironharbor_big.png)
 program=$(picture icons ostrel.png)
-long_list() {
-  python3 -c 'import json, sys; print(json.dumps({"path": sys.argv[1], "kind": "long_list_result",
-    "entries": int(sys.argv[2]), "entry": sys.argv[3]}))' "$@" |
-    curl -sk --data-binary @- "$service/__control/fault" >/dev/null
-}
 category='{"category_id":"9{n}","name":"类别{n}","server":"一区","icon":"'$icon'","big_icon":"'$big'"}'
 long_list /Box/Game/getGamesCategory "$entries" "$category"
 long_list /Box/Game/ownerGamesCategory "$entries" "$category"
 long_list /Box/Game/getSoftwares "$entries" \
   '{"software_id":"9{n}","name":"加速器{n}","detail":"说明","size":"1048576","type":"0","icon":"'$program'"}'
+run_case "sign-in lists of $entries entries each (categories, own categories, accelerators)" watch
 
-echo "lists of $entries entries each (categories, own categories, accelerators)"
-xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '"$1" "$2" && shift 2 && "$CALVERIN_WINE" "$@"' list_arrival \
-  "$top/scripts/wineprefix.sh" "$WINEPREFIX" "$build/bench/list_arrival_bench.exe" "$client" "$token" "$username" \
-  "$seconds"
+control reset
+long_list /Box/Game/getGames "$entries" \
+  '{"game_id":"9{n}","name":"游戏{n}","detail":"说明","size":"1048576","server":"一区","version":"正式版","icon":"'$(picture icons ironharbor.png)'"}'
+run_case "a game list of $entries entries, a tile clicked" tile
+
+control reset
+fault '{"path": "/Box/Game/getGamesCategory", "kind": "huge_pictures", "picture": "gif"}'
+run_case "tiles whose pictures are 34-byte GIFs that declare 23000x23000" watch
+
+control reset
+pictures=()
+for part in icon big slide logo bg; do
+  pictures+=("$(picture_path category "yunmeng_$part.png")")
+  fault '{"path": "'"${pictures[-1]}"'", "kind": "throttle", "rate": 4}'
+done
+one_category=$(python3 -c 'import json, sys; print(json.dumps([dict(category_id="3", name="云梦山海", server="一区",
+  icon=sys.argv[1] + sys.argv[2], big_icon=sys.argv[1] + sys.argv[3], slide_url=sys.argv[1] + sys.argv[4],
+  logo=sys.argv[1] + sys.argv[5], bg_img=sys.argv[1] + sys.argv[6])]))' "$service" "${pictures[@]}")
+fault "$(python3 -c 'import json, sys; print(json.dumps({"path": "/Box/Game/getGamesCategory", "kind": "result",
+  "text": sys.argv[1]}))' "$one_category")"
+run_case "one tile whose five pictures trickle at 4 bytes a second" watch

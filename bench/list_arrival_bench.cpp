@@ -1,17 +1,24 @@
-// How the client's window answers while the sign-in's three lists arrive
-// long, with a picture for every entry: the client signs in with a saved
-// token against a web service (bench/list_arrival.sh makes its category,
-// own-category and accelerator lists as long as the client reads, every
-// entry with the same cached-once pictures, so that the pictures' "ready"
-// calls come as fast as the window takes them), and a thread of this program
-// sends the main window a message again and again for the given seconds:
-//   list_arrival_bench CLIENT_EXE TOKEN USERNAME [SECONDS]
+// How the client's window answers while what the web service sends arrives:
+// the client signs in with a saved token against a web service that
+// bench/list_arrival.sh has set up for the case, and this program sends the
+// main window a message again and again for the given seconds:
+//   list_arrival_bench CASE CLIENT_EXE TOKEN USERNAME [SECONDS]
+// CASE "watch" watches from the main window's first showing (the sign-in's
+// lists, the tiles and their pictures arrive meanwhile); "tile" waits until
+// the tile page stands and has been enabled for a while, clicks its first
+// tile and watches from the click (the game page's lists arrive).
 // It prints the longest time the window took to answer one message, how many
-// it answered, and the client's private bytes at the end and at their
-// largest (sampled between the messages).
+// it answered, the longest time it was disabled (a wait over it), and the
+// client's private bytes at the end and at their largest (sampled between the
+// messages).
 #include "ClientSettings.h"
 #include "ProcessWindows.h"
 #include "ScratchAppFolder.h"
+#include "ScratchFolder.h"
+#include "SkinMirror.h"
+#include "SkinPlaces.h"
+#include "TestPaths.h"
+#include "core/WindowManagerUI.h"
 
 #include <windows.h>
 
@@ -29,6 +36,10 @@ constexpr DWORD kStartLimitMs = 30000;
 constexpr DWORD kAnswerLimitMs = 600000;
 constexpr DWORD kPingGapMs = 10;
 constexpr double kLongestSilenceAimMs = 1000.0;
+// The tile page stands once the window has been enabled this long after the
+// wait over the tiles, or after this long without a wait.
+constexpr DWORD kSettledMs = 2000;
+constexpr DWORD kSettleLimitMs = 120000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -53,6 +64,8 @@ struct Figures
     double longestSilenceMs = 0.0;
     int answered = 0;
     bool ended = false;  // the client ended, or stopped answering altogether
+    double longestDisabledMs = 0.0;
+    bool disabledAtEnd = false;
     SIZE_T privateAtEnd = 0;
     SIZE_T privatePeak = 0;
 };
@@ -61,6 +74,7 @@ Figures Watch(HWND window, HANDLE process, double seconds)
 {
     Figures figures;
     const Clock::time_point start = Clock::now();
+    Clock::time_point disabledSince{};
     while (MsSince(start) < seconds * 1000.0) {
         const Clock::time_point sent = Clock::now();
         DWORD_PTR result = 0;
@@ -69,6 +83,13 @@ Figures Watch(HWND window, HANDLE process, double seconds)
             break;
         }
         figures.longestSilenceMs = std::max(figures.longestSilenceMs, MsSince(sent));
+        figures.disabledAtEnd = IsWindowEnabled(window) == FALSE;
+        if (!figures.disabledAtEnd)
+            disabledSince = Clock::time_point{};
+        else if (disabledSince == Clock::time_point{})
+            disabledSince = sent;
+        else
+            figures.longestDisabledMs = std::max(figures.longestDisabledMs, MsSince(disabledSince));
         ++figures.answered;
         figures.privateAtEnd = PrivateBytes(process);
         figures.privatePeak = std::max(figures.privatePeak, figures.privateAtEnd);
@@ -90,15 +111,46 @@ HWND WaitForMainWindow(DWORD processId, HANDLE process)
     return nullptr;
 }
 
+// True once the window has stayed enabled for kSettledMs on end.
+bool WaitUntilSettled(HWND window, HANDLE process)
+{
+    const Clock::time_point start = Clock::now();
+    Clock::time_point enabledSince = Clock::now();
+    while (MsSince(start) < kSettleLimitMs && WaitForSingleObject(process, 50) == WAIT_TIMEOUT) {
+        if (!IsWindowEnabled(window))
+            enabledSince = Clock::now();
+        else if (MsSince(enabledSince) >= kSettledMs)
+            return true;
+    }
+    return false;
+}
+
+// Where the client shows its first tile, from the client's own skin laid out
+// in this process.
+POINT FirstTile()
+{
+    static const std::string archive = ScratchFolder::ReadFile(BuildTreePath(L"client\\skin\\client.zip"));
+    CalUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
+    CalUI::CWindowManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()), nullptr);
+    ItemSpot spot;
+    spot.container = L"all_game_tilelayout";
+    const RECT tile = SkinMirror(L"main.xml").PlaceItem(spot).rect;
+    return POINT{(tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2};
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: list_arrival_bench CLIENT_EXE TOKEN USERNAME [SECONDS]\n");
+    if (argc < 5 || (std::wstring(argv[1]) != L"watch" && std::wstring(argv[1]) != L"tile")) {
+        std::fprintf(stderr, "usage: list_arrival_bench watch|tile CLIENT_EXE TOKEN USERNAME [SECONDS]\n");
         return 2;
     }
+    const bool clickTile = std::wstring(argv[1]) == L"tile";
+    ++argv;
+    --argc;
     const double seconds = argc > 4 ? std::max(1.0, _wtof(argv[4])) : 30.0;
+    const POINT tile = clickTile ? FirstTile() : POINT{};
     const std::wstring folder = ScratchAppFolder(L"list_arrival_bench");
     const std::wstring client = folder + L"calverinapp.exe";
     if (!CopyFileW(argv[1], client.c_str(), FALSE)) {
@@ -123,7 +175,10 @@ int wmain(int argc, wchar_t** argv)
     }
     const HWND window = WaitForMainWindow(started.dwProcessId, started.hProcess);
     Figures figures;
-    if (window != nullptr)
+    bool settled = true;
+    if (window != nullptr && clickTile && (settled = WaitUntilSettled(window, started.hProcess)))
+        PostClick(window, tile);
+    if (window != nullptr && settled)
         figures = Watch(window, started.hProcess, seconds);
     TerminateProcess(started.hProcess, 0);
     WaitForSingleObject(started.hProcess, 10000);
@@ -135,10 +190,16 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "the client showed no main window within %lu ms\n", kStartLimitMs);
         return 1;
     }
-    std::printf("list arrival: %.0f s watched, %d messages answered%s\n", seconds, figures.answered,
-                figures.ended ? ", then the client ended or stopped answering" : "");
+    if (!settled) {
+        std::fprintf(stderr, "the tile page did not stand within %lu ms\n", kSettleLimitMs);
+        return 1;
+    }
+    std::printf("%.0f s watched%s, %d messages answered%s\n", seconds, clickTile ? " from the tile's click" : "",
+                figures.answered, figures.ended ? ", then the client ended or stopped answering" : "");
     std::printf("longest time the window did not answer: %.0f ms (aim: under %.0f ms)\n", figures.longestSilenceMs,
                 kLongestSilenceAimMs);
+    std::printf("longest time the window was disabled: %.0f ms%s\n", figures.longestDisabledMs,
+                figures.disabledAtEnd ? ", and still at the end" : "");
     std::printf("client private bytes: %.1f MB at the end, %.1f MB at their largest\n", Mb(figures.privateAtEnd),
                 Mb(figures.privatePeak));
     return 0;

@@ -260,10 +260,10 @@ private:
                          0);
         m_window.PostMsg(handle, &CMainWnd::OnGameListReply,
                          reinterpret_cast<UINT_PTR>(new CategoryInfo(page.category)),
-                         reinterpret_cast<UINT_PTR>(new std::string(page.games)));
+                         reinterpret_cast<UINT_PTR>(new ReadItemList<GameInfo>(ReadGameList(page.games))));
         m_window.PostMsg(handle, &CMainWnd::OnPluginListReply,
                          reinterpret_cast<UINT_PTR>(new std::wstring(page.category.category_id)),
-                         reinterpret_cast<UINT_PTR>(new std::string(page.plugins)));
+                         reinterpret_cast<UINT_PTR>(new ReadItemList<PluginInfo>(ReadPluginList(page.plugins))));
         Enter(State::GameRows);
     }
 

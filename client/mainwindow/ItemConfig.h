@@ -1,11 +1,10 @@
 #pragma once
-// The main window's entries of an item in config.ini. A section is named by
-// the id's decimal number, so that "007" and "7" are one item everywhere.
+// The main window's entries of an item in config.ini, in the item's section
+// (ConfigSection).
 
 #include <string>
 
-// prefix ("game_", "plugin_") followed by the id's number.
-std::wstring ConfigSection(const wchar_t* prefix, const std::wstring& id);
+#include "services/ProfileValue.h"
 
 // The value; empty when it is missing or too long to read whole
 // (ReadProfileValue).

@@ -8,10 +8,14 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/ContainerUI.h"
+#include "services/SessionData.h"
 
 // Which list a row belongs to; the numbers are the task kinds of the workers.
 enum class RowKind : int32_t
@@ -45,6 +49,18 @@ struct ItemRowFace
     std::wstring detail;
     std::wstring size;  // the record's decimal byte count
     bool installed = false;
+};
+
+// The rows of a list reply still to be placed in their list, a step at a
+// time, and what follows once all of them stand, or once the list is
+// replaced before (nothing will walk their icon batch then).
+struct PendingRows
+{
+    RowKind kind = RowKind::kGame;
+    std::vector<std::pair<ItemRowFace, TaskItem>> rows;
+    size_t placed = 0;
+    std::function<void()> placedAll;
+    std::function<void()> dropped;
 };
 
 // A new row of the kind with its ten float children; the caller adds it to

@@ -25,7 +25,7 @@
 #include "core/WindowManagerUI.h"
 #include "core/WindowWnd.h"
 
-#include "mainwindow/ItemLists.h"
+#include "services/ItemLists.h"
 #include "mainwindow/ItemRows.h"
 #include "mainwindow/RowLooks.h"
 #include "dialogs/BindUsrWnd.h"
@@ -103,10 +103,10 @@ public:
     void OnGetConfigFailed(UINT_PTR, UINT_PTR message);
     // (first-sign-in flag, ignored): starts the three catalogue requests.
     void OnLoginDone(UINT_PTR firstSignIn, UINT_PTR);
-    // (heap category list, request tag), (heap list text, ignored) and (heap
-    // list text, first-sign-in flag): freed until the lists are shown.
+    // (heap category list, request tag) and (heap OwnCategories, ignored):
+    // freed until the lists are shown.
     void OnCategoryListReply(UINT_PTR categories, UINT_PTR);
-    void OnMyGamesReply(UINT_PTR listText, UINT_PTR);
+    void OnMyGamesReply(UINT_PTR categories, UINT_PTR);
     // The service dropped the session: downloads stop without a question,
     // the saved sign-in is forgotten, the windows of the session close with
     // 0 and, once their loops have returned, the sign-in window comes.
@@ -159,9 +159,9 @@ public:
     void OnAddMyGameReply(UINT_PTR category, UINT_PTR);
     // (heap CategoryInfo, ignored): the game page of a tile's category.
     void OnOpenGamePage(UINT_PTR category, UINT_PTR);
-    // (heap CategoryInfo, heap list text): the page's title, the plug-in
-    // request, then the game rows (BuildGameRows).
-    void OnGameListReply(UINT_PTR category, UINT_PTR listText);
+    // (heap CategoryInfo, heap ReadItemList<GameInfo>): the page's title, the
+    // plug-in request, then the game rows (BuildGameRows).
+    void OnGameListReply(UINT_PTR category, UINT_PTR readList);
     // (heap PagePicture, ignored): one of the game page's pictures; dropped
     // when another page has opened since.
     void OnPagePictureReady(UINT_PTR picture, UINT_PTR);
@@ -190,11 +190,12 @@ public:
     CalUI::CControlUI* FindControl(LPCWSTR name);
     // ---- Item lists and their rows (MainWndRows.cpp, MainWndProgress.cpp,
     // MainWndRowIcons.cpp) ---------------------------------------------------
-    // (heap category id, heap list text): the plug-in rows.
-    void OnPluginListReply(UINT_PTR categoryId, UINT_PTR listText);
-    // (heap list text or none, first-sign-in flag): the accelerator rows; a
-    // first sign-in's list with entries leads on to the binding window.
-    void OnJiasuqiListReply(UINT_PTR listText, UINT_PTR firstSignIn);
+    // (heap category id, heap ReadItemList<PluginInfo>): the plug-in rows.
+    void OnPluginListReply(UINT_PTR categoryId, UINT_PTR readList);
+    // (heap ReadItemList<JiasuqiInfo> or none, first-sign-in flag): the
+    // accelerator rows; a first sign-in's list with entries leads on to the
+    // binding window once its rows stand.
+    void OnJiasuqiListReply(UINT_PTR readList, UINT_PTR firstSignIn);
     // (task's progress record, speed in KB/s): the running look on the task's
     // row. Nothing for a task that was cancelled or stopped.
     void OnGameDownloadProgress(UINT_PTR progress, UINT_PTR speedKb);
@@ -250,9 +251,9 @@ public:
     void OnGameFilterChanged();
     void OnPluginFilterChanged();
 
-    // Installed tests of the rows' first look.
+    // Installed tests of a single item; a list's rows take theirs from the
+    // list's reading (CInstalledItems).
     bool IsGameInstalled(const std::wstring& gameId);
-    bool IsPluginInstalled(const std::wstring& pluginId);
     bool IsJiasuqiInstalled(const JiasuqiInfo& record);
     bool IsNexonLauncherPresent();
     bool IsReflectionLauncherPresent();
@@ -358,7 +359,14 @@ private:
     // ---- Item lists and their rows (private) ----
     // Steps of the game list reply after the page's name: the rows and their
     // icon batch. Dropped while the previous game icons still load.
-    void BuildGameRows(const std::wstring& categoryId, const std::string& listText);
+    void BuildGameRows(const std::wstring& categoryId, std::unique_ptr<ReadItemList<GameInfo>> list);
+    // The rows' first step now, the others on the window's timer; the batch
+    // of their records counts as loading until its worker has walked it.
+    void PlaceRows(PendingRows rows);
+    void PlaceRowStep(RowKind kind);
+    void PlacePendingRows();
+    // The list's rows that still wait, which it replaces.
+    void DropPendingRows(LPCWSTR listName);
     // Replaces the list's rows; a row whose own click is still running goes
     // only once that click has returned.
     void ClearRows(LPCWSTR listName);
@@ -558,6 +566,7 @@ private:
     CRecordRows m_gameRows;
     CRecordRows m_pluginRows;
     CRecordRows m_jiasuqiRows;
+    std::map<RowKind, PendingRows> m_pendingRows;
     // The last look of a running task, with the task's thread.
     struct TaskLook
     {

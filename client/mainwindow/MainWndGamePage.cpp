@@ -190,16 +190,16 @@ bool CMainWnd::IsLeftGamePage(const std::wstring& categoryId) const
 
 // The title and the plug-in request; the game rows follow with the item
 // lists.
-void CMainWnd::OnGameListReply(UINT_PTR category, UINT_PTR listText)
+void CMainWnd::OnGameListReply(UINT_PTR category, UINT_PTR readList)
 {
     const std::unique_ptr<CategoryInfo> posted(reinterpret_cast<CategoryInfo*>(category));
-    const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(listText));
+    std::unique_ptr<ReadItemList<GameInfo>> list(reinterpret_cast<ReadItemList<GameInfo>*>(readList));
     if (!posted || IsLeftGamePage(posted->category_id))
         return;
     if (CControlUI* title = m_manager.FindControl(L"game_name_lab"))
         title->SetText((posted->name + posted->server).c_str());
     StartWorker(&GetGamesPluginsThread<g_mainWnd>, std::make_unique<std::wstring>(posted->category_id));
-    BuildGameRows(posted->category_id, text ? *text : std::string());
+    BuildGameRows(posted->category_id, std::move(list));
 }
 
 void CMainWnd::OnSelectChanged(const NotifyMsg& msg)

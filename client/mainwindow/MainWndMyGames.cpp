@@ -52,28 +52,22 @@ std::wstring ForeImageOf(const std::wstring& icon) { return L"file='" + icon + L
 
 }  // namespace
 
-void CMainWnd::OnMyGamesReply(UINT_PTR listText, UINT_PTR)
+void CMainWnd::OnMyGamesReply(UINT_PTR categories, UINT_PTR)
 {
-    const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(listText));
+    const std::unique_ptr<OwnCategories> own(reinterpret_cast<OwnCategories*>(categories));
     auto* narrow = static_cast<CContainerUI*>(m_manager.FindControl(kNarrowList));
     auto* wide = static_cast<CContainerUI*>(m_manager.FindControl(kWideList));
-    if (!text || narrow == nullptr || wide == nullptr || m_myGameBatches.IsLoading())
+    if (!own || narrow == nullptr || wide == nullptr || m_myGameBatches.IsLoading())
         return;
-    if (text->empty()) {
-        ClearMyGames();
-        return;
-    }
-    CategoryListPtr categories;
-    try {
-        categories = ParseCategoryList(*text);
-    } catch (const std::runtime_error&) {
-        categories.reset();
-    }
-    if (!categories) {
+    switch (own->reading) {
+    case ListReading::kEmpty:
+        return ClearMyGames();
+    case ListReading::kUnreadable:
         ShowMsgBox(m_hWnd, L"数据错误", L"我的游戏分类列表解析异常！", MsgBoxButtons::Ok, L"确定", L"取消");
         return;
+    case ListReading::kRead:
+        return RebuildMyGames(own->categories.release());
     }
-    RebuildMyGames(categories.release());
 }
 
 void CMainWnd::ClearMyGames()

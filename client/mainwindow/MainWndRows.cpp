@@ -4,6 +4,7 @@
 
 #include "mainwindow/MainWnd.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -13,14 +14,15 @@
 #include "services/CatalogueWorkers.h"
 #include "services/FileUtil.h"
 #include "services/ImageCache.h"
+#include "services/InstalledItems.h"
+#include "services/ItemLists.h"
 #include "services/LauncherFiles.h"
+#include "services/ProfileValue.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
 
 #include "dialogs/LoginWnd.h"
 #include "dialogs/MsgBoxWnd.h"
-#include "mainwindow/ItemConfig.h"
-#include "mainwindow/ItemLists.h"
 
 using namespace CalUI;
 
@@ -36,9 +38,11 @@ constexpr WCHAR kAnyVersion[] = L"不限版本";
 constexpr UINT_PTR kEndingTasksTimer = 0x4E01;
 constexpr UINT kEndingTasksTickMs = 100;
 
-// The two games whose rows install an outside launcher.
-constexpr int kNexonLauncherGame = 13;
-constexpr int kReflectionLauncherGame = 16;
+// A long list's rows go in a step at a time, each on a tick of the lowest
+// priority, so that the window takes input, paints and answers between them.
+constexpr UINT_PTR kPlaceRowsTimer = 0x4E02;
+constexpr UINT kPlaceRowsTickMs = 10;
+constexpr size_t kRowsPerStep = 250;
 
 template <class Payload>
 std::unique_ptr<Payload> Adopt(UINT_PTR payload)
@@ -58,129 +62,216 @@ LPCWSTR ListNameOf(RowKind kind)
     }
 }
 
-bool IsMarkedInstalled(const std::wstring& section, const std::wstring& installFolder)
-{
-    const std::wstring ini = g_sessionData.GetConfigIniPath();
-    return ::GetPrivateProfileIntW(section.c_str(), L"installed", 0, ini.c_str()) == 1 &&
-           !CMainWnd::IsFolderEmpty(installFolder);
-}
-
 void ShowUnreadableList(HWND owner, LPCWSTR text)
 {
     ShowMsgBox(owner, L"数据错误", text, MsgBoxButtons::Ok, L"确定", L"取消");
 }
 
 // Takes the rows' records over as the newest batch of their kind (under the
-// page's category id where the kind is keyed) and starts its icon worker.
-// Rows whose worker cannot start keep their empty icons: the batch is done,
-// so the page does not wait for them.
+// page's category id where the kind is keyed); its icon worker starts once
+// the rows stand.
 template <class Ref>
-void StartIconBatch(CWindowMultiThreadManager& threads, CWindowMultiThreadManager::ThreadProc worker,
-                    CImageBatchList<Ref>& batches, RecordListPtr<typename CImageBatchList<Ref>::Record> list,
-                    const std::wstring& categoryId = {})
+typename CImageBatchList<Ref>::List* AddIconBatch(CImageBatchList<Ref>& batches,
+                                                  RecordListPtr<typename CImageBatchList<Ref>::Record> list,
+                                                  const std::wstring& categoryId = {})
 {
     Ref& batch = batches.Add(list.release());
     if constexpr (requires { batch.key; })
         batch.key = categoryId;
-    if (threads.StartThread(worker, batch.list) == 0)
-        batches.FinishNewest();
+    return batch.list;
+}
+
+// A batch that no worker walks is done at once, so that nothing waits for
+// its icons: its rows keep their empty ones.
+template <class Ref>
+void FinishUnwalked(CImageBatchList<Ref>& batches, typename CImageBatchList<Ref>::List* list)
+{
+    batches.FinishIfLast(list, list->size() - 1);
+}
+
+template <class Ref>
+void StartIconWorker(CWindowMultiThreadManager& threads, CWindowMultiThreadManager::ThreadProc worker,
+                     CImageBatchList<Ref>& batches, typename CImageBatchList<Ref>::List* list)
+{
+    if (threads.StartThread(worker, list) == 0)
+        FinishUnwalked(batches, list);
+}
+
+// The installed looks as the worker read them with the list; read again
+// when config.ini has been written since (the end of a task marks its item),
+// which is rare, and then only the items that config.ini holds are read.
+template <class Record>
+std::vector<bool> InstalledLooks(ReadItemList<Record>& list)
+{
+    if (list.profileWrites == ProfileWrites())
+        return std::move(list.installed);
+    CInstalledItems items;
+    std::vector<bool> looks;
+    for (const Record* record : *list.records)
+        looks.push_back(items.IsInstalled(*record));
+    return looks;
+}
+
+std::wstring IdOf(const GameInfo& record) { return record.game_id; }
+std::wstring IdOf(const PluginInfo& record) { return record.plugins_id; }
+std::wstring IdOf(const JiasuqiInfo& record) { return record.software_id; }
+
+// The rows of a list's records; accelerator rows carry no id.
+template <class Record>
+PendingRows RowsOf(RowKind kind, ReadItemList<Record>& list)
+{
+    const std::vector<bool> installed = InstalledLooks(list);
+    PendingRows rows;
+    rows.kind = kind;
+    for (size_t i = 0; i < list.records->size(); ++i) {
+        const Record* record = (*list.records)[i];
+        const std::wstring id = IdOf(*record);
+        rows.rows.emplace_back(ItemRowFace{reinterpret_cast<UINT_PTR>(record), kind == RowKind::kJiasuqi ? L"" : id,
+                                           record->name, record->detail, record->size, installed[i]},
+                               TaskItem{static_cast<int32_t>(kind), id});
+    }
+    return rows;
 }
 
 }  // namespace
 
 // ---- Replies ----------------------------------------------------------------
 
-void CMainWnd::BuildGameRows(const std::wstring& categoryId, const std::string& listText)
+void CMainWnd::BuildGameRows(const std::wstring& categoryId, std::unique_ptr<ReadItemList<GameInfo>> list)
 {
     if (m_gameIcons.IsLoading())
         return;
-    if (listText.empty())
+    if (!list || list->reading == ListReading::kEmpty)
         return ClearRows(kGameList);
-    RecordListPtr<GameInfo> list = ParseGameList(listText);
-    if (!list)
+    if (list->reading == ListReading::kUnreadable)
         return ShowUnreadableList(m_hWnd, L"游戏列表解析异常！");
     ClearRows(kGameList);
-    for (GameInfo* record : *list) {
-        const int number = _wtoi(record->game_id.c_str());
-        const bool installed = number == kNexonLauncherGame        ? IsNexonLauncherPresent()
-                               : number == kReflectionLauncherGame ? IsReflectionLauncherPresent()
-                                                                   : IsGameInstalled(record->game_id);
-        AddRow(kGameList, RowKind::kGame,
-               {reinterpret_cast<UINT_PTR>(record), record->game_id, record->name, record->detail, record->size,
-                installed},
-               TaskItem{static_cast<int32_t>(RowKind::kGame), record->game_id});
-    }
+    PendingRows rows = RowsOf(RowKind::kGame, *list);
     // Game and plug-in tasks work on copies: no record outlives its batch.
     m_gameIcons.ReleaseFinished();
-    if (!list->empty())
-        StartIconBatch(m_threads, &CacheGameIconsThread<g_mainWnd>, m_gameIcons, std::move(list), categoryId);
+    if (list->records->empty())
+        return;
+    auto* batch = AddIconBatch(m_gameIcons, std::move(list->records), categoryId);
+    rows.placedAll = [this, batch] {
+        StartIconWorker(m_threads, &CacheGameIconsThread<g_mainWnd>, m_gameIcons, batch);
+    };
+    rows.dropped = [this, batch] { FinishUnwalked(m_gameIcons, batch); };
+    PlaceRows(std::move(rows));
 }
 
-void CMainWnd::OnPluginListReply(UINT_PTR categoryId, UINT_PTR listText)
+void CMainWnd::OnPluginListReply(UINT_PTR categoryId, UINT_PTR readList)
 {
     const std::wstring key = *Adopt<std::wstring>(categoryId);
-    const std::string text = *Adopt<std::string>(listText);
+    const std::unique_ptr<ReadItemList<PluginInfo>> list = Adopt<ReadItemList<PluginInfo>>(readList);
     if (m_pluginIcons.IsLoading() || IsLeftGamePage(key))
         return;
-    if (text.empty())
+    if (list->reading == ListReading::kEmpty)
         return ClearRows(kPluginList);
-    RecordListPtr<PluginInfo> list = ParsePluginList(text);
-    if (!list) {
+    if (list->reading == ListReading::kUnreadable) {
         ShowUnreadableList(m_hWnd, L"插件列表解析异常！");
         if (IsAlive())
             ExitApp(0, 0);
         return;
     }
     ClearRows(kPluginList);
-    for (PluginInfo* record : *list) {
-        AddRow(kPluginList, RowKind::kPlugin,
-               {reinterpret_cast<UINT_PTR>(record), record->plugins_id, record->name, record->detail, record->size,
-                IsPluginInstalled(record->plugins_id)},
-               TaskItem{static_cast<int32_t>(RowKind::kPlugin), record->plugins_id});
-    }
+    PendingRows rows = RowsOf(RowKind::kPlugin, *list);
     m_pluginIcons.ReleaseFinished();
-    if (!list->empty())
-        StartIconBatch(m_threads, &CachePluginIconsThread<g_mainWnd>, m_pluginIcons, std::move(list), key);
+    if (list->records->empty())
+        return;
+    auto* batch = AddIconBatch(m_pluginIcons, std::move(list->records), key);
+    rows.placedAll = [this, batch] {
+        StartIconWorker(m_threads, &CachePluginIconsThread<g_mainWnd>, m_pluginIcons, batch);
+    };
+    rows.dropped = [this, batch] { FinishUnwalked(m_pluginIcons, batch); };
+    PlaceRows(std::move(rows));
 }
 
-void CMainWnd::OnJiasuqiListReply(UINT_PTR listText, UINT_PTR firstSignIn)
+void CMainWnd::OnJiasuqiListReply(UINT_PTR readList, UINT_PTR firstSignIn)
 {
-    // No text: the service refused the list, which changes nothing.
-    if (listText == 0)
+    // No list: the service refused it, which changes nothing.
+    if (readList == 0)
         return;
-    const std::string text = *Adopt<std::string>(listText);
+    const std::unique_ptr<ReadItemList<JiasuqiInfo>> list = Adopt<ReadItemList<JiasuqiInfo>>(readList);
     if (m_jiasuqiIcons.IsLoading())
         return;
-    if (text.empty())
+    if (list->reading == ListReading::kEmpty)
         return ClearRows(kJiasuqiList);
-    RecordListPtr<JiasuqiInfo> list = ParseJiasuqiList(text);
-    if (!list) {
+    if (list->reading == ListReading::kUnreadable) {
         ShowUnreadableList(m_hWnd, L"加速器列表解析异常！");
         if (IsAlive())
             ExitApp(0, 0);
         return;
     }
     ClearRows(kJiasuqiList);
-    for (JiasuqiInfo* record : *list) {
-        AddRow(kJiasuqiList, RowKind::kJiasuqi,
-               {reinterpret_cast<UINT_PTR>(record), L"", record->name, record->detail, record->size,
-                IsJiasuqiInstalled(*record)},
-               TaskItem{static_cast<int32_t>(RowKind::kJiasuqi), record->software_id});
-    }
+    PendingRows rows = RowsOf(RowKind::kJiasuqi, *list);
     m_jiasuqiIcons.ReleaseFinished([this](const JiasuqiInfo* record) { return IsJiasuqiRecordInUse(record); });
-    if (list->empty())
+    if (list->records->empty())
         return;
-    StartIconBatch(m_threads, &CacheJiasuqiIconsThread<g_mainWnd>, m_jiasuqiIcons, std::move(list));
-    if (firstSignIn != 1)
+    auto* batch = AddIconBatch(m_jiasuqiIcons, std::move(list->records));
+    rows.placedAll = [this, batch, firstSignIn] {
+        StartIconWorker(m_threads, &CacheJiasuqiIconsThread<g_mainWnd>, m_jiasuqiIcons, batch);
+        // Waits for a sign-in window that is still finishing the first
+        // sign-in.
+        if (firstSignIn == 1)
+            OpenBindingAfterFirstSignIn();
+    };
+    rows.dropped = [this, batch] { FinishUnwalked(m_jiasuqiIcons, batch); };
+    PlaceRows(std::move(rows));
+}
+
+void CMainWnd::PlaceRows(PendingRows rows)
+{
+    const RowKind kind = rows.kind;
+    m_pendingRows[kind] = std::move(rows);
+    PlaceRowStep(kind);
+    if (!m_pendingRows.empty())
+        ::SetTimer(m_hWnd, kPlaceRowsTimer, kPlaceRowsTickMs, nullptr);
+}
+
+void CMainWnd::PlaceRowStep(RowKind kind)
+{
+    auto pending = m_pendingRows.find(kind);
+    if (pending == m_pendingRows.end())
         return;
-    // Waits for a sign-in window that is still finishing the first sign-in.
-    OpenBindingAfterFirstSignIn();
+    PendingRows& rows = pending->second;
+    const size_t end = std::min(rows.rows.size(), rows.placed + kRowsPerStep);
+    for (; rows.placed < end; ++rows.placed)
+        AddRow(ListNameOf(kind), kind, rows.rows[rows.placed].first, rows.rows[rows.placed].second);
+    if (rows.placed < rows.rows.size())
+        return;
+    // What follows may run a modal loop that places other lists' rows.
+    const std::function<void()> placedAll = std::move(rows.placedAll);
+    m_pendingRows.erase(pending);
+    placedAll();
+}
+
+void CMainWnd::PlacePendingRows()
+{
+    std::vector<RowKind> kinds;
+    for (const auto& [kind, rows] : m_pendingRows)
+        kinds.push_back(kind);
+    for (RowKind kind : kinds)
+        PlaceRowStep(kind);
+    if (m_pendingRows.empty())
+        ::KillTimer(m_hWnd, kPlaceRowsTimer);
+}
+
+void CMainWnd::DropPendingRows(LPCWSTR listName)
+{
+    for (auto pending = m_pendingRows.begin(); pending != m_pendingRows.end(); ++pending) {
+        if (std::wcscmp(ListNameOf(pending->first), listName) != 0)
+            continue;
+        const std::function<void()> dropped = std::move(pending->second.dropped);
+        m_pendingRows.erase(pending);
+        return dropped();
+    }
 }
 
 // ---- Rows -------------------------------------------------------------------
 
 void CMainWnd::ClearRows(LPCWSTR listName)
 {
+    DropPendingRows(listName);
     RecordRowsOf(listName).ForgetAll();
     CContainerUI* list = AsContainer(m_manager.FindControl(listName));
     if (list == nullptr)
@@ -334,12 +425,6 @@ bool CMainWnd::IsGameInstalled(const std::wstring& gameId)
     return IsMarkedInstalled(ConfigSection(L"game_", gameId), g_sessionData.GetGameInstallPath(_wtoi(gameId.c_str())));
 }
 
-bool CMainWnd::IsPluginInstalled(const std::wstring& pluginId)
-{
-    return IsMarkedInstalled(ConfigSection(L"plugin_", pluginId),
-                             g_sessionData.GetPluginInstallPath(_wtoi(pluginId.c_str())));
-}
-
 // The entry's program path may be quoted and followed by arguments, as the
 // programs' own installers write it.
 bool CMainWnd::IsJiasuqiInstalled(const JiasuqiInfo& record) { return IsAcceleratorInstalled(record.type); }
@@ -408,9 +493,12 @@ void CMainWnd::EnableDownloadButtons(const TaskItem& item, bool enable)
 
 bool CMainWnd::OnTimer(UINT_PTR timer)
 {
-    if (timer != kEndingTasksTimer)
+    if (timer == kPlaceRowsTimer)
+        PlacePendingRows();
+    else if (timer == kEndingTasksTimer)
+        ReleaseEndedDownloads();
+    else
         return false;
-    ReleaseEndedDownloads();
     return true;
 }
 

@@ -85,6 +85,23 @@ CategoryListPtr ParseCategoryList(const std::string& listText)
     return list;
 }
 
+OwnCategories ReadOwnCategories(const std::string& listText)
+{
+    OwnCategories own;
+    if (listText.empty()) {
+        own.reading = ListReading::kEmpty;
+        return own;
+    }
+    try {
+        own.categories = ParseCategoryList(listText);
+    } catch (const std::runtime_error&) {
+        return own;
+    }
+    if (own.categories)
+        own.reading = ListReading::kRead;
+    return own;
+}
+
 CatalogueOutcome RequestListText(const char* path, const RequestParams& params, const wchar_t* failureText)
 {
     return Answered(CallService(path, params, RetryLog::kWrite, ResultData::kDecipher), failureText);

@@ -1,15 +1,17 @@
 #pragma once
 // The game catalogue for the main window: the category lists (all, search
 // results, the user's own), adding a category to the user's own list, and the
-// game, plug-in and accelerator lists. Category lists arrive parsed into heap
-// CategoryInfo records; the other lists go to the main window as text, which
-// the window parses. Each run queues exactly one result call on the main window
+// game, plug-in and accelerator lists. Every list is read, counted and parsed
+// here, so that the main window takes only ready records: category lists as
+// heap CategoryInfo records, the item lists with each item's installed look
+// (ItemLists.h). Each run queues exactly one result call on the main window
 // (the session-expiry call of the own-category workers comes on top), except
 // that a category list text that is not JSON, and an empty list of all
 // categories, queue nothing. The workers are started as
 // &GetGamesCategoryThread<g_mainWnd> and so on (WindowCalls.h).
 
 #include "services/ImageCache.h"
+#include "services/ItemLists.h"
 #include "services/ItemRecords.h"
 #include "services/RequestProtocol.h"
 #include "services/WindowCalls.h"
@@ -34,6 +36,14 @@ typedef std::unique_ptr<CategoryList, CategoryListDelete> CategoryListPtr;
 // when the text is not JSON. Throws std::runtime_error for an element that is
 // neither an object nor null, and for a list longer than kLongestList.
 CategoryListPtr ParseCategoryList(const std::string& listText);
+
+// The user's own categories as the main window takes them.
+struct OwnCategories
+{
+    ListReading reading = ListReading::kUnreadable;  // unreadable also for an element of the wrong kind
+    CategoryListPtr categories;                      // with kRead
+};
+OwnCategories ReadOwnCategories(const std::string& listText);
 
 // What a catalogue request came to.
 struct CatalogueOutcome
@@ -91,17 +101,18 @@ void QueueCategoryOutcome(CatalogueOutcome& outcome, UINT_PTR second, bool queue
     QueueCall(MainWnd, &Wnd::OnCategoryListReply, std::move(outcome.categories), second);
 }
 
-// The list-text workers: (first, list text) on success, (first, message)
-// on failure, so that the window knows whose list failed.
-template <auto& MainWnd, class First>
-void QueueListTextOutcome(CatalogueOutcome& outcome, WindowHandler<WindowOf<MainWnd>> done,
-                          WindowHandler<WindowOf<MainWnd>> failed, std::unique_ptr<First> first)
+// The game and plug-in list workers: (first, heap read list) on success,
+// (first, message) on failure, so that the window knows whose list failed.
+template <auto& MainWnd, class First, class List>
+void QueueItemListOutcome(CatalogueOutcome& outcome, WindowHandler<WindowOf<MainWnd>> done,
+                          WindowHandler<WindowOf<MainWnd>> failed, std::unique_ptr<First> first,
+                          List (*read)(const std::string&))
 {
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess) {
         QueueCall(MainWnd, failed, std::move(first), std::make_unique<std::wstring>(outcome.message));
         return;
     }
-    QueueCall(MainWnd, done, std::move(first), std::make_unique<std::string>(std::move(outcome.listText)));
+    QueueCall(MainWnd, done, std::move(first), std::make_unique<List>(read(outcome.listText)));
 }
 
 // Parameter: an integer, passed on beside the list. An empty list is not
@@ -125,8 +136,8 @@ void SearchGamesCategoryThread(void* param)
     QueueCategoryOutcome<MainWnd>(outcome, 0, true);
 }
 
-// Parameter: none. Success queues (list text, 0). Every call belongs to the
-// session the worker started in.
+// Parameter: none. Success queues (heap OwnCategories, 0). Every call
+// belongs to the session the worker started in.
 template <auto& MainWnd>
 void OwnerGamesCategoryThread(void*)
 {
@@ -137,7 +148,8 @@ void OwnerGamesCategoryThread(void*)
                         {TextParam("token", g_sessionData.GetToken()), TimestampParam()}, kOwnCategoriesFailedText);
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
         return QueueOwnCategoryFailure<MainWnd>(outcome, session, &Wnd::OnMyGamesFailed);
-    QueueSessionCall(MainWnd, session, &Wnd::OnMyGamesReply, std::make_unique<std::string>(outcome.listText), 0);
+    QueueSessionCall(MainWnd, session, &Wnd::OnMyGamesReply,
+                     std::make_unique<OwnCategories>(ReadOwnCategories(outcome.listText)), 0);
 }
 
 // The parameter of an add to the user's own categories: the category and the
@@ -170,7 +182,7 @@ void AddOwnerGamesCategoryThread(void* param)
 }
 
 // Parameter: heap CategoryInfo, the chosen category, freed here. Queues
-// (copy of the category, list text or message).
+// (copy of the category, heap ReadItemList<GameInfo> or message).
 template <auto& MainWnd>
 void GetGamesThread(void* param)
 {
@@ -178,25 +190,26 @@ void GetGamesThread(void* param)
     CatalogueOutcome outcome =
         RequestListText("/Box/Game/getGames", {TextParam("category_id", category.category_id), TimestampParam()},
                         L"游戏列表获取失败！");
-    QueueListTextOutcome<MainWnd>(outcome, &WindowOf<MainWnd>::OnGameListReply, &WindowOf<MainWnd>::OnGameListFailed,
-                                  std::make_unique<CategoryInfo>(category));
+    QueueItemListOutcome<MainWnd>(outcome, &WindowOf<MainWnd>::OnGameListReply, &WindowOf<MainWnd>::OnGameListFailed,
+                                  std::make_unique<CategoryInfo>(category), &ReadGameList);
 }
 
 // Parameter: heap wide string with the category id, freed here. Queues
-// (heap wide string with the id, list text or message).
+// (heap wide string with the id, heap ReadItemList<PluginInfo> or message).
 template <auto& MainWnd>
 void GetGamesPluginsThread(void* param)
 {
     const std::wstring categoryId = *std::unique_ptr<std::wstring>(static_cast<std::wstring*>(param));
     CatalogueOutcome outcome = RequestListText(
         "/Box/Game/getGamesPlugins", {TextParam("category_id", categoryId), TimestampParam()}, L"插件列表获取失败！");
-    QueueListTextOutcome<MainWnd>(outcome, &WindowOf<MainWnd>::OnPluginListReply,
-                                  &WindowOf<MainWnd>::OnPluginListFailed, std::make_unique<std::wstring>(categoryId));
+    QueueItemListOutcome<MainWnd>(outcome, &WindowOf<MainWnd>::OnPluginListReply,
+                                  &WindowOf<MainWnd>::OnPluginListFailed, std::make_unique<std::wstring>(categoryId),
+                                  &ReadPluginList);
 }
 
-// Parameter: the first-sign-in flag, passed on beside the list text. The
-// flag is the sign-in's: the calls belong to the session the window started
-// the worker in.
+// Parameter: the first-sign-in flag, passed on beside the heap
+// ReadItemList<JiasuqiInfo>. The flag is the sign-in's: the calls belong to
+// the session the window started the worker in.
 template <auto& MainWnd>
 void GetSoftwaresThread(void* param)
 {
@@ -205,6 +218,7 @@ void GetSoftwaresThread(void* param)
     CatalogueOutcome outcome = RequestListText("/Box/Game/getSoftwares", {TimestampParam()}, kSoftwaresFailedText);
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
         return QueueSessionMessage(MainWnd, session, &Wnd::OnJiasuqiListFailed, 0, outcome.message);
-    QueueSessionCall(MainWnd, session, &Wnd::OnJiasuqiListReply, std::make_unique<std::string>(outcome.listText),
+    QueueSessionCall(MainWnd, session, &Wnd::OnJiasuqiListReply,
+                     std::make_unique<ReadItemList<JiasuqiInfo>>(ReadJiasuqiList(outcome.listText)),
                      reinterpret_cast<UINT_PTR>(param));
 }

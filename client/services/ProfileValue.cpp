@@ -2,7 +2,18 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cwchar>
 #include <vector>
+
+namespace {
+std::atomic<unsigned> g_profileWrites{0};
+}  // namespace
+
+std::wstring ConfigSection(const wchar_t* prefix, const std::wstring& id)
+{
+    return prefix + std::to_wstring(_wtoi(id.c_str()));
+}
 
 std::optional<std::wstring> ReadProfileValue(const std::wstring& file, const std::wstring& section,
                                              const std::wstring& key)
@@ -16,3 +27,14 @@ std::optional<std::wstring> ReadProfileValue(const std::wstring& file, const std
         return std::nullopt;
     return std::wstring(value.data(), length);
 }
+
+bool WriteProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key,
+                       const std::wstring& value)
+{
+    const bool written = WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), file.c_str()) != FALSE;
+    // Counted once it is in: a reading that began before still sees it as new.
+    ++g_profileWrites;
+    return written;
+}
+
+unsigned ProfileWrites() { return g_profileWrites; }

@@ -8,6 +8,10 @@
 #include <optional>
 #include <string>
 
+// An item's section: the prefix ("game_", "plugin_") followed by the id's
+// decimal number, so that "007" and "7" are one item everywhere.
+std::wstring ConfigSection(const wchar_t* prefix, const std::wstring& id);
+
 // The longest value that reads back whole.
 inline constexpr size_t kMaxProfileValueChars = 511;
 
@@ -15,3 +19,11 @@ inline constexpr size_t kMaxProfileValueChars = 511;
 // nullopt when longer than kMaxProfileValueChars.
 std::optional<std::wstring> ReadProfileValue(const std::wstring& file, const std::wstring& section,
                                              const std::wstring& key);
+
+// Writes the value and counts the write, so that what was read of the file
+// before can be known to be out of date. False when the file could not be
+// written.
+bool WriteProfileValue(const std::wstring& file, const std::wstring& section, const std::wstring& key,
+                       const std::wstring& value);
+// The writes WriteProfileValue has made in this process; any thread.
+unsigned ProfileWrites();

@@ -144,15 +144,45 @@ bool ParseJsonText(const std::string& text, Json::Value& value)
     }
 }
 
+namespace {
+// Whether the root array or object holds more than `limit` entries, told
+// from the commas between them, without parsing: a million entries of "{}"
+// are 3 MB of text and far more parsed. Commas in strings, in comments (which
+// the reader allows) and in nested values do not count.
+bool HasMoreRootEntriesThan(const std::string& text, size_t limit)
+{
+    int depth = 0;
+    size_t commas = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                i += text[i] == '\\' ? 1 : 0;
+        } else if (c == '/' && (next == '/' || next == '*')) {
+            i = next == '/' ? text.find('\n', i) : text.find("*/", i + 2);
+            if (i == std::string::npos)
+                return false;
+            i += next == '/' ? 0 : 1;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (--depth <= 0)
+                return false;
+        } else if (c == ',' && depth == 1 && ++commas >= limit) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 ListText ParseJsonList(const std::string& text, Json::Value& value)
 {
-    if (!ParseJsonText(text, value))
-        return ListText::kNotJson;
-    if ((value.isArray() || value.isObject()) && value.size() > kLongestList) {
-        value = Json::Value();
+    value = Json::Value();
+    if (HasMoreRootEntriesThan(text, kLongestList))
         return ListText::kTooLong;
-    }
-    return ListText::kRead;
+    return ParseJsonText(text, value) ? ListText::kRead : ListText::kNotJson;
 }
 
 ServiceAnswer CallService(const char* path, const RequestParams& params, RetryLog retryLog, ResultData resultData)

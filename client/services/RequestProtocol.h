@@ -90,7 +90,10 @@ enum class ListText
     kTooLong,  // a root array or object of more than kLongestList entries
 };
 
-// Every list reply is read through here.
+// Every list reply is read through here, on the worker that fetched it. A
+// list is counted before it is parsed, so that an over-long one costs no
+// more than a look at its text; a text that breaks off after more than
+// kLongestList entries counts as too long.
 ListText ParseJsonList(const std::string& text, Json::Value& value);
 
 // One exchange read as far as its envelope.

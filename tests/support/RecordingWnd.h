@@ -5,6 +5,7 @@
 // every call with the payload it took over and freed.
 
 #include "DispatchWindow.h"
+#include "services/ItemLists.h"
 #include "services/ItemRecords.h"
 #include "services/MsgDispatch.h"
 #include "services/WindowMultiThreadManager.h"
@@ -24,10 +25,15 @@ struct ReceivedCall
     UINT_PTR first = 0;
     UINT_PTR second = 0;  // of the calls that pass a number there
     bool hasText = false;
-    std::wstring text;                      // a wide-string payload
-    std::string bytes;                      // a byte-string payload
-    AccountParam account;                   // an AccountParam payload
-    std::vector<CategoryInfo> categories;   // category payloads, or the record a picture call names
+    std::wstring text;                               // a wide-string payload
+    std::string bytes;                               // a byte-string payload
+    AccountParam account;                            // an AccountParam payload
+    std::vector<CategoryInfo> categories;            // category payloads, or the record a picture call names
+    ListReading reading = ListReading::kUnreadable;  // of a list payload
+    std::vector<GameInfo> games;                     // the records of an item list payload
+    std::vector<PluginInfo> plugins;
+    std::vector<JiasuqiInfo> programs;
+    std::vector<bool> installed;            // their installed looks
     DWORD thread = 0;                       // the thread that ran the handler
     std::wstring itemId;                    // the item a download call names: its record's id or the id text
                                             // (a removal's end: its folder)
@@ -133,7 +139,8 @@ public:
 private:
     ReceivedCall& Record(const char* handler, UINT_PTR first);
     void RecordText(const char* handler, UINT_PTR first, UINT_PTR text);
-    void RecordListText(const char* handler, UINT_PTR text, UINT_PTR second);
+    template <class Item>
+    ReceivedCall& RecordItemList(const char* handler, UINT_PTR list, std::vector<Item> ReceivedCall::*records);
     void RecordProcessWait(const char* handler, UINT_PTR record);
     void RecordRemovalEnd(const char* handler, UINT_PTR end);
     template <class Record>

@@ -28,16 +28,33 @@ void CRecordingWnd::OnCategoryListFailed(UINT_PTR first, UINT_PTR second)
     RecordText("OnCategoryListFailed", first, second);
 }
 
-// Calls of the form (heap list text, number).
-void CRecordingWnd::RecordListText(const char* handler, UINT_PTR text, UINT_PTR second)
+// An item list as its worker read it.
+template <class Item>
+ReceivedCall& CRecordingWnd::RecordItemList(const char* handler, UINT_PTR list,
+                                            std::vector<Item> ReceivedCall::*records)
 {
-    std::unique_ptr<std::string> listText(reinterpret_cast<std::string*>(text));
+    std::unique_ptr<ReadItemList<Item>> read(reinterpret_cast<ReadItemList<Item>*>(list));
     ReceivedCall& call = Record(handler, 0);
-    call.second = second;
-    call.bytes = *listText;
+    call.reading = read->reading;
+    call.installed = read->installed;
+    if (read->records) {
+        for (const Item* record : *read->records)
+            (call.*records).push_back(*record);
+    }
+    return call;
 }
 
-void CRecordingWnd::OnMyGamesReply(UINT_PTR first, UINT_PTR second) { RecordListText("OnMyGamesReply", first, second); }
+void CRecordingWnd::OnMyGamesReply(UINT_PTR first, UINT_PTR second)
+{
+    std::unique_ptr<OwnCategories> own(reinterpret_cast<OwnCategories*>(first));
+    ReceivedCall& call = Record("OnMyGamesReply", 0);
+    call.second = second;
+    call.reading = own->reading;
+    if (own->categories) {
+        for (const CategoryInfo* record : *own->categories)
+            call.categories.push_back(*record);
+    }
+}
 
 void CRecordingWnd::OnMyGamesFailed(UINT_PTR first, UINT_PTR second) { RecordText("OnMyGamesFailed", first, second); }
 
@@ -55,10 +72,7 @@ void CRecordingWnd::OnAddMyGameFailed(UINT_PTR first, UINT_PTR second)
 void CRecordingWnd::OnGameListReply(UINT_PTR first, UINT_PTR second)
 {
     std::unique_ptr<CategoryInfo> category(reinterpret_cast<CategoryInfo*>(first));
-    std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(second));
-    ReceivedCall& call = Record("OnGameListReply", 0);
-    call.categories.push_back(*category);
-    call.bytes = *text;
+    RecordItemList("OnGameListReply", second, &ReceivedCall::games).categories.push_back(*category);
 }
 
 void CRecordingWnd::OnGameListFailed(UINT_PTR first, UINT_PTR second)
@@ -71,9 +85,8 @@ void CRecordingWnd::OnGameListFailed(UINT_PTR first, UINT_PTR second)
 
 void CRecordingWnd::OnPluginListReply(UINT_PTR first, UINT_PTR second)
 {
-    std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(second));
-    RecordText("OnPluginListReply", 0, first);
-    m_log->back().bytes = *text;
+    std::unique_ptr<std::wstring> categoryId(reinterpret_cast<std::wstring*>(first));
+    RecordItemList("OnPluginListReply", second, &ReceivedCall::plugins).text = *categoryId;
 }
 
 void CRecordingWnd::OnPluginListFailed(UINT_PTR first, UINT_PTR second)
@@ -86,7 +99,7 @@ void CRecordingWnd::OnPluginListFailed(UINT_PTR first, UINT_PTR second)
 
 void CRecordingWnd::OnJiasuqiListReply(UINT_PTR first, UINT_PTR second)
 {
-    RecordListText("OnJiasuqiListReply", first, second);
+    RecordItemList("OnJiasuqiListReply", first, &ReceivedCall::programs).second = second;
 }
 
 void CRecordingWnd::OnJiasuqiListFailed(UINT_PTR first, UINT_PTR second)

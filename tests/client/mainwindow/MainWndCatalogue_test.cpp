@@ -33,6 +33,7 @@
 #include "dialogs/MsgBoxWnd.h"
 #include "mainwindow/MainWnd.h"
 #include "services/AppFolder.h"
+#include "services/CatalogueWorkers.h"
 #include "services/FileUtil.h"
 #include "services/BuildSettings.h"
 #include "services/ImageCache.h"
@@ -1554,7 +1555,7 @@ TEST_F(MainWndCatalogue, AnAddedCategoryGoesWithTheEntriesOfTheNextOwnList)
                          added = CLiveRecordCount<CategoryInfo>::Live() - before;
                          const long withAdded = CLiveRecordCount<CategoryInfo>::Live();
                          window->PostMsg(Handle(), &CMainWnd::OnMyGamesReply,
-                                         reinterpret_cast<UINT_PTR>(new std::string(reply)), 0);
+                                         reinterpret_cast<UINT_PTR>(new OwnCategories(ReadOwnCategories(reply))), 0);
                          Then([this] { return List(L"mygamelist_expand")->GetCount() == 1; },
                               [&, withAdded] {
                                   released = withAdded - CLiveRecordCount<CategoryInfo>::Live();

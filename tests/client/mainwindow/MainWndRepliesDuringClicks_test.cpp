@@ -28,6 +28,7 @@
 #include "core/TabLayoutUI.h"
 #include "mainwindow/MainWnd.h"
 #include "services/AppFolder.h"
+#include "services/CatalogueWorkers.h"
 #include "services/ItemRecords.h"
 #include "services/Md5A.h"
 #include "services/TextConvert.h"
@@ -222,7 +223,7 @@ TEST_F(MainWndRepliesDuringClicks, AnOwnCategoryReplyRebuildingTheEntriesDuringA
                      [&, id] {
                          overlaySeen = true;
                          window->PostMsg(Handle(), &CMainWnd::OnMyGamesReply,
-                                         reinterpret_cast<UINT_PTR>(new std::string(ownReply)), 0);
+                                         reinterpret_cast<UINT_PTR>(new OwnCategories(ReadOwnCategories(ownReply))), 0);
                          Then([&, id] { return GameListsAsked() == "1" + id; },
                               [&] { RunFromTheLoopIn(300, [&] { window->Close(0); }); });
                      });

@@ -236,6 +236,7 @@ protected:
                     std::move(action)};
     }
 
+    // The lists as their workers read them, at once.
     void QueueGames(const std::string& text, const std::wstring& categoryId = kCategoryWithoutPlugins)
     {
         CategoryInfo category;
@@ -243,18 +244,18 @@ protected:
         category.name = L"龙纹传说";
         mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnGameListReply,
                         reinterpret_cast<UINT_PTR>(new CategoryInfo(category)),
-                        reinterpret_cast<UINT_PTR>(new std::string(text)));
+                        reinterpret_cast<UINT_PTR>(new ReadItemList<GameInfo>(ReadGameList(text))));
     }
     void QueuePlugins(const std::string& text)
     {
         mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnPluginListReply,
                         reinterpret_cast<UINT_PTR>(new std::wstring(L"1")),
-                        reinterpret_cast<UINT_PTR>(new std::string(text)));
+                        reinterpret_cast<UINT_PTR>(new ReadItemList<PluginInfo>(ReadPluginList(text))));
     }
     void QueueJiasuqis(const std::string& text, UINT_PTR firstSignIn = 0)
     {
         mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnJiasuqiListReply,
-                        reinterpret_cast<UINT_PTR>(new std::string(text)), firstSignIn);
+                        reinterpret_cast<UINT_PTR>(new ReadItemList<JiasuqiInfo>(ReadJiasuqiList(text))), firstSignIn);
     }
     // A progress call as a task's worker queues it; the record stays with the
     // test, as a task's stays with its worker.

@@ -191,6 +191,54 @@ TEST_F(MainWndRowsTest, AGameListLongerThanTheClientReadsIsABoxAndKeepsTheRows)
     EXPECT_EQ(rowsAfterLongReply, 1);
 }
 
+// The longest game list the client reads, as the game page's own request
+// brings it: the window takes its messages while the rows go in (seen from
+// its own loop, which runs a step between two of them), and every row comes
+// with its installed look as config.ini and its folder say.
+TEST_F(MainWndRowsTest, TheLongestGameListGoesInWhileTheWindowTakesMessages)
+{
+    ConfigSections config;
+    const std::wstring installedId = std::to_wstring(kLongestList - 1);
+    const std::wstring full = folder.File(L"full");
+    CreateDirectoryW(full.c_str(), nullptr);
+    folder.WriteFile(L"full\\game.exe", "MZ");
+    config.Set(L"game_" + installedId, L"installed", L"1");
+    config.Set(L"game_" + installedId, L"install_path", full + L"\\");
+    Json::Value fault = RefService::Fault("/Box/Game/getGames", "long_list_result");
+    fault["entries"] = static_cast<Json::UInt>(kLongestList);
+    fault["entry"] = R"({"game_id":"{n}","name":"游戏{n}","detail":"说明","size":"1048576"})";
+    fault["count"] = 1;
+    RefService::AddFault(fault);
+    bool answeredBetweenRows = false;
+    RowFace first, installed, another;
+    Play({{[] { return true; },
+           [this] {
+               auto* category = new CategoryInfo;
+               category->category_id = kCategoryWithoutPlugins;
+               mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnOpenGamePage,
+                               reinterpret_cast<UINT_PTR>(category), 0);
+           }},
+          {[&] {
+               const int rows = RowCount(L"game_list");
+               answeredBetweenRows = answeredBetweenRows || (rows > 0 && rows < static_cast<int>(kLongestList));
+               return rows == static_cast<int>(kLongestList) && !mainWnd.IsGamePageLoading();
+           },
+           [&] {
+               first = FaceOf(Row(L"game_list", 0));
+               installed = FaceOf(Row(L"game_list", static_cast<int>(kLongestList) - 1));
+               another = FaceOf(Row(L"game_list", static_cast<int>(kLongestList) - 2));
+           }}});
+    EXPECT_TRUE(answeredBetweenRows);
+    EXPECT_EQ(first.name, L"游戏0");
+    EXPECT_FALSE(first.statusShown);
+    EXPECT_EQ(installed.name, L"游戏" + installedId);
+    EXPECT_TRUE(installed.statusShown);
+    EXPECT_EQ(installed.status, L"已安装");
+    EXPECT_FALSE(installed.downloadShown);
+    EXPECT_FALSE(another.statusShown);
+    EXPECT_TRUE(another.downloadShown);
+}
+
 // A plug-in or accelerator list that does not read, or holds more entries
 // than the client reads, is a box, after which the client ends on its own:
 // the window's loop returns with nobody closing it.

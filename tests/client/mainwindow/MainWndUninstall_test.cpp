@@ -923,7 +923,7 @@ TEST_F(MainWndUninstallTest, ARemovalThatStillRunsHoldsItsGameAndItsFolder)
               CategoryInfo category;
               category.category_id = kCategoryWithoutPlugins;
               mainWnd.OnGameListReply(reinterpret_cast<UINT_PTR>(new CategoryInfo(category)),
-                                      reinterpret_cast<UINT_PTR>(new std::string(list)));
+                                      reinterpret_cast<UINT_PTR>(new ReadItemList<GameInfo>(ReadGameList(list))));
               rebuilt = FaceOf(Row(L"game_list", 0));
               // Reached only by a row that offers no download: the start
               // must still do nothing.

@@ -96,10 +96,10 @@ void ShowPages(CMainWnd& window)
     category.server = L"电信一区";
     window.PostMsg(window.GetWindowHandle(), &CMainWnd::OnGameListReply,
                    reinterpret_cast<UINT_PTR>(new CategoryInfo(category)),
-                   reinterpret_cast<UINT_PTR>(new std::string(GamesList())));
+                   reinterpret_cast<UINT_PTR>(new ReadItemList<GameInfo>(ReadGameList(GamesList()))));
     window.PostMsg(window.GetWindowHandle(), &CMainWnd::OnPluginListReply,
                    reinterpret_cast<UINT_PTR>(new std::wstring(L"1")),
-                   reinterpret_cast<UINT_PTR>(new std::string(PluginsList())));
+                   reinterpret_cast<UINT_PTR>(new ReadItemList<PluginInfo>(ReadPluginList(PluginsList()))));
     SelectPage(window, L"maintable", 0);
     RunFromTheLoopWhen(
         [&window] { return IconsIn(window, L"game_list", 4) && IconsIn(window, L"plugin_list", 1); },

@@ -9,6 +9,7 @@
 #include "ProgramFolder.h"
 #include "RecordingWnd.h"
 #include "RefService.h"
+#include "ScratchFolder.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
 
@@ -194,8 +195,22 @@ TEST_F(CatalogueWorkersTest, SearchTextTravelsEncodedAndFindsTheCategory)
     EXPECT_TRUE(entry["sign_ok"].asBool());
 }
 
-TEST_F(CatalogueWorkersTest, ListTextsReachTheMainWindowUnread)
+// The main window takes the lists ready: the worker reads them into records
+// in list order, and gives each game and plug-in its installed look as
+// config.ini and its install folder say (an accelerator's comes from its
+// uninstall entry, which the test prefix lacks).
+TEST_F(CatalogueWorkersTest, ListsReachTheMainWindowReadWithTheirInstalledLooks)
 {
+    const std::wstring config = g_sessionData.GetConfigIniPath();
+    ScratchFolder installed;
+    installed.WriteFile(L"game.exe", "MZ");
+    for (LPCWSTR section : {L"game_102", L"plugin_1001"}) {
+        WritePrivateProfileStringW(section, L"installed", L"1", config.c_str());
+        WritePrivateProfileStringW(section, L"install_path", installed.File(L"").c_str(), config.c_str());
+    }
+    // Marked, but its folder holds nothing.
+    WritePrivateProfileStringW(L"game_101", L"installed", L"1", config.c_str());
+
     CategoryInfo category;
     category.category_id = L"1";
     category.name = L"星海征途";
@@ -203,29 +218,91 @@ TEST_F(CatalogueWorkersTest, ListTextsReachTheMainWindowUnread)
     ASSERT_EQ(games.size(), 1u);
     EXPECT_EQ(games[0].handler, "OnGameListReply");
     EXPECT_EQ(games[0].categories.at(0).name, L"星海征途");
-    Json::Value entry = RefService::Journal("/Box/Game/getGames")[0];
-    EXPECT_EQ(RefService::BodyValue(entry, "category_id"), "1");
-    EXPECT_EQ(games[0].bytes, entry["result"].asString());
-    EXPECT_NE(games[0].bytes.find("101"), std::string::npos);
+    EXPECT_EQ(RefService::BodyValue(RefService::Journal("/Box/Game/getGames")[0], "category_id"), "1");
+    EXPECT_EQ(games[0].reading, ListReading::kRead);
+    ASSERT_EQ(games[0].games.size(), 2u);
+    EXPECT_EQ(games[0].games[0].game_id, L"101");
+    EXPECT_EQ(games[0].games[1].game_id, L"102");
+    EXPECT_EQ(games[0].installed, (std::vector<bool>{false, true}));
 
     const CallLog& plugins = Run(&GetGamesPluginsThread<g_testMainWnd>, new std::wstring(L"1"));
     ASSERT_EQ(plugins.size(), 1u);
     EXPECT_EQ(plugins[0].handler, "OnPluginListReply");
     EXPECT_EQ(plugins[0].text, L"1");
-    EXPECT_EQ(plugins[0].bytes, RefService::Journal("/Box/Game/getGamesPlugins")[0]["result"].asString());
+    ASSERT_EQ(plugins[0].plugins.size(), 1u);
+    EXPECT_EQ(plugins[0].plugins[0].plugins_id, L"1001");
+    EXPECT_EQ(plugins[0].installed, std::vector<bool>{true});
 
     const CallLog& softwares = Run(&GetSoftwaresThread<g_testMainWnd>, reinterpret_cast<void*>(1));
     ASSERT_EQ(softwares.size(), 1u);
     EXPECT_EQ(softwares[0].handler, "OnJiasuqiListReply");
     EXPECT_EQ(softwares[0].second, 1u);
-    EXPECT_EQ(softwares[0].bytes, RefService::Journal("/Box/Game/getSoftwares")[0]["result"].asString());
+    ASSERT_EQ(softwares[0].programs.size(), 3u);
+    EXPECT_EQ(softwares[0].programs[2].software_id, L"3");
+    EXPECT_EQ(softwares[0].programs[2].type, 3);
+    EXPECT_EQ(softwares[0].installed, (std::vector<bool>{false, false, false}));
 
     const CallLog& own = Run(&OwnerGamesCategoryThread<g_testMainWnd>, nullptr);
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0].handler, "OnMyGamesReply");
-    entry = RefService::Journal("/Box/Game/ownerGamesCategory")[0];
-    EXPECT_EQ(RefService::BodyValue(entry, "token"), kDemoToken);
-    EXPECT_EQ(own[0].bytes, entry["result"].asString());
+    EXPECT_EQ(RefService::BodyValue(RefService::Journal("/Box/Game/ownerGamesCategory")[0], "token"), kDemoToken);
+    EXPECT_EQ(own[0].reading, ListReading::kRead);
+    EXPECT_FALSE(own[0].categories.empty());
+
+    for (LPCWSTR section : {L"game_101", L"game_102", L"plugin_1001"})
+        WritePrivateProfileStringW(section, nullptr, nullptr, config.c_str());
+}
+
+// However long a list, the worker reads no more of it than the count of its
+// entries: one longer than the client reads reaches the main window as
+// unreadable, without records, as a text that is no JSON does; an empty text
+// stays an empty list.
+TEST_F(CatalogueWorkersTest, ListsLongerThanTheClientReadsReachTheMainWindowUnreadable)
+{
+    struct Case
+    {
+        const char* path;
+        std::function<void*()> param;
+        CWindowMultiThreadManager::ThreadProc worker;
+        bool ownCategories = false;
+    };
+    const Case cases[] = {
+        {"/Box/Game/getGames", [] { return new CategoryInfo{L"1"}; }, &GetGamesThread<g_testMainWnd>},
+        {"/Box/Game/getGamesPlugins", [] { return new std::wstring(L"1"); }, &GetGamesPluginsThread<g_testMainWnd>},
+        {"/Box/Game/getSoftwares", [] { return nullptr; }, &GetSoftwaresThread<g_testMainWnd>},
+        {"/Box/Game/ownerGamesCategory", [] { return nullptr; }, &OwnerGamesCategoryThread<g_testMainWnd>, true},
+    };
+    struct Reply
+    {
+        const char* what;
+        Json::Value fault;
+        ListReading reading;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Json::Value tooLong = RefService::Fault(c.path, "long_list_result");
+        tooLong["entries"] = 1000000;
+        Json::Value notJson = RefService::Fault(c.path, "result");
+        notJson["text"] = "{not json";
+        Json::Value empty = RefService::Fault(c.path, "empty_data");
+        for (const Reply& reply : {Reply{"a million entries", tooLong, ListReading::kUnreadable},
+                                   Reply{"no JSON", notJson, ListReading::kUnreadable},
+                                   Reply{"an empty text", empty, ListReading::kEmpty}}) {
+            SCOPED_TRACE(reply.what);
+            Json::Value fault = reply.fault;
+            fault["count"] = 1;
+            RefService::AddFault(fault);
+            const CallLog& calls = Run(c.worker, c.param());
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].reading, reply.reading);
+            EXPECT_TRUE(calls[0].games.empty());
+            EXPECT_TRUE(calls[0].plugins.empty());
+            EXPECT_TRUE(calls[0].programs.empty());
+            if (c.ownCategories) {
+                EXPECT_TRUE(calls[0].categories.empty());
+            }
+        }
+    }
 }
 
 TEST_F(CatalogueWorkersTest, RefusalsPassTheServiceMessageAndUnreadableRepliesTheFixedText)
@@ -334,11 +411,9 @@ TEST_F(CatalogueWorkersTest, AddedCategoryComesBackWithItsPicturesCachedAndJoins
               g_sessionData.GetToken());
 
     const CallLog& own = Run(&OwnerGamesCategoryThread<g_testMainWnd>, nullptr);
-    Json::Value list;
-    ASSERT_TRUE(ParseJsonText(own.at(0).bytes, list));
     bool found = false;
-    for (const Json::Value& entry : list)
-        found = found || JsonMemberText(entry, "category_id") == "2";
+    for (const CategoryInfo& category : own.at(0).categories)
+        found = found || category.category_id == L"2";
     EXPECT_TRUE(found);
 
     const CallLog& unknown = Run(&AddOwnerGamesCategoryThread<g_testMainWnd>, AddOf(CategoryInfo{L"99"}));

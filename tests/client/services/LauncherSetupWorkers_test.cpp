@@ -69,20 +69,12 @@ protected:
         EXPECT_TRUE(listWindow.WaitForCalls(1));
         g_testMainWnd = &m_window;
 
-        Json::Value games;
-        GameInfo game;
-        if (list.empty() || !Json::Reader().parse(list[0].bytes, games))
-            return game;
-        for (const Json::Value& entry : games)
-            if (entry["game_id"].asString() == WideToUtf8(gameId)) {
-                game.game_id = gameId;
-                game.name = Utf8ToWide(entry["name"].asString());
-                game.file_url = entry["file_url"].asString();
-                game.file_md5 = entry["file_md5"].asString();
-                game.file_url_type = entry["file_url_type"].asString();
-                game.cdn_url_type = entry["cdn_url_type"].asString();
-            }
-        return game;
+        if (list.empty())
+            return GameInfo();
+        for (const GameInfo& game : list[0].games)
+            if (game.game_id == gameId)
+                return game;
+        return GameInfo();
     }
 
     std::wstring LocalInstaller(const GameInfo& game)

@@ -1,7 +1,8 @@
-#include "mainwindow/ItemLists.h"
+#include "services/ItemLists.h"
 
 #include <cwchar>
 
+#include "services/InstalledItems.h"
 #include "services/RequestProtocol.h"
 #include "services/TextConvert.h"
 
@@ -70,23 +71,33 @@ JiasuqiInfo ReadJiasuqi(const Json::Value& e)
 }
 
 template <class Record>
-RecordListPtr<Record> ParseList(const std::string& listText, Record (*read)(const Json::Value&))
+ReadItemList<Record> ReadList(const std::string& listText, Record (*read)(const Json::Value&))
 {
+    ReadItemList<Record> list;
+    if (listText.empty()) {
+        list.reading = ListReading::kEmpty;
+        return list;
+    }
     Json::Value root;
     if (ParseJsonList(listText, root) != ListText::kRead)
-        return nullptr;
-    RecordListPtr<Record> list(new std::deque<Record*>);
+        return list;
+    list.reading = ListReading::kRead;
+    list.records.reset(new std::deque<Record*>);
+    CInstalledItems installedItems;
+    list.profileWrites = installedItems.ProfileWritesRead();
     if (!root.isArray())
         return list;
     for (const Json::Value& element : root) {
-        if (element.isObject())
-            list->push_back(new Record(read(element)));
+        if (!element.isObject())
+            continue;
+        list.records->push_back(new Record(read(element)));
+        list.installed.push_back(installedItems.IsInstalled(*list.records->back()));
     }
     return list;
 }
 
 }  // namespace
 
-RecordListPtr<GameInfo> ParseGameList(const std::string& listText) { return ParseList(listText, &ReadGame); }
-RecordListPtr<PluginInfo> ParsePluginList(const std::string& listText) { return ParseList(listText, &ReadPlugin); }
-RecordListPtr<JiasuqiInfo> ParseJiasuqiList(const std::string& listText) { return ParseList(listText, &ReadJiasuqi); }
+ReadItemList<GameInfo> ReadGameList(const std::string& listText) { return ReadList(listText, &ReadGame); }
+ReadItemList<PluginInfo> ReadPluginList(const std::string& listText) { return ReadList(listText, &ReadPlugin); }
+ReadItemList<JiasuqiInfo> ReadJiasuqiList(const std::string& listText) { return ReadList(listText, &ReadJiasuqi); }
