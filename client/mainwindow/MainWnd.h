@@ -367,6 +367,8 @@ private:
     void PlacePendingRows();
     // The list's rows that still wait, which it replaces.
     void DropPendingRows(LPCWSTR listName);
+    // Every list's rows that still wait: they were an ended session's.
+    void DropAllPendingRows();
     // Replaces the list's rows; a row whose own click is still running goes
     // only once that click has returned.
     void ClearRows(LPCWSTR listName);

@@ -267,6 +267,13 @@ void CMainWnd::DropPendingRows(LPCWSTR listName)
     }
 }
 
+void CMainWnd::DropAllPendingRows()
+{
+    for (LPCWSTR listName : {kGameList, kPluginList, kJiasuqiList})
+        DropPendingRows(listName);
+    ::KillTimer(m_hWnd, kPlaceRowsTimer);
+}
+
 // ---- Rows -------------------------------------------------------------------
 
 void CMainWnd::ClearRows(LPCWSTR listName)
