@@ -645,8 +645,10 @@ TEST_F(DownloadTasksTest, APackageLongerThanAnnouncedStopsThereAndLeavesNothingO
         endless["bytes"] = 1000;
         RefService::AddFault(endless);
         DeleteFileW(localFile.c_str());
-        if (alreadyHere > 0)
+        if (alreadyHere > 0) {
             WriteStringToFile(std::string(alreadyHere, '\0'), localFile);
+            NoteFetchedPackage(L"game_23", DownloadFolder(), localFile, false);
+        }
         ResetPostTicks();
         m_calls.clear();
         const CallLog& calls = RunGame(MakeGame(L"23", package));
