@@ -15,9 +15,10 @@ std::wstring LinkMessage(const std::wstring& folder)
 }
 
 // What became of the game's own files, and what the user is told of it.
-std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionParam& removal)
+std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionParam& removal, const CPathOwners& owners)
 {
-    switch (RemoveUnpackedGame(removal.folder, removal.gameId, removal.keep)) {
+    std::wstring otherList;
+    switch (RemoveUnpackedGame(removal.folder, removal.gameId, removal.keep, owners, &otherList)) {
     case UnpackedRemoval::kRemoved:
         return {RemovalResult::kAllGone, std::wstring()};
     case UnpackedRemoval::kSomeStayed:
@@ -28,6 +29,9 @@ std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionPar
                     L"】已损坏，无法确定哪些是游戏的文件，没有删除任何文件，请手动删除！"};
     case UnpackedRemoval::kFolderIsLink:
         return {RemovalResult::kNothingRemoved, LinkMessage(removal.folder)};
+    case UnpackedRemoval::kOtherListUnreadable:
+        return {RemovalResult::kNothingRemoved, L"文件清单【" + otherList + L"】已损坏，无法确定【" + removal.folder +
+                                                    L"】里哪些是其他游戏或插件的文件，没有删除任何文件，请手动删除！"};
     case UnpackedRemoval::kUnknown:
         break;
     }
@@ -155,7 +159,7 @@ RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
     if (!end.message.empty())
         return end;
     if (removal.mode == RemovalMode::kGameEntries) {
-        std::tie(end.result, end.message) = RemoveGameEntries(removal);
+        std::tie(end.result, end.message) = RemoveGameEntries(removal, owners);
         return end;
     }
     // A link goes nowhere near what it leads to, nor does it go alone while

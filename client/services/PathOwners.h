@@ -167,6 +167,8 @@ public:
 
     // True when another item names files inside the removal (AddOtherItemFiles).
     bool KeepsFiles() const { return !m_itemFiles.empty(); }
+    // True when the removal keeps another item's folder (AddOtherItemFolders).
+    bool KeepsFolders() const { return !m_itemFolders.empty(); }
 
     // The own folder's full form as given (FullPath); empty when it has none.
     const std::wstring& OwnFolder() const { return m_ownFolder; }

@@ -84,8 +84,9 @@ std::wstring RemovablePath(const std::wstring& folder, const std::wstring& name)
 }
 
 // What the other items' lists in the folder name: those files are theirs as
-// much as this item's. A list that cannot be read names nothing.
-PathSet NamedByOtherLists(const std::wstring& folder, const std::wstring& ownList)
+// much as this item's. A list that cannot be read names nothing; unreadable,
+// when given, gets the first such list.
+PathSet NamedByOtherLists(const std::wstring& folder, const std::wstring& ownList, std::wstring* unreadable = nullptr)
 {
     PathSet named;
     WIN32_FIND_DATAW found;
@@ -95,7 +96,12 @@ PathSet NamedByOtherLists(const std::wstring& folder, const std::wstring& ownLis
     do {
         const std::wstring list = folder + found.cFileName;
         UnpackedEntries entries;
-        if (SameFileName(list, ownList) || ReadEntryList(list, entries) != EntryListState::kRead)
+        if (SameFileName(list, ownList))
+            continue;
+        const EntryListState state = ReadEntryList(list, entries);
+        if (state == EntryListState::kUnreadable && unreadable != nullptr && unreadable->empty())
+            *unreadable = list;
+        if (state != EntryListState::kRead)
             continue;
         for (const std::wstring& name : entries.files) {
             const std::wstring path = ResolveListedName(folder, name);
@@ -107,16 +113,23 @@ PathSet NamedByOtherLists(const std::wstring& folder, const std::wstring& ownLis
     return named;
 }
 
+// True when the path lies in a folder that the owners keep for another
+// item, which may have been installed inside this one's since.
+bool KeptForOthers(const CPathOwners& owners, const std::wstring& path)
+{
+    return owners.KeepsFolders() && owners.OwnerOf(path) != PathOwner::kRemovedItem;
+}
+
 // spared: the full paths that stay (the package, other games' files).
 void RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& files, const PathSet& spared,
-                 bool& failed)
+                 const CPathOwners& owners, bool& failed)
 {
     for (const std::wstring& name : files) {
         if (CWindowMultiThreadManager::IsStopRequested())
             return;
         // A name that leads out was never the unpacking's.
         const std::wstring path = ResolveListedName(folder, name);
-        if (path.empty() || spared.count(FullPath(path)) != 0)
+        if (path.empty() || spared.count(FullPath(path)) != 0 || KeptForOthers(owners, path))
             continue;
         const DWORD attributes = GetFileAttributesW(path.c_str());
         // Where a folder stands now, the file went long ago.
@@ -131,14 +144,14 @@ void RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
 
 // Deepest first, so that a folder emptied by its sub-folders' removal goes
 // too; a folder that still holds something stays.
-void RemoveEmptyFolders(const std::wstring& folder, std::vector<std::wstring> folders)
+void RemoveEmptyFolders(const std::wstring& folder, std::vector<std::wstring> folders, const CPathOwners& owners)
 {
     std::sort(folders.begin(), folders.end(), [](const std::wstring& a, const std::wstring& b) {
         return std::count(a.begin(), a.end(), L'\\') > std::count(b.begin(), b.end(), L'\\');
     });
     for (const std::wstring& name : folders) {
         const std::wstring path = RemovablePath(folder, name);
-        if (!path.empty() && !IsLinkOrMissing(path))
+        if (!path.empty() && !IsLinkOrMissing(path) && !KeptForOthers(owners, path))
             RemoveDirectoryW(path.c_str());
     }
 }
@@ -262,7 +275,8 @@ bool AddToEntryList(const std::wstring& listPath, const UnpackedEntries& entries
     return false;
 }
 
-UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t gameId, const std::wstring& package)
+UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t gameId, const std::wstring& package,
+                                   const CPathOwners& owners, std::wstring* otherList)
 {
     const std::wstring folder =
         installFolder.empty() || IsPathSeparator(installFolder.back()) ? installFolder : installFolder + L"\\";
@@ -284,14 +298,21 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
         WRITE_LOG_FORMAT(L"no entries known of the game %u in %s", gameId, folder.c_str());
         return UnpackedRemoval::kUnknown;
     }
-    PathSet spared = NamedByOtherLists(folder, listPath);
+    std::wstring unreadable;
+    PathSet spared = NamedByOtherLists(folder, listPath, &unreadable);
+    if (!unreadable.empty()) {
+        WRITE_LOG_FORMAT(L"the entry list %s cannot be read: nothing deleted", unreadable.c_str());
+        if (otherList != nullptr)
+            *otherList = unreadable;
+        return UnpackedRemoval::kOtherListUnreadable;
+    }
     spared.insert(FullPath(package));
     bool failed = false;
-    RemoveFiles(folder, entries.files, spared, failed);
+    RemoveFiles(folder, entries.files, spared, owners, failed);
     // A removal stopped on the way keeps its list for what is left.
     if (CWindowMultiThreadManager::IsStopRequested())
         return UnpackedRemoval::kSomeStayed;
-    RemoveEmptyFolders(folder, entries.folders);
+    RemoveEmptyFolders(folder, entries.folders, owners);
     if (!failed)
         DeleteFileW(listPath.c_str());
     RemoveDirectoryW(folder.c_str());

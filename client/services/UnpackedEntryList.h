@@ -6,6 +6,7 @@
 // design and go with it whole; their lists only tell a later unpacking which
 // files there are the plug-in's own to write over.
 
+#include "services/PathOwners.h"
 #include "services/Unzipper.h"
 
 #include <cstdint>
@@ -48,11 +49,12 @@ EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entr
 
 enum class UnpackedRemoval
 {
-    kRemoved,         // every entry that was there is gone
-    kSomeStayed,      // a file could not be deleted, or was passed over and is still there
-    kUnknown,         // neither list nor package names the entries: nothing deleted
-    kListUnreadable,  // the list is damaged or not a file of its own: nothing deleted
-    kFolderIsLink,    // the install folder itself is a link: nothing deleted
+    kRemoved,              // every entry that was there is gone
+    kSomeStayed,           // a file could not be deleted, or was passed over and is still there
+    kUnknown,              // neither list nor package names the entries: nothing deleted
+    kListUnreadable,       // the list is damaged or not a file of its own: nothing deleted
+    kFolderIsLink,         // the install folder itself is a link: nothing deleted
+    kOtherListUnreadable,  // another item's list in the folder is damaged: nothing deleted
 };
 
 // Removes from the install folder (ending with "\") what the game's package
@@ -60,9 +62,13 @@ enum class UnpackedRemoval
 // list file (made by an older client), the files of the package itself when
 // it is still there; then those of its folders that are empty now, the list,
 // and the install folder itself when nothing else is left in it. A file that
-// another game's list in the folder also names stays, for that game. Files
-// missing already are no failure; the package stays; nothing is deleted
-// through a link, nor outside the folder, but a link in a folder above the
-// install folder is followed as the install followed it. Ends early on a
-// stop request of the worker thread.
-UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t gameId, const std::wstring& package);
+// another item's list in the folder also names stays, for that item, and so
+// does whatever lies in a folder that owners keeps (another item's, recorded
+// inside the install folder); another item's list there that cannot be read
+// might name any of the files, so then nothing goes and otherList names it.
+// Files missing already are no failure; the package stays; nothing is
+// deleted through a link, nor outside the folder, but a link in a folder
+// above the install folder is followed as the install followed it. Ends
+// early on a stop request of the worker thread.
+UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t gameId, const std::wstring& package,
+                                   const CPathOwners& owners, std::wstring* otherList = nullptr);

@@ -960,7 +960,7 @@ TEST_F(MainWndUninstallTest, ARemovalThatStillRunsHoldsItsGameAndItsFolder)
 }
 
 // A removal that takes nothing of the game (its list damaged, its folder a
-// link to elsewhere) leaves it as installed as it was: its flag, its desktop
+// link to elsewhere, another game's list beside it damaged) leaves it as installed as it was: its flag, its desktop
 // shortcut and a row that offers the removal again, with a box saying why.
 TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
 {
@@ -972,6 +972,9 @@ TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
     InstallGame(folder.WriteFile(L"p322.zip", PackageOf({"game.exe"})), real, 322);
     ASSERT_TRUE(folder.LinkOnHost(L"g322", HostPathOf(folder.File(L"real322"))));
     const std::wstring linked = folder.File(L"g322\\");
+    const std::wstring shared = folder.File(L"g323\\");
+    InstallGame(folder.WriteFile(L"p323.zip", PackageOf({"game.exe"})), shared, 323);
+    ASSERT_EQ(WriteStringToFile("{\"files\":[\"game.exe\",\"ot", EntryListPath(shared, 324)), 1);
     const struct
     {
         const wchar_t* id;
@@ -983,6 +986,9 @@ TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
          L"游戏的文件清单【" + EntryListPath(damaged, 321) +
              L"】已损坏，无法确定哪些是游戏的文件，没有删除任何文件，请手动删除！"},
         {L"322", L"链接目录", linked, L"【" + linked + L"】是指向别处的链接，没有删除任何文件，请手动删除！"},
+        {L"323", L"他人清单损坏", shared,
+         L"文件清单【" + EntryListPath(shared, 324) + L"】已损坏，无法确定【" + shared +
+             L"】里哪些是其他游戏或插件的文件，没有删除任何文件，请手动删除！"},
     };
     std::string list = "[";
     std::vector<std::wstring> shortcuts;
@@ -1000,7 +1006,7 @@ TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
     std::vector<RowFace> faces(std::size(games));
     std::vector<bool> shortcutsLeft(std::size(games));
     std::vector<Step> steps = {{[] { return true; }, [&] { QueueGames(list); }},
-                               {[this] { return RowCount(L"game_list") == 2 && IconsIn(L"game_list"); }, [] {}}};
+                               {[this] { return RowCount(L"game_list") == 3 && IconsIn(L"game_list"); }, [] {}}};
     for (size_t i = 0; i < std::size(games); ++i) {
         const int index = static_cast<int>(i);
         steps.push_back({[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
@@ -1032,6 +1038,7 @@ TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
     }
     EXPECT_TRUE(FileExists(damaged + L"game.exe"));
     EXPECT_TRUE(FileExists(real + L"game.exe"));
+    EXPECT_TRUE(FileExists(shared + L"game.exe"));
 }
 
 // Two games in one folder: while the first one's removal still runs, the

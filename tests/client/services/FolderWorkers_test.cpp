@@ -559,6 +559,46 @@ TEST_F(FolderWorkersTest, AGameRecordedAboveKeepsTheFilesItsListNames)
     EXPECT_TRUE(PathExists(addOns + L"plugin.dll"));
 }
 
+// A game's list may name files inside the folder of an item installed
+// below it since: what that folder holds is the inner item's, and the outer
+// game's removal passes it over, whatever the spelling of its record.
+TEST_F(FolderWorkersTest, AGameLeavesWhatAnItemRecordedInsideItsFolderHolds)
+{
+    const std::wstring outer = m_scratch.File(L"Outer\\");
+    WriteTree(outer, {L"a.exe", L"common.dll", L"mine.txt", L"Inner\\b.exe", L"Inner\\common.dll"});
+    ASSERT_TRUE(AddToEntryList(EntryListPath(outer, 11),
+                               {{L"a.exe", L"common.dll", L"Inner\\b.exe", L"Inner\\common.dll"}, {L"Inner"}}));
+    ASSERT_TRUE(AddToEntryList(EntryListPath(outer + L"Inner", 12), {{L"b.exe", L"common.dll"}, {}}));
+    FolderDeletionParam removal{L"", outer, RemovalMode::kGameEntries, 11};
+    removal.otherItems.folders = {outer + L"INNER"};
+
+    EXPECT_TRUE(RunDeletion(removal).empty());
+    EXPECT_EQ(ListTree(outer), (std::vector<std::string>{"Inner/", "Inner/b.exe", "Inner/calverin_game_12.dat",
+                                                         "Inner/common.dll", "mine.txt"}));
+}
+
+// Another item's list in the folder that cannot be read whole may name any
+// of the game's files as shared: the game's removal takes nothing, and says
+// which list stopped it.
+TEST_F(FolderWorkersTest, AnotherItemsDamagedListInTheFolderStopsAGameRemoval)
+{
+    for (const wchar_t* other : {L"calverin_game_22.dat", L"calverin_plugin_3.dat"}) {
+        SCOPED_TRACE(WideToUtf8(other));
+        const std::wstring folder = m_scratch.File(std::wstring(L"Shared_") + other + L"\\");
+        WriteTree(folder, {L"a.exe", L"common.dll", L"b.exe"});
+        ASSERT_TRUE(AddToEntryList(EntryListPath(folder, 21), {{L"a.exe", L"common.dll"}, {}}));
+        m_scratch.WriteFile(std::wstring(L"Shared_") + other + L"\\" + other, "{\"files\":[\"common.dll\",\"b.e");
+        const std::vector<std::string> before = ListTree(folder);
+
+        CallLog calls = RunDeletion({L"", folder, RemovalMode::kGameEntries, 21});
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+        EXPECT_EQ(calls[0].text, L"文件清单【" + folder + other + L"】已损坏，无法确定【" + folder +
+                                     L"】里哪些是其他游戏或插件的文件，没有删除任何文件，请手动删除！");
+        EXPECT_EQ(ListTree(folder), before);
+    }
+}
+
 // The user's documents, moved into the test's scratch folder as a user may
 // move them, for the object's life.
 class MovedDocuments

@@ -25,6 +25,13 @@ bool IsReparsePoint(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+// A game's removal as the worker makes it when no other item is recorded
+// inside the folder.
+UnpackedRemoval RemoveGame(const std::wstring& folder, uint32_t gameId, const std::wstring& package)
+{
+    return RemoveUnpackedGame(folder, gameId, package, CPathOwners(folder, RemovalScope::kListedEntries));
+}
+
 class UnpackedEntryListTest : public testing::Test
 {
 protected:
@@ -64,11 +71,11 @@ TEST_F(UnpackedEntryListTest, AGameLeavesWhatAnotherGamesListInTheFolderAlsoName
     }
     ASSERT_EQ(Install(BuildZip(second), games, 502), 0);
 
-    EXPECT_EQ(RemoveUnpackedGame(games, 501, L""), UnpackedRemoval::kRemoved);
+    EXPECT_EQ(RemoveGame(games, 501, L""), UnpackedRemoval::kRemoved);
     EXPECT_EQ(FilesIn(games),
               (std::vector<std::string>{"b.exe", "calverin_game_502.dat", "common.dll", "data/b.pak", "readme.txt"}));
 
-    EXPECT_EQ(RemoveUnpackedGame(games, 502, L""), UnpackedRemoval::kRemoved);
+    EXPECT_EQ(RemoveGame(games, 502, L""), UnpackedRemoval::kRemoved);
     EXPECT_EQ(FilesIn(games), std::vector<std::string>{});
 }
 
@@ -106,7 +113,7 @@ TEST_F(UnpackedEntryListTest, ADamagedListDeletesNothingAndIsNotOverwritten)
         SCOPED_TRACE(testing::PrintToString(bytes.substr(0, 40)));
         m_scratch.WriteFile(L"Games\\calverin_game_503.dat", bytes);
 
-        EXPECT_NE(RemoveUnpackedGame(games, 503, package), UnpackedRemoval::kRemoved);
+        EXPECT_NE(RemoveGame(games, 503, package), UnpackedRemoval::kRemoved);
         EXPECT_EQ(FilesIn(games), (std::vector<std::string>{"calverin_game_503.dat", "game.exe", "readme.txt"}));
         EXPECT_EQ(ScratchFolder::ReadFile(games + L"readme.txt"), "the user's own");
 
@@ -135,7 +142,7 @@ TEST_F(UnpackedEntryListTest, LinksNamedLikeTheListOrTheFolderAreNotFollowed)
     ASSERT_EQ(WriteStringToFile(listBytes, theirs), 1);
     ASSERT_TRUE(DeleteFileW(list.c_str()));
     ASSERT_TRUE(m_scratch.LinkOnHost(L"Games\\calverin_game_504.dat", HostPathOf(theirs)));
-    EXPECT_NE(RemoveUnpackedGame(games, 504, L""), UnpackedRemoval::kRemoved);
+    EXPECT_NE(RemoveGame(games, 504, L""), UnpackedRemoval::kRemoved);
     EXPECT_EQ(ScratchFolder::ReadFile(theirs), listBytes);
     EXPECT_TRUE(FileExists(games + L"game.exe"));
 
@@ -155,14 +162,14 @@ TEST_F(UnpackedEntryListTest, LinksNamedLikeTheListOrTheFolderAreNotFollowed)
     ASSERT_EQ(unzipper.Unzip(package, real, nullptr, nullptr, nullptr), CUnzipper::kSuccess);
     ASSERT_TRUE(m_scratch.LinkOnHost(L"Linked", HostPathOf(outside.File(L"Real"))));
     const std::wstring linked = m_scratch.File(L"Linked\\");
-    EXPECT_NE(RemoveUnpackedGame(linked, 505, package), UnpackedRemoval::kRemoved);
+    EXPECT_NE(RemoveGame(linked, 505, package), UnpackedRemoval::kRemoved);
     ASSERT_TRUE(AddToEntryList(EntryListPath(real, 505), unzipper.Unpacked()));
-    EXPECT_NE(RemoveUnpackedGame(linked, 505, package), UnpackedRemoval::kRemoved);
+    EXPECT_NE(RemoveGame(linked, 505, package), UnpackedRemoval::kRemoved);
     EXPECT_EQ(FilesIn(real), (std::vector<std::string>{"calverin_game_505.dat", "data/a.pak", "game.exe"}));
 
     // Through a parent link the game goes as it came.
     EXPECT_EQ(Install(PackageOf({"game.exe", "data/b.pak"}), linked + L"Game\\", 506), 0);
-    EXPECT_EQ(RemoveUnpackedGame(linked + L"Game\\", 506, L""), UnpackedRemoval::kRemoved);
+    EXPECT_EQ(RemoveGame(linked + L"Game\\", 506, L""), UnpackedRemoval::kRemoved);
     EXPECT_FALSE(fs::exists(real + L"Game"));
 }
 
@@ -178,14 +185,14 @@ TEST_F(UnpackedEntryListTest, NamesAreRecordedAsTheFileSystemCreatedThem)
     ASSERT_EQ(FilesIn(games), (std::vector<std::string>{"data/notes", "readme", "tail"}));
     EXPECT_EQ(unzipper.Unpacked().files, (std::vector<std::wstring>{L"readme", L"tail", L"data\\notes"}));
     ASSERT_TRUE(AddToEntryList(EntryListPath(games, 507), unzipper.Unpacked()));
-    EXPECT_EQ(RemoveUnpackedGame(games, 507, package), UnpackedRemoval::kRemoved);
+    EXPECT_EQ(RemoveGame(games, 507, package), UnpackedRemoval::kRemoved);
     EXPECT_FALSE(fs::exists(games));
 
     ASSERT_EQ(unzipper.Unzip(package, games, nullptr, nullptr, nullptr), CUnzipper::kSuccess);
     UnpackedEntries asWritten;
     asWritten.files = {L"readme.", L"tail "};
     ASSERT_TRUE(AddToEntryList(EntryListPath(games, 508), asWritten));
-    EXPECT_EQ(RemoveUnpackedGame(games, 508, L""), UnpackedRemoval::kSomeStayed);
+    EXPECT_EQ(RemoveGame(games, 508, L""), UnpackedRemoval::kSomeStayed);
     EXPECT_EQ(FilesIn(games), (std::vector<std::string>{"calverin_game_508.dat", "data/notes", "readme", "tail"}));
 }
 
