@@ -98,7 +98,7 @@ void CLoginWnd::OnNotify(NotifyMsg& msg)
     else if (name == L"go_pwd_btn")
         SwitchToPage(static_cast<int>(LoginPage::Password), L"mobile_code_1", L"mobile_code_0");
     else if (name == L"go_close_btn")
-        CloseSignedIn();
+        CloseSignedIn(true);
     else if (name == L"send_verify_btn")
         OnSendCode();
     else if (name == kLoginButton)
@@ -222,16 +222,17 @@ void CLoginWnd::OnSubmitPassword()
                 kSetPassFailedText);
 }
 
-void CLoginWnd::CloseSignedIn()
+void CLoginWnd::CloseSignedIn(bool offersBinding)
 {
-    m_offersBinding = g_sessionData.GetIsFirst();
+    SaveSignedInUser();
+    m_offersBinding = offersBinding && g_sessionData.GetIsFirst();
     Close(1);
 }
 
 void CLoginWnd::OnPasswordLoginDone(UINT_PTR firstSignIn, UINT_PTR)
 {
     m_reportSignIn(firstSignIn);
-    Close(1);
+    CloseSignedIn(false);
 }
 
 void CLoginWnd::OnPasswordLoginFailed(UINT_PTR, UINT_PTR message)
@@ -248,7 +249,7 @@ void CLoginWnd::OnCodeLoginDone(UINT_PTR firstSignIn, UINT_PTR)
     // new user sets a password first, and the binding follows this window.
     m_reportSignIn(0);
     if (firstSignIn == 0) {
-        Close(1);
+        CloseSignedIn(false);
         return;
     }
     if (auto* pages = static_cast<CTabLayoutUI*>(m_manager.FindControl(kPages)))
@@ -285,7 +286,14 @@ void CLoginWnd::OnSetPassDone(UINT_PTR, UINT_PTR)
     SetLoginButton(kSubmitText, true);
     ShowMessage(L"新密码设置成功！");
     RememberPasswordSet();
-    CloseSignedIn();
+    CloseSignedIn(true);
+}
+
+void CLoginWnd::SignInAgain()
+{
+    SwitchToPage(static_cast<int>(LoginPage::Password), L"mobile_code_1", L"mobile_code_0");
+    SetLoginButton(kSignInText, true);
+    ShowMessage(L"用户信息过期，请重新登录！");
 }
 
 void CLoginWnd::OnSetPassFailed(UINT_PTR, UINT_PTR message)

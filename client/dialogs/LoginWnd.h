@@ -6,7 +6,8 @@
 // the first password after a first sign-in by code (2).
 //
 // Result 1: signed in (also when the new user then sets or skips the
-// password); 0: closed without a sign-in. Every sign-in is reported to the
+// password), and only then is the user saved for the next start; 0: closed
+// without a sign-in. Every sign-in is reported to the
 // opener through the callback given at construction, before the window
 // closes; the opener owns what follows (the catalogue, and the binding window
 // once this window has gone, which OffersBinding asks for).
@@ -40,6 +41,10 @@ public:
     // user should now bind an accelerator account.
     bool OffersBinding() const { return m_offersBinding; }
 
+    // The session of the sign-in that keeps the window open (a new user's
+    // first password) has ended: the window asks for a sign-in again.
+    void SignInAgain();
+
     // Worker results; a heap message in `message` is freed by its handler.
     void OnPasswordLoginDone(UINT_PTR firstSignIn, UINT_PTR);
     void OnPasswordLoginFailed(UINT_PTR, UINT_PTR message);
@@ -67,8 +72,9 @@ private:
     void OnCodeLogin();
     void OnSendCode();
     void OnSubmitPassword();
-    // Closes with 1; a first sign-in goes on to the binding window.
-    void CloseSignedIn();
+    // Saves the sign-in and closes with 1; the user of a first sign-in is
+    // offered the binding window when `offersBinding`.
+    void CloseSignedIn(bool offersBinding);
 
     void SetLoginButton(LPCWSTR text, bool enabled);
     void ShowWithFocus();

@@ -47,9 +47,11 @@ unsigned TodayAsDateNumber()
     return now.wYear * 10000u + now.wMonth * 100u + now.wDay;
 }
 
+// Any other day than today starts a new count: a date later than today is
+// one that a clock once ahead wrote, and would refuse every code until then.
 bool IsCodeLimitReached()
 {
-    if (ReadNumber(kDateValue) < TodayAsDateNumber())
+    if (ReadNumber(kDateValue) != TodayAsDateNumber())
         return false;
     return ReadNumber(kCountValue) >= kCodesPerDay;
 }
@@ -57,7 +59,7 @@ bool IsCodeLimitReached()
 void CountCodeSent()
 {
     const unsigned today = TodayAsDateNumber();
-    if (ReadNumber(kDateValue) < today) {
+    if (ReadNumber(kDateValue) != today) {
         WriteNumber(kDateValue, today);
         WriteNumber(kCountValue, 1);
         return;

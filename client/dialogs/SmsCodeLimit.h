@@ -9,6 +9,6 @@
 unsigned TodayAsDateNumber();
 // True when today already counted five codes.
 bool IsCodeLimitReached();
-// Counts one more code sent today (a new day starts again at 1); nothing
-// once the limit is reached.
+// Counts one more code sent today (another day, earlier or later, starts
+// again at 1); nothing once the limit is reached.
 void CountCodeSent();

@@ -331,10 +331,14 @@ private:
     // The accelerators of the newest list the window accepted, in its order;
     // empty before any.
     std::vector<AcceleratorChoice> AcceleratorChoices() const;
-    // Removes the token and user id from the session and the registry, and
-    // the user's own categories, what of theirs was still loading and every
-    // mode they chose from the window; the session has ended.
+    // Ends the session whole: the token and user id go from the session and
+    // the registry, and with them the user's own categories, what of theirs
+    // was still loading, the state of their rows and pages, and what the
+    // window shows of them (the search, the page, the user menu).
     void ForgetSignIn();
+    // The window as a signed-out one shows itself: the all-games page, an
+    // empty search box, no user menu.
+    void ShowSignedOutView();
     // Only the add entries stay in the own-category lists.
     void ClearMyGames();
     // Closes the windows of the open session scopes and those over them, the
@@ -398,7 +402,7 @@ private:
         const DWORD threadId = StartWorker(worker, std::move(record), RegisterTaskAtStart(item));
         if (threadId == 0)
             return;
-        m_taskThreads[item] = StartedTask{threadId, worker, TaskFolders(item)};
+        m_signedIn.taskThreads[item] = StartedTask{threadId, worker, TaskFolders(item)};
         ShowTaskLook(FindItemRow(static_cast<RowKind>(item.kind), item.id), item, threadId, QueuedLook(threadId));
     }
     // A box over the main window with the OK button only. Its texts are the
@@ -499,9 +503,6 @@ private:
     std::vector<std::unique_ptr<CategoryInfo>> m_addedMyGames;
     // Game page pictures waiting for the unfinished batch of their record.
     std::vector<std::pair<CategoryInfo*, CategoryInfo>> m_pendingPagePictures;
-    // The category whose game page opened last; empty before the first.
-    std::wstring m_gamePageCategory;
-    bool m_addMyGameMode = false;
     // ---- End of the catalogue pages.
 
     CalUI::CWindowManagerUI m_manager;
@@ -517,25 +518,39 @@ private:
     CRecordRows m_gameRows;
     CRecordRows m_pluginRows;
     CRecordRows m_jiasuqiRows;
-    // The last look of each running task, by item, with the task's thread.
+    // The last look of a running task, with the task's thread.
     struct TaskLook
     {
         DWORD threadId = 0;
         RowLook look;
     };
-    std::map<TaskItem, TaskLook> m_taskLooks;
-    // Items whose task the user cancelled, until the item starts again.
-    std::set<TaskItem> m_cancelledItems;
     // Cancelled items whose work still ends: their download buttons wait.
     std::set<TaskItem> m_endingTasks;
-    // The worker each item's last start began, until it is seen to have ended.
+    // The worker of an item's start.
     struct StartedTask
     {
         DWORD threadId = 0;
         CWindowMultiThreadManager::ThreadProc worker = nullptr;
         std::vector<std::wstring> folders;  // the download and install folders it writes
     };
-    std::map<TaskItem, StartedTask> m_taskThreads;
+    // What a signed-in user chose and started in the window, in one place:
+    // made at each sign-in and ended whole with its session (ForgetSignIn),
+    // so that nothing of it shows or acts for the next user.
+    // A task of an ended session was stopped with it; its worker may still
+    // be ending, but it is nobody's task on a row any more.
+    struct SignedInState
+    {
+        std::map<TaskItem, TaskLook> taskLooks;  // each running task's last look
+        // Items whose task the user cancelled, until the item starts again.
+        std::set<TaskItem> cancelledItems;
+        // The worker each item's last start began, until it is seen to have
+        // ended.
+        std::map<TaskItem, StartedTask> taskThreads;
+        bool addMyGameMode = false;
+        // The category whose game page opened last; empty before the first.
+        std::wstring gamePageCategory;
+    };
+    SignedInState m_signedIn;
     // Accelerator records that a task or a waiting installer still uses.
     std::multiset<const JiasuqiInfo*> m_jiasuqiInUse;
     int m_clickDepth = 0;               // clicks whose handlers are running
@@ -545,11 +560,11 @@ private:
     // ---- Outside launchers and game finishing (MainWndLaunchers.cpp) ----
 public:
     // (heap GameInfo copy of the launcher row's record, session the task
-    // began in), queued when the launcher's installer has ended: with the
-    // launcher in place its row shows it installed and the game that needs
-    // it is queued in the launcher row's folders, while that session is
-    // still the current one; without, the row can be started again and a
-    // box says so.
+    // began in), queued as a call of that session when the launcher's
+    // installer has ended: with the launcher in place its row shows it
+    // installed and the game that needs it is queued in the launcher row's
+    // folders, while that session is still the current one; without, the
+    // row can be started again and a box says so.
     void OnNexonLauncherDone(UINT_PTR record, UINT_PTR session);
     void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR session);
     // After the unpacking of any game: the launcher's data (games 12 and 15)

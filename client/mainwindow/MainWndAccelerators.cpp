@@ -110,7 +110,7 @@ void CMainWnd::OnJiasuqiVerifyDone(UINT_PTR record, UINT_PTR)
     const TaskItem item = ItemOf(*program);
     // Checked just before the user cancelled: a cancelled task starts no
     // installer.
-    if (m_cancelledItems.count({item.kind, item.id}) != 0)
+    if (m_signedIn.cancelledItems.count({item.kind, item.id}) != 0)
         return;
     ApplyRowLook(FindTaskRow(item, program), WaitingLook(kAwaitingInstall));
     RunJiasuqiInstaller(program);

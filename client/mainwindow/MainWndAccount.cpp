@@ -75,8 +75,8 @@ void CMainWnd::Logout()
             return;
         StopAllTasks();
     }
-    ForgetSignIn();
     CancelAllRows();
+    ForgetSignIn();
     ShowLogin();
 }
 
@@ -85,28 +85,37 @@ void CMainWnd::ForgetSignIn()
     m_session.End();
     ClearMyGames();
     // What the user was loading or had chosen is theirs: the next user's
-    // lists must not wait for it, nor a click of theirs add to their account.
+    // lists must not wait for it, nor a click of theirs add to their account,
+    // nor a task of theirs, stopped now, wait on a row of the next user's.
     m_myGameBatches.RetireUnfinished();
     m_jiasuqiIcons.RetireUnfinished();
     m_pendingPagePictures.clear();
-    SetAddMyGameMode(false);
+    m_signedIn = SignedInState();
+    ShowSignedOutView();
     g_sessionData.SetUserId("0");
     DeleteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, "token2");
     g_sessionData.SetToken("");
     DeleteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, "token");
 }
 
+// Every word of an expiry comes as a call of the session it speaks of, so
+// that a late one of an ended session never ends the next.
 void CMainWnd::OnSessionExpired(UINT_PTR, UINT_PTR)
 {
-    // With the sign-in window open the session is over already, and the new
-    // one may hold its token by now: a late word of the old one's end must
-    // not erase it.
-    if (!IsAlive() || g_loginWnd != nullptr)
+    // Signed out, the session is over already.
+    if (!IsAlive() || !m_session.IsSignedIn())
         return;
     if (HasRunningTasks())
         StopAllTasks();
-    ForgetSignIn();
     CancelAllRows();
+    ForgetSignIn();
+    // A new user's first session can end while the sign-in window still
+    // offers its first password: that window asks for a sign-in again.
+    if (g_loginWnd != nullptr) {
+        m_session.ForgetBindingOffer();
+        g_loginWnd->SignInAgain();
+        return;
+    }
     // The handlers that opened the session's windows go on first, seeing
     // their windows closed with 0; the sign-in window must never open under
     // one of them.
@@ -138,6 +147,14 @@ void CMainWnd::CloseSessionLoops()
     }
 }
 
+void CMainWnd::ShowSignedOutView()
+{
+    HideUserMenu();
+    SelectMainPage(MainPage::AllGames);
+    if (CControlUI* search = m_manager.FindControl(L"search_key"))
+        search->SetText(L"");
+}
+
 void CMainWnd::SignInAgain(UINT_PTR, UINT_PTR)
 {
     m_session.SignInComes();
@@ -165,8 +182,8 @@ void CMainWnd::OnServerError(UINT_PTR code, UINT_PTR message)
 {
     const unsigned session = m_session.Number();
     ShowListFailure(L"Calverin", message);
-    if (IsAlive() && session == m_session.Number() && IsSessionExpiredCode(static_cast<int>(code)))
-        PostMsg(m_hWnd, &CMainWnd::OnSessionExpired, 0, 0);
+    if (IsAlive() && IsSessionExpiredCode(static_cast<int>(code)))
+        QueueSessionCall(this, session, &CMainWnd::OnSessionExpired, 0, 0);
 }
 
 void CMainWnd::ShowListFailure(LPCWSTR title, UINT_PTR message)

@@ -16,8 +16,11 @@ bool CMainWnd::OpenBindingWindow()
         return false;
     const SessionScope session(*this);
     // Queued, the session is dropped after the binding window's loop has
-    // ended and the code that opened it has gone on with result 0.
-    CBindUsrWnd window(AcceleratorChoices(), [this] { PostMsg(m_hWnd, &CMainWnd::OnSessionExpired, 0, 0); });
+    // ended and the code that opened it has gone on with result 0; by then a
+    // later session may be the current one, which it does not drop.
+    CBindUsrWnd window(AcceleratorChoices(), [this, opened = SessionNumber()] {
+        QueueSessionCall(this, opened, &CMainWnd::OnSessionExpired, 0, 0);
+    });
     window.CreateOver(m_hWnd);
     const std::string account = g_sessionData.GetSoftwareUsername();
     if (!account.empty())

@@ -8,6 +8,7 @@
 
 #include "services/CatalogueWorkers.h"
 #include "services/ImageCache.h"
+#include "services/SessionData.h"
 #include "services/WindowCalls.h"
 
 #include "controls/ButtonUI.h"
@@ -46,8 +47,8 @@ CControlUI* CMainWnd::FindControl(LPCWSTR name) { return m_manager.FindControl(n
 
 bool CMainWnd::IsAllGamesLoading() const { return m_tileBatches.IsLoading(); }
 
-bool CMainWnd::IsAddMyGameMode() const { return m_addMyGameMode; }
-void CMainWnd::SetAddMyGameMode(bool on) { m_addMyGameMode = on; }
+bool CMainWnd::IsAddMyGameMode() const { return m_signedIn.addMyGameMode; }
+void CMainWnd::SetAddMyGameMode(bool on) { m_signedIn.addMyGameMode = on; }
 
 void CMainWnd::OnCategoryListReply(UINT_PTR categories, UINT_PTR)
 {
@@ -136,10 +137,11 @@ void CMainWnd::SearchGames()
     StartWorker(&SearchGamesCategoryThread<g_mainWnd>, std::make_unique<std::wstring>(box->GetText().GetData()));
 }
 
-// An emptied search box brings every category back.
+// An emptied search box brings every category back; the box emptied at the
+// end of a session brings nothing.
 void CMainWnd::OnTextChanged(const NotifyMsg& msg)
 {
-    if (!IsNotifyFrom(msg, L"search_key") || !msg.sender->GetText().IsEmpty())
+    if (!IsNotifyFrom(msg, L"search_key") || !msg.sender->GetText().IsEmpty() || !m_session.IsSignedIn())
         return;
     SelectMainPage(MainPage::AllGames);
     m_threads.StartThread(&GetGamesCategoryThread<g_mainWnd>, nullptr);
@@ -172,7 +174,8 @@ void CMainWnd::OnCategoryTileClick(CControlUI* sender)
     if (!session.Holds())
         return;
     if (adding && !MyGamesHoldId(category.category_id))
-        StartWorker(&AddOwnerGamesCategoryThread<g_mainWnd>, std::make_unique<CategoryInfo>(category));
+        StartWorker(&AddOwnerGamesCategoryThread<g_mainWnd>,
+                    std::make_unique<OwnCategoryAdd>(OwnCategoryAdd{category, g_sessionData.GetToken()}));
     QueueCall(this, &CMainWnd::OnOpenGamePage, std::make_unique<CategoryInfo>(category), 0);
 }
 

@@ -58,7 +58,7 @@ void CMainWnd::OnMyGameClick(CControlUI* sender)
 void CMainWnd::ShowGamePage(CategoryInfo& category, const std::wstring& logoDefault)
 {
     SelectMainPage(MainPage::Game);
-    m_gamePageCategory = category.category_id;
+    m_signedIn.gamePageCategory = category.category_id;
     if (CControlUI* games = m_manager.FindControl(L"game_opt"))
         games->SetAttribute(L"selected", L"true");
     if (CControlUI* tab = m_manager.FindControl(L"game_child_page_tab"))
@@ -134,7 +134,7 @@ void CMainWnd::ApplyPendingPagePictures(const CategoryList* finishedBatch)
 
 bool CMainWnd::IsLeftGamePage(const std::wstring& categoryId) const
 {
-    return !m_gamePageCategory.empty() && categoryId != m_gamePageCategory;
+    return !m_signedIn.gamePageCategory.empty() && categoryId != m_signedIn.gamePageCategory;
 }
 
 // The title and the plug-in request; the game rows follow with the item

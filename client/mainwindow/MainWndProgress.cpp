@@ -38,7 +38,7 @@ void CMainWnd::ShowProgress(UINT_PTR progress, UINT_PTR speedKb, const wchar_t* 
     const TaskItem item = ItemOfTask(task);
     const auto* record =
         task.kind == static_cast<int32_t>(RowKind::kJiasuqi) ? static_cast<const JiasuqiInfo*>(task.item) : nullptr;
-    if (m_cancelledItems.count({item.kind, item.id}) != 0) {
+    if (m_signedIn.cancelledItems.count({item.kind, item.id}) != 0) {
         // Cancelled before it was registered: it stops now that it shows up.
         g_sessionData.FindTaskFlag(task.thread_id, item).Clear();
         return;

@@ -234,13 +234,13 @@ void CMainWnd::AddRow(LPCWSTR listName, RowKind kind, const ItemRowFace& face, c
     // The item's task outlives the rows of an earlier page: the new row shows
     // it again, and its cancel stops it.
     const DWORD threadId = LiveTaskOf(item);
-    auto shown = m_taskLooks.find(item);
-    if (threadId == 0 || m_cancelledItems.count(item) != 0) {
-        if (shown != m_taskLooks.end())
-            m_taskLooks.erase(shown);
+    auto shown = m_signedIn.taskLooks.find(item);
+    if (threadId == 0 || m_signedIn.cancelledItems.count(item) != 0) {
+        if (shown != m_signedIn.taskLooks.end())
+            m_signedIn.taskLooks.erase(shown);
         return;
     }
-    if (shown != m_taskLooks.end() && shown->second.threadId == threadId)
+    if (shown != m_signedIn.taskLooks.end() && shown->second.threadId == threadId)
         ApplyRowLook(row, shown->second.look);
     else
         ShowTaskLook(row, item, threadId, QueuedLook(threadId));
@@ -272,13 +272,13 @@ DWORD CMainWnd::LiveTaskOf(const TaskItem& item)
     if (const TaskFlagRef registered = g_sessionData.FindTaskFlag(item))
         return registered.ThreadId();
     // Registered no more but still ending.
-    auto started = m_taskThreads.find(item);
-    if (started == m_taskThreads.end())
+    auto started = m_signedIn.taskThreads.find(item);
+    if (started == m_signedIn.taskThreads.end())
         return 0;
     // Thread ids are reused: the same id must still run the same worker.
     if (m_threads.GetThreadProc(started->second.threadId) == started->second.worker)
         return started->second.threadId;
-    m_taskThreads.erase(started);
+    m_signedIn.taskThreads.erase(started);
     return 0;
 }
 
@@ -299,7 +299,7 @@ CControlUI* CMainWnd::FindJiasuqiRow(const JiasuqiInfo* record) { return m_jiasu
 
 CControlUI* CMainWnd::FindTaskRow(const TaskItem& item, const JiasuqiInfo* record)
 {
-    if (m_cancelledItems.count(item) != 0)
+    if (m_signedIn.cancelledItems.count(item) != 0)
         return nullptr;
     if (item.kind == static_cast<int32_t>(RowKind::kJiasuqi))
         return FindJiasuqiRow(record);
@@ -309,10 +309,10 @@ CControlUI* CMainWnd::FindTaskRow(const TaskItem& item, const JiasuqiInfo* recor
 void CMainWnd::ShowTaskLook(CControlUI* row, const TaskItem& item, DWORD threadId, const RowLook& look)
 {
     ApplyRowLook(row, look);
-    m_taskLooks[item] = TaskLook{threadId, look};
+    m_signedIn.taskLooks[item] = TaskLook{threadId, look};
 }
 
-void CMainWnd::ForgetCancelledTask(const TaskItem& item) { m_cancelledItems.erase(item); }
+void CMainWnd::ForgetCancelledTask(const TaskItem& item) { m_signedIn.cancelledItems.erase(item); }
 
 void CMainWnd::HoldJiasuqiRecord(const JiasuqiInfo* record) { m_jiasuqiInUse.insert(record); }
 
@@ -367,8 +367,8 @@ void CMainWnd::CancelRowTask(CControlUI* sender, RowKind kind)
         return;
     const TaskItem item = TaskItemOfRow(row, kind);
     g_sessionData.FindTaskFlag(static_cast<DWORD>(sender->GetTag()), item).Clear();
-    m_cancelledItems.insert(item);
-    m_taskLooks.erase(item);
+    m_signedIn.cancelledItems.insert(item);
+    m_signedIn.taskLooks.erase(item);
     ApplyRowLook(row, CancelledLook(SizeTextOf(RecordSizeOfRow(row, kind))));
     HoldDownloadWhileEnding(item);
 }

@@ -11,6 +11,7 @@
 #include "services/AppFolder.h"
 #include "services/CatalogueWorkers.h"
 #include "services/FileUtil.h"
+#include "services/SessionData.h"
 #include "services/StartupWorkers.h"
 #include "services/TextConvert.h"
 #include "services/UninstallerCopies.h"
@@ -130,6 +131,7 @@ void CMainWnd::ShowLogin()
     {
         CLoginWnd login([this](UINT_PTR firstSignIn) {
             m_session.Begin();
+            m_signedIn = SignedInState();
             PostMsg(m_hWnd, &CMainWnd::OnLoginDone, firstSignIn, 0);
         });
         // Created hidden: a silent sign-in by the saved token never shows it.
@@ -141,6 +143,10 @@ void CMainWnd::ShowLogin()
     if (!IsAlive())
         return;
     if (result != 1) {
+        // The window's worker may have stored a user it never ended with:
+        // nobody is signed in.
+        g_sessionData.SetUserId("0");
+        g_sessionData.SetToken("");
         ExitApp(0, 0);
         return;
     }

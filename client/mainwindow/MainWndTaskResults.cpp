@@ -79,8 +79,8 @@ void CMainWnd::ShowResultLook(const TaskItem& item, const RowLook& look)
     CControlUI* row = FindTaskRow(item);
     if (row == nullptr)
         return;
-    const auto shown = m_taskLooks.find(item);
-    const DWORD threadId = shown != m_taskLooks.end() ? shown->second.threadId : LiveTaskOf(item);
+    const auto shown = m_signedIn.taskLooks.find(item);
+    const DWORD threadId = shown != m_signedIn.taskLooks.end() ? shown->second.threadId : LiveTaskOf(item);
     ShowTaskLook(row, item, threadId, look);
 }
 

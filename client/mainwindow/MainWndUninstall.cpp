@@ -176,11 +176,13 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
     const int id = _wtoi(record.plugins_id.c_str());
     const std::wstring downloadFolder = g_sessionData.GetPluginPath(id);
     const std::wstring installFolder = g_sessionData.GetPluginInstallPath(id);
+    // The confirmation belongs to the session as its folder window does.
+    const SessionScope session(*this);
     if (OpenFolderView(downloadFolder, installFolder) != kViewResultRemove || !IsAlive())
         return;
     if (ShowMsgBox(m_hWnd, L"确定卸载吗", L"您将删除所有插件，确定要继续吗？", MsgBoxButtons::OkCancel, L"确定",
                    L"取消") != MsgBoxResult::Ok ||
-        !IsAlive())
+        !session.Holds())
         return;
     FolderDeletionParam deletion{
         KeptPackage(downloadFolder, record.file_url), installFolder, RemovalMode::kWholeFolder, 0, 0,
@@ -194,11 +196,15 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
                  std::move(deletion));
 }
 
+// The removal is the signed-in user's: a session that ends while the window
+// is open closes it, and its answer asks for nothing in the next session.
 int CMainWnd::OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder)
 {
+    const SessionScope session(*this);
     CViewPathWnd window(downloadFolder, installFolder);
     window.CreateOver(m_hWnd);
-    return window.ShowModal(true, true);
+    const int result = window.ShowModal(true, true);
+    return session.Holds() ? result : 0;
 }
 
 bool CMainWnd::AcceptRemovalFolder(const std::wstring& title, const FolderDeletionParam& deletion)
@@ -290,7 +296,7 @@ std::wstring CMainWnd::RemovalSharingFolder(const std::wstring& folder) const
 std::wstring CMainWnd::TaskSharingFolder(const std::wstring& folder)
 {
     // A copy: a task seen to have ended leaves the map on the way.
-    const std::map<TaskItem, StartedTask> started = m_taskThreads;
+    const std::map<TaskItem, StartedTask> started = m_signedIn.taskThreads;
     for (const auto& [item, task] : started) {
         if (LiveTaskOf(item) == 0)
             continue;

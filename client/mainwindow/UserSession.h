@@ -24,9 +24,20 @@ public:
     // Any thread: workers stamp their results with it.
     unsigned Number() const { return m_number; }
     // A user has signed in.
-    void Begin() { ++m_number; }
+    void Begin()
+    {
+        ++m_number;
+        m_signedIn = true;
+    }
     // The session is over: the saved sign-in goes, and so does its number.
-    void End() { ++m_number; }
+    void End()
+    {
+        ++m_number;
+        m_signedIn = false;
+    }
+    // Between a sign-in and the end of its session; an open sign-in window
+    // may already hold a new user's session (the first password page).
+    bool IsSignedIn() const { return m_signedIn; }
 
     // The sign-in after an end: put off while scopes are open or while the
     // sign-in is already on its way (true), due at once otherwise (false).
@@ -80,6 +91,7 @@ private:
 
     std::function<void()> m_signInDue;
     std::atomic<unsigned> m_number = 0;
+    bool m_signedIn = false;
     std::vector<size_t> m_scopeDepths;
     SignIn m_signIn = SignIn::Due;
     BindingOffer m_bindingOffer = BindingOffer::NotMade;

@@ -106,10 +106,10 @@ CatalogueOutcome RequestCategories(const char* path, const RequestParams& params
     return outcome;
 }
 
-CatalogueOutcome RequestAddOwnCategory(const std::wstring& categoryId, const wchar_t* failureText)
+CatalogueOutcome RequestAddOwnCategory(const std::wstring& categoryId, const std::string& token,
+                                       const wchar_t* failureText)
 {
-    const RequestParams params = {TextParam("category_id", categoryId), TextParam("token", g_sessionData.GetToken()),
-                                  TimestampParam()};
+    const RequestParams params = {TextParam("category_id", categoryId), TextParam("token", token), TimestampParam()};
     return Answered(CallService("/Box/Game/addOwnerGamesCategory", params, RetryLog::kWrite, ResultData::kIgnore),
                     failureText);
 }

@@ -56,7 +56,9 @@ struct CatalogueOutcome
 // which is logged with its body.
 CatalogueOutcome RequestListText(const char* path, const RequestParams& params, const wchar_t* failureText);
 CatalogueOutcome RequestCategories(const char* path, const RequestParams& params, const wchar_t* failureText);
-CatalogueOutcome RequestAddOwnCategory(const std::wstring& categoryId, const wchar_t* failureText);
+// The token is the one of the session that asked for the add.
+CatalogueOutcome RequestAddOwnCategory(const std::wstring& categoryId, const std::string& token,
+                                       const wchar_t* failureText);
 
 // The failure call of every catalogue worker; the codes of an expired
 // session are failures like any other here.
@@ -138,20 +140,33 @@ void OwnerGamesCategoryThread(void*)
     QueueSessionCall(MainWnd, session, &Wnd::OnMyGamesReply, std::make_unique<std::string>(outcome.listText), 0);
 }
 
-// Parameter: heap CategoryInfo, the category to add. On success its pictures
-// are cached and the record goes to the main window; otherwise it is freed.
-// Every call belongs to the session the window started the worker in.
+// The parameter of an add to the user's own categories: the category and the
+// token of the session that asked for it.
+struct OwnCategoryAdd
+{
+    CategoryInfo category;
+    std::string token;
+};
+
+// Parameter: heap OwnCategoryAdd, freed here. On success the category's
+// pictures are cached and a copy of it goes to the main window. Every call
+// belongs to the session the window started the worker in, and a worker that
+// gets to run only once that session is over sends nothing: the add was
+// another user's.
 template <auto& MainWnd>
 void AddOwnerGamesCategoryThread(void* param)
 {
     using Wnd = WindowOf<MainWnd>;
     const unsigned session = WorkerSessionOf<MainWnd>();
-    std::unique_ptr<CategoryInfo> record(static_cast<CategoryInfo*>(param));
-    const CatalogueOutcome outcome = RequestAddOwnCategory(record->category_id, L"添加我的游戏分类列表失败！");
+    const std::unique_ptr<OwnCategoryAdd> add(static_cast<OwnCategoryAdd*>(param));
+    if (MainWnd == nullptr || MainWnd->SessionNumber() != session)
+        return;
+    const CatalogueOutcome outcome =
+        RequestAddOwnCategory(add->category.category_id, add->token, L"添加我的游戏分类列表失败！");
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
         return QueueOwnCategoryFailure<MainWnd>(outcome, session, &Wnd::OnAddMyGameFailed);
-    CacheCategoryImages(*record);
-    QueueSessionCall(MainWnd, session, &Wnd::OnAddMyGameReply, std::move(record), 0);
+    CacheCategoryImages(add->category);
+    QueueSessionCall(MainWnd, session, &Wnd::OnAddMyGameReply, std::make_unique<CategoryInfo>(add->category), 0);
 }
 
 // Parameter: heap CategoryInfo, the chosen category, freed here. Queues

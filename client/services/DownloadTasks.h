@@ -360,7 +360,7 @@ void RunRegisteredTask(Record& record, TaskProgress& progress, const std::string
 
     if constexpr (requires { Kind::kRunsInstaller; }) {
         if (!IsTaskCancelled(progress))
-            Kind::template RunInstaller<MainWnd>(record, localFile);
+            Kind::template RunInstaller<MainWnd>(record, localFile, progress);
     } else if constexpr (Kind::kUnpacks) {
         if (IsTaskCancelled(progress))
             return;

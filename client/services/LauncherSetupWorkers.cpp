@@ -1,12 +1,18 @@
 #include "services/LauncherSetupWorkers.h"
 
-#include "services/FolderWorkers.h"
 #include "services/WriteLogFile.h"
 
 #include <windows.h>
 
-bool RunInstallerToEnd(const std::wstring& program)
+namespace {
+// The run flag has no event to wait on: it is looked at between waits this long.
+constexpr DWORD kRunFlagLookMs = 200;
+}  // namespace
+
+bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress)
 {
+    if (IsTaskCancelled(progress))
+        return false;
     wchar_t commandLine[512] = {};
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -17,7 +23,9 @@ bool RunInstallerToEnd(const std::wstring& program)
         return true;
     }
     CloseHandle(process.hThread);
-    const bool ended = WaitForProcessEnd(process.hProcess);
+    bool ended = false;
+    while (!ended && !IsTaskCancelled(progress))
+        ended = WaitForSingleObject(process.hProcess, kRunFlagLookMs) != WAIT_TIMEOUT;
     CloseHandle(process.hProcess);
     return ended;
 }

@@ -4,8 +4,8 @@
 // game 12), game 16 the ReflectionNetworkLauncher (for game 15). The package is
 // fetched and checked exactly as a game's (DownloadTasks.h); after a good digest
 // the worker runs the installer, waits until it has ended and queues the
-// launcher's handler with the session of the start, which looks for the
-// installed launcher. Started with
+// launcher's handler as a call of the session of the start, which looks for
+// the installed launcher. Started with
 // &NexonLauncherSetupThread<g_mainWnd> or &ReflectionLauncherSetupThread<g_mainWnd>.
 
 #include "services/DownloadTasks.h"
@@ -15,10 +15,12 @@
 #include <memory>
 #include <string>
 
-// Runs the program with no arguments and waits until it has ended; false only
-// when the worker was asked to stop first (the window is going). A program that
-// cannot be started counts as ended at once.
-bool RunInstallerToEnd(const std::wstring& program);
+// Runs the program with no arguments and waits until it has ended; false when
+// the task was stopped first (a sign-out, an expired session, the window
+// going): the installer then goes on by itself, and nothing of its end is the
+// client's business any more. A program that cannot be started counts as ended
+// at once.
+bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress);
 
 // A game download whose last step runs the installer; Launcher names the
 // handler that the launcher's end is queued to.
@@ -27,14 +29,14 @@ struct LauncherDownloadKind : DownloadKind<GameInfo>
 {
     static constexpr bool kRunsInstaller = true;
 
-    // The launcher's end carries the session the task was started in (a
-    // sign-out stops the task before it gets here).
+    // The launcher's end is a call of the session the task was started in.
     template <auto& MainWnd>
-    static void RunInstaller(GameInfo& record, const std::wstring& localFile)
+    static void RunInstaller(GameInfo& record, const std::wstring& localFile, const TaskProgress& progress)
     {
         const unsigned session = WorkerSessionOf<MainWnd>();
-        if (RunInstallerToEnd(localFile))
-            QueueWithFirst(MainWnd, Launcher::template Done<WindowOf<MainWnd>>(), record, session);
+        if (RunInstallerToEnd(localFile, progress))
+            QueueSessionCall(MainWnd, session, Launcher::template Done<WindowOf<MainWnd>>(),
+                             std::make_unique<GameInfo>(record), session);
     }
 };
 

@@ -54,9 +54,6 @@ void SaveSetting(const char* name, const std::string& utf8)
 
 SignInOutcome StoreSignIn(const SignedInUser& user, uint32_t opType)
 {
-    SaveSetting("token", user.token);
-    SaveSetting("token2", user.userId);
-    SaveSetting("username", user.username);
     g_sessionData.SetUserId(user.userId);
     g_sessionData.SetToken(user.token);
     g_sessionData.SetUsername(user.username);
@@ -89,6 +86,13 @@ RequestParams LoginParams(const std::string& password, const std::string& token,
             TextParam("type", std::string(type))};
 }
 }  // namespace
+
+void SaveSignedInUser()
+{
+    SaveSetting("token", g_sessionData.GetToken());
+    SaveSetting("token2", g_sessionData.GetUserIdOrZero());
+    SaveSetting("username", g_sessionData.GetUsername());
+}
 
 RequestParams CodeSignInParams(const AccountParam& record)
 {

@@ -1,9 +1,11 @@
 #pragma once
 // The three ways of signing in through "/Box/User/login": SMS code, password
 // and the token saved by an earlier sign-in. A success stores the user in the
-// registry and the session and reports the sign-in; each run queues exactly one
-// call on the sign-in window. The workers are started with
-// &CodeLoginThread<g_loginWnd> and so on (WindowCalls.h).
+// session and reports the sign-in; each run queues exactly one call on the
+// sign-in window. Only that window saves the user in the registry
+// (SaveSignedInUser), once it ends with the sign-in: one given up before
+// leaves nothing for the next start to sign in with. The workers are started
+// with &CodeLoginThread<g_loginWnd> and so on (WindowCalls.h).
 
 #include "services/ItemRecords.h"
 #include "services/RequestProtocol.h"
@@ -33,8 +35,12 @@ RequestParams CodeSignInParams(const AccountParam& record);
 RequestParams PasswordSignInParams(const AccountParam& record);
 RequestParams TokenSignInParams(const StringPair& saved);
 
-// Sends the sign-in and, on success, stores and reports it.
+// Sends the sign-in and, on success, stores it in the session and reports it.
 SignInOutcome SignIn(const RequestParams& params, uint32_t opType);
+
+// Saves the session's user in the registry ("token", "token2", "username"),
+// for the next start to sign in with. GUI thread.
+void SaveSignedInUser();
 
 template <auto& LoginWnd>
 void QueueSignInOutcome(const SignInOutcome& outcome, WindowHandler<WindowOf<LoginWnd>> done,

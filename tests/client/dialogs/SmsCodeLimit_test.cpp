@@ -34,6 +34,7 @@ TEST(SmsCodeLimit, FiveCodesADayAcrossEveryWindow)
 {
     const std::string today = std::to_string(TodayAsDateNumber());
     const std::string yesterday = std::to_string(TodayAsDateNumber() - 1);
+    const std::string nextYear = std::to_string(TodayAsDateNumber() + 10000);
     struct Case
     {
         const char* name;
@@ -44,6 +45,7 @@ TEST(SmsCodeLimit, FiveCodesADayAcrossEveryWindow)
         {"first run: no values", std::nullopt, std::nullopt, false, "1"},
         {"empty values", "", "", false, "1"},
         {"an earlier day restarts at one", yesterday, "5", false, "1"},
+        {"a later day (the clock was ahead) restarts at one", nextYear, "5", false, "1"},
         {"today, four so far", today, "4", false, "5"},
         {"today, five: refused, nothing counted", today, "5", true, ""},
         {"today, beyond five", today, "9", true, ""},

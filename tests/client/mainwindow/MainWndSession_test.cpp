@@ -35,11 +35,14 @@
 #include "services/AppFolder.h"
 #include "services/CatalogueWorkers.h"
 #include "services/DownloadTasks.h"
+#include "services/FileUtil.h"
 #include "services/Md5A.h"
 #include "services/RegistryUtil.h"
 #include "services/RequestProtocol.h"
 #include "services/StartupWorkers.h"
 #include "services/TextConvert.h"
+
+#include "core/TabLayoutUI.h"
 
 namespace {
 
@@ -75,7 +78,23 @@ struct DialogInput : CDialogWnd
         if (dialog != nullptr)
             (dialog->*(&DialogInput::SetTextOf))(control, text);
     }
+    static CalUI::CControlUI* Control(HWND window, LPCWSTR control)
+    {
+        auto* dialog =
+            dynamic_cast<CDialogWnd*>(reinterpret_cast<CalUI::CWindowWnd*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
+        return dialog != nullptr ? (dialog->*(&DialogInput::FindControl))(control) : nullptr;
+    }
 };
+
+// Clicks a control of one of the window's dialogs where it is laid out now.
+void ClickDialogControl(HWND window, LPCWSTR control)
+{
+    CalUI::CControlUI* target = DialogInput::Control(window, control);
+    if (target == nullptr)
+        return;
+    const RECT& pos = target->GetPos();
+    PostClick(window, {(pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2});
+}
 
 // Ends the test program with a message when the window's thread stops taking
 // messages for 15 s: a handler that never returns would otherwise hold the
@@ -231,6 +250,7 @@ protected:
         folderOk = SkinControlCentre(L"selpath.xml", L"ok_btn");
         passwordOk = SkinControlCentre(L"setpsd.xml", L"ok_btn");
         signOutOk = SkinControlCentre(L"logout.xml", L"ok_logout");
+        removeOk = SkinControlCentre(L"viewpath.xml", L"unstall_btn");
     }
 
     // The window signs in with the demo user's saved token as the client
@@ -309,13 +329,14 @@ protected:
         return seen;
     }
 
-    // Runs `action` from the main loop once the sign-in's catalogue has come
-    // and its tile pictures are in: nothing of the start is still on its way.
-    void WhenSettled(std::function<void()> action)
+    // Runs `action` from the main loop once the catalogue of the given
+    // sign-in (the first unless said) has come and its tile pictures are in:
+    // nothing of that start is still on its way.
+    void WhenSettled(std::function<void()> action, size_t signIns = 1)
     {
         RunFromTheLoopWhen(
-            [this] {
-                return RefService::Journal("/Box/Game/getSoftwares").size() >= 1 &&
+            [this, signIns] {
+                return RefService::Journal("/Box/Game/getSoftwares").size() >= signIns &&
                        mainWnd.FindControl(L"search_key")->IsEnabled() && !mainWnd.IsAllGamesLoading() &&
                        FindWindowW(L"CWaitWnd", nullptr) == nullptr && IsWindowEnabled(mainWnd.GetWindowHandle());
             },
@@ -364,6 +385,40 @@ protected:
             action, [this] { mainWnd.Close(0); }, 20000);
     }
 
+    // Runs `action` from the main loop once the page of the category shows
+    // the row of that game and waits for nothing: rows of the page before
+    // may still stand when it opens.
+    void OpenGamePageWithRow(const wchar_t* categoryId, const wchar_t* gameId, std::function<void()> action)
+    {
+        auto* category = new CategoryInfo;
+        category->category_id = categoryId;
+        category->name = L"星海征途";
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
+        const std::wstring id = gameId;
+        RunFromTheLoopWhen(
+            [this, id] {
+                return mainWnd.FindItemRow(RowKind::kGame, id) != nullptr && !mainWnd.IsGamePageLoading() &&
+                       FindWindowW(L"CWaitWnd", nullptr) == nullptr && IsWindowEnabled(mainWnd.GetWindowHandle());
+            },
+            action, [this] { mainWnd.Close(0); }, 20000);
+    }
+
+    // Once the sign-in window on top has been shown a moment, runs `action`
+    // with it.
+    void WhenTheSignInWindowShows(std::function<void(HWND)> action)
+    {
+        auto since = std::make_shared<DWORD>(0);
+        RunFromTheLoopWhen(
+            [since] {
+                if (VisibleWindow(L"CLoginWnd") == nullptr)
+                    return false;
+                if (*since == 0)
+                    *since = GetTickCount();
+                return GetTickCount() - *since >= 300;
+            },
+            [action] { action(VisibleWindow(L"CLoginWnd")); }, [this] { mainWnd.Close(0); }, 30000);
+    }
+
     int AcceleratorRows()
     {
         return static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"jiasuqi_list"))->GetCount();
@@ -372,7 +427,7 @@ protected:
     bool closedByTheTest = false;
     static std::string archive;
     static POINT okAlone, okBeside, cancel, loginButton, userButton, setPasswordEntry, signOutEntry, folderOk,
-        passwordOk, signOutOk;
+        passwordOk, signOutOk, removeOk;
     ScratchFolder folder;
     CMainWnd mainWnd;
 };
@@ -380,7 +435,7 @@ protected:
 std::string MainWndSession::archive;
 POINT MainWndSession::okAlone, MainWndSession::okBeside, MainWndSession::cancel, MainWndSession::loginButton,
     MainWndSession::userButton, MainWndSession::setPasswordEntry, MainWndSession::signOutEntry,
-    MainWndSession::folderOk, MainWndSession::passwordOk, MainWndSession::signOutOk;
+    MainWndSession::folderOk, MainWndSession::passwordOk, MainWndSession::signOutOk, MainWndSession::removeOk;
 
 // Declined, sign-out and exit leave the download running; confirmed, they
 // stop it before the sign-in window comes or the client ends.
@@ -707,7 +762,7 @@ TEST_F(MainWndSession, AnExpiryWhileTheBindingWindowIsOpenClosesItAndTheSignInCo
 // A window that the ended session opened closes with it; once the user has
 // signed in again, its OK (were it still there) would act for the new
 // session: a download that skipped its checks, the new account's password,
-// the fresh session signed out.
+// the fresh session signed out, a removal of an installed game.
 TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
 {
     const std::wstring downloads = folder.File(L"下载");
@@ -717,11 +772,21 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
     const std::wstring ini = g_sessionData.GetConfigIniPath();
     WritePrivateProfileStringW(L"game_101", L"path", (downloads + L"\\").c_str(), ini.c_str());
     WritePrivateProfileStringW(L"game_101", L"install_path", (games + L"\\").c_str(), ini.c_str());
+    // Game 102 is installed: its row's view button opens the removal's
+    // folder window.
+    const std::wstring installed = folder.File(L"已安装");
+    CreateDirectoryW(installed.c_str(), nullptr);
+    const std::wstring installedProgram = installed + L"\\XingHai.exe";
+    folder.WriteFile(L"已安装\\XingHai.exe", "MZ");
+    WritePrivateProfileStringW(L"game_102", L"path", (downloads + L"\\").c_str(), ini.c_str());
+    WritePrivateProfileStringW(L"game_102", L"install_path", (installed + L"\\").c_str(), ini.c_str());
+    WritePrivateProfileStringW(L"game_102", L"installed", L"1", ini.c_str());
     Json::Value user;
     user["mobile"] = "13800138000";
     user["software_username"] = "13900139000";
     user["software_id"] = "1";
     RefService::PutUser(user);
+    const auto requestsTo = [](const char* path) { return [path] { return RefService::Journal(path).size(); }; };
 
     struct Case
     {
@@ -731,7 +796,7 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
         // what runs the window's loop.
         std::function<void(std::function<void()> armed)> open;
         std::function<void(HWND)> accept;
-        const char* actingPath;  // the request its OK would send
+        std::function<size_t()> actions;  // grows with what its OK would do
     };
     const Case cases[] = {
         {"folder window", L"CSetPathWnd",
@@ -755,7 +820,7 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
                  },
                  [this] { mainWnd.Close(0); }, 20000);
          },
-         [](HWND window) { PostClick(window, folderOk); }, "/files/packages/xinghai_full.zip"},
+         [](HWND window) { PostClick(window, folderOk); }, requestsTo("/files/packages/xinghai_full.zip")},
         {"set-password window", L"CSetPsdWnd",
          [this](std::function<void()> armed) {
              PostClick(mainWnd.GetWindowHandle(), userButton);
@@ -769,7 +834,7 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
              DialogInput::Set(window, L"pwd2_code", L"neu12345");
              PostClick(window, passwordOk);
          },
-         "/Box/User/setPass"},
+         requestsTo("/Box/User/setPass")},
         {"sign-out confirmation", L"CLogoutWnd",
          [this](std::function<void()> armed) {
              PostClick(mainWnd.GetWindowHandle(), userButton);
@@ -778,7 +843,17 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
                  armed();
              });
          },
-         [](HWND window) { PostClick(window, signOutOk); }, nullptr},
+         [](HWND window) { PostClick(window, signOutOk); }, [] { return size_t(0); }},
+        {"removal's folder window", L"CViewPathWnd",
+         [this](std::function<void()> armed) {
+             OpenGamePageWithRow(L"1", L"102", [this, armed] {
+                 auto* row = static_cast<CalUI::CContainerUI*>(mainWnd.FindItemRow(RowKind::kGame, L"102"));
+                 armed();
+                 mainWnd.UninstallGame(row->GetItemAt(static_cast<int>(RowChild::kView)));
+             });
+         },
+         [](HWND window) { PostClick(window, removeOk); },
+         [installedProgram] { return FileExists(installedProgram) ? size_t(0) : size_t(1); }},
     };
     struct Seen
     {
@@ -792,7 +867,7 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
             mainWnd.Close(0);
             return;
         }
-        const size_t requestsBefore = cases[i].actingPath ? RefService::Journal(cases[i].actingPath).size() : 0;
+        const size_t requestsBefore = cases[i].actions();
         auto shownSince = std::make_shared<DWORD>(0);
         cases[i].open([&, i, requestsBefore, shownSince] {
             RunFromTheLoopWhen(
@@ -814,8 +889,7 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
                             seen[i].stillThere = IsWindow(window) != FALSE;
                             seen[i].loginAgain = VisibleWindow(L"CLoginWnd") != nullptr;
                             seen[i].token = Utf8ToWide(g_sessionData.GetToken());
-                            seen[i].acted = cases[i].actingPath &&
-                                            RefService::Journal(cases[i].actingPath).size() != requestsBefore;
+                            seen[i].acted = cases[i].actions() != requestsBefore;
                             if (HWND login = VisibleWindow(L"CLoginWnd")) {
                                 PostMessageW(login, WM_CLOSE, 0, 0);
                                 return;
@@ -831,6 +905,7 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
     EXPECT_EQ(mainWnd.ShowModal(), 0);
     DropPendingLoopAction();
     WritePrivateProfileStringW(L"game_101", nullptr, nullptr, ini.c_str());
+    WritePrivateProfileStringW(L"game_102", nullptr, nullptr, ini.c_str());
     EXPECT_TRUE(closedByTheTest) << "the client ended on its own";
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -925,10 +1000,10 @@ TEST_F(MainWndSession, RepliesOfAnEndedSessionChangeNothingInTheNext)
     other["own_categories"].append("2");
     RefService::PutUser(other);
     const auto addOwnCategory = [](const wchar_t* id) {
-        auto* category = new CategoryInfo;
-        category->category_id = id;
-        category->name = L"星海征途";
-        return category;
+        auto* add = new OwnCategoryAdd{CategoryInfo{}, g_sessionData.GetToken()};
+        add->category.category_id = id;
+        add->category.name = L"星海征途";
+        return add;
     };
     const HWND window = mainWnd.GetWindowHandle();
     std::unique_ptr<CatalogueWorker> added, refused;
@@ -1373,6 +1448,272 @@ TEST_F(MainWndSession, ListFailuresOfAGamePageTheUserLeftShowNoBox)
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(boxes[i], 0);
     }
+}
+
+// The user typed a search, opened a game page and the user menu when the
+// session expired: the next user finds the all-games page, an empty search
+// box and no menu naming the number of the user before.
+TEST_F(MainWndSession, TheNextUserFindsNoSearchPageOrMenuOfTheLast)
+{
+    std::wstring searchAfter = L"unread";
+    int pageAfter = -1;
+    bool menuAfter = true;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        mainWnd.FindControl(L"search_key")->SetText(L"星海");
+        OpenGamePage(L"1", [&] {
+            PostClick(mainWnd.GetWindowHandle(), userButton);
+            RunFromTheLoopWhen(
+                [this] { return mainWnd.FindControl(L"user_menu")->IsVisible(); },
+                [&] {
+                    SignInByPassword(
+                        [&] {
+                            WhenSettled(
+                                [&] {
+                                    searchAfter = mainWnd.FindControl(L"search_key")->GetText().GetData();
+                                    pageAfter = static_cast<CalUI::CTabLayoutUI*>(mainWnd.FindControl(L"maintable"))
+                                                    ->GetSelectedIndex();
+                                    menuAfter = mainWnd.FindControl(L"user_menu")->IsVisible();
+                                    closedByTheTest = true;
+                                    mainWnd.Close(0);
+                                },
+                                2);
+                        },
+                        L"13900139000", L"mima5678");
+                    mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+                },
+                fail);
+        });
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(searchAfter, L"");
+    EXPECT_EQ(pageAfter, static_cast<int>(MainPage::AllGames));
+    EXPECT_FALSE(menuAfter);
+}
+
+// The first user's game download waits for its start report (the service is
+// slow to take it) while the user opens another page; the session expires,
+// another user signs in and opens the first page: the game's row is idle,
+// and its download button can start the game.
+TEST_F(MainWndSession, AStoppedTaskOfAnEndedSessionIsNoWaitingTaskOfTheNext)
+{
+    const std::wstring downloads = folder.File(L"下载");
+    const std::wstring games = folder.File(L"游戏");
+    CreateDirectoryW(downloads.c_str(), nullptr);
+    CreateDirectoryW(games.c_str(), nullptr);
+    const std::wstring ini = g_sessionData.GetConfigIniPath();
+    WritePrivateProfileStringW(L"game_101", L"path", (downloads + L"\\").c_str(), ini.c_str());
+    WritePrivateProfileStringW(L"game_101", L"install_path", (games + L"\\").c_str(), ini.c_str());
+    Json::Value user;
+    user["mobile"] = "13800138000";
+    user["software_username"] = "13900139000";
+    user["software_id"] = "1";
+    RefService::PutUser(user);
+    struct
+    {
+        std::wstring status = L"unread";
+        bool downloadShown = false, downloadEnabled = false;
+        DWORD background = kBusyRowColour;
+    } row;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        OpenGamePageWithRow(L"1", L"101", [&] {
+            Json::Value slow = RefService::Fault("/Box/Server/boxReport", "stall");
+            slow["seconds"] = 120;
+            slow["count"] = 1;
+            RefService::AddFault(slow);
+            const size_t reportsBefore = RefService::Journal("/Box/Server/boxReport").size();
+            auto shownSince = std::make_shared<DWORD>(0);
+            RunFromTheLoopWhen(
+                [shownSince] {
+                    if (VisibleWindow(L"CSetPathWnd") == nullptr)
+                        return false;
+                    if (*shownSince == 0)
+                        *shownSince = GetTickCount();
+                    return GetTickCount() - *shownSince >= 300;
+                },
+                [&, reportsBefore] {
+                    PostClick(VisibleWindow(L"CSetPathWnd"), folderOk);
+                    RunFromTheLoopWhen(
+                        [reportsBefore] { return RefService::Journal("/Box/Server/boxReport").size() > reportsBefore; },
+                        [&] {
+                            OpenGamePageWithRow(L"2", L"201", [&] {
+                                SignInByPassword(
+                                    [&] {
+                                        WhenSettled(
+                                            [&] {
+                                                OpenGamePageWithRow(L"1", L"101", [&] {
+                                                    auto* shown = static_cast<CalUI::CContainerUI*>(
+                                                        mainWnd.FindItemRow(RowKind::kGame, L"101"));
+                                                    CalUI::CControlUI* download =
+                                                        shown->GetItemAt(static_cast<int>(RowChild::kDownload));
+                                                    row.status = shown->GetItemAt(static_cast<int>(RowChild::kStatus))
+                                                                     ->GetText()
+                                                                     .GetData();
+                                                    row.downloadShown = download->IsVisible();
+                                                    row.downloadEnabled = download->IsEnabled();
+                                                    row.background = shown->GetBkColor();
+                                                    RefService::ClearFaults();
+                                                    closedByTheTest = true;
+                                                    mainWnd.Close(0);
+                                                });
+                                            },
+                                            2);
+                                    },
+                                    L"13900139000", L"mima5678");
+                                mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+                            });
+                        },
+                        fail, 20000);
+                },
+                fail);
+            auto* shown = static_cast<CalUI::CContainerUI*>(mainWnd.FindItemRow(RowKind::kGame, L"101"));
+            mainWnd.OnGameDownloadClick(shown->GetItemAt(static_cast<int>(RowChild::kDownload)));
+        });
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    RefService::ClearFaults();
+    WritePrivateProfileStringW(L"game_101", nullptr, nullptr, ini.c_str());
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_NE(row.status, L"等待开始");
+    EXPECT_TRUE(row.downloadShown);
+    EXPECT_TRUE(row.downloadEnabled);
+    EXPECT_NE(row.background, kBusyRowColour);
+}
+
+// The first user chose to add a category and clicked a tile; the add's
+// worker gets to run only once the session has expired and another user has
+// signed in. It sends nothing, and surely nothing with the next user's token.
+TEST_F(MainWndSession, ALateAddOfAnEndedSessionSendsNothingForTheNextUser)
+{
+    const char otherToken[] = "a81e4d6c2f0b9e3d7c5a1f8e4b2d6c90";
+    Json::Value user;
+    user["mobile"] = "13800138000";
+    user["own_categories"] = Json::Value(Json::arrayValue);
+    RefService::PutUser(user);
+    std::shared_ptr<HeldWorker> add;
+    size_t adds = 99, addsWithTheNextToken = 99;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        ClickOn(mainWnd, mainWnd.FindControl(L"add_my_game"));
+        CWindowMultiThreadManager::HoldStartsOf({&AddOwnerGamesCategoryThread<g_mainWnd>});
+        RunFromTheLoopWhen([] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
+                           [&] {
+                               add = TakeHeldWorkers()[0];
+                               SignInByPassword(
+                                   [&] {
+                                       add->LetGo();
+                                       RunFromTheLoopWhen(
+                                           [&] { return add->Ended(); },
+                                           [&] {
+                                               const Json::Value sent =
+                                                   RefService::Journal("/Box/Game/addOwnerGamesCategory");
+                                               adds = sent.size();
+                                               addsWithTheNextToken = 0;
+                                               for (const Json::Value& request : sent)
+                                                   addsWithTheNextToken +=
+                                                       RefService::BodyValue(request, "token") == otherToken;
+                                               closedByTheTest = true;
+                                               mainWnd.Close(0);
+                                           },
+                                           fail, 30000);
+                                   },
+                                   L"13900139000", L"mima5678");
+                               mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+                           },
+                           fail);
+        ClickOn(mainWnd, mainWnd.FindControl(L"game_category_btn"));
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(addsWithTheNextToken, 0u);
+    EXPECT_EQ(adds, 0u);
+}
+
+// The user signs in by number and password while the service is slow to take
+// the sign-in's report, and closes the sign-in window meanwhile: the client
+// ends, and neither the registry nor the session keeps the user, so that the
+// next start asks for a sign-in again.
+TEST_F(MainWndSession, ASignInGivenUpWhileItIsReportedLeavesNothingSaved)
+{
+    DeleteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, "token");
+    g_sessionData.SetToken("");
+    Json::Value slow = RefService::Fault("/Box/Server/boxReport", "stall");
+    slow["seconds"] = 120;
+    slow["count"] = 1;
+    RefService::AddFault(slow);
+    bool givenUp = false;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenTheSignInWindowShows([&](HWND login) {
+        DialogInput::Set(login, L"mobile_code_0", L"13800138000");
+        DialogInput::Set(login, L"pwd_code_0", L"demo1234");
+        PostClick(login, loginButton);
+        RunFromTheLoopWhen([] { return RefService::Journal("/Box/Server/boxReport").size() == 1; },
+                           [&, login] {
+                               givenUp = true;
+                               PostMessageW(login, WM_SYSCOMMAND, SC_CLOSE, 0);
+                           },
+                           fail, 20000);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    RefService::ClearFaults();
+    EXPECT_TRUE(givenUp) << "the report was never sent";
+    EXPECT_EQ(Setting(L"token"), L"");
+    EXPECT_EQ(Setting(L"token2"), L"");
+    EXPECT_EQ(g_sessionData.GetToken(), "");
+}
+
+// A new user signs in by SMS code and is on the first password page when the
+// service answers the user's own categories as for an expired session: that
+// session ends, and the sign-in window asks for a sign-in again.
+TEST_F(MainWndSession, AnExpiryOnTheFirstPasswordPageEndsTheNewSession)
+{
+    const std::string mobile = "13700137000";
+    DeleteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, "token");
+    g_sessionData.SetToken("");
+    AddCodeFault("/Box/Game/ownerGamesCategory", 10011, "登录已失效");
+    std::string tokenAfter = "unread";
+    int pageAfter = -1;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenTheSignInWindowShows([&](HWND login) {
+        ClickDialogControl(login, L"go_verify_btn");
+        RunFromTheLoopIn(300, [&, login] {
+            DialogInput::Set(login, L"mobile_code_1", Utf8ToWide(mobile));
+            ClickDialogControl(login, L"send_verify_btn");
+            RunFromTheLoopWhen(
+                [login] {
+                    CalUI::CControlUI* message = DialogInput::Control(login, L"msg_lab");
+                    return message != nullptr && message->GetText() == L"发送成功!";
+                },
+                [&, login] {
+                    DialogInput::Set(login, L"verify_code", Utf8ToWide(RefService::SmsCode(mobile)));
+                    ClickDialogControl(login, L"login_btn");
+                    RunFromTheLoopWhen([] { return RefService::Journal("/Box/Game/ownerGamesCategory").size() == 1; },
+                                       [&, login] {
+                                           RunFromTheLoopIn(1500, [&, login] {
+                                               tokenAfter = g_sessionData.GetToken();
+                                               if (auto* pages = static_cast<CalUI::CTabLayoutUI*>(
+                                                       DialogInput::Control(login, L"child_page")))
+                                                   pageAfter = pages->GetSelectedIndex();
+                                               closedByTheTest = true;
+                                               mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
+                                           });
+                                       },
+                                       fail, 20000);
+                },
+                fail);
+        });
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(tokenAfter, "");
+    EXPECT_EQ(pageAfter, 0) << "the password page of a sign-in";
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ const char kDemoToken[] = "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345";
 const char kCategoriesPath[] = "/Box/Game/getGamesCategory";
 const char kSearchPath[] = "/Box/Game/searchGamesCategory";
 
+// An add as the window starts it: with the token of the session signed in.
+OwnCategoryAdd* AddOf(CategoryInfo category) { return new OwnCategoryAdd{std::move(category), kDemoToken}; }
+
 Json::Value ParsedResult(const Json::Value& journalEntry)
 {
     Json::Value value;
@@ -243,7 +246,7 @@ TEST_F(CatalogueWorkersTest, RefusalsPassTheServiceMessageAndUnreadableRepliesTh
          "OnCategoryListFailed", L"游戏分类列表搜索失败！", false},
         {"/Box/Game/ownerGamesCategory", [] { return nullptr; }, &OwnerGamesCategoryThread<g_testMainWnd>,
          "OnMyGamesFailed", L"我的游戏分类列表获取失败！", true},
-        {"/Box/Game/addOwnerGamesCategory", [] { return new CategoryInfo{L"2"}; },
+        {"/Box/Game/addOwnerGamesCategory", [] { return AddOf(CategoryInfo{L"2"}); },
          &AddOwnerGamesCategoryThread<g_testMainWnd>, "OnAddMyGameFailed", L"添加我的游戏分类列表失败！", true},
         {"/Box/Game/getGames", [] { return new CategoryInfo{L"1"}; }, &GetGamesThread<g_testMainWnd>,
          "OnGameListFailed", L"游戏列表获取失败！", false},
@@ -297,7 +300,7 @@ TEST_F(CatalogueWorkersTest, OwnCategoryRequestsDropTheSessionOnlyForItsCodes)
         }
 
         AddCodeFault("/Box/Game/addOwnerGamesCategory", c.code, "登录已过期");
-        const CallLog& add = Run(&AddOwnerGamesCategoryThread<g_testMainWnd>, new CategoryInfo{L"2"});
+        const CallLog& add = Run(&AddOwnerGamesCategoryThread<g_testMainWnd>, AddOf(CategoryInfo{L"2"}));
         ASSERT_EQ(add.size(), c.expires ? 2u : 1u);
         EXPECT_EQ(add[0].handler, "OnAddMyGameFailed");
         if (c.expires) {
@@ -312,7 +315,7 @@ TEST_F(CatalogueWorkersTest, AddedCategoryComesBackWithItsPicturesCachedAndJoins
     CategoryInfo picked = all.at(0).categories.at(1);
     picked.bg_img = kBase + "/files/category/nodigest";
 
-    const CallLog& added = Run(&AddOwnerGamesCategoryThread<g_testMainWnd>, new CategoryInfo(picked));
+    const CallLog& added = Run(&AddOwnerGamesCategoryThread<g_testMainWnd>, AddOf(picked));
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].handler, "OnAddMyGameReply");
     const CategoryInfo& record = added[0].categories.at(0);
@@ -326,6 +329,9 @@ TEST_F(CatalogueWorkersTest, AddedCategoryComesBackWithItsPicturesCachedAndJoins
     }
     EXPECT_EQ(record.local_bg, L"/img/CategoryInfoBgIconDef.png");
     EXPECT_EQ(RefService::BodyValue(RefService::Journal("/Box/Game/addOwnerGamesCategory")[0], "category_id"), "2");
+    // The token is the one the add was given.
+    EXPECT_EQ(RefService::BodyValue(RefService::Journal("/Box/Game/addOwnerGamesCategory")[0], "token"),
+              g_sessionData.GetToken());
 
     const CallLog& own = Run(&OwnerGamesCategoryThread<g_testMainWnd>, nullptr);
     Json::Value list;
@@ -335,7 +341,7 @@ TEST_F(CatalogueWorkersTest, AddedCategoryComesBackWithItsPicturesCachedAndJoins
         found = found || JsonMemberText(entry, "category_id") == "2";
     EXPECT_TRUE(found);
 
-    const CallLog& unknown = Run(&AddOwnerGamesCategoryThread<g_testMainWnd>, new CategoryInfo{L"99"});
+    const CallLog& unknown = Run(&AddOwnerGamesCategoryThread<g_testMainWnd>, AddOf(CategoryInfo{L"99"}));
     ASSERT_EQ(unknown.size(), 1u);
     EXPECT_EQ(unknown[0].handler, "OnAddMyGameFailed");
     EXPECT_FALSE(unknown[0].text.empty());

@@ -180,6 +180,26 @@ TEST_F(LauncherSetupWorkersTest, PackageThatIsNoProgramStillLeadsToTheLauncherCh
               (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnReflectionLauncherDone"}));
 }
 
+// A sign-out or an expired session stops every task while the launcher's
+// installer still runs: the installer goes on by itself, and the worker hands
+// back no launcher end for the session that has ended.
+TEST_F(LauncherSetupWorkersTest, AStoppedTaskHandsBackNoLauncherEnd)
+{
+    const GameInfo game = LauncherGame(L"3", L"13");
+    const std::wstring marker = LocalInstaller(game) + L".installed";
+    const DWORD id = Start(&NexonLauncherSetupThread<g_testMainWnd>, game);
+    while (m_calls.empty() || m_calls.back().handler != "OnGameVerifyDone")
+        ASSERT_TRUE(m_window.WaitForCalls(m_calls.size() + 1));
+
+    while (g_sessionData.PopFirstTask() != 0) {
+    }
+    Finish(id);
+    EXPECT_EQ(ResultHandlers(m_calls), (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone"}));
+    // The installer's own end, before its folder goes.
+    for (int i = 0; i < 400 && !FileExists(marker); ++i)
+        m_window.WaitForCalls(SIZE_MAX, 50);
+}
+
 TEST_F(LauncherSetupWorkersTest, ClosingTheWindowEndsTheWaitForTheInstaller)
 {
     const GameInfo game = LauncherGame(L"3", L"13");

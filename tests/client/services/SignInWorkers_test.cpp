@@ -67,7 +67,9 @@ protected:
     CRecordingWnd m_window{&m_calls};
 };
 
-TEST_F(SignInWorkersTest, PasswordSignInStoresTheUserSavesItAndReportsIt)
+// The worker stores the user in the session only; the sign-in window saves
+// it once it ends with the sign-in.
+TEST_F(SignInWorkersTest, PasswordSignInStoresTheUserReportsItAndTheWindowSavesIt)
 {
     const ReceivedCall call =
         Run(&PasswordLoginThread<g_testLoginWnd>, new AccountParam{L"+86", L"13900139000", L"mima5678"});
@@ -79,6 +81,8 @@ TEST_F(SignInWorkersTest, PasswordSignInStoresTheUserSavesItAndReportsIt)
     EXPECT_EQ(g_sessionData.GetUserIdOrZero(), "1002");
     EXPECT_EQ(g_sessionData.GetUsername(), "张伟");
     EXPECT_FALSE(g_sessionData.GetIsFirst());
+    EXPECT_EQ(Setting(L"token"), L"");
+    SaveSignedInUser();
     // Written as UTF-8 through the byte-string registry call, read back whole.
     EXPECT_EQ(Setting(L"token"), L"a81e4d6c2f0b9e3d7c5a1f8e4b2d6c90");
     EXPECT_EQ(Setting(L"token2"), L"1002");
@@ -108,7 +112,7 @@ TEST_F(SignInWorkersTest, CodeSignInOfANewUserIsAFirstSignIn)
     EXPECT_EQ(call.handler, "OnCodeLoginDone");
     EXPECT_EQ(call.first, 1u);
     EXPECT_TRUE(g_sessionData.GetIsFirst());
-    EXPECT_EQ(Setting(L"username"), Utf8ToWide(mobile));
+    EXPECT_EQ(g_sessionData.GetUsername(), mobile);
     EXPECT_FALSE(g_sessionData.GetToken().empty());
 
     const Json::Value login = RefService::Journal(kLoginPath);
@@ -127,7 +131,6 @@ TEST_F(SignInWorkersTest, SavedTokenSignInCarriesTheTokenAsUserIdUntilItSucceeds
     EXPECT_EQ(call.first, 0u);
     EXPECT_EQ(RefService::Header(RefService::Journal(kLoginPath)[0], "Userid"), "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345");
     EXPECT_EQ(g_sessionData.GetUserIdOrZero(), "1001");
-    EXPECT_EQ(Setting(L"token2"), L"1001");
     EXPECT_EQ(RefService::BodyValue(RefService::Journal(kReportPath)[0], "code"), "110010");
 }
 
@@ -278,7 +281,8 @@ TEST_F(SignInWorkersTest, ResultObjectsAreReadAsText)
         EXPECT_EQ(g_sessionData.GetIsFirst(), c.first == 1);
         EXPECT_EQ(g_sessionData.GetToken(), c.token);
         const bool signedIn = std::string(c.handler) == "OnPasswordLoginDone";
-        EXPECT_EQ(Setting(L"token"), signedIn ? Utf8ToWide(c.token) : L"saved");
+        // Only the window that ends with the sign-in saves it.
+        EXPECT_EQ(Setting(L"token"), L"saved");
         if (!signedIn) {
             EXPECT_EQ(call.text, L"登录错误！请稍后重试");
             EXPECT_EQ(g_sessionData.GetUserIdOrZero(), "kept-id");
