@@ -124,26 +124,71 @@ TEST_F(MsgBoxTest, ButtonsByKindAndTheResultOfEachWayOut)
     }
 }
 
+// What the thread's windows of a class looked like as one was shown: whether
+// the showing took the activation is seen there, before anything else runs.
+// Later, a window of another program on the same desktop may close and hand
+// the activation to the box, or another program's box may be on top: neither
+// is this program's doing.
+struct ShownState
+{
+    HWND window = nullptr;
+    HWND active = nullptr;
+    HWND foreground = nullptr;
+};
+
+class ShowingWatch
+{
+public:
+    explicit ShowingWatch(LPCWSTR className)
+    {
+        s_className = className;
+        s_shown = ShownState();
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &ShowingWatch::AfterMessage, nullptr, GetCurrentThreadId());
+    }
+    ~ShowingWatch() { UnhookWindowsHookEx(m_hook); }
+    ShowingWatch(const ShowingWatch&) = delete;
+    ShowingWatch& operator=(const ShowingWatch&) = delete;
+
+    static inline ShownState s_shown;
+
+private:
+    static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && call->message == WM_WINDOWPOSCHANGED &&
+            (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_SHOWWINDOW) != 0 && IsOfClass(call->hwnd))
+            s_shown = {call->hwnd, GetActiveWindow(), GetForegroundWindow()};
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static bool IsOfClass(HWND window)
+    {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        return s_className == name;
+    }
+
+    static inline std::wstring s_className;
+    HHOOK m_hook = nullptr;
+};
+
 // The box shows over its owner without taking the activation from it: a box
 // raised by a worker's reply must not pull the user out of what they type.
 TEST_F(MsgBoxTest, ShownWithoutTakingTheFocusAndClosedBySystemCloseWithZero)
 {
     SetForegroundWindow(owner.GetWindowHandle());
     SetActiveWindow(owner.GetWindowHandle());
-    HWND box = nullptr, active = nullptr, foreground = nullptr;
+    ShowingWatch watch(L"CMsgBoxWnd");
     bool visible = false;
     RunFromTheLoopIn(300, [&] {
-        box = FindWindowW(L"CMsgBoxWnd", nullptr);
-        visible = IsWindowVisible(box) != FALSE;
-        active = GetActiveWindow();
-        foreground = GetForegroundWindow();
-        PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        visible = IsWindowVisible(ShowingWatch::s_shown.window) != FALSE;
+        PostMessageW(ShowingWatch::s_shown.window, WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(ShowMsgBox(owner.GetWindowHandle(), L"t", L"x", MsgBoxButtons::Ok, L"OK", L"取消"), MsgBoxResult::Closed);
-    ASSERT_NE(box, nullptr);
+    const ShownState shown = ShowingWatch::s_shown;
+    ASSERT_NE(shown.window, nullptr);
     EXPECT_TRUE(visible);
-    EXPECT_NE(active, box);
-    EXPECT_NE(foreground, box);
+    EXPECT_NE(shown.active, shown.window);
+    EXPECT_NE(shown.foreground, shown.window);
 }
 
 }  // namespace

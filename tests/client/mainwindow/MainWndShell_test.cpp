@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "ProcessWindows.h"
 #include "ClientProgram.h"
 #include "ClientSettings.h"
 #include "RefService.h"
@@ -21,7 +22,7 @@ namespace {
 
 bool MenuShown()
 {
-    HWND menu = FindWindowW(L"#32768", nullptr);
+    HWND menu = OwnWindow(L"#32768");
     return menu != nullptr && IsWindowVisible(menu);
 }
 
@@ -193,7 +194,7 @@ TEST_F(MainWndShell, TheTrayMenusFirstEntryShowsTheWindow)
     // client's window reach it there. The menu opens under the cursor, which
     // may already have picked an entry, so Home chooses, not an arrow.
     PostMessageW(FindTrayIconWindow(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
-    ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; })) << "no tray menu opened";
+    ASSERT_TRUE(WaitFor([] { return OwnWindow(L"#32768") != nullptr; })) << "no tray menu opened";
     PostMessageW(window, WM_KEYDOWN, VK_HOME, 0);
     PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_TRUE(WaitFor([this] { return IsWindowVisible(window) != FALSE; }));
@@ -211,7 +212,7 @@ TEST_F(MainWndShell, TheTrayMenusExitEntryEndsTheClient)
         if (hidden)
             SysCommand(SC_CLOSE);
         PostMessageW(FindTrayIconWindow(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
-        ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; })) << "no tray menu opened";
+        ASSERT_TRUE(WaitFor([] { return OwnWindow(L"#32768") != nullptr; })) << "no tray menu opened";
         PostMessageW(window, WM_KEYDOWN, VK_END, 0);
         PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
         EXPECT_EQ(WaitForExit(process), 0u);

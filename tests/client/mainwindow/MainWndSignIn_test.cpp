@@ -54,18 +54,7 @@ HWND WaitForWindow(HANDLE process, LPCWSTR className)
     return found;
 }
 
-int WindowsOf(HANDLE process, LPCWSTR className)
-{
-    int count = 0;
-    for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, className, nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == GetProcessId(process))
-            ++count;
-    }
-    return count;
-}
+int WindowsOf(HANDLE process, LPCWSTR className) { return WindowCountOf(GetProcessId(process), className); }
 
 unsigned Requests(const char* path) { return RefService::Journal(path).size(); }
 
@@ -549,7 +538,7 @@ TEST_F(MainWndSignIn, OneScriptedRoadInAndOut)
         // The tray menu's second entry ends the client.
         ASSERT_TRUE(WaitFor([] { return FindTrayIconWindow() != nullptr; }));
         PostMessageW(FindTrayIconWindow(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
-        ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; })) << "no tray menu opened";
+        ASSERT_TRUE(WaitFor([] { return OwnWindow(L"#32768") != nullptr; })) << "no tray menu opened";
         PostMessageW(mainWindow, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageW(mainWindow, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageW(mainWindow, WM_KEYDOWN, VK_RETURN, 0);
