@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dialogs/MsgBoxWnd.h"
+#include "ProcessWindows.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "ThreadTimerAction.h"
@@ -16,10 +19,24 @@ using namespace CalUI;
 
 namespace {
 
+// Whether the box took the activation is seen on its owner, which lost it
+// to the box at once if so. The desktop's foreground is no witness: other
+// test programs share it, and one whose window closes may hand the
+// activation to the box, which no showing of ours did.
 class OwnerWnd : public CWindowWnd
 {
 public:
     LPCWSTR GetWindowClassName() const override { return L"CalverinMsgBoxOwner"; }
+
+    std::vector<HWND> lostActivationTo;
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)
+            lostActivationTo.push_back(reinterpret_cast<HWND>(lParam));
+        return CWindowWnd::HandleMessage(message, wParam, lParam);
+    }
 };
 
 // The box as ShowMsgBox runs it, with its controls in reach of the test.
@@ -43,7 +60,10 @@ class MsgBoxTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        archive = ScratchFolder::ReadFile(BuildTreePath(L"client\\skin\\client.zip"));
+        // Read once: the manager goes on reading the first archive's bytes,
+        // also when the suite is set up again by a repeated run.
+        if (archive.empty())
+            archive = ScratchFolder::ReadFile(BuildTreePath(L"client\\skin\\client.zip"));
         CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
         // A process keeps the first archive it is given.
         CWindowManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()), nullptr);
@@ -124,71 +144,20 @@ TEST_F(MsgBoxTest, ButtonsByKindAndTheResultOfEachWayOut)
     }
 }
 
-// What the thread's windows of a class looked like as one was shown: whether
-// the showing took the activation is seen there, before anything else runs.
-// Later, a window of another program on the same desktop may close and hand
-// the activation to the box, or another program's box may be on top: neither
-// is this program's doing.
-struct ShownState
-{
-    HWND window = nullptr;
-    HWND active = nullptr;
-    HWND foreground = nullptr;
-};
-
-class ShowingWatch
-{
-public:
-    explicit ShowingWatch(LPCWSTR className)
-    {
-        s_className = className;
-        s_shown = ShownState();
-        m_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, &ShowingWatch::AfterMessage, nullptr, GetCurrentThreadId());
-    }
-    ~ShowingWatch() { UnhookWindowsHookEx(m_hook); }
-    ShowingWatch(const ShowingWatch&) = delete;
-    ShowingWatch& operator=(const ShowingWatch&) = delete;
-
-    static inline ShownState s_shown;
-
-private:
-    static LRESULT CALLBACK AfterMessage(int code, WPARAM wParam, LPARAM lParam)
-    {
-        const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        if (code == HC_ACTION && call->message == WM_WINDOWPOSCHANGED &&
-            (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_SHOWWINDOW) != 0 && IsOfClass(call->hwnd))
-            s_shown = {call->hwnd, GetActiveWindow(), GetForegroundWindow()};
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-    static bool IsOfClass(HWND window)
-    {
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        return s_className == name;
-    }
-
-    static inline std::wstring s_className;
-    HHOOK m_hook = nullptr;
-};
-
 // The box shows over its owner without taking the activation from it: a box
 // raised by a worker's reply must not pull the user out of what they type.
 TEST_F(MsgBoxTest, ShownWithoutTakingTheFocusAndClosedBySystemCloseWithZero)
 {
     SetForegroundWindow(owner.GetWindowHandle());
     SetActiveWindow(owner.GetWindowHandle());
-    ShowingWatch watch(L"CMsgBoxWnd");
-    bool visible = false;
+    HWND box = nullptr;
     RunFromTheLoopIn(300, [&] {
-        visible = IsWindowVisible(ShowingWatch::s_shown.window) != FALSE;
-        PostMessageW(ShowingWatch::s_shown.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        box = OwnVisibleWindow(L"CMsgBoxWnd");
+        PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(ShowMsgBox(owner.GetWindowHandle(), L"t", L"x", MsgBoxButtons::Ok, L"OK", L"取消"), MsgBoxResult::Closed);
-    const ShownState shown = ShowingWatch::s_shown;
-    ASSERT_NE(shown.window, nullptr);
-    EXPECT_TRUE(visible);
-    EXPECT_NE(shown.active, shown.window);
-    EXPECT_NE(shown.foreground, shown.window);
+    ASSERT_NE(box, nullptr) << "no box shown";
+    EXPECT_EQ(std::count(owner.lostActivationTo.begin(), owner.lostActivationTo.end(), box), 0);
 }
 
 }  // namespace
