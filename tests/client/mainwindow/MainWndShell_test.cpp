@@ -12,7 +12,6 @@
 #include <functional>
 #include <string>
 
-#include "ProcessWindows.h"
 #include "ClientProgram.h"
 #include "ClientSettings.h"
 #include "RefService.h"
@@ -22,7 +21,7 @@ namespace {
 
 bool MenuShown()
 {
-    HWND menu = OwnWindow(L"#32768");
+    HWND menu = FindWindowW(L"#32768", nullptr);
     return menu != nullptr && IsWindowVisible(menu);
 }
 
@@ -194,7 +193,7 @@ TEST_F(MainWndShell, TheTrayMenusFirstEntryShowsTheWindow)
     // client's window reach it there. The menu opens under the cursor, which
     // may already have picked an entry, so Home chooses, not an arrow.
     PostMessageW(FindTrayIconWindow(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
-    ASSERT_TRUE(WaitFor([] { return OwnWindow(L"#32768") != nullptr; })) << "no tray menu opened";
+    ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; })) << "no tray menu opened";
     PostMessageW(window, WM_KEYDOWN, VK_HOME, 0);
     PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_TRUE(WaitFor([this] { return IsWindowVisible(window) != FALSE; }));
@@ -212,7 +211,7 @@ TEST_F(MainWndShell, TheTrayMenusExitEntryEndsTheClient)
         if (hidden)
             SysCommand(SC_CLOSE);
         PostMessageW(FindTrayIconWindow(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
-        ASSERT_TRUE(WaitFor([] { return OwnWindow(L"#32768") != nullptr; })) << "no tray menu opened";
+        ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; })) << "no tray menu opened";
         PostMessageW(window, WM_KEYDOWN, VK_END, 0);
         PostMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
         EXPECT_EQ(WaitForExit(process), 0u);

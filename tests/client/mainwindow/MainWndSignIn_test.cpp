@@ -538,7 +538,7 @@ TEST_F(MainWndSignIn, OneScriptedRoadInAndOut)
         // The tray menu's second entry ends the client.
         ASSERT_TRUE(WaitFor([] { return FindTrayIconWindow() != nullptr; }));
         PostMessageW(FindTrayIconWindow(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
-        ASSERT_TRUE(WaitFor([] { return OwnWindow(L"#32768") != nullptr; })) << "no tray menu opened";
+        ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; })) << "no tray menu opened";
         PostMessageW(mainWindow, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageW(mainWindow, WM_KEYDOWN, VK_DOWN, 0);
         PostMessageW(mainWindow, WM_KEYDOWN, VK_RETURN, 0);
