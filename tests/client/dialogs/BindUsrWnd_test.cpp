@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProcessWindows.h"
 #include "ClientSettings.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
@@ -75,12 +76,6 @@ void ClickAt(HWND window, CControlUI* control)
     PostMessageW(window, WM_MOUSEMOVE, 0, at);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(window, WM_LBUTTONUP, 0, at);
-}
-
-HWND VisibleWindow(LPCWSTR className)
-{
-    HWND w = FindWindowW(className, nullptr);
-    return w != nullptr && IsWindowVisible(w) ? w : nullptr;
 }
 
 // The text of the box in that window.
@@ -282,11 +277,11 @@ TEST_F(BindUsrWndTest, ABindWithSomethingMissingIsRefusedInABox)
             // The box's text is set once it has laid itself out.
             RunFromTheLoopWhen(
                 [] {
-                    HWND box = VisibleWindow(L"CMsgBoxWnd");
+                    HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                     return box != nullptr && !BoxText(box).empty();
                 },
                 [&, handle] {
-                    HWND box = VisibleWindow(L"CMsgBoxWnd");
+                    HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                     boxText = BoxText(box);
                     PostMessageW(box, WM_KEYDOWN, VK_ESCAPE, 0);
                     RunFromTheLoopIn(300, [&, handle] {

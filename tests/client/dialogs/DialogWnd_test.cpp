@@ -174,8 +174,10 @@ TEST_F(DialogWndTest, ABoxMissingSomeControlsStillWorksWithTheOthers)
         text = box.FindControl(L"msgbox_text")->GetText().GetData();
         const RECT ok = box.FindControl(L"msgbox_ok")->GetPos();
         const LPARAM at = MAKELPARAM((ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
-        box.PostMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
-        box.PostMessage(WM_LBUTTONUP, 0, at);
+        // Handled in one go: another program taking the activation between
+        // a posted press and its release would end the press.
+        box.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        box.SendMessage(WM_LBUTTONUP, 0, at);
     });
     EXPECT_EQ(static_cast<MsgBoxResult>(box.ShowModal(true, false)), MsgBoxResult::Ok);
     EXPECT_EQ(text, L"正文 text");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessWindows.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "ThreadTimerAction.h"
@@ -64,12 +65,6 @@ void ClickAt(HWND window, CControlUI* control)
     PostMessageW(window, WM_MOUSEMOVE, 0, at);
     PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageW(window, WM_LBUTTONUP, 0, at);
-}
-
-HWND VisibleWindow(LPCWSTR className)
-{
-    HWND w = FindWindowW(className, nullptr);
-    return w != nullptr && IsWindowVisible(w) ? w : nullptr;
 }
 
 class FolderWindows : public testing::Test
@@ -263,10 +258,10 @@ TEST_F(FolderWindows, TypedFoldersComeBackAsTypedUnlessNotAbsoluteOrTooLong)
             ClickAt(handle, window.FindControl(L"ok_btn"));
             // A folder taken ends the window, and with it this wait; a refused
             // one shows its box, however long a busy machine takes to.
-            RunFromTheLoopWhen([] { return VisibleWindow(L"CMsgBoxWnd") != nullptr; },
+            RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; },
                                [&, handle] {
                                    boxShown = true;
-                                   PostMessageW(VisibleWindow(L"CMsgBoxWnd"), WM_KEYDOWN, VK_ESCAPE, 0);
+                                   PostMessageW(OwnVisibleWindow(L"CMsgBoxWnd"), WM_KEYDOWN, VK_ESCAPE, 0);
                                    RunFromTheLoopIn(300, [&, handle] {
                                        stayed = IsWindow(handle) && IsWindowVisible(handle);
                                        PostMessageW(handle, WM_SYSCOMMAND, SC_CLOSE, 0);

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dialogs/MsgBoxWnd.h"
+#include "ProcessWindows.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "ThreadTimerAction.h"
@@ -16,10 +19,24 @@ using namespace CalUI;
 
 namespace {
 
+// Whether the box took the activation is seen on its owner, which lost it
+// to the box at once if so. The desktop's foreground is no witness: other
+// test programs share it, and one whose window closes may hand the
+// activation to the box, which no showing of ours did.
 class OwnerWnd : public CWindowWnd
 {
 public:
     LPCWSTR GetWindowClassName() const override { return L"CalverinMsgBoxOwner"; }
+
+    std::vector<HWND> lostActivationTo;
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE)
+            lostActivationTo.push_back(reinterpret_cast<HWND>(lParam));
+        return CWindowWnd::HandleMessage(message, wParam, lParam);
+    }
 };
 
 // The box as ShowMsgBox runs it, with its controls in reach of the test.
@@ -43,7 +60,10 @@ class MsgBoxTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        archive = ScratchFolder::ReadFile(BuildTreePath(L"client\\skin\\client.zip"));
+        // Read once: the manager goes on reading the first archive's bytes,
+        // also when the suite is set up again by a repeated run.
+        if (archive.empty())
+            archive = ScratchFolder::ReadFile(BuildTreePath(L"client\\skin\\client.zip"));
         CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
         // A process keeps the first archive it is given.
         CWindowManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()), nullptr);
@@ -130,20 +150,14 @@ TEST_F(MsgBoxTest, ShownWithoutTakingTheFocusAndClosedBySystemCloseWithZero)
 {
     SetForegroundWindow(owner.GetWindowHandle());
     SetActiveWindow(owner.GetWindowHandle());
-    HWND box = nullptr, active = nullptr, foreground = nullptr;
-    bool visible = false;
+    HWND box = nullptr;
     RunFromTheLoopIn(300, [&] {
-        box = FindWindowW(L"CMsgBoxWnd", nullptr);
-        visible = IsWindowVisible(box) != FALSE;
-        active = GetActiveWindow();
-        foreground = GetForegroundWindow();
+        box = OwnVisibleWindow(L"CMsgBoxWnd");
         PostMessageW(box, WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     EXPECT_EQ(ShowMsgBox(owner.GetWindowHandle(), L"t", L"x", MsgBoxButtons::Ok, L"OK", L"取消"), MsgBoxResult::Closed);
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(visible);
-    EXPECT_NE(active, box);
-    EXPECT_NE(foreground, box);
+    ASSERT_NE(box, nullptr) << "no box shown";
+    EXPECT_EQ(std::count(owner.lostActivationTo.begin(), owner.lostActivationTo.end(), box), 0);
 }
 
 }  // namespace

@@ -140,13 +140,13 @@ protected:
     // until it has gone.
     void AnswerBox(std::vector<Step>& steps, BoxSeen& seen)
     {
-        steps.push_back({[] { return VisibleWindow(L"CMsgBoxWnd") != nullptr; }, [] {}});
+        steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; }, [] {}});
         steps.push_back(After(300, [this, &seen] {
-            HWND box = VisibleWindow(L"CMsgBoxWnd");
+            HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
             seen = ReadBox(box);
             PostClick(box, okAlone);
         }));
-        steps.push_back({[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [] {}});
+        steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; }, [] {}});
     }
     Step WhenStatus(
         int index, const std::wstring& status, std::function<void()> action = [] {})

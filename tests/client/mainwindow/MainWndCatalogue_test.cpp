@@ -82,17 +82,7 @@ std::string IconPath(const wchar_t* name)
 }
 
 // Wait overlays of this process, shown or still in their quiet start.
-int OverlayCount()
-{
-    int count = 0;
-    for (HWND w = FindWindowExW(nullptr, nullptr, L"CWaitWnd", nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, L"CWaitWnd", nullptr)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        count += process == GetCurrentProcessId() ? 1 : 0;
-    }
-    return count;
-}
+int OverlayCount() { return WindowCountOf(GetCurrentProcessId(), L"CWaitWnd"); }
 
 std::wstring CacheNameOf(const std::string& picturePath)
 {
@@ -128,9 +118,6 @@ std::wstring FormValue(const Json::Value& entry, const std::string& key)
     }
     return Utf8ToWide(bytes);
 }
-
-// The first shown window of the class in this process.
-HWND VisibleWindow(LPCWSTR className) { return VisibleWindowOf(GetCurrentProcessId(), className); }
 
 const CategoryInfo& RecordOf(CControlUI* entry) { return *reinterpret_cast<const CategoryInfo*>(entry->GetTag()); }
 
@@ -211,11 +198,10 @@ protected:
         RunFromTheLoopWhen(
             ready, action,
             [this] {
-                HWND box = FindWindowW(L"CMsgBoxWnd", nullptr);
+                HWND box = OwnWindow(L"CMsgBoxWnd");
                 ADD_FAILURE() << "a step never came; box " << box << " shown " << (box && IsWindowVisible(box))
-                              << " main shown " << IsWindowVisible(Handle()) << " login "
-                              << FindWindowW(L"CLoginWnd", nullptr) << " cats "
-                              << RefService::Journal("/Box/Game/getGamesCategory").size() << " own "
+                              << " main shown " << IsWindowVisible(Handle()) << " login " << OwnWindow(L"CLoginWnd")
+                              << " cats " << RefService::Journal("/Box/Game/getGamesCategory").size() << " own "
                               << RefService::Journal("/Box/Game/ownerGamesCategory").size();
                 window->Close(0);
             },
@@ -295,7 +281,7 @@ TEST_F(MainWndCatalogue, TilesShowEveryCategoryInOrderWithItsPictureFetchedOnce)
     Open();
     Then(
         [&] {
-            overlaySeen = overlaySeen || VisibleWindow(L"CWaitWnd") != nullptr;
+            overlaySeen = overlaySeen || OwnVisibleWindow(L"CWaitWnd") != nullptr;
             return SearchEnabled();
         },
         [&] { Finish(); }, 30000);
@@ -331,7 +317,7 @@ TEST_F(MainWndCatalogue, OverlayWaitsForSlowTilePicturesAndClosesItselfOnTheLast
     bool mainDisabled = false, pixelsDiffer = false, searchWhileLoading = true;
     std::vector<Tile> before, after;
     bool overlayAfter = true, mainEnabledAfter = false;
-    Then([] { return VisibleWindow(L"CWaitWnd") != nullptr; },
+    Then([] { return OwnVisibleWindow(L"CWaitWnd") != nullptr; },
          [&] {
              mainDisabled = !IsWindowEnabled(Handle());
              searchWhileLoading = SearchEnabled();
@@ -340,7 +326,7 @@ TEST_F(MainWndCatalogue, OverlayWaitsForSlowTilePicturesAndClosesItselfOnTheLast
              late->front()->name = L"迟到的列表";
              window->PostMsg(Handle(), &CMainWnd::OnCategoryListReply, reinterpret_cast<UINT_PTR>(late), 0);
              RECT overlay;
-             GetWindowRect(VisibleWindow(L"CWaitWnd"), &overlay);
+             GetWindowRect(OwnVisibleWindow(L"CWaitWnd"), &overlay);
              const POINT spinner = {overlay.left + 600, overlay.top + 400};
              auto sample = [spinner] {
                  HDC screen = GetDC(nullptr);
@@ -354,7 +340,7 @@ TEST_F(MainWndCatalogue, OverlayWaitsForSlowTilePicturesAndClosesItselfOnTheLast
              const std::vector<COLORREF> first = sample();
              RunFromTheLoopIn(130, [&, first, sample] {
                  pixelsDiffer = sample() != first;
-                 Then([] { return FindWindowW(L"CWaitWnd", nullptr) == nullptr; },
+                 Then([] { return OwnWindow(L"CWaitWnd") == nullptr; },
                       [&] {
                           after = Tiles();
                           overlayAfter = false;
@@ -495,7 +481,7 @@ TEST_F(MainWndCatalogue, BatchesWhoseWorkerCannotStartEndDone)
     int gameRows = 0;
     auto watch = [&](std::function<bool()> ready) {
         return [&, ready] {
-            overlaySeen = overlaySeen || VisibleWindow(L"CWaitWnd") != nullptr;
+            overlaySeen = overlaySeen || OwnVisibleWindow(L"CWaitWnd") != nullptr;
             return ready();
         };
     };
@@ -542,10 +528,10 @@ TEST_F(MainWndCatalogue, ClosingTheOverlayLeavesThePicturesLoading)
     }
     Open();
     bool goneWhileLoading = false, mainEnabled = false;
-    Then([] { return VisibleWindow(L"CWaitWnd") != nullptr; },
+    Then([] { return OwnVisibleWindow(L"CWaitWnd") != nullptr; },
          [&] {
-             PostMessageW(VisibleWindow(L"CWaitWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
-             Then([] { return FindWindowW(L"CWaitWnd", nullptr) == nullptr; },
+             PostMessageW(OwnVisibleWindow(L"CWaitWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+             Then([] { return OwnWindow(L"CWaitWnd") == nullptr; },
                   [&] {
                       goneWhileLoading = window->IsAllGamesLoading();
                       mainEnabled = IsWindowEnabled(Handle()) != FALSE;
@@ -1634,11 +1620,11 @@ TEST_F(MainWndCatalogue, FailedRequestsShowTheirBoxAndChangeNothingElse)
         std::wstring title, text;
         size_t tiles = 99;
         int ownEntries = -1, page = -1;
-        auto boxShown = [] { return VisibleWindow(L"CMsgBoxWnd") != nullptr; };
+        auto boxShown = [] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; };
         // Read and answered once the shown box has laid itself out.
         auto answer = [&] {
             RunFromTheLoopIn(300, [&] {
-                HWND box = VisibleWindow(L"CMsgBoxWnd");
+                HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                 title = MsgBoxText(box, L"msgbox_title");
                 text = MsgBoxText(box, L"msgbox_text");
                 PostClick(box, ok);
@@ -1703,8 +1689,7 @@ TEST_F(MainWndCatalogue, FailedRequestsShowTheirBoxAndChangeNothingElse)
             EXPECT_EQ(page, 0);
             EXPECT_EQ(RefService::Journal("/Box/Game/getGames").size(), 1u);
         }
-        EXPECT_EQ(FindWindowW(L"CLoginWnd", nullptr) != nullptr && IsWindowVisible(FindWindowW(L"CLoginWnd", nullptr)),
-                  false);
+        EXPECT_EQ(OwnWindow(L"CLoginWnd") != nullptr && IsWindowVisible(OwnWindow(L"CLoginWnd")), false);
     }
 }
 
@@ -1757,14 +1742,14 @@ TEST_F(MainWndCatalogue, AnExpiredSessionOnTheOwnCategoriesSignsInAgain)
     Open();
     bool signInShown = false;
     std::function<void()> answerUntilSignIn = [&] {
-        Then([] { return VisibleWindow(L"CMsgBoxWnd") != nullptr || VisibleWindow(L"CLoginWnd") != nullptr; },
+        Then([] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr || OwnVisibleWindow(L"CLoginWnd") != nullptr; },
              [&] {
-                 if (HWND login = VisibleWindow(L"CLoginWnd")) {
+                 if (HWND login = OwnVisibleWindow(L"CLoginWnd")) {
                      signInShown = true;
                      PostMessageW(login, WM_SYSCOMMAND, SC_CLOSE, 0);
                      return;
                  }
-                 PostClick(VisibleWindow(L"CMsgBoxWnd"), ok);
+                 PostClick(OwnVisibleWindow(L"CMsgBoxWnd"), ok);
                  RunFromTheLoopIn(300, answerUntilSignIn);
              });
     };

@@ -150,18 +150,18 @@ public:
     {
         auto since = std::make_shared<DWORD>(0);
         return {{[since, className] {
-                     if (VisibleWindow(className) == nullptr)
+                     if (OwnVisibleWindow(className) == nullptr)
                          return false;
                      if (*since == 0)
                          *since = GetTickCount();
                      return GetTickCount() - *since >= 300;
                  },
                  [className, at, read] {
-                     HWND window = VisibleWindow(className);
+                     HWND window = OwnVisibleWindow(className);
                      read(window);
                      PostClick(window, at);
                  }},
-                When([className] { return FindWindowW(className, nullptr) == nullptr; })};
+                When([className] { return OwnWindow(className) == nullptr; })};
     }
     std::vector<Step> OpenUserMenu(LPCWSTR button)
     {
@@ -280,7 +280,7 @@ const DispatchCase kCases[] = {
                 t.CloseWhenShown(L"CLogoutWnd", t.logoutCancel, [&t](HWND) { EXPECT_FALSE(t.Shown(L"user_menu")); }) +
                 Steps{t.After(800, [&t] {
                     EXPECT_TRUE(IsWindowVisible(t.Handle()));
-                    EXPECT_EQ(VisibleWindow(L"CLoginWnd"), nullptr);
+                    EXPECT_EQ(OwnVisibleWindow(L"CLoginWnd"), nullptr);
                     EXPECT_EQ(g_sessionData.GetToken(), kDemoToken);
                 })};
      }},
@@ -527,7 +527,7 @@ TEST_P(MainWndDispatchRows, ActsAsItsRowSays)
 {
     links = std::make_unique<RecordedLinks>(folder);
     Play(GetParam().play(*this));
-    EXPECT_EQ(VisibleWindow(L"CMsgBoxWnd"), nullptr);
+    EXPECT_EQ(OwnVisibleWindow(L"CMsgBoxWnd"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Notifications, MainWndDispatchRows, testing::ValuesIn(kCases),

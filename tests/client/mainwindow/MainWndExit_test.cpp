@@ -11,6 +11,7 @@
 #include <functional>
 #include <thread>
 
+#include "ProcessWindows.h"
 #include "mainwindow/MainWnd.h"
 #include "services/AppFolder.h"
 #include "services/SessionData.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-HWND OpenBox() { return FindWindowW(L"CMsgBoxWnd", nullptr); }
+HWND OpenBox() { return OwnWindow(L"CMsgBoxWnd"); }
 
 class MainWndExit : public testing::Test
 {

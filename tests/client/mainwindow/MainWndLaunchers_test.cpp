@@ -335,14 +335,14 @@ TEST_F(MainWndLaunchersTest, LauncherNotFoundAfterItsInstallerGivesTheRowBackWit
         steps.push_back(
             {[] { return true; },
              [&, c] { mainWnd.PostMsg(mainWnd.GetWindowHandle(), c.done, RecordCopyOf(c.launcherGame), 0); }});
-        steps.push_back({[] { return VisibleWindow(L"CMsgBoxWnd") != nullptr; },
+        steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; },
                          [&, c] {
                              launcherRows.push_back(FaceOf(GameRow(c.launcherGame)));
                              dependentRows.push_back(
                                  FaceOf(GameRow(c.launcherGame == std::wstring(L"13") ? L"12" : L"15")));
-                             PostClick(VisibleWindow(L"CMsgBoxWnd"), okAlone);
+                             PostClick(OwnVisibleWindow(L"CMsgBoxWnd"), okAlone);
                          }});
-        steps.push_back({[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [] {}});
+        steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; }, [] {}});
     }
     Play(std::move(steps));
     ASSERT_EQ(launcherRows.size(), std::size(cases));
@@ -432,19 +432,19 @@ TEST_F(MainWndLaunchersTest, LauncherGamesAreRefusedWithoutTheirLauncherOrItsFol
         if (c.installDir != nullptr) {
             steps.push_back({ShownAWhile(L"CSetPathWnd"), [&] {
                                  s.foldersAsked = true;
-                                 PostClick(VisibleWindow(L"CSetPathWnd"), folderOk);
+                                 PostClick(OwnVisibleWindow(L"CSetPathWnd"), folderOk);
                              }});
         }
         if (c.title != nullptr) {
             steps.push_back({ShownAWhile(L"CMsgBoxWnd"), [&] {
-                                 HWND box = VisibleWindow(L"CMsgBoxWnd");
+                                 HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                                  s.title = MsgBoxText(box, L"msgbox_title");
                                  s.text = MsgBoxText(box, L"msgbox_text");
-                                 s.foldersAsked = s.foldersAsked || VisibleWindow(L"CSetPathWnd") != nullptr;
+                                 s.foldersAsked = s.foldersAsked || OwnVisibleWindow(L"CSetPathWnd") != nullptr;
                                  PostClick(box, okAlone);
                              }});
-            steps.push_back(
-                {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&, c] { s.row = FaceOf(GameRow(c.game)); }});
+            steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
+                             [&, c] { s.row = FaceOf(GameRow(c.game)); }});
         } else {
             // The start stores the folders, each with its final backslash,
             // just before its worker starts.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ClientSettings.h"
+#include "ProcessWindows.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
 #include "SkinPlaces.h"
@@ -36,12 +37,6 @@ using namespace CalUI;
 inline const char kDemoToken[] = "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345";
 // The service's category whose plug-in list is empty.
 inline const wchar_t kCategoryWithoutPlugins[] = L"2";
-
-inline HWND VisibleWindow(LPCWSTR className)
-{
-    HWND w = FindWindowW(className, nullptr);
-    return w != nullptr && IsWindowVisible(w) ? w : nullptr;
-}
 
 inline std::string Utf8(const std::wstring& text) { return WideToUtf8(text); }
 
@@ -215,7 +210,7 @@ protected:
     {
         auto since = std::make_shared<DWORD>(0);
         return [since, className] {
-            if (VisibleWindow(className) == nullptr) {
+            if (OwnVisibleWindow(className) == nullptr) {
                 *since = 0;
                 return false;
             }

@@ -128,11 +128,11 @@ TEST_F(MainWndRowsTest, GameListRepliesReplaceDropOrKeepTheRows)
     Play({{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"9711", L"甲") + "]"); }},
           {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { QueueGames("{not json"); }},
           // The box's own loop runs the answer.
-          {[] { return VisibleWindow(L"CMsgBoxWnd") != nullptr; },
+          {[] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; },
            [&] {
                ++boxes;
                rowsAfterBadReply = RowCount(L"game_list");
-               PostClick(VisibleWindow(L"CMsgBoxWnd"), okAlone);
+               PostClick(OwnVisibleWindow(L"CMsgBoxWnd"), okAlone);
            }},
           After(500, [&] { QueueGames("[]"); }),
           After(1000,
@@ -177,16 +177,16 @@ TEST_F(MainWndRowsTest, AGameListLongerThanTheClientReadsIsABoxAndKeepsTheRows)
           {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); },
            [&] { QueueGames(ListLongerThanTheClientReads()); }},
           {[] {
-               HWND box = VisibleWindow(L"CMsgBoxWnd");
+               HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                return box != nullptr && !MsgBoxText(box, L"msgbox_text").empty();
            },
            [&] {
-               HWND box = VisibleWindow(L"CMsgBoxWnd");
+               HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                text = MsgBoxText(box, L"msgbox_text");
                rowsAfterLongReply = RowCount(L"game_list");
                PostClick(box, okAlone);
            }},
-          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [] {}}});
+          {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; }, [] {}}});
     EXPECT_EQ(text, L"游戏列表解析异常！");
     EXPECT_EQ(rowsAfterLongReply, 1);
 }
@@ -268,11 +268,11 @@ TEST_P(MainWndUnreadableList, ShowsItsBoxAndEndsTheClient)
                                QueueJiasuqis(reply);
                            RunFromTheLoopWhen(
                                [] {
-                                   HWND box = VisibleWindow(L"CMsgBoxWnd");
+                                   HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                                    return box != nullptr && !MsgBoxText(box, L"msgbox_text").empty();
                                },
                                [&] {
-                                   HWND box = VisibleWindow(L"CMsgBoxWnd");
+                                   HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                                    title = MsgBoxText(box, L"msgbox_title");
                                    text = MsgBoxText(box, L"msgbox_text");
                                    PostClick(box, okAlone);
@@ -384,10 +384,10 @@ TEST_P(MainWndBindingOffer, OpensOnlyForAFirstSignInWithPrograms)
     const POINT bindClose = SkinControlCentre(L"bindjsq.xml", L"close_btn");
     bool offered = false;
     std::vector<Step> steps = {{[] { return true; }, [&] { QueueJiasuqis(c.list, c.firstSignIn); }},
-                               After(1500, [&] { offered = VisibleWindow(L"CBindUsrWnd") != nullptr; })};
+                               After(1500, [&] { offered = OwnVisibleWindow(L"CBindUsrWnd") != nullptr; })};
     if (c.offered) {
-        steps.push_back(After(300, [&] { PostClick(VisibleWindow(L"CBindUsrWnd"), bindClose); }));
-        steps.push_back({[] { return FindWindowW(L"CBindUsrWnd", nullptr) == nullptr; }, [] {}});
+        steps.push_back(After(300, [&] { PostClick(OwnVisibleWindow(L"CBindUsrWnd"), bindClose); }));
+        steps.push_back({[] { return OwnWindow(L"CBindUsrWnd") == nullptr; }, [] {}});
     }
     Play(steps);
     EXPECT_EQ(offered, c.offered);
@@ -642,16 +642,16 @@ TEST_F(MainWndRowsTest, SignOutCancelsOnlyRowsThatShowATask)
           After(300, [&] {
               // The question first, then the sign-in window; each answered
               // from the loop that shows it.
-              RunFromTheLoopWhen([] { return VisibleWindow(L"CMsgBoxWnd") != nullptr; },
+              RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; },
                                  [&] {
-                                     PostClick(VisibleWindow(L"CMsgBoxWnd"), okBeside);
-                                     RunFromTheLoopWhen([] { return VisibleWindow(L"CLoginWnd") != nullptr; },
+                                     PostClick(OwnVisibleWindow(L"CMsgBoxWnd"), okBeside);
+                                     RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CLoginWnd") != nullptr; },
                                                         [&] {
                                                             running = task.IsRunning();
                                                             installed = FaceOf(Row(L"game_list", 0));
                                                             idle = FaceOf(Row(L"game_list", 1));
                                                             accelerator = FaceOf(Row(L"jiasuqi_list", 0));
-                                                            PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND,
+                                                            PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND,
                                                                          SC_CLOSE, 0);
                                                         },
                                                         [] {});

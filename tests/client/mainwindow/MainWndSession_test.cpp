@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessWindows.h"
 #include "ClientSettings.h"
 #include "MsgBoxProbe.h"
 #include "RefService.h"
@@ -55,16 +56,10 @@ std::wstring Setting(LPCWSTR name)
     return text;
 }
 
-HWND VisibleWindow(LPCWSTR className)
-{
-    HWND w = FindWindowW(className, nullptr);
-    return w != nullptr && IsWindowVisible(w) ? w : nullptr;
-}
-
 // The box on top once it has laid itself out and shows its text.
 HWND BoxWithText()
 {
-    HWND box = VisibleWindow(L"CMsgBoxWnd");
+    HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
     return box != nullptr && !MsgBoxText(box, L"msgbox_text").empty() ? box : nullptr;
 }
 
@@ -223,15 +218,6 @@ void ClickOn(CMainWnd& window, CalUI::CControlUI* sender)
     window.Notify(msg);
 }
 
-int WindowsOfClass(LPCWSTR className)
-{
-    int count = 0;
-    for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, className, nullptr))
-        ++count;
-    return count;
-}
-
 class MainWndSession : public testing::Test
 {
 protected:
@@ -283,9 +269,9 @@ protected:
     // Clicks `at` in the box on top once it shows, then runs `then`.
     void AnswerBox(POINT at, std::function<void()> then)
     {
-        RunFromTheLoopWhen([] { return VisibleWindow(L"CMsgBoxWnd") != nullptr; },
+        RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; },
                            [at, then] {
-                               PostClick(VisibleWindow(L"CMsgBoxWnd"), at);
+                               PostClick(OwnVisibleWindow(L"CMsgBoxWnd"), at);
                                RunFromTheLoopIn(300, then);
                            },
                            [this] { mainWnd.Close(0); });
@@ -338,7 +324,7 @@ protected:
             [this, signIns] {
                 return RefService::Journal("/Box/Game/getSoftwares").size() >= signIns &&
                        mainWnd.FindControl(L"search_key")->IsEnabled() && !mainWnd.IsAllGamesLoading() &&
-                       FindWindowW(L"CWaitWnd", nullptr) == nullptr && IsWindowEnabled(mainWnd.GetWindowHandle());
+                       OwnWindow(L"CWaitWnd") == nullptr && IsWindowEnabled(mainWnd.GetWindowHandle());
             },
             action, [this] { mainWnd.Close(0); }, 30000);
     }
@@ -351,14 +337,14 @@ protected:
         auto since = std::make_shared<DWORD>(0);
         RunFromTheLoopWhen(
             [since] {
-                if (VisibleWindow(L"CLoginWnd") == nullptr)
+                if (OwnVisibleWindow(L"CLoginWnd") == nullptr)
                     return false;
                 if (*since == 0)
                     *since = GetTickCount();
                 return GetTickCount() - *since >= 300;
             },
             [this, then, mobile, password] {
-                HWND login = VisibleWindow(L"CLoginWnd");
+                HWND login = OwnVisibleWindow(L"CLoginWnd");
                 DialogInput::Set(login, L"mobile_code_0", mobile);
                 DialogInput::Set(login, L"pwd_code_0", password);
                 PostClick(login, loginButton);
@@ -398,7 +384,7 @@ protected:
         RunFromTheLoopWhen(
             [this, id] {
                 return mainWnd.FindItemRow(RowKind::kGame, id) != nullptr && !mainWnd.IsGamePageLoading() &&
-                       FindWindowW(L"CWaitWnd", nullptr) == nullptr && IsWindowEnabled(mainWnd.GetWindowHandle());
+                       OwnWindow(L"CWaitWnd") == nullptr && IsWindowEnabled(mainWnd.GetWindowHandle());
             },
             action, [this] { mainWnd.Close(0); }, 20000);
     }
@@ -410,13 +396,13 @@ protected:
         auto since = std::make_shared<DWORD>(0);
         RunFromTheLoopWhen(
             [since] {
-                if (VisibleWindow(L"CLoginWnd") == nullptr)
+                if (OwnVisibleWindow(L"CLoginWnd") == nullptr)
                     return false;
                 if (*since == 0)
                     *since = GetTickCount();
                 return GetTickCount() - *since >= 300;
             },
-            [action] { action(VisibleWindow(L"CLoginWnd")); }, [this] { mainWnd.Close(0); }, 30000);
+            [action] { action(OwnVisibleWindow(L"CLoginWnd")); }, [this] { mainWnd.Close(0); }, 30000);
     }
 
     int AcceleratorRows()
@@ -459,13 +445,13 @@ TEST_F(MainWndSession, SignOutAndExitAskFirstWhileADownloadRuns)
     } seen[3];
     std::function<void(size_t)> play = [&](size_t i) {
         if (i == std::size(cases)) {
-            PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
             return;
         }
         // The answer is pending before the question: the box's own loop runs it.
         AnswerBox(cases[i].confirm ? okBeside : cancel, [&, i] {
             RunFromTheLoopIn(700, [&, i] {
-                seen[i] = {task.IsRunning(), VisibleWindow(L"CLoginWnd") != nullptr, Setting(L"token")};
+                seen[i] = {task.IsRunning(), OwnVisibleWindow(L"CLoginWnd") != nullptr, Setting(L"token")};
                 play(i + 1);
             });
         });
@@ -492,13 +478,13 @@ TEST_F(MainWndSession, TwoExpiredReportsBringOneSignInWindowWithoutAQuestion)
     WhenSignedIn([&] {
         mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
         mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
-        RunFromTheLoopWhen([] { return VisibleWindow(L"CLoginWnd") != nullptr; },
+        RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CLoginWnd") != nullptr; },
                            [&] {
                                RunFromTheLoopIn(500, [&] {
-                                   logins = WindowsOfClass(L"CLoginWnd");
-                                   boxes = WindowsOfClass(L"CMsgBoxWnd");
+                                   logins = WindowCountOf(GetCurrentProcessId(), L"CLoginWnd");
+                                   boxes = WindowCountOf(GetCurrentProcessId(), L"CMsgBoxWnd");
                                    running = task.IsRunning();
-                                   PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+                                   PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
                                });
                            },
                            [&] { mainWnd.Close(0); });
@@ -523,9 +509,9 @@ TEST_F(MainWndSession, ADownloadAddressRefusedForAnExpiredSessionSignsInAgain)
     std::set<HWND> answeredBoxes;
     bool loginShown = false, running = true;
     std::function<void()> answerUntilSignIn = [&] {
-        RunFromTheLoopWhen([] { return VisibleWindow(L"CMsgBoxWnd") != nullptr || VisibleWindow(L"CLoginWnd"); },
+        RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr || OwnVisibleWindow(L"CLoginWnd"); },
                            [&] {
-                               if (HWND login = VisibleWindow(L"CLoginWnd")) {
+                               if (HWND login = OwnVisibleWindow(L"CLoginWnd")) {
                                    loginShown = true;
                                    running = task.IsRunning();
                                    PostMessageW(login, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -533,7 +519,7 @@ TEST_F(MainWndSession, ADownloadAddressRefusedForAnExpiredSessionSignsInAgain)
                                }
                                // A box still up after the last click is
                                // clicked again, not counted again.
-                               HWND box = VisibleWindow(L"CMsgBoxWnd");
+                               HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                                answeredBoxes.insert(box);
                                PostClick(box, okAlone);
                                RunFromTheLoopIn(500, answerUntilSignIn);
@@ -564,7 +550,7 @@ TEST_F(MainWndSession, QueuedListFailuresShowABoxEachAndChangeNothing)
     bool loginShown = false;
     std::function<void(size_t)> play = [&](size_t i) {
         if (i == std::size(handlers)) {
-            loginShown = VisibleWindow(L"CLoginWnd") != nullptr;
+            loginShown = OwnVisibleWindow(L"CLoginWnd") != nullptr;
             mainWnd.Close(0);
             return;
         }
@@ -664,7 +650,7 @@ TEST_F(MainWndSession, ExpiredCodesSignOutOnlyFromTheOwnCategoryRequests)
     StandInTask task;
     std::function<void(size_t)> play = [&](size_t i) {
         if (i == std::size(cases)) {
-            PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+            PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
             return;
         }
         Json::Value fault = RefService::Fault(cases[i].path, "code");
@@ -682,15 +668,15 @@ TEST_F(MainWndSession, ExpiredCodesSignOutOnlyFromTheOwnCategoryRequests)
                                // the box's end: the sign-in window, at once.
                                RunFromTheLoopWhen(
                                    [&, i] {
-                                       return VisibleWindow(L"CMsgBoxWnd") == nullptr &&
-                                              (!cases[i].signsOut || VisibleWindow(L"CLoginWnd") != nullptr);
+                                       return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr &&
+                                              (!cases[i].signsOut || OwnVisibleWindow(L"CLoginWnd") != nullptr);
                                    },
                                    [&, i] {
                                        RunFromTheLoopIn(500, [&, i] {
                                            seen[i].token = Utf8ToWide(g_sessionData.GetToken());
                                            seen[i].savedToken = Setting(L"token");
                                            seen[i].running = task.IsRunning();
-                                           seen[i].loginShown = VisibleWindow(L"CLoginWnd") != nullptr;
+                                           seen[i].loginShown = OwnVisibleWindow(L"CLoginWnd") != nullptr;
                                            play(i + 1);
                                        });
                                    },
@@ -722,7 +708,7 @@ TEST_F(MainWndSession, AnExpiryWhileTheBindingWindowIsOpenClosesItAndTheSignInCo
     std::wstring savedToken = L"unread";
     std::thread worker;
     WhenSettled([&] {
-        RunFromTheLoopWhen([] { return VisibleWindow(L"CBindUsrWnd") != nullptr; },
+        RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CBindUsrWnd") != nullptr; },
                            [&] {
                                Json::Value fault = RefService::Fault("/Box/Game/ownerGamesCategory", "code");
                                fault["code"] = 10011;
@@ -730,21 +716,21 @@ TEST_F(MainWndSession, AnExpiryWhileTheBindingWindowIsOpenClosesItAndTheSignInCo
                                fault["count"] = 1;
                                RefService::AddFault(fault);
                                worker = std::thread([] { OwnerGamesCategoryThread<g_mainWnd>(nullptr); });
-                               RunFromTheLoopWhen(
-                                   [] { return BoxWithText() != nullptr; },
-                                   [&] {
-                                       PostClick(BoxWithText(), okAlone);
-                                       RunFromTheLoopWhen(
-                                           [] { return VisibleWindow(L"CLoginWnd") != nullptr; },
-                                           [&] {
-                                               loginShown = true;
-                                               bindingGone = FindWindowW(L"CBindUsrWnd", nullptr) == nullptr;
-                                               savedToken = Setting(L"token");
-                                               PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
-                                           },
-                                           [this] { mainWnd.Close(0); });
-                                   },
-                                   [this] { mainWnd.Close(0); });
+                               RunFromTheLoopWhen([] { return BoxWithText() != nullptr; },
+                                                  [&] {
+                                                      PostClick(BoxWithText(), okAlone);
+                                                      RunFromTheLoopWhen(
+                                                          [] { return OwnVisibleWindow(L"CLoginWnd") != nullptr; },
+                                                          [&] {
+                                                              loginShown = true;
+                                                              bindingGone = OwnWindow(L"CBindUsrWnd") == nullptr;
+                                                              savedToken = Setting(L"token");
+                                                              PostMessageW(OwnVisibleWindow(L"CLoginWnd"),
+                                                                           WM_SYSCOMMAND, SC_CLOSE, 0);
+                                                          },
+                                                          [this] { mainWnd.Close(0); });
+                                                  },
+                                                  [this] { mainWnd.Close(0); });
                            },
                            [this] { mainWnd.Close(0); });
         bound = mainWnd.OpenBindingWindow();
@@ -872,14 +858,14 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
         cases[i].open([&, i, requestsBefore, shownSince] {
             RunFromTheLoopWhen(
                 [&, i, shownSince] {
-                    if (VisibleWindow(cases[i].windowClass) == nullptr)
+                    if (OwnVisibleWindow(cases[i].windowClass) == nullptr)
                         return false;
                     if (*shownSince == 0)
                         *shownSince = GetTickCount();
                     return GetTickCount() - *shownSince >= 300;
                 },
                 [&, i, requestsBefore] {
-                    HWND window = VisibleWindow(cases[i].windowClass);
+                    HWND window = OwnVisibleWindow(cases[i].windowClass);
                     mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
                     SignInByPassword([&, i, window, requestsBefore] {
                         seen[i].closedWithTheSession = !IsWindow(window);
@@ -887,10 +873,10 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
                             cases[i].accept(window);
                         RunFromTheLoopIn(1500, [&, i, window, requestsBefore] {
                             seen[i].stillThere = IsWindow(window) != FALSE;
-                            seen[i].loginAgain = VisibleWindow(L"CLoginWnd") != nullptr;
+                            seen[i].loginAgain = OwnVisibleWindow(L"CLoginWnd") != nullptr;
                             seen[i].token = Utf8ToWide(g_sessionData.GetToken());
                             seen[i].acted = cases[i].actions() != requestsBefore;
-                            if (HWND login = VisibleWindow(L"CLoginWnd")) {
+                            if (HWND login = OwnVisibleWindow(L"CLoginWnd")) {
                                 PostMessageW(login, WM_CLOSE, 0, 0);
                                 return;
                             }
@@ -934,10 +920,10 @@ TEST_F(MainWndSession, AnErrorBoxOfAnEndedSessionLeavesTheNextSignedIn)
                                    RunFromTheLoopWhen([box] { return !IsWindow(box); },
                                                       [&] {
                                                           RunFromTheLoopIn(1500, [&] {
-                                                              loginAfter = VisibleWindow(L"CLoginWnd") != nullptr;
+                                                              loginAfter = OwnVisibleWindow(L"CLoginWnd") != nullptr;
                                                               token = Utf8ToWide(g_sessionData.GetToken());
                                                               savedToken = Setting(L"token");
-                                                              if (HWND login = VisibleWindow(L"CLoginWnd"))
+                                                              if (HWND login = OwnVisibleWindow(L"CLoginWnd"))
                                                                   PostMessageW(login, WM_CLOSE, 0, 0);
                                                               else
                                                                   mainWnd.Close(0);
@@ -1031,7 +1017,7 @@ TEST_F(MainWndSession, RepliesOfAnEndedSessionChangeNothingInTheNext)
                     [] { return RefService::Journal("/Box/Game/addOwnerGamesCategory").size() >= 2; },
                     [&] {
                         RunFromTheLoopWhen(
-                            [] { return VisibleWindow(L"CLoginWnd") != nullptr; },
+                            [] { return OwnVisibleWindow(L"CLoginWnd") != nullptr; },
                             [&] {
                                 idsSignedOut = OwnCategoryIds(mainWnd);
                                 SignInByPassword(
@@ -1044,8 +1030,8 @@ TEST_F(MainWndSession, RepliesOfAnEndedSessionChangeNothingInTheNext)
                                                     [&] { return added->Done() && refused->Done(); },
                                                     [&] {
                                                         idsAfter = OwnCategoryIds(mainWnd);
-                                                        loginAfter = VisibleWindow(L"CLoginWnd") != nullptr;
-                                                        boxAfter = FindWindowW(L"CMsgBoxWnd", nullptr) != nullptr;
+                                                        loginAfter = OwnVisibleWindow(L"CLoginWnd") != nullptr;
+                                                        boxAfter = OwnWindow(L"CMsgBoxWnd") != nullptr;
                                                         tokenAfter = g_sessionData.GetToken();
                                                         closedByTheTest = true;
                                                         mainWnd.PostMsg(window, &CMainWnd::ExitApp, 0, 0);
@@ -1092,8 +1078,8 @@ TEST_F(MainWndSession, AnExpiryClosesTheExitQuestionAndTheClientStaysForTheNextS
                                    if (IsWindow(question))
                                        PostClick(question, okBeside);
                                    RunFromTheLoopIn(1500, [&] {
-                                       loginAgain = VisibleWindow(L"CLoginWnd") != nullptr;
-                                       if (HWND login = VisibleWindow(L"CLoginWnd")) {
+                                       loginAgain = OwnVisibleWindow(L"CLoginWnd") != nullptr;
+                                       if (HWND login = OwnVisibleWindow(L"CLoginWnd")) {
                                            PostMessageW(login, WM_CLOSE, 0, 0);
                                            return;
                                        }
@@ -1125,17 +1111,16 @@ TEST_F(MainWndSession, CallsQueuedBehindAnExitShowNothing)
     };
     bool boxSeen = false;
     WhenSettled([&] {
-        RunFromTheLoopWhen([] { return VisibleWindow(L"CLoginWnd") != nullptr; },
+        RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CLoginWnd") != nullptr; },
                            [&] {
-                               PostMessageW(VisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
+                               PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
                                queueFailure(&CMainWnd::OnAddMyGameFailed, L"添加我的游戏失败");
                                queueFailure(&CMainWnd::OnServerError, L"服务器错误");
-                               RunFromTheLoopWhen([] { return FindWindowW(L"CMsgBoxWnd", nullptr) != nullptr; },
+                               RunFromTheLoopWhen([] { return OwnWindow(L"CMsgBoxWnd") != nullptr; },
                                                   [&] {
                                                       boxSeen = true;
                                                       // An owner-less box keeps the thread until it is answered.
-                                                      for (HWND box;
-                                                           (box = FindWindowW(L"CMsgBoxWnd", nullptr)) != nullptr;)
+                                                      for (HWND box; (box = OwnWindow(L"CMsgBoxWnd")) != nullptr;)
                                                           DestroyWindow(box);
                                                   },
                                                   [] {}, 5000);
@@ -1146,7 +1131,7 @@ TEST_F(MainWndSession, CallsQueuedBehindAnExitShowNothing)
     EXPECT_EQ(mainWnd.ShowModal(), 0);
     DropPendingLoopAction();
     EXPECT_FALSE(boxSeen);
-    EXPECT_EQ(FindWindowW(L"CMsgBoxWnd", nullptr), nullptr);
+    EXPECT_EQ(OwnWindow(L"CMsgBoxWnd"), nullptr);
     EXPECT_FALSE(IsWindow(mainWnd.GetWindowHandle()));
 }
 
@@ -1220,7 +1205,7 @@ TEST_F(MainWndSession, TheAddChoiceOfAnEndedSessionAddsNothingForTheNextUser)
                 RunFromTheLoopWhen(
                     [this] {
                         return RefService::Journal("/Box/Game/getSoftwares").size() >= 2 &&
-                               !mainWnd.IsAllGamesLoading() && FindWindowW(L"CWaitWnd", nullptr) == nullptr &&
+                               !mainWnd.IsAllGamesLoading() && OwnWindow(L"CWaitWnd") == nullptr &&
                                IsWindowEnabled(mainWnd.GetWindowHandle());
                     },
                     [&] {
@@ -1269,7 +1254,7 @@ TEST_F(MainWndSession, WorkersStartedBeforeTheSessionEndedActInNoLaterOne)
         }
         AddCodeFault("/Box/Game/ownerGamesCategory", 10003, "列表暂时不可用");
         AddCodeFault("/Box/Game/getSoftwares", 10003, "列表暂时不可用");
-        RunFromTheLoopWhen([] { return VisibleWindow(L"CLoginWnd") != nullptr; },
+        RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CLoginWnd") != nullptr; },
                            [&] {
                                for (const auto& worker : held)
                                    worker->LetGo();
@@ -1278,11 +1263,10 @@ TEST_F(MainWndSession, WorkersStartedBeforeTheSessionEndedActInNoLaterOne)
                                                       // Their calls are queued by now; the loop runs them
                                                       // before this action's timer comes.
                                                       RunFromTheLoopIn(1000, [&] {
-                                                          boxes = WindowsOfClass(L"CMsgBoxWnd");
-                                                          for (HWND box;
-                                                               (box = FindWindowW(L"CMsgBoxWnd", nullptr)) != nullptr;)
+                                                          boxes = WindowCountOf(GetCurrentProcessId(), L"CMsgBoxWnd");
+                                                          for (HWND box; (box = OwnWindow(L"CMsgBoxWnd")) != nullptr;)
                                                               DestroyWindow(box);
-                                                          PostMessageW(VisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
+                                                          PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
                                                       });
                                                   },
                                                   fail, 30000);
@@ -1322,20 +1306,20 @@ TEST_F(MainWndSession, ADownloadStartedJustBeforeASignOutIsStoppedWithIt)
             auto shownSince = std::make_shared<DWORD>(0);
             RunFromTheLoopWhen(
                 [shownSince] {
-                    if (VisibleWindow(L"CSetPathWnd") == nullptr)
+                    if (OwnVisibleWindow(L"CSetPathWnd") == nullptr)
                         return false;
                     if (*shownSince == 0)
                         *shownSince = GetTickCount();
                     return GetTickCount() - *shownSince >= 300;
                 },
                 [&] {
-                    PostClick(VisibleWindow(L"CSetPathWnd"), folderOk);
+                    PostClick(OwnVisibleWindow(L"CSetPathWnd"), folderOk);
                     RunFromTheLoopWhen(
                         [] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
                         [&] {
                             download = TakeHeldWorkers()[0];
                             RunFromTheLoopWhen(
-                                [] { return BoxWithText() != nullptr || VisibleWindow(L"CLoginWnd") != nullptr; },
+                                [] { return BoxWithText() != nullptr || OwnVisibleWindow(L"CLoginWnd") != nullptr; },
                                 [&] {
                                     if (HWND question = BoxWithText()) {
                                         asked = true;
@@ -1419,16 +1403,16 @@ TEST_F(MainWndSession, ListFailuresOfAGamePageTheUserLeftShowNoBox)
                                            [&] { return held[0]->Ended(); },
                                            [&, i] {
                                                RunFromTheLoopIn(1000, [&, i] {
-                                                   boxes[i] = WindowsOfClass(L"CMsgBoxWnd");
+                                                   boxes[i] = WindowCountOf(GetCurrentProcessId(), L"CMsgBoxWnd");
                                                    if (HWND box = BoxWithText())
                                                        PostClick(box, okAlone);
                                                    held[1]->LetGo();
                                                    RunFromTheLoopWhen(
                                                        [&] {
                                                            return held[1]->Ended() &&
-                                                                  FindWindowW(L"CMsgBoxWnd", nullptr) == nullptr &&
+                                                                  OwnWindow(L"CMsgBoxWnd") == nullptr &&
                                                                   !mainWnd.IsGamePageLoading() &&
-                                                                  FindWindowW(L"CWaitWnd", nullptr) == nullptr &&
+                                                                  OwnWindow(L"CWaitWnd") == nullptr &&
                                                                   IsWindowEnabled(mainWnd.GetWindowHandle());
                                                        },
                                                        [&, i] { play(i + 1); }, fail, 20000);
@@ -1528,14 +1512,14 @@ TEST_F(MainWndSession, AStoppedTaskOfAnEndedSessionIsNoWaitingTaskOfTheNext)
             auto shownSince = std::make_shared<DWORD>(0);
             RunFromTheLoopWhen(
                 [shownSince] {
-                    if (VisibleWindow(L"CSetPathWnd") == nullptr)
+                    if (OwnVisibleWindow(L"CSetPathWnd") == nullptr)
                         return false;
                     if (*shownSince == 0)
                         *shownSince = GetTickCount();
                     return GetTickCount() - *shownSince >= 300;
                 },
                 [&, reportsBefore] {
-                    PostClick(VisibleWindow(L"CSetPathWnd"), folderOk);
+                    PostClick(OwnVisibleWindow(L"CSetPathWnd"), folderOk);
                     RunFromTheLoopWhen(
                         [reportsBefore] { return RefService::Journal("/Box/Server/boxReport").size() > reportsBefore; },
                         [&] {

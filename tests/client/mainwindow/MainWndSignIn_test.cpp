@@ -54,18 +54,7 @@ HWND WaitForWindow(HANDLE process, LPCWSTR className)
     return found;
 }
 
-int WindowsOf(HANDLE process, LPCWSTR className)
-{
-    int count = 0;
-    for (HWND w = FindWindowExW(nullptr, nullptr, className, nullptr); w != nullptr;
-         w = FindWindowExW(nullptr, w, className, nullptr)) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        if (owner == GetProcessId(process))
-            ++count;
-    }
-    return count;
-}
+int WindowsOf(HANDLE process, LPCWSTR className) { return WindowCountOf(GetProcessId(process), className); }
 
 unsigned Requests(const char* path) { return RefService::Journal(path).size(); }
 

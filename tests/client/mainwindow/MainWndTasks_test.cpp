@@ -111,13 +111,13 @@ public:
 
     static Step ConfirmFolders()
     {
-        return {ShownAWhile(L"CSetPathWnd"), [] { PostClick(VisibleWindow(L"CSetPathWnd"), folderOk); }};
+        return {ShownAWhile(L"CSetPathWnd"), [] { PostClick(OwnVisibleWindow(L"CSetPathWnd"), folderOk); }};
     }
     // Reads the box that comes, then closes it with the given button.
     static Step AnswerBox(std::wstring* title, std::wstring* text, POINT button)
     {
         return {ShownAWhile(L"CMsgBoxWnd"), [title, text, button] {
-                    HWND box = VisibleWindow(L"CMsgBoxWnd");
+                    HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                     if (title != nullptr)
                         *title = MsgBoxText(box, L"msgbox_title");
                     if (text != nullptr)
@@ -208,7 +208,7 @@ TEST_F(MainWndTasks, AGameDownloadsResumesAfterACancelAndIsInstalled)
     const Json::Value requests = Journal(kXinghaiPackageSent);
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(Header(requests[requests.size() - 1], "Range"), "bytes=" + std::to_string(partialSize) + "-");
-    EXPECT_EQ(VisibleWindow(L"CMsgBoxWnd"), nullptr);
+    EXPECT_EQ(OwnVisibleWindow(L"CMsgBoxWnd"), nullptr);
     // After the resume the row showed only the task's stages, and ended
     // installed (the short waiting looks between them may pass unseen).
     ASSERT_FALSE(statuses.empty());
@@ -255,9 +255,9 @@ TEST_F(MainWndTasks, ARemovalOfAFolderThatATaskWritesIsRefused)
           ConfirmFolders(),
           {[this] { return Face(L"game_list", 0).cancelShown; },
            [this] { ClickRowButton(L"game_list", 1, RowChild::kView); }},
-          {ShownAWhile(L"CViewPathWnd"), [removeAt] { PostClick(VisibleWindow(L"CViewPathWnd"), removeAt); }},
+          {ShownAWhile(L"CViewPathWnd"), [removeAt] { PostClick(OwnVisibleWindow(L"CViewPathWnd"), removeAt); }},
           AnswerBox(&title, &text, okAlone),
-          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
+          {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
            [&] {
                refused = Face(L"game_list", 1);
                ClearFaults();
@@ -301,7 +301,7 @@ TEST_F(MainWndTasks, ADownloadStartedAgainInAnotherFolderRemovesItsPartialPackag
            }},
           {ShownAWhile(L"CSetPathWnd"),
            [&] {
-               HWND window = VisibleWindow(L"CSetPathWnd");
+               HWND window = OwnVisibleWindow(L"CSetPathWnd");
                DialogFields::Set(window, L"download_path_edit", second);
                partialAtSecondStart = FileExists(first + L"xinghai_full.zip");
                PostClick(window, folderOk);
@@ -362,7 +362,7 @@ TEST_F(MainWndTasks, AStartInAnotherFolderLeavesFilesOfThePackagesNameThatItsDow
                  ClickRowButton(L"game_list", 0, RowChild::kDownload);
              }});
         steps.push_back({ShownAWhile(L"CSetPathWnd"), [&second] {
-                             HWND window = VisibleWindow(L"CSetPathWnd");
+                             HWND window = OwnVisibleWindow(L"CSetPathWnd");
                              DialogFields::Set(window, L"download_path_edit", second);
                              PostClick(window, folderOk);
                          }});
@@ -467,7 +467,7 @@ TEST_F(MainWndTasks, ResultsOfALeftPageChangeNoOtherRowAndStillMarkTheGame)
     EXPECT_FALSE(reopened.downloadShown);
     EXPECT_TRUE(ended.viewShown);
     EXPECT_EQ(ConfigValue(L"game_101", L"installed"), L"1");
-    EXPECT_EQ(VisibleWindow(L"CMsgBoxWnd"), nullptr);
+    EXPECT_EQ(OwnVisibleWindow(L"CMsgBoxWnd"), nullptr);
 }
 
 // The window's thread copies a row's record whole (a start's copy) while
@@ -490,7 +490,7 @@ TEST_F(MainWndTasks, RecordCopiesAndPictureWritesWaitForEachOther)
             if (lookForFolderWindow) {
                 // The click's start runs meanwhile on the window's thread.
                 Sleep(1500);
-                folderWindowWhileHeld = VisibleWindow(L"CSetPathWnd") != nullptr ? 1 : 0;
+                folderWindowWhileHeld = OwnVisibleWindow(L"CSetPathWnd") != nullptr ? 1 : 0;
             } else {
                 for (int waited = 0; !release && waited < 30000; waited += 10)
                     Sleep(10);
@@ -516,9 +516,9 @@ TEST_F(MainWndTasks, RecordCopiesAndPictureWritesWaitForEachOther)
           {ShownAWhile(L"CSetPathWnd"),
            [&] {
                writer.join();
-               PostClick(VisibleWindow(L"CSetPathWnd"), folderClose);
+               PostClick(OwnVisibleWindow(L"CSetPathWnd"), folderClose);
            }},
-          {[] { return VisibleWindow(L"CSetPathWnd") == nullptr; },
+          {[] { return OwnVisibleWindow(L"CSetPathWnd") == nullptr; },
            [&, this] {
                hold(false);
                OpenCategory(kCategoryWithoutPlugins);
@@ -853,7 +853,7 @@ TEST_P(MainWndTaskStops, NothingChanges)
         {[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
         {[this] { return PageShown(2); }, [this] { ClickRowButton(L"game_list", 0, RowChild::kDownload); }}};
     auto closeWindow = [](LPCWSTR className, POINT at) {
-        return Step{ShownAWhile(className), [className, at] { PostClick(VisibleWindow(className), at); }};
+        return Step{ShownAWhile(className), [className, at] { PostClick(OwnVisibleWindow(className), at); }};
     };
     switch (c.answer) {
     case StopCase::Answer::kCloseBinding:
@@ -880,7 +880,7 @@ TEST_P(MainWndTaskStops, NothingChanges)
         break;
     }
     steps.push_back(After(800, [&] {
-        boxSeen = VisibleWindow(L"CMsgBoxWnd") != nullptr || VisibleWindow(L"CSetPathWnd") != nullptr;
+        boxSeen = OwnVisibleWindow(L"CMsgBoxWnd") != nullptr || OwnVisibleWindow(L"CSetPathWnd") != nullptr;
         after = Face(L"game_list", 0);
     }));
     Play(steps);
@@ -1007,7 +1007,7 @@ TEST_P(MainWndTaskFailures, ShowOnTheRowAndInABox)
         steps.push_back(AnswerBox(nullptr, &secondText, okAlone));
         steps.push_back({[] { return true; }, [&, index] { secondFailure = Face(L"game_list", index); }});
     }
-    steps.push_back(After(1000, [&] { boxCame = VisibleWindow(L"CMsgBoxWnd") != nullptr; }));
+    steps.push_back(After(1000, [&] { boxCame = OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; }));
     Play(steps);
 
     EXPECT_TRUE(failed.downloadShown);
@@ -1072,7 +1072,7 @@ public:
         return {[=] {
                     if (done())
                         return true;
-                    HWND box = VisibleWindow(L"CMsgBoxWnd");
+                    HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                     if ((*shown)() && answered->insert(box).second) {
                         texts->push_back(MsgBoxText(box, L"msgbox_title") + L": " + MsgBoxText(box, L"msgbox_text"));
                         PostClick(box, okAlone);
@@ -1096,7 +1096,7 @@ TEST_F(MainWndTaskLinks, ARefusedLinkShowsTheServicesTextAndFailsTheRow)
                            &boxes),
           After(1000, [&] {
               failed = Face(L"game_list", kLinkedGame);
-              boxLeft = VisibleWindow(L"CMsgBoxWnd") != nullptr;
+              boxLeft = OwnVisibleWindow(L"CMsgBoxWnd") != nullptr;
           })});
 
     std::sort(boxes.begin(), boxes.end());
@@ -1132,7 +1132,7 @@ TEST_F(MainWndTaskLinks, AnExpiredSignInOnTheLinkStopsTheTasksAndSignsInAgain)
                signInShown = true;
                tasksAtSignIn = g_sessionData.GetTaskCount();
                stopped = Face(L"game_list", 0);
-               PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+               PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
            }}});
 
     EXPECT_TRUE(signInShown);
@@ -1160,9 +1160,9 @@ TEST_F(MainWndTaskLinks, ASignOutWhileTheLinkIsAwaitedAsksAndStopsTheTask)
     std::vector<std::string> fileRequests;
     std::function<void()> watch = [&] {
         RunFromTheLoopWhen(
-            [] { return VisibleWindow(L"CMsgBoxWnd") != nullptr || VisibleWindow(L"CLoginWnd") != nullptr; },
+            [] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr || OwnVisibleWindow(L"CLoginWnd") != nullptr; },
             [&] {
-                if (HWND box = VisibleWindow(L"CMsgBoxWnd")) {
+                if (HWND box = OwnVisibleWindow(L"CMsgBoxWnd")) {
                     RunFromTheLoopIn(300, [&, box] {
                         question = MsgBoxText(box, L"msgbox_title") + L": " + MsgBoxText(box, L"msgbox_text");
                         PostClick(box, okBeside);
@@ -1177,7 +1177,7 @@ TEST_F(MainWndTaskLinks, ASignOutWhileTheLinkIsAwaitedAsksAndStopsTheTask)
                     for (const Json::Value& entry : Journal(""))
                         if (entry["path"].asString().rfind("/files/packages/", 0) == 0)
                             fileRequests.push_back(entry["path"].asString());
-                    PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+                    PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
                 });
             },
             [this] { mainWnd.Close(0); });
@@ -1255,15 +1255,15 @@ TEST_P(MainWndGivenUpLinks, ShowNoBoxForTheirRefusedLink)
          }}};
     if (signOut) {
         steps.push_back(After(500, [&, this] { PostClick(mainWnd.GetWindowHandle(), signOutEntry); }));
-        steps.push_back({ShownAWhile(L"CLogoutWnd"), [&] { PostClick(VisibleWindow(L"CLogoutWnd"), signOutOk); }});
+        steps.push_back({ShownAWhile(L"CLogoutWnd"), [&] { PostClick(OwnVisibleWindow(L"CLogoutWnd"), signOutOk); }});
         steps.push_back(AnswerBox(nullptr, &question, okBeside));
     }
     steps.push_back(AnswerBoxesUntil(workerEnded, &boxes));
     steps.push_back({[] { return true; },
                      [&] {
-                         signInShown = VisibleWindow(L"CLoginWnd") != nullptr;
+                         signInShown = OwnVisibleWindow(L"CLoginWnd") != nullptr;
                          if (signInShown)
-                             PostMessageW(VisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+                             PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
                      }});
     Play(steps);
     if (worker != nullptr)

@@ -164,13 +164,13 @@ protected:
     {
         auto since = std::make_shared<std::pair<HWND, DWORD>>(nullptr, 0);
         return Step{[className, since] {
-                        const HWND window = VisibleWindow(className);
+                        const HWND window = OwnVisibleWindow(className);
                         if (window != since->first)
                             *since = {window, GetTickCount()};
                         return window != nullptr && GetTickCount() - since->second >= 300;
                     },
                     [className, at, seen] {
-                        const HWND window = VisibleWindow(className);
+                        const HWND window = OwnVisibleWindow(className);
                         if (seen)
                             seen(window);
                         PostClick(window, at);
@@ -261,15 +261,15 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
               ClickView(L"game_list", 1);
           }},
          // The rows are built anew while the view window is open.
-         {[] { return VisibleWindow(L"CViewPathWnd") != nullptr; }, [&] { QueueGames(list); }},
-         After(800, [&] { PostClick(VisibleWindow(L"CViewPathWnd"), removeAt); }),
+         {[] { return OwnVisibleWindow(L"CViewPathWnd") != nullptr; }, [&] { QueueGames(list); }},
+         After(800, [&] { PostClick(OwnVisibleWindow(L"CViewPathWnd"), removeAt); }),
          {[this] { return RowCount(L"game_list") == 3 && Status(L"game_list", 1) == L"已卸载"; },
           [&] { removed302 = FaceOf(Row(L"game_list", 1)); }},
          Rebuild(L"game_list", [] {}),
          {[] { return true; }, [&] { ClickView(L"game_list", 2); }},
          Answer(L"CViewPathWnd", removeAt),
          ReadBox(boxTitle, boxText),
-         {[this] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
+         {[this] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
           [&] { removed303 = FaceOf(Row(L"game_list", 2)); }}});
     CloseHandle(inUse);
     DeleteFileW(shortcut.c_str());
@@ -370,7 +370,8 @@ TEST_F(MainWndUninstallTest, AGameInAFolderItSharesTakesOnlyItsOwnFiles)
          {[this] { return Status(L"game_list", 1) == L"已卸载"; }, [&] { ClickView(L"game_list", 2); }},
          Answer(L"CViewPathWnd", removeAt),
          ReadBox(boxTitle, boxText),
-         {[this] { return VisibleWindow(L"CMsgBoxWnd") == nullptr && Status(L"game_list", 2) == L"已安装"; }, [] {}}});
+         {[this] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr && Status(L"game_list", 2) == L"已安装"; },
+          [] {}}});
 
     for (const std::wstring& root : {games, older, unknown}) {
         SCOPED_TRACE(WideToUtf8(root));
@@ -456,7 +457,7 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
     std::vector<Step> steps = {{[] { return true; }, [&] { QueueGames(list); }},
                                {[this] { return RowCount(L"game_list") == 4 && IconsIn(L"game_list"); }, [] {}}};
     for (size_t i = 0; i < std::size(refused); ++i) {
-        steps.push_back({[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
+        steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
                          [this, i] { ClickView(L"game_list", static_cast<int>(i)); }});
         steps.push_back(Answer(L"CViewPathWnd", removeAt));
         steps.push_back(ReadBox(titles[i], texts[i]));
@@ -633,7 +634,7 @@ TEST_F(MainWndUninstallTest, NexonLauncherRowRunsItsUninstaller)
          {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
          After(1000,
                [&] {
-                   viewWithout = VisibleWindow(L"CViewPathWnd") != nullptr;
+                   viewWithout = OwnVisibleWindow(L"CViewPathWnd") != nullptr;
                    flagWithout = InstalledFlag(L"game_13");
                    config.Set(L"game_13", L"installed", L"1");
                    folder.WriteFile(L"Nexon\\Uninstall.exe", "not a program");
@@ -929,14 +930,14 @@ TEST_F(MainWndUninstallTest, ARemovalThatStillRunsHoldsItsGameAndItsFolder)
               // must still do nothing.
               if (!rebuilt.downloadShown) {
                   mainWnd.OnGameDownloadClick(RowChildOf(Row(L"game_list", 0), RowChild::kDownload));
-                  setPathAfterItsStart = VisibleWindow(L"CSetPathWnd") != nullptr;
+                  setPathAfterItsStart = OwnVisibleWindow(L"CSetPathWnd") != nullptr;
                   afterItsStart = FaceOf(Row(L"game_list", 0));
               }
               clickDownload(1);
           }},
          Answer(L"CSetPathWnd", folderOk),
          ReadBox(boxTitle, boxText),
-         {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
+         {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
           [&] {
               otherAfterRefusal = FaceOf(Row(L"game_list", 1));
               hold->Release();
@@ -1009,12 +1010,12 @@ TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
                                {[this] { return RowCount(L"game_list") == 3 && IconsIn(L"game_list"); }, [] {}}};
     for (size_t i = 0; i < std::size(games); ++i) {
         const int index = static_cast<int>(i);
-        steps.push_back({[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
+        steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
                          [this, index] { ClickView(L"game_list", index); }});
         steps.push_back(Answer(L"CViewPathWnd", removeAt));
         steps.push_back(ReadBox(titles[i], texts[i]));
         steps.push_back({[this, index] {
-                             return VisibleWindow(L"CMsgBoxWnd") == nullptr &&
+                             return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr &&
                                     Status(L"game_list", index) != L"等待卸载";
                          },
                          [&, i, index] {
@@ -1175,7 +1176,7 @@ TEST_F(MainWndUninstallTest, ALauncherStartsNoGameIntoARemovalThatStillRuns)
                 [&](HWND) { hold = std::make_unique<QueuedCallsHold>(mainWnd.GetWindowHandle()); }),
          {[this] { return Status(L"game_list", 2) == L"等待卸载"; }, [&] { RunOnTheNextTurn(launcherDone); }},
          ReadBox(boxTitle, boxText),
-         {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; },
+         {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
           [&] {
               duringOtherRemoval = FaceOf(Row(L"game_list", 0));
               hold->Release();

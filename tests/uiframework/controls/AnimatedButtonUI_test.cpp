@@ -132,15 +132,11 @@ TEST_P(AnimatedButton, AClickNeedsTheReleaseOverTheButton)
 {
     CGifAnimUI* button = Button();
     const POINT in = Middle(button);
-    ui->Press(in.x, in.y);
-    ui->MoveTo(in.x + 100, in.y + 100, MK_LBUTTON);
-    ui->Release(in.x + 100, in.y + 100);
+    const POINT out = {in.x + 100, in.y + 100};
+    ui->Drag({in, out});
     EXPECT_TRUE(Clicks().empty()) << "released outside";
 
-    ui->Press(in.x, in.y);
-    ui->MoveTo(in.x + 100, in.y + 100, MK_LBUTTON);
-    ui->MoveTo(in.x, in.y, MK_LBUTTON);
-    ui->Release(in.x, in.y);
+    ui->Drag({in, out, in});
     EXPECT_EQ(Clicks(), Expect({L"click"})) << "moved back before the release";
 }
 

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,20 @@ public:
         Press(x, y);
         Release(x, y);
     }
+    // A press held along `path` to its release at the last point, handled
+    // in one go: nothing else reaches the window in between. Another program
+    // on the desktop that takes the activation meanwhile ends the press (the
+    // window losing the focus cancels its mode), as it would the user's.
+    void Drag(std::initializer_list<POINT> path)
+    {
+        const POINT* at = path.begin();
+        SendAt(WM_MOUSEMOVE, 0, *at);
+        SendAt(WM_LBUTTONDOWN, MK_LBUTTON, *at);
+        for (++at; at != path.end(); ++at)
+            SendAt(WM_MOUSEMOVE, MK_LBUTTON, *at);
+        SendAt(WM_LBUTTONUP, 0, *(path.end() - 1));
+        window.Pump();
+    }
     void Key(WPARAM virtualKey) { Post(WM_KEYDOWN, virtualKey, 1); }
 
     // Posts the message and lets the window handle everything it leads to.
@@ -102,6 +117,14 @@ public:
     {
         PostMessageW(window.GetWindowHandle(), message, wParam, lParam);
         window.Pump();
+    }
+
+    // Places the cursor and hands the window the message at once.
+    void SendAt(UINT message, WPARAM wParam, POINT at)
+    {
+        const POINT screen = ToScreen(at.x, at.y);
+        SetCursorPos(screen.x, screen.y);
+        window.Send(message, wParam, MAKELPARAM(at.x, at.y));
     }
 
     // Draws what was invalidated, as the repaint timer does.

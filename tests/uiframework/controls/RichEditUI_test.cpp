@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ProcessWindows.h"
 #include "ClickableTestWindow.h"
 #include "LayoutTestControls.h"
 #include "ThreadTimerAction.h"
@@ -307,7 +308,7 @@ TEST_F(RichEdit, MenuOffersCopyAndPasteAndIsDestroyedAfterwards)
     HMENU shown = nullptr;
     std::vector<std::wstring> items;
     RunFromTheLoopIn(300, [&] {
-        HWND popup = FindWindowW(L"#32768", nullptr);
+        HWND popup = OwnWindow(L"#32768");
         if (popup == nullptr)
             return;
         shown = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
@@ -331,7 +332,7 @@ TEST_F(RichEdit, MenuOffersCopyAndPasteAndIsDestroyedAfterwards)
     // Without "menu" no popup opens.
     bool popupSeen = false;
     RunFromTheLoopIn(300, [&] {
-        HWND popup = FindWindowW(L"#32768", nullptr);
+        HWND popup = OwnWindow(L"#32768");
         popupSeen = popup != nullptr && IsWindowVisible(popup);
         if (popupSeen)
             PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 1);
