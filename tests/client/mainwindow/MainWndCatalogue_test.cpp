@@ -380,7 +380,7 @@ TEST_F(MainWndCatalogue, TilePicturesThatTrickleEndTheWaitByItsLimitAndShowTheDe
     Open();
     bool overlaySeen = false, mainEnabled = false, loadingAfter = true, searchAfter = false;
     std::vector<Tile> tiles, searched;
-    Then([] { return VisibleWindow(L"CWaitWnd") != nullptr; },
+    Then([] { return OwnVisibleWindow(L"CWaitWnd") != nullptr; },
          [&] {
              overlaySeen = true;
              Then([this] { return OverlayCount() == 0; },

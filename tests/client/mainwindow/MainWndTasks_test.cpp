@@ -611,12 +611,12 @@ TEST_F(MainWndTasks, AStartIntoTheSystemsTheUsersOrTheClientsOwnFolderIsRefused)
                  started[i] = Face(L"game_list", 0).cancelShown;
                  if (started[i])
                      return ClickRowButton(L"game_list", 0, RowChild::kCancel);
-                 HWND box = VisibleWindow(L"CMsgBoxWnd");
+                 HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                  titles[i] = MsgBoxText(box, L"msgbox_title");
                  texts[i] = MsgBoxText(box, L"msgbox_text");
                  PostClick(box, okAlone);
              }});
-        steps.push_back({[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [] {}});
+        steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; }, [] {}});
     }
     Play(std::move(steps));
 
@@ -678,7 +678,7 @@ TEST_F(MainWndTasks, AnInstallStopsAtAUsersFileAndNamesIt)
           {[this] { return PageShown(2); }, [this] { ClickRowButton(L"game_list", 0, RowChild::kDownload); }},
           ConfirmFolders(),
           AnswerBox(&title, &text, okAlone),
-          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { failed = Face(L"game_list", 0); }}});
+          {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { failed = Face(L"game_list", 0); }}});
 
     EXPECT_EQ(title, failed.name);
     EXPECT_EQ(text, L"【" + install + L"XingHai\\XingHai.exe】已存在，它不是本次安装的文件，为避免覆盖，安装已停止！");
@@ -711,7 +711,7 @@ TEST_F(MainWndTasks, TwoTasksNeverWriteOneFolderOrOnePackage)
         return std::vector<Step>{After(300, [this, row] { ClickRowButton(L"game_list", row, RowChild::kDownload); }),
                                  ConfirmFolders(),
                                  {ShownAWhile(L"CMsgBoxWnd"), [&] {
-                                      HWND box = VisibleWindow(L"CMsgBoxWnd");
+                                      HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
                                       texts.push_back(MsgBoxText(box, L"msgbox_title") + L"/" +
                                                       MsgBoxText(box, L"msgbox_text"));
                                       PostClick(box, okAlone);
@@ -766,7 +766,7 @@ TEST_F(MainWndTasks, AnInstallWhoseMarkCannotBeWrittenIsNotShownInstalled)
                ClearFaults();
            }},
           AnswerBox(&title, &text, okAlone),
-          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { ended = Face(L"game_list", 0); }}});
+          {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { ended = Face(L"game_list", 0); }}});
 
     EXPECT_EQ(title, ended.name);
     EXPECT_EQ(text, L"安装记录无法写入【" + g_sessionData.GetConfigIniPath() +

@@ -604,7 +604,7 @@ TEST_F(MainWndUninstallTest, APluginFolderThatIsALinkStaysInstalled)
           Answer(L"CViewPathWnd", removeAt),
           Answer(L"CMsgBoxWnd", okBeside),
           ReadBox(title, text),
-          {[] { return VisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { status = Status(L"plugin_list", 0); }}});
+          {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { status = Status(L"plugin_list", 0); }}});
     EXPECT_EQ(title, L"插件一");
     EXPECT_EQ(text, L"【" + linked + L"】是指向别处的链接，没有删除任何文件，请手动删除！");
     EXPECT_EQ(status, L"已安装");
