@@ -5,7 +5,9 @@
 #     long as the client reads, every entry with the service's own pictures;
 #   - a game list as long as the client reads, on a tile's game page;
 #   - tiles whose pictures are small files that declare huge canvases;
-#   - one tile whose five pictures trickle in at 4 bytes a second.
+#   - one tile whose five pictures trickle in at 4 bytes a second;
+#   - own categories of a million empty entries, far past what the client
+#     reads.
 # For each it prints the longest time the main window did not answer, the
 # longest time it was disabled, and the client's private bytes:
 #   bench/list_arrival.sh BUILD_FOLDER [SECONDS [CLIENT_BUILD]]
@@ -101,3 +103,7 @@ one_category=$(python3 -c 'import json, sys; print(json.dumps([dict(category_id=
 fault "$(python3 -c 'import json, sys; print(json.dumps({"path": "/Box/Game/getGamesCategory", "kind": "result",
   "text": sys.argv[1]}))' "$one_category")"
 run_case "one tile whose five pictures trickle at 4 bytes a second" watch
+
+control reset
+long_list /Box/Game/ownerGamesCategory 1000000 '{}'
+run_case "own categories of 1000000 empty entries" watch

@@ -12,6 +12,11 @@ namespace {
 
 bool IsDotEntry(const wchar_t* name) { return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0; }
 
+std::wstring InFolder(const std::wstring& folder, const std::wstring& name)
+{
+    return folder + (IsPathSeparator(folder.back()) ? L"" : L"\\") + name;
+}
+
 // The file that a removal keeps: its name in its folder and what it is.
 struct KeptFile
 {
@@ -66,6 +71,10 @@ bool DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold = IN
     if (search == INVALID_HANDLE_VALUE && Exists(folder))
         walk.left.push_back(folder.substr(0, folder.size() - 1));  // a folder that cannot be listed stays whole
     bool stopped = false;
+    // Resolved once, before its files: a folder swapped for a link meanwhile
+    // then leads every file elsewhere, and they stay.
+    const std::wstring listed = folder.substr(0, folder.size() - 1);
+    const std::wstring resolvedFolder = search != INVALID_HANDLE_VALUE ? ResolvedPath(listed) : std::wstring();
     if (search != INVALID_HANDLE_VALUE) {
         do {
             if ((stopped = CWindowMultiThreadManager::IsStopRequested()))
@@ -85,7 +94,7 @@ bool DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold = IN
                     keptSome = true;
                 else
                     walk.left.push_back(path);
-            } else if (LeadsElsewhere(path)) {
+            } else if (LeadsElsewhereFrom(listed, resolvedFolder, entry.cFileName)) {
                 walk.left.push_back(path);  // the link stays: deleting it would delete what it points to
             } else if (IsKept(walk, path, entry.cFileName)) {
                 keptSome = true;
@@ -160,12 +169,15 @@ bool LeadsElsewhere(const std::wstring& path)
     const size_t written = path.find_last_of(L"\\/");
     const std::wstring writtenName = written == std::wstring::npos ? path : path.substr(written + 1);
     const std::wstring name = writtenName.empty() ? full.substr(separator + 1) : writtenName;
-    const std::wstring resolved = ResolvedPath(full);
+    return LeadsElsewhereFrom(folder, ResolvedPath(folder), name);
+}
+
+bool LeadsElsewhereFrom(const std::wstring& folder, const std::wstring& resolvedFolder, const std::wstring& name)
+{
+    const std::wstring resolved = ResolvedPath(InFolder(folder, name));
     if (resolved.empty())
         return false;
-    const std::wstring resolvedFolder = ResolvedPath(folder);
-    if (!resolvedFolder.empty() &&
-        SameFileName(resolved, resolvedFolder + (IsPathSeparator(resolvedFolder.back()) ? L"" : L"\\") + name))
+    if (!resolvedFolder.empty() && SameFileName(resolved, InFolder(resolvedFolder, name)))
         return false;
     // The system may spell the folder's final name without its trailing dots
     // or spaces and the steps above it with them: where the name leads is
