@@ -7,8 +7,9 @@
 # with its code typed), 02-folders (the folder window's proposal), 03-queued,
 # 04-downloading (星海征途 slowed), 05-cancelled, 06-folders-stored (the
 # second start's folders), 07-installed, 08-reopened (the page again),
-# 09-plugin-installed, 10-check-failed (a test game's box) and
-# 11-applications (the accelerators' page).
+# 09-plugin-installed, 10-install-refused (the system's folder as a test
+# game's install folder), 11-check-failed (that game's box) and
+# 12-applications (the accelerators' page).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)

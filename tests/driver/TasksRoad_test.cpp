@@ -20,6 +20,7 @@
 #include "RefService.h"
 #include "ScratchFolder.h"
 #include "ServiceLists.h"
+#include "SkinPlaces.h"
 #include "mainwindow/ItemRows.h"
 #include "services/FileUtil.h"
 #include "services/TextConvert.h"
@@ -227,6 +228,17 @@ TEST_F(TasksRoad, BindDownloadCancelResumeInstallThenPluginFailedCheckAndApplica
     ASSERT_NO_FATAL_FAILURE(ReopenXinghaiPage(main, 3));
     driver.ClickControl(main, L"main.xml", L"game_opt");
     const ItemSpot bad = GamePageSteps::Row(RowKind::kGame, L"game_list", 2, 3);
+
+    // The system's folder is nobody's install folder: the box says so and
+    // nothing starts, so the next click asks for folders again.
+    steps.ClickRowChild(main, RowKind::kGame, bad, RowChild::kDownload);
+    steps.ConfirmFolders(driver.WaitForDialog(L"CSetPathWnd"), badDownload, L"C:\\windows\\");
+    HWND refusal = driver.WaitForDialog(L"CMsgBoxWnd");
+    driver.MarkStep("install-refused", refusal);
+    driver.ClickAt(refusal, SkinControlCentre(L"msgbox.xml", L"msgbox_ok", {L"msgbox_cancel"}));
+    driver.WaitForWindowGone(refusal, "the refusal's box");
+    EXPECT_FALSE(FileExists(badPackage)) << "nothing was fetched";
+
     steps.ClickRowChild(main, RowKind::kGame, bad, RowChild::kDownload);
     steps.ConfirmFolders(driver.WaitForDialog(L"CSetPathWnd"), badDownload, folder.File(L"测试游戏") + L"\\");
     HWND box = driver.WaitForDialog(L"CMsgBoxWnd", kInstallLimitMs);
