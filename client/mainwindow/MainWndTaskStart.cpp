@@ -23,7 +23,6 @@
 #include "services/LauncherSetupWorkers.h"
 #include "services/PartialPackages.h"
 #include "services/PathOwners.h"
-#include "services/SafeNames.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
 #include "services/WriteLogFile.h"
