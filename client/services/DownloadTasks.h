@@ -453,7 +453,8 @@ void RunDownloadTask(Record& record)
     const int64_t remoteSize = CHttpClient().GetRemoteFileSize(url, [&progress] { return IsTaskCancelled(progress); });
     if (IsTaskCancelled(progress))
         return;
-    if (remoteSize == 0)
+    // No size announced leaves the download nothing to stop at.
+    if (remoteSize <= 0)
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, L"文件大小获取失败！");
 
     task.SetSizes(localSize, remoteSize);

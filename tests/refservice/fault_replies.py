@@ -65,6 +65,9 @@ def replacing_reply(fault: Fault, data_key: bytes) -> Response:
     if kind == "longer_than_announced":
         return Response(200, headers=[("Content-Type", "application/zip")],
                         endless_after=fault.bytes if fault.bytes > 0 else ANNOUNCED_BYTES)
+    if kind == "unannounced":
+        return Response(200, headers=[("Content-Type", "application/zip")], endless_after=ANNOUNCED_BYTES,
+                        announced=False)
     if kind == "reset":
         # The length promises a body that never comes.
         reply = json_response(200, wire.failure(fault.code, fault.message))

@@ -35,6 +35,7 @@ KINDS = {
     "large": False,             # status 200 and a made-up picture of the given bytes
     "gzip_large": False,        # status 200 and a small gzip stream that decodes to the given bytes
     "longer_than_announced": False,  # a HEAD announces the given bytes; a GET gets zeros without a length
+    "unannounced": False,       # neither a HEAD nor a GET names a length; a GET gets zeros
     "nested": False,            # status 200, a body of arrays nested NESTING_DEPTH deep
     "nested_result": False,     # code 10001 with arrays nested NESTING_DEPTH deep in "data"
     "long_list_result": False,  # code 10001 with a list of the given number of entries in "data"

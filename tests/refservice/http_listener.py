@@ -74,7 +74,7 @@ class RequestHandler(BaseHTTPRequestHandler):
             # body ends with the connection.
             self.send_header("Connection", "close")
             self.close_connection = True
-        else:
+        elif response.announced:
             self.send_header("Content-Length", str(response.length()))
         self.end_headers()
         if self.command == "HEAD":

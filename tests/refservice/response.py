@@ -21,6 +21,7 @@ class Response:
     filler: int = 0                 # bytes of a body made while it is sent, in place of body
     gzip_filler: int = 0            # bytes that a gzip body made while it is sent decodes to
     endless_after: int = 0          # the length a HEAD announces; a GET's body is zeros that do not end
+    announced: bool = True          # False: no answer names a length, a HEAD's neither
 
     def length(self) -> int:
         return self.endless_after or self.filler or len(self.body)

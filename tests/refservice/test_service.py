@@ -436,6 +436,13 @@ class FileStoreTest(ServiceTest):
         finally:
             connection.close()
 
+    def test_an_unannounced_body_has_no_length_even_to_a_head(self):
+        path = "/files/packages/endless.zip"
+        self.control("POST", "fault", {"path": path, "kind": "unannounced"})
+        status, headers, _ = self.request("HEAD", path)
+        self.assertEqual(200, status)
+        self.assertNotIn("Content-Length", headers)
+
     def test_odd_answers_to_a_range_leave_whole_files_alone(self):
         content = bytes(range(256)) * 8
         self.control("POST", "file?name=packages/r.zip", raw=content)

@@ -664,6 +664,31 @@ TEST_F(DownloadTasksTest, APackageLongerThanAnnouncedStopsThereAndLeavesNothingO
     }
 }
 
+// A size check whose answer names no length announces nothing to stop at:
+// the package is not fetched, and a part from an earlier start stays for a
+// later one.
+TEST_F(DownloadTasksTest, APackageWhoseSizeCheckNamesNoLengthIsNotFetched)
+{
+    SetFolders(L"game_25", DownloadFolder(), InstallFolder());
+    const ServedFile package = Serve("unannounced.zip", GamePackage(10 * 1024));
+    const std::wstring localFile = DownloadFolder() + L"unannounced.zip";
+    RefService::AddFault(RefService::Fault(FilePath(package.url), "unannounced"));
+    WriteStringToFile(package.bytes.substr(0, 400), localFile);
+    NoteFetchedPackage(L"game_25", DownloadFolder(), localFile, false);
+    const CallLog& calls = RunGame(MakeGame(L"25", package));
+
+    EXPECT_EQ(ResultHandlers(calls), std::vector<std::string>{"OnGameDownloadFailed"});
+    const auto failure =
+        std::find_if(calls.begin(), calls.end(), [](const ReceivedCall& call) { return !IsProgress(call); });
+    ASSERT_NE(failure, calls.end());
+    EXPECT_EQ(failure->text, L"文件大小获取失败！");
+    EXPECT_TRUE(Gets(package).empty());
+    EXPECT_EQ(GetLocalFileSize(localFile), 400);
+    EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == package.bytes.substr(0, 400))
+        << "the earlier part stays as it was";
+    EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
+}
+
 // A cancel reaches a task while it waits for its size check's answer: it
 // ends quietly, without waiting for the probe's own limit (20 s without an
 // answer).
