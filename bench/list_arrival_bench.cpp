@@ -169,7 +169,7 @@ int wmain(int argc, wchar_t** argv)
     PROCESS_INFORMATION started = {};
     if (!CreateProcessW(client.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                         &startup, &started)) {
-        std::fprintf(stderr, "the client did not start\n");
+        std::fprintf(stderr, "the client did not start (error %lu)\n", GetLastError());
         RemoveScratchAppFolder(folder);
         return 1;
     }

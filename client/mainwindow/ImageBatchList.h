@@ -131,6 +131,14 @@ public:
         return true;
     }
 
+    // For a batch that no worker will walk (its placement was dropped, its
+    // worker could not start): done as if its last record had come.
+    void FinishUnwalked(const List* list)
+    {
+        if (!list->empty())
+            FinishIfLast(list, list->size() - 1);
+    }
+
     // For a batch whose worker could not start: nothing will report it.
     void FinishNewest()
     {

@@ -51,17 +51,9 @@ struct ItemRowFace
     bool installed = false;
 };
 
-// The rows of a list reply still to be placed in their list, a step at a
-// time, and what follows once all of them stand, or once the list is
-// replaced before (nothing will walk their icon batch then).
-struct PendingRows
-{
-    RowKind kind = RowKind::kGame;
-    std::vector<std::pair<ItemRowFace, TaskItem>> rows;
-    size_t placed = 0;
-    std::function<void()> placedAll;
-    std::function<void()> dropped;
-};
+// The faces of a list reply's rows, in the list's order, each with the task
+// item of its row.
+using RowFaces = std::vector<std::pair<ItemRowFace, TaskItem>>;
 
 // A new row of the kind with its ten float children; the caller adds it to
 // its list, which then owns it.

@@ -32,6 +32,7 @@
 #include "dialogs/SetPathWnd.h"
 #include "dialogs/WaitWnd.h"
 #include "mainwindow/ImageBatchList.h"
+#include "mainwindow/PlacementSteps.h"
 #include "mainwindow/RecordRows.h"
 #include "mainwindow/TrayIcon.h"
 #include "mainwindow/UserSession.h"
@@ -360,15 +361,19 @@ private:
     // Steps of the game list reply after the page's name: the rows and their
     // icon batch. Dropped while the previous game icons still load.
     void BuildGameRows(const std::wstring& categoryId, std::unique_ptr<ReadItemList<GameInfo>> list);
-    // The rows' first step now, the others on the window's timer; the batch
-    // of their records counts as loading until its worker has walked it.
-    void PlaceRows(PendingRows rows);
-    void PlaceRowStep(RowKind kind);
-    void PlacePendingRows();
-    // The list's rows that still wait, which it replaces.
-    void DropPendingRows(LPCWSTR listName);
-    // Every list's rows that still wait: they were an ended session's.
-    void DropAllPendingRows();
+    // The rows of a list's faces, to be placed in steps; the batch of their
+    // records counts as loading until its worker has walked it.
+    PendingPlacement RowPlacement(RowKind kind, RowFaces faces);
+    // A placement's first step now, the others on the window's timer, which
+    // runs while any placement is pending.
+    void PlaceInSteps(Placement kind, PendingPlacement placement);
+    void PlaceNextSteps();
+    // A placement that still waits: replaced, or an ended session's.
+    void DropPlacement(Placement kind);
+    void KeepPlacementTimer();
+    // Every list's rows and own categories that still wait: they were an
+    // ended session's. The tiles are everyone's and go on.
+    void DropSessionPlacements();
     // Replaces the list's rows; a row whose own click is still running goes
     // only once that click has returned.
     void ClearRows(LPCWSTR listName);
@@ -489,6 +494,8 @@ private:
     // later list (their pictures still show as they come).
     void StopWaitingForPictures(WaitMode mode);
     void AddCategoryTile(CalUI::CContainerUI* tiles, CategoryInfo* category);
+    // Once every tile stands: their pictures' worker, and the wait for it.
+    void StartTilePictures(OwnedListRef<CategoryInfo>* tiles);
     // Page 0 with its first tab and the game-list request for the category;
     // its three pictures show their defaults until their workers bring them.
     void ShowGamePage(const CategoryInfo& category, const std::wstring& logoDefault);
@@ -509,7 +516,11 @@ private:
     void ApplyPendingPagePictures(const CategoryList* finishedBatch);
     bool MyGamesHoldId(const std::wstring& categoryId);
     void RebuildMyGames(CategoryList* categories);
+    // At `index`, or before the add entries for -1: the narrow icon and the
+    // wide entry.
     void InsertMyGameEntries(CategoryInfo* category, int index);
+    // Once every entry stands: their icons' worker.
+    void StartMyGameIcons(CategoryList* batch);
     void SetMyGameIcons(CategoryInfo* category);
     void AddMyGameAddEntries();
     // Enters a download task in the task registry as its worker starts, so
@@ -568,7 +579,7 @@ private:
     CRecordRows m_gameRows;
     CRecordRows m_pluginRows;
     CRecordRows m_jiasuqiRows;
-    std::map<RowKind, PendingRows> m_pendingRows;
+    CPlacementSteps m_placements;
     // The last look of a running task, with the task's thread.
     struct TaskLook
     {

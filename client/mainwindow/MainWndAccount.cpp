@@ -90,7 +90,7 @@ void CMainWnd::ForgetSignIn()
     m_myGameBatches.RetireUnfinished();
     m_jiasuqiIcons.RetireUnfinished();
     m_pendingPagePictures.clear();
-    DropAllPendingRows();
+    DropSessionPlacements();
     m_signedIn = SignedInState();
     ShowSignedOutView();
     g_sessionData.SetUserId("0");

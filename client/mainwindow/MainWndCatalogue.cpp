@@ -69,10 +69,19 @@ void CMainWnd::OnCategoryListReply(UINT_PTR categories, UINT_PTR)
     auto holder = std::make_shared<OwnedListRef<CategoryInfo>>();
     holder->list = list.get();
     CategoryList* records = list.release();
+    // The batch counts as loading from now on: a newer list waits for it.
     m_tileBatches.Add(records, holder);
-    for (CategoryInfo* category : *records)
-        AddCategoryTile(tiles, category);
-    if (m_threads.StartThread(&CacheCategoryImagesThread<g_mainWnd>, holder.get()) == 0) {
+    PendingPlacement placement;
+    placement.count = records->size();
+    placement.placeOne = [this, tiles, records](size_t index) { AddCategoryTile(tiles, (*records)[index]); };
+    placement.placedAll = [this, tiles = holder.get()] { StartTilePictures(tiles); };
+    placement.dropped = [this, records] { m_tileBatches.FinishUnwalked(records); };
+    PlaceInSteps(Placement::kCategoryTiles, std::move(placement));
+}
+
+void CMainWnd::StartTilePictures(OwnedListRef<CategoryInfo>* tiles)
+{
+    if (m_threads.StartThread(&CacheCategoryImagesThread<g_mainWnd>, tiles) == 0) {
         // No picture will come: the tiles keep their empty pictures and the
         // page must not wait for them.
         m_tileBatches.FinishNewest();

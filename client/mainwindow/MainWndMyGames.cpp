@@ -72,6 +72,7 @@ void CMainWnd::OnMyGamesReply(UINT_PTR categories, UINT_PTR)
 
 void CMainWnd::ClearMyGames()
 {
+    DropPlacement(Placement::kOwnCategories);
     m_myGameIcons.ForgetAll();
     m_myGameEntries.ForgetAll();
     // The add entries are always last.
@@ -96,21 +97,29 @@ void CMainWnd::RebuildMyGames(CategoryList* categories)
     // An added category lives as long as its entries: the new list shows
     // the user's categories in the service's order, added ones included.
     m_addedMyGames.clear();
-    for (CategoryInfo* category : *list)
-        InsertMyGameEntries(category, -1);
     m_myGameBatches.ReleaseFinished();
     AddMyGameAddEntries();
     if (list->empty())
         return;
+    // The batch counts as loading from now on: a newer list waits for it.
     CategoryList* batch = list.release();
     m_myGameBatches.Add(batch);
+    PendingPlacement placement;
+    placement.count = batch->size();
+    placement.placeOne = [this, batch](size_t index) { InsertMyGameEntries((*batch)[index], -1); };
+    placement.placedAll = [this, batch] { StartMyGameIcons(batch); };
+    placement.dropped = [this, batch] { m_myGameBatches.FinishUnwalked(batch); };
+    PlaceInSteps(Placement::kOwnCategories, std::move(placement));
+}
+
+void CMainWnd::StartMyGameIcons(CategoryList* batch)
+{
     if (m_threads.StartThread(&CacheMyGameImagesThread<g_mainWnd>, batch) == 0) {
         m_myGameBatches.FinishNewest();
         ApplyPendingPagePictures(batch);
     }
 }
 
-// At `index`, or at the end for -1: the narrow icon and the wide entry.
 void CMainWnd::InsertMyGameEntries(CategoryInfo* category, int index)
 {
     const auto tag = reinterpret_cast<UINT_PTR>(category);
@@ -129,13 +138,9 @@ void CMainWnd::InsertMyGameEntries(CategoryInfo* category, int index)
 
     auto* narrow = static_cast<CContainerUI*>(m_manager.FindControl(kNarrowList));
     auto* wide = static_cast<CContainerUI*>(m_manager.FindControl(kWideList));
-    if (index < 0) {
-        narrow->Add(icon);
-        wide->Add(entry);
-    } else {
-        narrow->AddAt(icon, index);
-        wide->AddAt(entry, index);
-    }
+    // The add entries are always last.
+    narrow->AddAt(icon, index < 0 ? narrow->GetCount() - 1 : index);
+    wide->AddAt(entry, index < 0 ? wide->GetCount() - 1 : index);
     m_myGameIcons.Note(icon);
     m_myGameEntries.Note(entry);
 }

@@ -38,11 +38,11 @@ constexpr WCHAR kAnyVersion[] = L"不限版本";
 constexpr UINT_PTR kEndingTasksTimer = 0x4E01;
 constexpr UINT kEndingTasksTickMs = 100;
 
-// A long list's rows go in a step at a time, each on a tick of the lowest
-// priority, so that the window takes input, paints and answers between them.
-constexpr UINT_PTR kPlaceRowsTimer = 0x4E02;
-constexpr UINT kPlaceRowsTickMs = 10;
-constexpr size_t kRowsPerStep = 250;
+// A long list's rows and tiles go in a step at a time, each on a tick of the
+// lowest priority, so that the window takes input, paints and answers between
+// them.
+constexpr UINT_PTR kPlacementTimer = 0x4E02;
+constexpr UINT kPlacementTickMs = 10;
 
 template <class Payload>
 std::unique_ptr<Payload> Adopt(UINT_PTR payload)
@@ -81,20 +81,14 @@ typename CImageBatchList<Ref>::List* AddIconBatch(CImageBatchList<Ref>& batches,
     return batch.list;
 }
 
-// A batch that no worker walks is done at once, so that nothing waits for
-// its icons: its rows keep their empty ones.
-template <class Ref>
-void FinishUnwalked(CImageBatchList<Ref>& batches, typename CImageBatchList<Ref>::List* list)
-{
-    batches.FinishIfLast(list, list->size() - 1);
-}
-
+// A batch whose worker cannot start is done at once, so that nothing waits
+// for its icons: its rows keep their empty ones.
 template <class Ref>
 void StartIconWorker(CWindowMultiThreadManager& threads, CWindowMultiThreadManager::ThreadProc worker,
                      CImageBatchList<Ref>& batches, typename CImageBatchList<Ref>::List* list)
 {
     if (threads.StartThread(worker, list) == 0)
-        FinishUnwalked(batches, list);
+        batches.FinishUnwalked(list);
 }
 
 // The installed looks as the worker read them with the list; read again
@@ -116,19 +110,27 @@ std::wstring IdOf(const GameInfo& record) { return record.game_id; }
 std::wstring IdOf(const PluginInfo& record) { return record.plugins_id; }
 std::wstring IdOf(const JiasuqiInfo& record) { return record.software_id; }
 
+Placement PlacementOfList(LPCWSTR listName)
+{
+    if (std::wcscmp(listName, kPluginList) == 0)
+        return Placement::kPluginRows;
+    if (std::wcscmp(listName, kJiasuqiList) == 0)
+        return Placement::kJiasuqiRows;
+    return Placement::kGameRows;
+}
+
 // The rows of a list's records; accelerator rows carry no id.
 template <class Record>
-PendingRows RowsOf(RowKind kind, ReadItemList<Record>& list)
+RowFaces RowsOf(RowKind kind, ReadItemList<Record>& list)
 {
     const std::vector<bool> installed = InstalledLooks(list);
-    PendingRows rows;
-    rows.kind = kind;
+    RowFaces rows;
     for (size_t i = 0; i < list.records->size(); ++i) {
         const Record* record = (*list.records)[i];
         const std::wstring id = IdOf(*record);
-        rows.rows.emplace_back(ItemRowFace{reinterpret_cast<UINT_PTR>(record), kind == RowKind::kJiasuqi ? L"" : id,
-                                           record->name, record->detail, record->size, installed[i]},
-                               TaskItem{static_cast<int32_t>(kind), id});
+        rows.emplace_back(ItemRowFace{reinterpret_cast<UINT_PTR>(record), kind == RowKind::kJiasuqi ? L"" : id,
+                                      record->name, record->detail, record->size, installed[i]},
+                          TaskItem{static_cast<int32_t>(kind), id});
     }
     return rows;
 }
@@ -146,7 +148,7 @@ void CMainWnd::BuildGameRows(const std::wstring& categoryId, std::unique_ptr<Rea
     if (list->reading == ListReading::kUnreadable)
         return ShowUnreadableList(m_hWnd, L"游戏列表解析异常！");
     ClearRows(kGameList);
-    PendingRows rows = RowsOf(RowKind::kGame, *list);
+    PendingPlacement rows = RowPlacement(RowKind::kGame, RowsOf(RowKind::kGame, *list));
     // Game and plug-in tasks work on copies: no record outlives its batch.
     m_gameIcons.ReleaseFinished();
     if (list->records->empty())
@@ -155,8 +157,8 @@ void CMainWnd::BuildGameRows(const std::wstring& categoryId, std::unique_ptr<Rea
     rows.placedAll = [this, batch] {
         StartIconWorker(m_threads, &CacheGameIconsThread<g_mainWnd>, m_gameIcons, batch);
     };
-    rows.dropped = [this, batch] { FinishUnwalked(m_gameIcons, batch); };
-    PlaceRows(std::move(rows));
+    rows.dropped = [this, batch] { m_gameIcons.FinishUnwalked(batch); };
+    PlaceInSteps(PlacementOfList(kGameList), std::move(rows));
 }
 
 void CMainWnd::OnPluginListReply(UINT_PTR categoryId, UINT_PTR readList)
@@ -174,7 +176,7 @@ void CMainWnd::OnPluginListReply(UINT_PTR categoryId, UINT_PTR readList)
         return;
     }
     ClearRows(kPluginList);
-    PendingRows rows = RowsOf(RowKind::kPlugin, *list);
+    PendingPlacement rows = RowPlacement(RowKind::kPlugin, RowsOf(RowKind::kPlugin, *list));
     m_pluginIcons.ReleaseFinished();
     if (list->records->empty())
         return;
@@ -182,8 +184,8 @@ void CMainWnd::OnPluginListReply(UINT_PTR categoryId, UINT_PTR readList)
     rows.placedAll = [this, batch] {
         StartIconWorker(m_threads, &CachePluginIconsThread<g_mainWnd>, m_pluginIcons, batch);
     };
-    rows.dropped = [this, batch] { FinishUnwalked(m_pluginIcons, batch); };
-    PlaceRows(std::move(rows));
+    rows.dropped = [this, batch] { m_pluginIcons.FinishUnwalked(batch); };
+    PlaceInSteps(PlacementOfList(kPluginList), std::move(rows));
 }
 
 void CMainWnd::OnJiasuqiListReply(UINT_PTR readList, UINT_PTR firstSignIn)
@@ -203,7 +205,7 @@ void CMainWnd::OnJiasuqiListReply(UINT_PTR readList, UINT_PTR firstSignIn)
         return;
     }
     ClearRows(kJiasuqiList);
-    PendingRows rows = RowsOf(RowKind::kJiasuqi, *list);
+    PendingPlacement rows = RowPlacement(RowKind::kJiasuqi, RowsOf(RowKind::kJiasuqi, *list));
     m_jiasuqiIcons.ReleaseFinished([this](const JiasuqiInfo* record) { return IsJiasuqiRecordInUse(record); });
     if (list->records->empty())
         return;
@@ -215,70 +217,59 @@ void CMainWnd::OnJiasuqiListReply(UINT_PTR readList, UINT_PTR firstSignIn)
         if (firstSignIn == 1)
             OpenBindingAfterFirstSignIn();
     };
-    rows.dropped = [this, batch] { FinishUnwalked(m_jiasuqiIcons, batch); };
-    PlaceRows(std::move(rows));
+    rows.dropped = [this, batch] { m_jiasuqiIcons.FinishUnwalked(batch); };
+    PlaceInSteps(PlacementOfList(kJiasuqiList), std::move(rows));
 }
 
-void CMainWnd::PlaceRows(PendingRows rows)
+PendingPlacement CMainWnd::RowPlacement(RowKind kind, RowFaces faces)
 {
-    const RowKind kind = rows.kind;
-    m_pendingRows[kind] = std::move(rows);
-    PlaceRowStep(kind);
-    if (!m_pendingRows.empty())
-        ::SetTimer(m_hWnd, kPlaceRowsTimer, kPlaceRowsTickMs, nullptr);
+    auto rows = std::make_shared<const RowFaces>(std::move(faces));
+    PendingPlacement placement;
+    placement.count = rows->size();
+    placement.placeOne = [this, kind, rows](size_t index) {
+        AddRow(ListNameOf(kind), kind, (*rows)[index].first, (*rows)[index].second);
+    };
+    return placement;
 }
 
-void CMainWnd::PlaceRowStep(RowKind kind)
+void CMainWnd::PlaceInSteps(Placement kind, PendingPlacement placement)
 {
-    auto pending = m_pendingRows.find(kind);
-    if (pending == m_pendingRows.end())
-        return;
-    PendingRows& rows = pending->second;
-    const size_t end = std::min(rows.rows.size(), rows.placed + kRowsPerStep);
-    for (; rows.placed < end; ++rows.placed)
-        AddRow(ListNameOf(kind), kind, rows.rows[rows.placed].first, rows.rows[rows.placed].second);
-    if (rows.placed < rows.rows.size())
-        return;
-    // What follows may run a modal loop that places other lists' rows.
-    const std::function<void()> placedAll = std::move(rows.placedAll);
-    m_pendingRows.erase(pending);
-    placedAll();
+    m_placements.Start(kind, std::move(placement));
+    KeepPlacementTimer();
 }
 
-void CMainWnd::PlacePendingRows()
+void CMainWnd::PlaceNextSteps()
 {
-    std::vector<RowKind> kinds;
-    for (const auto& [kind, rows] : m_pendingRows)
-        kinds.push_back(kind);
-    for (RowKind kind : kinds)
-        PlaceRowStep(kind);
-    if (m_pendingRows.empty())
-        ::KillTimer(m_hWnd, kPlaceRowsTimer);
+    m_placements.Step();
+    KeepPlacementTimer();
 }
 
-void CMainWnd::DropPendingRows(LPCWSTR listName)
+void CMainWnd::DropPlacement(Placement kind)
 {
-    for (auto pending = m_pendingRows.begin(); pending != m_pendingRows.end(); ++pending) {
-        if (std::wcscmp(ListNameOf(pending->first), listName) != 0)
-            continue;
-        const std::function<void()> dropped = std::move(pending->second.dropped);
-        m_pendingRows.erase(pending);
-        return dropped();
-    }
+    m_placements.Drop(kind);
+    KeepPlacementTimer();
 }
 
-void CMainWnd::DropAllPendingRows()
+void CMainWnd::KeepPlacementTimer()
 {
-    for (LPCWSTR listName : {kGameList, kPluginList, kJiasuqiList})
-        DropPendingRows(listName);
-    ::KillTimer(m_hWnd, kPlaceRowsTimer);
+    if (m_placements.IsPending())
+        ::SetTimer(m_hWnd, kPlacementTimer, kPlacementTickMs, nullptr);
+    else
+        ::KillTimer(m_hWnd, kPlacementTimer);
+}
+
+void CMainWnd::DropSessionPlacements()
+{
+    for (Placement kind :
+         {Placement::kGameRows, Placement::kPluginRows, Placement::kJiasuqiRows, Placement::kOwnCategories})
+        DropPlacement(kind);
 }
 
 // ---- Rows -------------------------------------------------------------------
 
 void CMainWnd::ClearRows(LPCWSTR listName)
 {
-    DropPendingRows(listName);
+    DropPlacement(PlacementOfList(listName));
     RecordRowsOf(listName).ForgetAll();
     CContainerUI* list = AsContainer(m_manager.FindControl(listName));
     if (list == nullptr)
@@ -500,8 +491,8 @@ void CMainWnd::EnableDownloadButtons(const TaskItem& item, bool enable)
 
 bool CMainWnd::OnTimer(UINT_PTR timer)
 {
-    if (timer == kPlaceRowsTimer)
-        PlacePendingRows();
+    if (timer == kPlacementTimer)
+        PlaceNextSteps();
     else if (timer == kEndingTasksTimer)
         ReleaseEndedDownloads();
     else

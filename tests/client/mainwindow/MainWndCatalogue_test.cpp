@@ -39,6 +39,7 @@
 #include "services/ImageCache.h"
 #include "services/ItemRecords.h"
 #include "services/Md5A.h"
+#include "services/RequestProtocol.h"
 #include "services/TextConvert.h"
 #include "services/WindowMultiThreadManager.h"
 
@@ -1061,6 +1062,48 @@ TEST_F(MainWndCatalogue, PicturesThatDeclareHugeCanvasesShowTheirDefaults)
         EXPECT_EQ(background, L"/img/CategoryInfoBgIconDef.png");
         EXPECT_EQ(slide, L"/img/CategoryInfoSlideIconDef.png");
     }
+}
+
+// The longest tile and own category lists the client reads go in a step at a
+// time: the window answers while they do, and both end in the list's order
+// with the add entries last.
+TEST_F(MainWndCatalogue, TheLongestTileAndOwnListsGoInWhileTheWindowTakesMessages)
+{
+    for (const char* path : {"/Box/Game/getGamesCategory", "/Box/Game/ownerGamesCategory"}) {
+        Json::Value fault = RefService::Fault(path, "long_list_result");
+        fault["entries"] = static_cast<Json::UInt>(kLongestList);
+        fault["entry"] = R"({"category_id":"{n}","name":"类别{n}","server":"一区"})";
+        RefService::AddFault(fault);
+    }
+    const int longest = static_cast<int>(kLongestList);
+    bool tilesAnsweredBetween = false, ownAnsweredBetween = false;
+    std::wstring lastTile, lastOwn, lastOwnIcon, afterOwn;
+    Open();
+    Then(
+        [&] {
+            const int tiles = List(L"all_game_tilelayout")->GetCount();
+            // The add entry stands from the start.
+            const int own = List(L"mygamelist_expand")->GetCount() - 1;
+            tilesAnsweredBetween = tilesAnsweredBetween || (tiles > 0 && tiles < longest);
+            ownAnsweredBetween = ownAnsweredBetween || (own > 0 && own < longest);
+            return tiles == longest && own == longest && SearchEnabled();
+        },
+        [&] {
+            lastTile = Tiles().back().name;
+            lastOwn = List(L"mygamelist_expand")->GetItemAt(longest - 1)->GetText().GetData();
+            lastOwnIcon = List(L"mygamelist")->GetItemAt(longest - 1)->GetToolTip().GetData();
+            afterOwn = List(L"mygamelist_expand")->GetItemAt(longest)->GetName().GetData();
+            Finish();
+        },
+        60000);
+    window->ShowModal();
+    EXPECT_TRUE(tilesAnsweredBetween);
+    EXPECT_TRUE(ownAnsweredBetween);
+    const std::wstring last = L"类别" + std::to_wstring(longest - 1);
+    EXPECT_EQ(lastTile, last);
+    EXPECT_EQ(lastOwn, last + L"一区");
+    EXPECT_EQ(lastOwnIcon, last);
+    EXPECT_EQ(afterOwn, L"add_my_game");
 }
 
 TEST_F(MainWndCatalogue, OwnCategoriesFillBothPanelsAndTheWideOneOpensOverTheNarrowOne)
