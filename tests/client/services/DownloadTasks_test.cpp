@@ -109,6 +109,14 @@ std::vector<std::string> ResultHandlers(const CallLog& calls)
     return names;
 }
 
+// The text of the first call that is no progress report; empty without one.
+std::wstring ResultText(const CallLog& calls)
+{
+    const auto result =
+        std::find_if(calls.begin(), calls.end(), [](const ReceivedCall& call) { return !IsProgress(call); });
+    return result != calls.end() ? result->text : std::wstring();
+}
+
 std::vector<std::string> AllHandlers(const CallLog& calls)
 {
     std::vector<std::string> names;
@@ -654,10 +662,7 @@ TEST_F(DownloadTasksTest, APackageLongerThanAnnouncedStopsThereAndLeavesNothingO
         const CallLog& calls = RunGame(MakeGame(L"23", package));
 
         EXPECT_EQ(ResultHandlers(calls), std::vector<std::string>{"OnGameDownloadFailed"});
-        const auto failure =
-            std::find_if(calls.begin(), calls.end(), [](const ReceivedCall& call) { return !IsProgress(call); });
-        ASSERT_NE(failure, calls.end());
-        EXPECT_EQ(failure->text, L"下载出错！");
+        EXPECT_EQ(ResultText(calls), L"下载出错！");
         EXPECT_EQ(Reports(), (std::vector<std::string>{"1,2,0,23", "1,2,2,23"}));
         EXPECT_FALSE(FileExists(localFile)) << GetLocalFileSize(localFile) << " bytes stayed";
         EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
@@ -678,10 +683,7 @@ TEST_F(DownloadTasksTest, APackageWhoseSizeCheckNamesNoLengthIsNotFetched)
     const CallLog& calls = RunGame(MakeGame(L"25", package));
 
     EXPECT_EQ(ResultHandlers(calls), std::vector<std::string>{"OnGameDownloadFailed"});
-    const auto failure =
-        std::find_if(calls.begin(), calls.end(), [](const ReceivedCall& call) { return !IsProgress(call); });
-    ASSERT_NE(failure, calls.end());
-    EXPECT_EQ(failure->text, L"文件大小获取失败！");
+    EXPECT_EQ(ResultText(calls), L"文件大小获取失败！");
     EXPECT_TRUE(Gets(package).empty());
     EXPECT_EQ(GetLocalFileSize(localFile), 400);
     EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == package.bytes.substr(0, 400))
