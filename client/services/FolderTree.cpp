@@ -17,6 +17,26 @@ std::wstring InFolder(const std::wstring& folder, const std::wstring& name)
     return folder + (IsPathSeparator(folder.back()) ? L"" : L"\\") + name;
 }
 
+// Whether the path opened for a name in the folder leads to a file that is
+// not that name in that folder.
+bool OpensElsewhere(const std::wstring& opened, const std::wstring& folder, const std::wstring& resolvedFolder,
+                    const std::wstring& name)
+{
+    const std::wstring resolved = ResolvedPath(opened);
+    if (resolved.empty())
+        return false;
+    if (!resolvedFolder.empty() && SameFileName(resolved, InFolder(resolvedFolder, name)))
+        return false;
+    // The system may spell the folder's final name without its trailing dots
+    // or spaces and the steps above it with them: where the name leads is
+    // then asked of the folder that it names.
+    FileIdentity resolvedParent;
+    FileIdentity parent;
+    return !(SameFileName(GetFileNamePart(resolved), name) &&
+             IdentityOf(VerbatimPath(GetFolderPart(resolved)), resolvedParent) && IdentityOf(folder, parent) &&
+             resolvedParent == parent);
+}
+
 // The file that a removal keeps: its name in its folder and what it is.
 struct KeptFile
 {
@@ -169,24 +189,12 @@ bool LeadsElsewhere(const std::wstring& path)
     const size_t written = path.find_last_of(L"\\/");
     const std::wstring writtenName = written == std::wstring::npos ? path : path.substr(written + 1);
     const std::wstring name = writtenName.empty() ? full.substr(separator + 1) : writtenName;
-    return LeadsElsewhereFrom(folder, ResolvedPath(folder), name);
+    return OpensElsewhere(full, folder, ResolvedPath(folder), name);
 }
 
 bool LeadsElsewhereFrom(const std::wstring& folder, const std::wstring& resolvedFolder, const std::wstring& name)
 {
-    const std::wstring resolved = ResolvedPath(InFolder(folder, name));
-    if (resolved.empty())
-        return false;
-    if (!resolvedFolder.empty() && SameFileName(resolved, InFolder(resolvedFolder, name)))
-        return false;
-    // The system may spell the folder's final name without its trailing dots
-    // or spaces and the steps above it with them: where the name leads is
-    // then asked of the folder that it names.
-    FileIdentity resolvedParent;
-    FileIdentity parent;
-    return !(SameFileName(GetFileNamePart(resolved), name) &&
-             IdentityOf(VerbatimPath(GetFolderPart(resolved)), resolvedParent) && IdentityOf(folder, parent) &&
-             resolvedParent == parent);
+    return OpensElsewhere(InFolder(folder, name), folder, resolvedFolder, name);
 }
 
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool& failed)
