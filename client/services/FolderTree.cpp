@@ -37,6 +37,13 @@ bool OpensElsewhere(const std::wstring& opened, const std::wstring& folder, cons
              resolvedParent == parent);
 }
 
+// The same for a name found in a verbatim folder, whose resolved path the
+// caller holds (empty when it could not be resolved).
+bool LeadsElsewhereFrom(const std::wstring& folder, const std::wstring& resolvedFolder, const std::wstring& name)
+{
+    return OpensElsewhere(InFolder(folder, name), folder, resolvedFolder, name);
+}
+
 // The file that a removal keeps: its name in its folder and what it is.
 struct KeptFile
 {
@@ -190,11 +197,6 @@ bool LeadsElsewhere(const std::wstring& path)
     const std::wstring writtenName = written == std::wstring::npos ? path : path.substr(written + 1);
     const std::wstring name = writtenName.empty() ? full.substr(separator + 1) : writtenName;
     return OpensElsewhere(full, folder, ResolvedPath(folder), name);
-}
-
-bool LeadsElsewhereFrom(const std::wstring& folder, const std::wstring& resolvedFolder, const std::wstring& name)
-{
-    return OpensElsewhere(InFolder(folder, name), folder, resolvedFolder, name);
 }
 
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool& failed)

@@ -24,9 +24,6 @@ bool IsLink(DWORD attributes);
 // does), whose deletion would take its target instead. False when the path
 // cannot be opened.
 bool LeadsElsewhere(const std::wstring& path);
-// The same for the name in a verbatim folder whose resolved path the caller
-// already holds (empty when it could not be resolved).
-bool LeadsElsewhereFrom(const std::wstring& folder, const std::wstring& resolvedFolder, const std::wstring& name);
 
 // Deletes the folder's contents and then the folder, except the file that is
 // keep (in any spelling). A file that cannot be deleted stays and sets
