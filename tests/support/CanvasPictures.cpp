@@ -16,9 +16,11 @@ std::string Segment(char marker, const std::string& body)
 // zero bits a decoder reads past a scan's data keep naming it.
 std::string OneSymbolTable(char tableClass, char symbol)
 {
-    std::string counts(16, '\0');
-    counts[0] = 1;
-    return std::string(1, tableClass) + counts + symbol;
+    std::string table(1, tableClass);
+    table += '\x01';  // one code of one bit, none longer
+    table.append(15, '\0');
+    table += symbol;
+    return table;
 }
 }  // namespace
 
