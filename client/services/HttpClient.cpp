@@ -56,8 +56,8 @@ constexpr DWORD kPaceSampleMs = 250;
 [[maybe_unused]] const bool kWorkersFreeTlsState =
     (CWindowMultiThreadManager::SetThreadEndHook(&OPENSSL_thread_stop), true);
 
-// Redirects followed in a row before a transfer fails, as browsers stop at
-// about twenty.
+// Redirects followed in a row before a transfer fails: a picture or package
+// host sends one or two (browsers give up after twenty).
 constexpr long kMaxRedirects = 10;
 
 // The error text of a transfer that a redirect elsewhere ended.
