@@ -56,6 +56,10 @@ constexpr DWORD kPaceSampleMs = 250;
 [[maybe_unused]] const bool kWorkersFreeTlsState =
     (CWindowMultiThreadManager::SetThreadEndHook(&OPENSSL_thread_stop), true);
 
+// Redirects followed in a row before a transfer fails: a picture or package
+// host sends one or two (browsers give up after twenty).
+constexpr long kMaxRedirects = 10;
+
 // The error text of a transfer that a redirect elsewhere ended.
 constexpr char kRedirectRefusedText[] = "A redirect to another host was not followed";
 
@@ -100,6 +104,15 @@ void TakeWebSchemesOnly(CURL* curl)
 {
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
+// A host that redirects in a loop would hold a transfer until its time-out
+// (minutes for a download); no host worth following sends more than a few
+// redirects in a row.
+void FollowRedirects(CURL* curl)
+{
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
 }
 
 bool HasWebScheme(const std::string& url)
@@ -359,7 +372,7 @@ bool CHttpClient::InitLibCurl(const char* cookieFile)
     curl_easy_setopt(m_curl, CURLOPT_HEADERFUNCTION, &CHttpClient::WriteHeader);
     curl_easy_setopt(m_curl, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(m_curl, CURLOPT_HEADER, 0L);
-    curl_easy_setopt(m_curl, CURLOPT_FOLLOWLOCATION, 1L);
+    FollowRedirects(m_curl);
     ListenForStop(m_curl);
     if (cookieFile && *cookieFile) {
         curl_easy_setopt(m_curl, CURLOPT_COOKIEFILE, cookieFile);
@@ -529,7 +542,7 @@ int64_t CHttpClient::GetRemoteFileSize(const std::string& url, const std::functi
     TakeWebSchemesOnly(curl);
     curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    FollowRedirects(curl);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kProbeConnectSeconds);
     EndStalledTransfers(curl, kProbeStallSeconds);
@@ -574,7 +587,7 @@ bool CHttpClient::DownloadFile(void* user, const char* url, const std::wstring& 
     curl_easy_setopt(curl, CURLOPT_HEADER, 0L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteToFile);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    FollowRedirects(curl);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &ReportProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &binding);

@@ -44,6 +44,7 @@ KINDS = {
     "range_short_200": True,    # a range answered 200 with a body as long as the skipped part
     "range_short_206": True,    # a range answered 206 with fewer bytes than the rest of the file
     "huge_pictures": True,      # a list whose every picture is one that declares a huge canvas
+    "costly_pictures": True,    # a list whose every picture is one that is dear to decode, or an animation
 }
 
 # Deeper than a JSON reader's usual limit of 1,000 levels.

@@ -7,6 +7,7 @@ import threading
 from pathlib import Path
 from urllib.parse import unquote, urlsplit
 
+import costly_pictures
 import fault_replies
 import huge_pictures
 import wire
@@ -95,12 +96,17 @@ class Service:
 
     def prepare_fault(self, fault):
         """Makes what a fault serves before it is in force; ValueError for a fault that cannot be."""
-        if fault.kind != "huge_pictures":
+        if fault.kind == "huge_pictures":
+            width, height, frames = huge_pictures.shape(fault.picture, fault.width, fault.height, fault.frames)
+            content = huge_pictures.picture_bytes(fault.picture, width, height, frames)
+            name = "huge/%s%s" % (hashlib.md5(content).hexdigest(), huge_pictures.EXTENSIONS[fault.picture])
+        elif fault.kind == "costly_pictures":
+            numbers = costly_pictures.shape(fault.picture, fault.width, fault.height, fault.frames, fault.bytes)
+            content = costly_pictures.picture_bytes(fault.picture, *numbers)
+            name = "costly/%s%s" % (hashlib.md5(content).hexdigest(), costly_pictures.EXTENSIONS[fault.picture])
+        else:
             return
-        width, height, frames = huge_pictures.shape(fault.picture, fault.width, fault.height, fault.frames)
-        content = huge_pictures.picture_bytes(fault.picture, width, height, frames)
         # Under its digest, as the client's cache expects; gone at the next reset.
-        name = "huge/%s%s" % (hashlib.md5(content).hexdigest(), huge_pictures.EXTENSIONS[fault.picture])
         self.store.add(name, content)
         # Not a field, so that the listing leaves it out.
         fault.picture_url = self.base_url + FILES_PREFIX + name
@@ -139,7 +145,7 @@ class Service:
             outcome = self.box.answer(path, verdict)
             if outcome.code != wire.SUCCESS:
                 return json_response(200, wire.failure(outcome.code, outcome.message))
-            if fault is not None and fault.kind == "huge_pictures" and outcome.result:
+            if fault is not None and fault.kind in ("huge_pictures", "costly_pictures") and outcome.result:
                 outcome.result = huge_pictures.with_pictures(outcome.result, fault.picture_url)
             reply = json_response(200, wire.success(outcome.result, self.data_key))
             reply.result = outcome.result

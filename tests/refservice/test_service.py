@@ -518,6 +518,64 @@ class FileStoreTest(ServiceTest):
                     dict(path="/Box/Game/getGames", kind="huge_pictures", **fields)).encode())
                 self.assertEqual(400, status)
 
+    def test_costly_pictures_are_small_files_that_are_dear_to_decode(self):
+        def gif_frames(body):
+            # Each image descriptor's place and size, by walking the blocks.
+            at, frames = 13 + 3 * (2 << (body[10] & 7)), []
+            while body[at] != 0x3B:
+                if body[at] == 0x21:
+                    at += 2
+                else:
+                    frames.append(struct.unpack("<HHHH", body[at + 1:at + 9]) + (body[at + 9] & 0x40,))
+                    at += 11
+                while body[at]:
+                    at += body[at] + 1
+                at += 1
+            return frames
+
+        def picture(fields):
+            self.control("POST", "fault", dict(path="/Box/Game/getGamesCategory", kind="costly_pictures", count=1,
+                                               **fields))
+            _, entry = self.call("/Box/Game/getGamesCategory", with_ts())
+            urls = {e[key] for e in json.loads(entry["result"]) for key in huge_pictures.PICTURE_FIELDS if key in e}
+            self.assertEqual(1, len(urls), urls)
+            url = urls.pop()
+            self.assertIn("/files/costly/", url)
+            status, _, body = self.request("GET", urlsplit(url).path)
+            self.assertEqual(200, status)
+            self.assertEqual(hashlib.md5(body).hexdigest(), url.rsplit("/", 1)[1].split(".")[0])
+            return body
+
+        scans = picture({"picture": "scans"})
+        self.assertEqual(struct.pack(">HH", 2048, 2048), scans[scans.index(b"\xFF\xC2") + 5:][:4])
+        self.assertEqual(1000, scans.count(b"\xFF\xDA"))
+        self.assertLess(len(scans), 12000)
+        self.assertEqual(5, picture({"picture": "scans", "width": 64, "height": 64, "frames": 5}).count(b"\xFF\xDA"))
+
+        overhang = picture({"picture": "overhang", "bytes": 5000})
+        self.assertEqual((64, 64), struct.unpack("<HH", overhang[6:10]))
+        self.assertEqual([(0, 0, 65535, 65535, 0x40)], gif_frames(overhang))
+        self.assertTrue(5000 < len(overhang) < 6000)
+
+        animation = picture({"picture": "animation"})
+        self.assertEqual((800, 600), struct.unpack("<HH", animation[6:10]))
+        frames = gif_frames(animation)
+        self.assertEqual(30, len(frames))
+        self.assertEqual((0, 0, 800, 600, 0), frames[0])
+        self.assertTrue(all(left + w <= 800 and top + h <= 600 for left, top, w, h, _ in frames))
+        self.assertEqual(29, len({(left, top) for left, top, *_ in frames[1:]}), "the box moves")
+        for fields in ({"picture": "huge"}, {"picture": "scans", "frames": -1}, {"picture": "overhang", "bytes": -1}):
+            with self.subTest(**fields):
+                status, _, _ = self.request("POST", "/__control/fault", json.dumps(
+                    dict(path="/Box/Game/getGames", kind="costly_pictures", **fields)).encode())
+                self.assertEqual(400, status)
+
+    def test_a_redirect_to_its_own_path_is_a_loop(self):
+        self.control("POST", "fault", dict(path="/files/loop.png", kind="redirect", location="/files/loop.png"))
+        for _ in range(3):
+            status, headers, _ = self.request("GET", "/files/loop.png")
+            self.assertEqual((302, "/files/loop.png"), (status, headers.get("Location")))
+
     def test_installers_put_in_place_after_the_start_are_listed_with_their_size(self):
         installer = b"MZ" + bytes(range(256)) * 12
         folder = self.state_dir / "files" / "installers"

@@ -1,6 +1,6 @@
 #pragma once
-// Small pictures that declare large canvases, for the tests of the picture
-// limit: their bytes stay few whatever size they name.
+// Small pictures that declare large canvases or costly decoding, for the
+// tests of the picture limit: their bytes stay few whatever size they name.
 
 #include <cstdint>
 #include <string>
@@ -11,3 +11,12 @@ std::string CanvasGif(uint16_t width, uint16_t height, int frames = 1);
 
 // A grey 8-bit PNG, every row the same.
 std::string GreyPng(uint32_t width, uint32_t height);
+
+// A GIF of a width x height canvas whose one interlaced frame, at the
+// canvas's corner, declares frameWidth x frameHeight; its data ends at once.
+std::string OverhangingGif(uint16_t width, uint16_t height, uint16_t frameWidth, uint16_t frameHeight);
+
+// A grey progressive JPEG of `scans` scans: the first gives every block its
+// DC value, each further one is a refinement of every block's AC values in
+// one byte, as cheap to send as it is dear to decode.
+std::string ProgressiveJpeg(uint16_t width, uint16_t height, int scans);

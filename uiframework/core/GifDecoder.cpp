@@ -573,11 +573,18 @@ bool ReadGifShape(const unsigned char* data, int size, PictureShape* shape)
     GifFile file;
     if (!ReadScreen(in, file))
         return false;
-    // Each frame takes at least ten bytes of an int-sized file: the count fits.
-    const size_t frames = WalkFrames(in, file, SIZE_MAX, [](const GifFrameInfo&) {});
+    // A frame's codes are decoded row by row at its own width, so a frame
+    // wider or taller than the canvas costs its whole area even though only
+    // its part on the canvas is drawn (as viewers draw it).
+    uint64_t frameAreas = 0;
+    // Each frame takes at least ten bytes of an int-sized file: neither the
+    // count nor the sum of areas below 2^32 wraps.
+    const size_t frames = WalkFrames(in, file, SIZE_MAX, [&frameAreas](const GifFrameInfo& frame) {
+        frameAreas += uint64_t(frame.width) * uint64_t(frame.height);
+    });
     if (frames == 0)
         return false;
-    *shape = {uint32_t(file.width), uint32_t(file.height), uint32_t(frames)};
+    *shape = {uint32_t(file.width), uint32_t(file.height), uint32_t(frames), frameAreas};
     return true;
 }
 

@@ -7,7 +7,9 @@
 // A file that breaks off or goes wrong after its first frame keeps the frames
 // before the fault, as viewers show them; one without a whole first frame
 // does not decode, nor does one past the picture limit (PictureLimit.h),
-// even when only its first frame is asked for.
+// even when only its first frame is asked for. A frame that reaches past the
+// canvas is drawn only where it lies on it, and its whole declared area
+// counts toward the limit: its codes are decoded all the same.
 
 #include "core/PictureLimit.h"
 
@@ -15,9 +17,9 @@ namespace CalUI {
 
 bool IsGifSignature(const unsigned char* data, int size);
 
-// The screen's size and the number of frames that the decoders below would
-// give, from walking the file's blocks without decoding a pixel; false when
-// it has no whole first frame.
+// The screen's size, the number of frames that the decoders below would
+// give and the frames' own areas added up, from walking the file's blocks
+// without decoding a pixel; false when it has no whole first frame.
 bool ReadGifShape(const unsigned char* data, int size, PictureShape* shape);
 
 // Every frame as a whole width x height image of 8-bit R, G, B, A, rows top to

@@ -2,6 +2,7 @@
 
 #include "core/ApngDecoder.h"
 #include "core/GifDecoder.h"
+#include "core/JpegScans.h"
 
 // stb_image is compiled here, once, without its own PNG and GIF paths: those
 // formats always go through the framework's decoders.
@@ -20,7 +21,8 @@ namespace CalUI {
 namespace {
 
 // The formats stb_image reads tell their size in a header that its info call
-// reads without decoding.
+// reads without decoding. A JPEG is refused here when it has more scans than
+// any encoder writes: stb_image would go over the whole image for each.
 bool ReadStbShape(const unsigned char* data, int size, PictureShape* shape)
 {
     int width = 0;
@@ -28,6 +30,8 @@ bool ReadStbShape(const unsigned char* data, int size, PictureShape* shape)
     int channels = 0;
     if (!data || size <= 0 || !stbi_info_from_memory(data, size, &width, &height, &channels) || width <= 0 ||
         height <= 0)
+        return false;
+    if (CountJpegScans(data, size) > kMaxJpegScans)
         return false;
     *shape = {uint32_t(width), uint32_t(height), 1};
     return true;

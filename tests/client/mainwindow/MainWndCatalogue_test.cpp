@@ -1019,7 +1019,7 @@ TEST_F(MainWndCatalogue, PicturesThatDeclareHugeCanvasesShowTheirDefaults)
         const char* picture;
         int width, height, frames;
     };
-    const Case cases[] = {{"gif", 4096, 4096, 0}, {"png", 4096, 4096, 0}, {"frames", 600, 600, 24}};
+    const Case cases[] = {{"gif", 4096, 4096, 0}, {"png", 4096, 4096, 0}, {"frames", 600, 600, 100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         RefService::Reset();

@@ -398,6 +398,33 @@ TEST_F(HttpClientTest, APictureThatDecodesLargerThanAnyPictureLeavesNoFile)
     }
 }
 
+// A host that redirects in a loop ends every kind of transfer after a few
+// rounds, with the transfer failed, rather than at its time-out.
+TEST_F(HttpClientTest, ARedirectLoopEndsEveryTransferAfterAFewRounds)
+{
+    AddFault(R"({"path": "/files/loop.bin", "kind": "redirect", "location": ")" + kBase + R"(/files/loop.bin"})");
+    const std::string loop = kBase + "/files/loop.bin";
+    const size_t mostRounds = 11;  // the first request and ten redirects
+
+    CHttpClient client;
+    ASSERT_TRUE(client.InitLibCurl(nullptr));
+    std::string out;
+    EXPECT_EQ(client.Request(loop, kHttpGet, out, nullptr, L""), 302);
+    EXPECT_TRUE(client.TransferFailed());
+    EXPECT_EQ(out, curl_easy_strerror(CURLE_TOO_MANY_REDIRECTS));
+    client.Close();
+    EXPECT_LE(Journal("/files/loop.bin").size(), mostRounds);
+
+    bool overwrite = true;
+    EXPECT_FALSE(DownloadToFile(loop.c_str(), m_folder.File(L"picture.png").c_str(), overwrite));
+    EXPECT_FALSE(FileExists(m_folder.File(L"picture.png")));
+    CHttpClient downloader;
+    EXPECT_EQ(downloader.GetRemoteFileSize(loop), 0);
+    Progress progress;
+    EXPECT_FALSE(downloader.DownloadFile(&progress, loop.c_str(), m_folder.File(L"package.zip"), &RecordProgress));
+    EXPECT_LE(Journal("/files/loop.bin").size(), 4 * mostRounds);
+}
+
 // A file address, or a redirect to another scheme, reaches nothing: not even
 // when "https://" stands further on in the address.
 TEST_F(HttpClientTest, TransfersTakeOnlyHttpAndHttpsForRequestsAndRedirects)

@@ -355,9 +355,9 @@ TEST_F(ImageCacheTest, PicturesLookedUpLeaveNoStateBehind)
 
 // A file whose name is the digest of its content is still no picture when it
 // does not decode as one, when it is larger than any picture may be, or when
-// its header declares more pixels than the picture limit allows: it goes
-// from the cache (unread when it is too large) and the record gets the
-// default.
+// its header declares more pixels or more decoding work than the picture
+// limit allows: it goes from the cache (unread when it is too large) and the
+// record gets the default. A plain animation is a picture.
 TEST_F(ImageCacheTest, FilesThatMatchTheirNameButCannotBeShownAreDroppedForTheDefault)
 {
     const std::string page = "<html><body>not a picture</body></html>";
@@ -368,7 +368,11 @@ TEST_F(ImageCacheTest, FilesThatMatchTheirNameButCannotBeShownAreDroppedForTheDe
     // Tiny files whose headers declare more pixels than any picture may have.
     const std::string hugeGif = CanvasGif(4096, 4096);
     const std::string hugePng = GreyPng(4096, 4096);
-    const std::string manyFrames = CanvasGif(600, 600, 24);
+    const std::string manyFrames = CanvasGif(1000, 1000, 40);
+    // Seconds of decoding each in a few kilobytes.
+    const std::string manyScans = ProgressiveJpeg(2048, 2048, 1000);
+    const std::string overhanging = OverhangingGif(64, 64, 65535, 65535);
+    const std::string animation = ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\plain-animation.gif"));
     struct Case
     {
         const char* what;
@@ -384,13 +388,18 @@ TEST_F(ImageCacheTest, FilesThatMatchTheirNameButCannotBeShownAreDroppedForTheDe
         {"a cached picture of the largest size", largest, false, true, 0},
         {"a cached GIF declaring 4096 x 4096", hugeGif, false, false, 1},
         {"a cached PNG declaring 4096 x 4096", hugePng, false, false, 1},
-        {"a cached GIF of 24 frames of 600 x 600", manyFrames, false, false, 1},
+        {"a cached GIF of 40 frames of 1000 x 1000", manyFrames, false, false, 1},
+        {"a progressive JPEG of 1000 scans", manyScans, true, false, 1},
+        {"a GIF whose frame reaches 65535 x 65535 past its 64 x 64 canvas", overhanging, true, false, 1},
+        {"a plain animation of 30 frames of 800 x 600", animation, true, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RefService::Reset();
         const std::string name = DigestOf(c.content) + ".png";
-        const std::string url = c.served ? ServePicture(name, c.content) : kBase + "/files/" + name;
+        // The store takes any bytes; a fault's body only text.
+        const std::string url =
+            c.served ? RefService::AddFile(name, c.content)["url"].asString() : kBase + "/files/" + name;
         if (!c.served)
             m_programFolder.WriteCacheFile(Utf8ToWide(name), c.content);
         EXPECT_EQ(CacheRemoteImage(url, UrlForm::kAsStored, L"/img/def.png"),

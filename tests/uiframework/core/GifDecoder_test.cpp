@@ -289,6 +289,50 @@ TEST(GifDecoder, FramesFromAFileOfAnotherEncoder)
         << "the second frame's transparent pixel keeps the first frame's red";
 }
 
+// What the file of make-animation.sh shows at (x, y) in frame i, as 0xRRGGBB;
+// -1 near an edge of the box or the disc, where the drawing's rounding decides.
+int PlainAnimationColour(int x, int y, int i)
+{
+    const int boxLeft = 40 + i * 20, boxTop = 60 + i * 12, radius = 20 + (i % 5) * 10;
+    const int dx = x - 400, dy = y - 300, distance = dx * dx + dy * dy;
+    if (distance < (radius - 2) * (radius - 2))
+        return 0x20A040;
+    const bool nearBox = x >= boxLeft - 2 && x <= boxLeft + 101 && y >= boxTop - 2 && y <= boxTop + 81;
+    const bool inBox = x >= boxLeft + 2 && x <= boxLeft + 97 && y >= boxTop + 2 && y <= boxTop + 77;
+    if (distance <= (radius + 2) * (radius + 2) || (nearBox && !inBox))
+        return -1;
+    return inBox ? 0xF0C020 : 0x2050A0;
+}
+
+// Thirty frames of 800 x 600, the frames after the first only their changed
+// part at an offset: what an image editor writes as a plain animation plays
+// whole, each frame the picture shown while it plays.
+TEST(GifDecoder, APlainAnimationOfAnImageEditorDecodesEveryFrame)
+{
+    const std::string gif = ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\plain-animation.gif"));
+    ASSERT_FALSE(gif.empty());
+    Decoded d(gif);
+    ASSERT_TRUE(d.pixels);
+    ASSERT_EQ(30, d.frames);
+    ASSERT_EQ(800, d.width);
+    ASSERT_EQ(600, d.height);
+    EXPECT_EQ(std::vector<int>(30, 40), d.Delays());
+    for (int i = 0; i < d.frames; ++i) {
+        SCOPED_TRACE(i);
+        const unsigned char* frame = d.pixels.get() + size_t(800) * 600 * 4 * i;
+        int wrong = 0;
+        for (int y = 1; y < 600; y += 7)
+            for (int x = 3; x < 800; x += 11) {
+                const int expected = PlainAnimationColour(x, y, i);
+                const unsigned char* p = frame + (size_t(y) * 800 + x) * 4;
+                const int seen = p[0] << 16 | p[1] << 8 | p[2];
+                if (expected >= 0 && (seen != expected || p[3] != 0xFF) && ++wrong <= 3)
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << seen << " for " << expected;
+            }
+        EXPECT_EQ(0, wrong);
+    }
+}
+
 bool EveryHeapIsWhole()
 {
     std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr));
@@ -300,8 +344,7 @@ bool EveryHeapIsWhole()
 }
 
 // Sprites that each go back to the picture before them, on a canvas large
-// enough that a read before the frames' block leaves the heap (and with as
-// many frames as the picture limit allows at that size).
+// enough that a read before the frames' block leaves the heap.
 TEST(GifDecoder, LargeAnimationRestoringToPreviousStaysInItsBlock)
 {
     const int width = 800, height = 600, frames = 8, side = 20;

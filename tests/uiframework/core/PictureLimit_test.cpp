@@ -1,6 +1,7 @@
-// The one bound on what a picture decodes to, in every format: a picture up
-// to it decodes, one past it is refused by every decoder and by the cheap
-// check alike, from its header and before any of its pixels exist.
+// The bounds on what a picture decodes to and on the work that takes, in
+// every format: a picture up to them decodes, one past them is refused by
+// every decoder and by the cheap check alike, from its header and before any
+// of its pixels exist.
 
 #include "core/ApngDecoder.h"
 #include "core/GifDecoder.h"
@@ -97,7 +98,7 @@ bool LoadsFrames(Loader loader, const std::string& bytes)
 
 }  // namespace
 
-TEST(PictureLimit, CountsEveryFrameAndEachAsAtLeastASmallBitmap)
+TEST(PictureLimit, BoundsTheCanvasTheFramesTogetherAndTheirCount)
 {
     struct Case
     {
@@ -109,19 +110,29 @@ TEST(PictureLimit, CountsEveryFrameAndEachAsAtLeastASmallBitmap)
         {{2049, 2048, 1}, false},
         {{1, 4194304, 1}, true},
         {{1, 4194305, 1}, false},
-        {{1000, 1000, 4}, true},
-        {{1000, 1000, 5}, false},
+        {{1200, 800, 1}, true},
+        // A plain animation as image editors write it, and past that the
+        // frames together.
+        {{800, 600, 30}, true},
+        {{640, 480, 109}, true},
+        {{640, 480, 110}, false},
+        {{2048, 2048, 8}, true},
+        {{2048, 2048, 9}, false},
         {{64, 64, 1024}, true},
         {{64, 64, 1025}, false},
         {{1, 1, 1024}, true},
         {{1, 1, 1025}, false},
+        // Frames that reach past the canvas count at their own sizes.
+        {{64, 64, 1, uint64_t(1) << 25}, true},
+        {{64, 64, 1, (uint64_t(1) << 25) + 1}, false},
+        {{64, 64, 1, uint64_t(65535) * 65535}, false},
         {{0, 10, 1}, false},
         {{10, 10, 0}, false},
         {{0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, false},
-        {{1200, 800, 1}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.shape.width << " x " << c.shape.height << " x " << c.shape.frames);
+        SCOPED_TRACE(testing::Message() << c.shape.width << " x " << c.shape.height << " x " << c.shape.frames
+                                        << ", frames' areas " << c.shape.frameAreas);
         EXPECT_EQ(IsWithinPictureLimit(c.shape), c.within);
     }
 }
@@ -141,19 +152,27 @@ TEST(PictureLimit, EveryDecoderRefusesAPictureJustPastTheLimit)
     const Case cases[] = {
         {"GIF at the limit", GifBuilder(2048, 2048, {0x808080}).SolidFrame(0, 10).Bytes(), Loader::kGif, true},
         {"GIF a column wider", GifBuilder(2049, 2048, {0x808080}).SolidFrame(0, 10).Bytes(), Loader::kGif, false},
-        {"GIF of four frames of 1000 x 1000", CanvasGif(1000, 1000, 4), Loader::kGif, true},
-        {"GIF of five frames of 1000 x 1000", CanvasGif(1000, 1000, 5), Loader::kGif, false},
+        {"GIF of 30 frames of 800 x 600", CanvasGif(800, 600, 30), Loader::kGif, true},
+        {"GIF of 33 frames of 1000 x 1000", CanvasGif(1000, 1000, 33), Loader::kGif, true},
+        {"GIF of 34 frames of 1000 x 1000", CanvasGif(1000, 1000, 34), Loader::kGif, false},
         {"GIF of 1024 small frames", CanvasGif(64, 64, 1024), Loader::kGif, true},
         {"GIF of 1025 small frames", CanvasGif(64, 64, 1025), Loader::kGif, false},
+        {"GIF whose frame reaches 4096 x 4096 past a 64 x 64 canvas", OverhangingGif(64, 64, 4096, 4096), Loader::kGif,
+         true},
+        {"GIF whose frame reaches 65535 x 65535 past a 64 x 64 canvas", OverhangingGif(64, 64, 65535, 65535),
+         Loader::kGif, false},
         {"grey PNG at the limit", GreyPng(2048, 2048), Loader::kStill, true},
         {"grey PNG a row taller", GreyPng(2048, 2049), Loader::kStill, false},
-        {"APNG of four frames of 1000 x 1000", CanvasApng(1000, 1000, 4), Loader::kApng, true},
-        {"APNG of five frames of 1000 x 1000", CanvasApng(1000, 1000, 5), Loader::kApng, false},
+        {"APNG of 33 frames of 1000 x 1000", CanvasApng(1000, 1000, 33), Loader::kApng, true},
+        {"APNG of 34 frames of 1000 x 1000", CanvasApng(1000, 1000, 34), Loader::kApng, false},
         {"APNG of 1025 small frames", CanvasApng(64, 64, 1025), Loader::kApng, false},
         {"BMP at the limit", BmpHeader(2048, 2048), Loader::kStill, true},
         {"BMP a row taller", BmpHeader(2048, 2049), Loader::kStill, false},
         {"JPEG", ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\solid-blue.jpg")), Loader::kStill, true},
         {"JPEG declaring 2049 x 2048", JpegDeclaring(2049, 2048), Loader::kStill, false},
+        {"progressive JPEG of 2048 x 2048 in 64 scans", ProgressiveJpeg(2048, 2048, 64), Loader::kStill, true},
+        {"progressive JPEG of 2048 x 2048 in 65 scans", ProgressiveJpeg(2048, 2048, 65), Loader::kStill, false},
+        {"progressive JPEG of 8 x 8 in 65 scans", ProgressiveJpeg(8, 8, 65), Loader::kStill, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,8 +197,11 @@ TEST(PictureLimit, ShapesAreReadFromTheHeadersAlone)
         PictureShape shape;
     };
     const Case cases[] = {
-        {"a 34-byte GIF of 23000 x 23000", CanvasGif(23000, 23000), {23000, 23000, 1}},
-        {"an 11.5 KB GIF of 500 frames of 1000 x 1000", CanvasGif(1000, 1000, 500), {1000, 1000, 500}},
+        {"a 34-byte GIF of 23000 x 23000", CanvasGif(23000, 23000), {23000, 23000, 1, 529000000}},
+        {"an 11.5 KB GIF of 500 frames of 1000 x 1000", CanvasGif(1000, 1000, 500), {1000, 1000, 500, 1000499}},
+        {"a GIF whose frame reaches past its canvas",
+         OverhangingGif(64, 64, 65535, 65535),
+         {64, 64, 1, uint64_t(65535) * 65535}},
         {"an APNG of three frames", CanvasApng(20, 10, 3), {20, 10, 3}},
         {"a still PNG", GreyPng(30, 20), {30, 20, 1}},
         {"a BMP of 20000 x 20000", BmpHeader(20000, 20000), {20000, 20000, 1}},
@@ -192,6 +214,7 @@ TEST(PictureLimit, ShapesAreReadFromTheHeadersAlone)
         EXPECT_EQ(shape.width, c.shape.width);
         EXPECT_EQ(shape.height, c.shape.height);
         EXPECT_EQ(shape.frames, c.shape.frames);
+        EXPECT_EQ(shape.frameAreas, c.shape.frameAreas);
     }
     // A PNG past the limit is refused by its header's own check.
     const std::string huge = PngBuilder().Header(23170, 23170, 8, 0).ImageData("x").End().Bytes();
