@@ -632,10 +632,12 @@ TEST(UninstallerRemoval, EndsTheClientAndRemovesExactlyWhatWasInstalled)
     CloseHandle(client);
     // The links themselves go on Windows; this Wine enters a link met inside
     // a listed folder, so there it stays rather than take its target, and so
-    // does the folder holding it. A listed entry stayed: the removal says
-    // which and ends after its first step.
+    // does the folder holding it. A listed entry stayed, and the listed
+    // names behind the link are still there: the removal says which and
+    // ends after its first step.
     const std::wstring text = TakeMessageBoxText();
-    EXPECT_NE(text.find(installation.m_install + L"res|"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_NE(text.find(installation.m_install + L"res\n"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_NE(text.find(installation.m_install + L"linked\\save.dat"), std::wstring::npos) << WideToUtf8(text);
     EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
 
     EXPECT_FALSE(copy.Running());
