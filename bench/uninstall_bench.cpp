@@ -2,9 +2,10 @@
 // system's own "rd /s /q" on the same tree. An installation of 20,000 files
 // in 2,000 folders is laid out in a folder of its own under TEMP; half of it
 // is listed as folder entries, half as single-file entries, as an installer
-// lists a program's own files and its data folders. Prints files removed per
-// second for both:
-//   uninstall_bench.exe [FOLDERS [FILES_PER_FOLDER]]
+// lists a program's own files and its data folders. DEPTH puts the folders
+// that many folders further down ("d1\d2\..."), as deep data trees lie.
+// Prints files removed per second for both:
+//   uninstall_bench.exe [FOLDERS [FILES_PER_FOLDER [DEPTH]]]
 #include "services/WriteLogFile.h"
 #include "uninstaller/RemovalSteps.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 CWriteLogFile g_logFile;
 
@@ -35,12 +37,31 @@ std::wstring MakeRunFolder()
     return CreateDirectoryW(folder.c_str(), nullptr) ? folder : std::wstring();
 }
 
-bool LayOut(const std::wstring& root, int folders, int files)
+// The folders between the installation's root and the item folders, each
+// ending with "\": "d1\", "d1\d2\", ...
+std::vector<std::wstring> DepthFolders(int depth)
+{
+    std::vector<std::wstring> folders;
+    std::wstring folder;
+    for (int d = 1; d <= depth; ++d) {
+        folder += L"d" + std::to_wstring(d) + L"\\";
+        folders.push_back(folder);
+    }
+    return folders;
+}
+
+bool LayOut(const std::wstring& root, int folders, int files, int depth)
 {
     if (!CreateDirectoryW(root.c_str(), nullptr))
         return false;
+    std::wstring base = root;
+    for (const std::wstring& folder : DepthFolders(depth)) {
+        base = root + folder;
+        if (!CreateDirectoryW(base.c_str(), nullptr))
+            return false;
+    }
     for (int f = 0; f < folders; ++f) {
-        const std::wstring folder = root + FolderName(f) + L"\\";
+        const std::wstring folder = base + FolderName(f) + L"\\";
         if (!CreateDirectoryW(folder.c_str(), nullptr))
             return false;
         for (int i = 0; i < files; ++i) {
@@ -58,19 +79,23 @@ bool LayOut(const std::wstring& root, int folders, int files)
 
 // The first half of the folders as folder entries, the files of the second
 // half one by one.
-std::string ListOf(int folders, int files)
+std::string ListOf(int folders, int files, int depth)
 {
+    std::string base;
+    for (int d = 1; d <= depth; ++d)
+        base += "d" + std::to_string(d) + "\\\\";
     std::string list = "[";
     for (int f = 0; f < folders; ++f) {
         char entry[64] = {};
         if (f < folders / 2) {
-            snprintf(entry, sizeof(entry), "%s{\"name\":\"f%05d\"}", list.size() > 1 ? "," : "", f);
+            snprintf(entry, sizeof(entry), "%s{\"name\":\"%sf%05d\"}", list.size() > 1 ? "," : "", base.c_str(), f);
             list += entry;
             continue;
         }
         for (int i = 0; i < files; ++i) {
-            snprintf(entry, sizeof(entry), "%s{\"name\":\"f%05d\\\\%d.dat\"}", list.size() > 1 ? "," : "", f, i);
-            list += entry;
+            list += list.size() > 1 ? "," : "";
+            snprintf(entry, sizeof(entry), "f%05d\\\\%d.dat", f, i);
+            list += "{\"name\":\"" + base + entry + "\"}";
         }
     }
     return list + "]";
@@ -89,14 +114,15 @@ int main(int argc, char** argv)
 {
     const int folders = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int files = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int depth = argc > 3 ? std::atoi(argv[3]) : 0;
     const std::wstring run = MakeRunFolder();
-    if (run.empty() || folders <= 0 || files <= 0) {
+    if (run.empty() || folders <= 0 || files <= 0 || depth < 0) {
         fprintf(stderr, "uninstall_bench: no folder for the run\n");
         return 1;
     }
     const std::wstring install = run + L"install\\";
     const std::wstring copy = run + L"copy\\";
-    if (!LayOut(install, folders, files) || !LayOut(copy, folders, files)) {
+    if (!LayOut(install, folders, files, depth) || !LayOut(copy, folders, files, depth)) {
         fprintf(stderr, "uninstall_bench: the installation could not be laid out\n");
         return 1;
     }
@@ -104,7 +130,7 @@ int main(int argc, char** argv)
 
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    DeleteListedItems(install, ListOf(folders, files), {});
+    DeleteListedItems(install, ListOf(folders, files, depth), {});
     QueryPerformanceCounter(&end);
     const double own = Seconds(start, end);
 
@@ -122,15 +148,19 @@ int main(int argc, char** argv)
     CloseHandle(process.hProcess);
     const double system = Seconds(start, end);
 
-    printf("files: %.0f in %d folders (%d folder entries, %.0f single-file entries)\n", total, folders, folders / 2,
-           static_cast<double>(folders - folders / 2) * files);
+    printf("files: %.0f in %d folders %d deep (%d folder entries, %.0f single-file entries)\n", total, folders,
+           depth + 1, folders / 2, static_cast<double>(folders - folders / 2) * files);
     printf("uninstaller step 1: %.3f s, %.0f files/s\n", own, total / own);
     printf("cmd /c rd /s /q:    %.3f s, %.0f files/s\n", system, total / system);
     // The folders of the single-file entries stay, empty, as they were not
     // listed; any file left is a fault.
+    const std::vector<std::wstring> between = DepthFolders(depth);
+    const std::wstring base = install + (between.empty() ? std::wstring() : between.back());
     bool leftovers = false;
     for (int f = folders / 2; f < folders; ++f)
-        leftovers |= !RemoveDirectoryW((install + FolderName(f)).c_str());
+        leftovers |= !RemoveDirectoryW((base + FolderName(f)).c_str());
+    for (auto folder = between.rbegin(); folder != between.rend(); ++folder)
+        leftovers |= !RemoveDirectoryW((install + *folder).c_str());
     leftovers |= !RemoveDirectoryW(install.c_str());
     RemoveDirectoryW(run.c_str());
     if (leftovers)

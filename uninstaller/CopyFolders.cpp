@@ -3,11 +3,12 @@
 #include "services/FileUtil.h"
 #include "services/RunFolders.h"
 #include "services/SafeNames.h"
+#include "uninstaller/ProgramOrigin.h"
 
 namespace {
 
 constexpr wchar_t kProgramName[] = L"uninstall.exe";
-const wchar_t* const kRemovedNowNames[] = {L"uninstall.dat", L"uninstall.log"};
+const wchar_t* const kRemovedNowNames[] = {L"uninstall.dat", L"uninstall.log", kOriginFileName};
 
 // Open without sharing deletion, the folder can be neither removed nor opened
 // for deletion by anyone else.

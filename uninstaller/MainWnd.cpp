@@ -30,7 +30,11 @@ enum Page
 
 CMainWnd* g_uninstallMainWnd = nullptr;
 
-CMainWnd::CMainWnd(std::wstring listPath) : m_listPath(std::move(listPath)) { g_uninstallMainWnd = this; }
+CMainWnd::CMainWnd(std::wstring listPath, ProgramOrigin origin)
+    : m_listPath(std::move(listPath)), m_origin(std::move(origin))
+{
+    g_uninstallMainWnd = this;
+}
 
 CMainWnd::~CMainWnd()
 {

@@ -6,6 +6,7 @@
 
 #include "services/FileUtil.h"
 #include "services/WindowMultiThreadManager.h"
+#include "uninstaller/ProgramOrigin.h"
 #include "uninstaller/RemovalWorker.h"
 
 #include "core/ControlUI.h"
@@ -26,8 +27,10 @@ class CMainWnd : public CalUI::CWindowWnd, public CalUI::INotifyUI
 {
 public:
     // listPath: the installer's list that the removal reads, by default the
-    // copy beside the running program.
-    explicit CMainWnd(std::wstring listPath = GetModuleFolder() + L"uninstall.dat");
+    // copy beside the running program; origin: the folder that list and
+    // program came from, the only one the removal may act on.
+    explicit CMainWnd(std::wstring listPath = GetModuleFolder() + L"uninstall.dat",
+                      ProgramOrigin origin = RunningProgramOrigin());
     // Stops the removal worker first: nothing it touches may go before it.
     ~CMainWnd() override;
 
@@ -40,6 +43,7 @@ public:
     RemovalProgress& Progress() { return m_progress; }
     // Read by the removal worker.
     const std::wstring& ListPath() const { return m_listPath; }
+    const ProgramOrigin& Origin() const { return m_origin; }
 
 protected:
     // The rounded window region follows the size when the skin sets corners.
@@ -69,6 +73,7 @@ private:
     CalUI::CControlUI* m_bar = nullptr;      // the filled part of the bar; may be missing
     CalUI::CControlUI* m_percent = nullptr;  // may be missing
     const std::wstring m_listPath;
+    const ProgramOrigin m_origin;
     bool m_removing = false;
     RemovalProgress m_progress;
     CWindowMultiThreadManager m_threads;

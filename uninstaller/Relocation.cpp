@@ -4,6 +4,7 @@
 #include "services/SafeNames.h"
 #include "services/TempFolder.h"
 #include "uninstaller/CopyFolders.h"
+#include "uninstaller/ProgramOrigin.h"
 
 #include <windows.h>
 
@@ -41,6 +42,7 @@ void RemoveCopyFolder(const std::wstring& folder)
 {
     DeleteFileW((folder + kProgramName).c_str());
     DeleteFileW((folder + kListName).c_str());
+    DeleteFileW((folder + kOriginFileName).c_str());
     RemoveDirectoryW(folder.c_str());
 }
 
@@ -104,6 +106,12 @@ RelocationResult RelocateToTemp(std::wstring& message)
     // Never an older list: a list that cannot be copied stops the removal.
     if (!CopyFileW(list.c_str(), (copyFolder + kListName).c_str(), FALSE)) {
         message = CopyError(kListName, GetLastError());
+        RemoveCopyFolder(copyFolder);
+        return RelocationResult::Failed;
+    }
+    // The copy removes only the installation that it came from.
+    if (!WriteOrigin(OriginOf(programFolder + L"\\"), copyFolder)) {
+        message = L"无法记录卸载程序所在的目录,err=" + std::to_wstring(static_cast<long>(GetLastError()));
         RemoveCopyFolder(copyFolder);
         return RelocationResult::Failed;
     }

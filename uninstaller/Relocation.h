@@ -1,7 +1,8 @@
 #pragma once
 // The uninstaller cannot delete the install folder while it runs from it, so
 // a start from anywhere but its own copy copies itself and the installer's
-// list into a new folder of its own under TEMP and starts that copy. A folder
+// list into a new folder of its own under TEMP, with the origin that tells the
+// copy which installation it belongs to, and starts that copy. A folder
 // per run keeps two uninstallers from overwriting each other, and keeps
 // whatever else lies in TEMP (a "msimg32.dll" the framework would load by
 // bare name) away from the copy's folder.
@@ -31,6 +32,8 @@ bool IsRelocatedCopyFolder(const std::wstring& programFolder);
 // folder holds no list, "uninstall.exe复制到缓存目录失败,err=N" when the folder
 // or the program's copy cannot be made (N the system's error code),
 // "uninstall.dat复制到缓存目录失败,err=N" when the list cannot be copied,
+// "无法记录卸载程序所在的目录,err=N" when the program's folder cannot be
+// placed or its origin (ProgramOrigin) not written beside the list,
 // "uninstall.exe从缓存目录启动失败,err=N" when the copy cannot be started; a
 // failed relocation leaves no folder behind.
 RelocationResult RelocateToTemp(std::wstring& message);

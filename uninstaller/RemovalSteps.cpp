@@ -85,6 +85,28 @@ bool HoldsOnlyKeptFolders(const std::wstring& path, const CPathOwners& owners)
     return onlyKept;
 }
 
+// The heading, then at most kNamedLeftovers of the paths, one a line, and
+// their count when there are more.
+std::wstring NamedPaths(const wchar_t* heading, const std::vector<std::wstring>& paths)
+{
+    std::wstring text = heading;
+    for (size_t index = 0; index < paths.size() && index < kNamedLeftovers; ++index)
+        text += L"\n" + paths[index];
+    if (paths.size() > kNamedLeftovers)
+        text += L"\n……共" + std::to_wstring(paths.size()) + L"项";
+    return text;
+}
+
+std::wstring OtherCopyMessage(const ProgramOrigin& origin, const std::wstring& installFolder)
+{
+    const std::wstring kept = L"没有删除任何文件，系统中的卸载信息也保留了。";
+    if (!origin.known)
+        return L"无法确定此卸载程序来自哪个目录，" + kept + L"请运行Calverin安装目录【" + installFolder +
+               L"】中的uninstall.exe卸载！";
+    return L"此卸载程序来自【" + origin.folder + L"】，而系统记录的Calverin安装目录是【" + installFolder +
+           L"】，两者不是同一目录，" + kept + L"请运行【" + installFolder + L"】中的uninstall.exe卸载！";
+}
+
 }  // namespace
 
 bool DeletePath(const std::wstring& path, const CPathOwners& owners)
@@ -112,6 +134,7 @@ ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::stri
     owners.AddOtherItemFolders(otherItems.folders, otherItems.readable);
     const Json::Value list = ParseList(listText);
     ListRemoval removal;
+    std::vector<std::wstring> throughLinks;
     for (Json::ArrayIndex index = 0; !CWindowMultiThreadManager::IsStopRequested(); ++index) {
         const std::string name = ListedName(list, index);
         if (name.empty())
@@ -119,8 +142,13 @@ ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::stri
         removal.listed = true;
         const std::wstring wideName = Utf8ToWide(name);
         const std::wstring path = ResolveListedName(installFolder, wideName);
-        if (path.empty() || PassesThroughLink(installFolder, path)) {
+        if (path.empty()) {
             WRITE_LOG_FORMAT(L"skipped the listed name \"%s\": it leads outside the install folder", wideName.c_str());
+            continue;
+        }
+        if (PassesThroughLink(installFolder, path)) {
+            WRITE_LOG_FORMAT(L"skipped the listed name \"%s\": it is reached through a link", wideName.c_str());
+            throughLinks.push_back(path);
             continue;
         }
         const PathOwner owner = owners.OwnerOf(path);
@@ -133,35 +161,48 @@ ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::stri
         else if (FileExists(path) && !HoldsOnlyKeptFolders(path, owners))
             removal.left.push_back(path);
     }
+    // A link listed after the names behind it may have gone since: only what
+    // the install folder still shows stayed.
+    for (const std::wstring& path : throughLinks) {
+        if (FileExists(path))
+            removal.behindLinks.push_back(path);
+    }
     return removal;
 }
 
 FilesRemoval DeleteInstalledFiles(const UninstallEntry& entry, const std::wstring& listPath,
-                                  const RecordedFolders& otherItems)
+                                  const ProgramOrigin& origin, const RecordedFolders& otherItems)
 {
     const std::wstring installFolder = InstallFolderOf(entry.uninstallString);
     if (installFolder.empty()) {
         WRITE_LOG_FORMAT(L"no install folder in the uninstall entry \"%s\": no listed file deleted",
                          entry.uninstallString.c_str());
-        return FilesRemoval{FilesOutcome::kNoInstallFolder, {}};
+        return FilesRemoval{FilesOutcome::kNoInstallFolder};
+    }
+    if (!IsOriginFolder(origin, installFolder)) {
+        WRITE_LOG_FORMAT(L"the uninstaller came from \"%s\", not from the install folder \"%s\": no file deleted",
+                         origin.folder.c_str(), installFolder.c_str());
+        return FilesRemoval{FilesOutcome::kOtherCopy};
     }
     if (!otherItems.readable) {
         WRITE_LOG(L"config.ini cannot be read: no listed file deleted");
-        return FilesRemoval{FilesOutcome::kItemsUnknown, {}};
+        return FilesRemoval{FilesOutcome::kItemsUnknown};
     }
     ListRemoval removal = DeleteListedItems(installFolder, ReadFileToString(listPath), otherItems);
     if (!removal.listed)
-        return FilesRemoval{FilesOutcome::kNoList, {}};
-    if (!removal.left.empty())
-        return FilesRemoval{FilesOutcome::kSomeLeft, std::move(removal.left)};
+        return FilesRemoval{FilesOutcome::kNoList};
+    if (!removal.left.empty() || !removal.behindLinks.empty())
+        return FilesRemoval{FilesOutcome::kSomeLeft, std::move(removal.left), std::move(removal.behindLinks)};
     return FilesRemoval{};
 }
 
-std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEntry& entry)
+std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEntry& entry, const ProgramOrigin& origin)
 {
     switch (removal.outcome) {
     case FilesOutcome::kRemoved:
         return std::wstring();
+    case FilesOutcome::kOtherCopy:
+        return OtherCopyMessage(origin, InstallFolderOf(entry.uninstallString));
     case FilesOutcome::kNoInstallFolder:
         return entry.uninstallString.empty()
                    ? L"没有找到Calverin的安装目录，没有删除任何文件，请手动卸载！"
@@ -174,11 +215,13 @@ std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEnt
     case FilesOutcome::kSomeLeft:
         break;
     }
-    std::wstring text = L"以下文件没有删除，请关闭使用它们的程序后重新运行卸载程序：";
-    for (size_t index = 0; index < removal.left.size() && index < kNamedLeftovers; ++index)
-        text += L"\n" + removal.left[index];
-    if (removal.left.size() > kNamedLeftovers)
-        text += L"\n……共" + std::to_wstring(removal.left.size()) + L"项";
+    std::wstring text;
+    if (!removal.left.empty())
+        text = NamedPaths(L"以下文件没有删除，请关闭使用它们的程序后重新运行卸载程序：", removal.left);
+    if (!removal.behindLinks.empty())
+        text += (text.empty() ? L"" : L"\n\n") +
+                NamedPaths(L"以下文件位于链接（联接或符号链接）之后，卸载程序不经过链接删除文件，没有删除：",
+                           removal.behindLinks);
     return text;
 }
 

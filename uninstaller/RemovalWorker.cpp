@@ -12,6 +12,15 @@ namespace {
 // How long the removal waits for ended clients to let go of their files.
 constexpr DWORD kClientEndLimitMs = 5000;
 
+constexpr wchar_t kEntryStayedMessage[] =
+    L"Calverin的文件已删除，但无法删除系统中Calverin的卸载信息，请以管理员身份重新运行卸载程序！";
+
+void Fail(RemovalProgress& progress, const std::wstring& text)
+{
+    progress.failure = text;
+    progress.failed = true;
+}
+
 }  // namespace
 
 void UninstallThreadProc(void*)
@@ -22,14 +31,14 @@ void UninstallThreadProc(void*)
     const auto stopped = [] { return CWindowMultiThreadManager::IsStopRequested(); };
     if (stopped())
         return;
+    const ProgramOrigin& origin = g_uninstallMainWnd->Origin();
     const FilesRemoval files =
-        DeleteInstalledFiles(entry, g_uninstallMainWnd->ListPath(), RecordedItemFolders(ConfigIniPath()));
+        DeleteInstalledFiles(entry, g_uninstallMainWnd->ListPath(), origin, RecordedItemFolders(ConfigIniPath()));
     if (stopped())
         return;
-    const std::wstring failure = FilesRemovalMessage(files, entry);
+    const std::wstring failure = FilesRemovalMessage(files, entry, origin);
     if (!failure.empty()) {
-        progress.failure = failure;
-        progress.failed = true;
+        Fail(progress, failure);
         return;
     }
     progress.filesDone = true;
@@ -37,7 +46,12 @@ void UninstallThreadProc(void*)
     if (stopped())
         return;
     progress.shortcutDone = true;
-    DeleteRegistryKeys(entry);
+    // An entry that stays still names the removed client: the removal did
+    // not end, and the Start-menu folder stays with it.
+    if (!DeleteRegistryKeys(entry)) {
+        Fail(progress, kEntryStayedMessage);
+        return;
+    }
     if (stopped())
         return;
     DeleteStartMenuFolder();

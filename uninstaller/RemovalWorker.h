@@ -15,13 +15,15 @@ struct RemovalProgress
     std::atomic<bool> allDone{false};
     // Set instead of filesDone when the installed files could not all be
     // removed: the removal ends there and the entry, the shortcuts and the
-    // client's settings stay. failure, the text for the user, is written
-    // before the flag and read only once it is set.
+    // client's settings stay. Set instead of allDone when the uninstall
+    // entry could not be deleted: the Start-menu folder stays. failure, the
+    // text for the user, is written before the flag and read only once it
+    // is set.
     std::wstring failure;
     std::atomic<bool> failed{false};
 };
 
 // The worker, without parameter: it sets each flag of g_uninstallMainWnd's
-// progress after its step, or failed when the files stayed; a stop request
+// progress after its step, or failed when the files or the entry stayed; a stop request
 // ends it between entries and steps, leaving later flags unset.
 void UninstallThreadProc(void*);

@@ -215,10 +215,10 @@ bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, cons
                       std::vector<std::wstring>& left)
 {
     const std::wstring verbatim = VerbatimPath(folder);
-    const PathPlace place = PlaceOf(folder);
+    const PathPlace place = owners.PlaceOfEntry(folder);
     if (place.Known() && !place.missing.empty())
         return true;  // nothing there to delete
-    const PathOwner owner = owners.OwnerOf(folder);
+    const PathOwner owner = owners.OwnerOf(place);
     if (owner == PathOwner::kOtherItem)
         return true;
     if (owner != PathOwner::kRemovedItem) {

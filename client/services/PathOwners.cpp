@@ -5,6 +5,7 @@
 
 #include <knownfolders.h>
 #include <shlobj.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <vector>
@@ -115,6 +116,38 @@ bool IsAny(const PathPlace& place, const std::vector<PathPlace>& places)
 {
     return std::any_of(places.begin(), places.end(),
                        [&place](const PathPlace& other) { return IsSamePlace(place, other); });
+}
+
+// The identity of what the path opens (links followed), where a file takes
+// the volume given and only its index is asked (the system's volume answer
+// is what makes an identity dear); a folder is asked whole. False with the
+// system's error when it cannot be opened.
+bool EntryIdentityOf(const std::wstring& path, DWORD folderVolume, FileIdentity& identity, DWORD& error)
+{
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return false;
+    }
+    FILE_STANDARD_INFO standard = {};
+    IO_STATUS_BLOCK status = {};
+    FILE_INTERNAL_INFORMATION index = {};
+    bool got = false;
+    if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof(standard)) && !standard.Directory &&
+        NT_SUCCESS(NtQueryInformationFile(file, &status, &index, sizeof(index), FileInternalInformation))) {
+        identity = {folderVolume, static_cast<DWORD>(index.IndexNumber.HighPart), index.IndexNumber.LowPart};
+        got = true;
+    } else {
+        BY_HANDLE_FILE_INFORMATION information = {};
+        got = GetFileInformationByHandle(file, &information);
+        if (got)
+            identity = {information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+    }
+    if (!got)
+        error = GetLastError();
+    CloseHandle(file);
+    return got;
 }
 
 }  // namespace
@@ -277,7 +310,10 @@ CPathOwners::CPathOwners(const std::wstring& ownFolder, RemovalScope scope)
       m_scope(scope),
       m_ownRefusal(m_protected.RefusalOf(m_ownPlace)),
       m_currentInOwn(HoldsCurrentFolder(m_ownPlace))
-{}
+{
+    if (m_ownPlace.Known() && m_ownPlace.missing.empty())
+        m_placedFolders.emplace(VerbatimPath(m_ownFolder), m_ownPlace);
+}
 
 void CPathOwners::AddOtherItemFolders(const std::vector<std::wstring>& folders, bool readable)
 {
@@ -327,10 +363,10 @@ PathOwner CPathOwners::OwnerOf(const std::wstring& path) const
 {
     if (!IsAbsoluteFolder(path))
         return PathOwner::kNoFolder;
-    return OwnerOfPlace(PlaceOf(path));
+    return OwnerOf(PlaceOfEntry(path));
 }
 
-PathOwner CPathOwners::OwnerOfPlace(const PathPlace& place) const
+PathOwner CPathOwners::OwnerOf(const PathPlace& place) const
 {
     if (!place.Known())
         return PathOwner::kNoFolder;
@@ -349,7 +385,7 @@ PathOwner CPathOwners::OwnerOfPlace(const PathPlace& place) const
 
 bool CPathOwners::HoldsKeptFolder(const std::wstring& folder) const
 {
-    const PathPlace place = PlaceOf(folder);
+    const PathPlace place = PlaceOfEntry(folder);
     for (const std::vector<PathPlace>* kept : {&m_itemFolders, &m_taskFolders, &m_itemFiles}) {
         for (const PathPlace& held : *kept) {
             if (IsStrictlyBelowPlace(place, held))
@@ -362,4 +398,40 @@ bool CPathOwners::HoldsKeptFolder(const std::wstring& folder) const
 bool CPathOwners::IsOwnFolder(const std::wstring& path) const
 {
     return m_ownPlace.Known() && IsSamePlace(m_ownPlace, PlaceOf(path));
+}
+
+PathPlace CPathOwners::PlaceOfEntry(const std::wstring& path) const
+{
+    if (!IsAbsoluteFolder(path))
+        return PathPlace();
+    std::wstring verbatim = VerbatimPath(path);
+    const size_t root = FullPathRootLength(verbatim);
+    while (verbatim.size() > root && IsPathSeparator(verbatim.back()))
+        verbatim.pop_back();
+    if (root == 0 || verbatim.size() <= root)
+        return PlaceOf(path);
+    const PathPlace folder = PlacedFolder(verbatim.substr(0, std::max(verbatim.find_last_of(L'\\'), root)));
+    if (!folder.Known() || !folder.missing.empty())
+        return PlaceOf(path);  // no folder to hang from: the whole road is asked
+    FileIdentity identity;
+    DWORD error = 0;
+    if (!EntryIdentityOf(verbatim, folder.existing.front().volume, identity, error))
+        return IsMissingError(error) ? PlaceOf(path) : PathPlace();
+    PathPlace place;
+    place.existing.reserve(folder.existing.size() + 1);
+    place.existing.push_back(identity);
+    place.existing.insert(place.existing.end(), folder.existing.begin(), folder.existing.end());
+    return place;
+}
+
+PathPlace CPathOwners::PlacedFolder(const std::wstring& verbatim) const
+{
+    const auto placed = m_placedFolders.find(verbatim);
+    if (placed != m_placedFolders.end())
+        return placed->second;
+    PathPlace place = PlaceOfEntry(verbatim);
+    // Only a folder that exists is kept: one still to come is asked again.
+    if (place.Known() && place.missing.empty())
+        m_placedFolders.emplace(verbatim, place);
+    return place;
 }

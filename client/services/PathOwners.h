@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // What the file system says a file or folder is: its volume and its file
@@ -152,8 +153,19 @@ public:
     // names, kRunningTask when it is, holds or lies in a folder being
     // written, kUnknownItems when the records are unreadable, the refusals of
     // OwnerOfOwnFolder for paths outside the own folder, kRemovedItem
-    // otherwise.
+    // otherwise. The path is placed by PlaceOfEntry.
     PathOwner OwnerOf(const std::wstring& path) const;
+    // The same for a path already placed.
+    PathOwner OwnerOf(const PathPlace& place) const;
+
+    // Where a path lies, as PlaceOf answers, at the cost of one step: the
+    // path itself is asked of the file system each time, the folders above
+    // it once per removal (by the text of the road, so another road is
+    // another folder to place). A file's volume is its folder's: a file is
+    // no way onto another volume (links to files are refused before any
+    // deletion by where their names lead). A path that does not exist is
+    // placed whole, as PlaceOf does.
+    PathPlace PlaceOfEntry(const std::wstring& path) const;
 
     // True when the folder holds, below it, a kept folder or file (another
     // item's, or one being written): it stays with what it holds, the rest of
@@ -174,7 +186,9 @@ public:
     const std::wstring& OwnFolder() const { return m_ownFolder; }
 
 private:
-    PathOwner OwnerOfPlace(const PathPlace& place) const;
+    // The folder's place, asked of the file system the first time only; the
+    // folder given by its verbatim path, without a trailing separator.
+    PathPlace PlacedFolder(const std::wstring& verbatim) const;
 
     ProtectedFolders m_protected;
     std::wstring m_ownFolder;  // FullPath
@@ -186,6 +200,8 @@ private:
     std::vector<PathPlace> m_itemFolders;  // every other item's as recorded, where the scope keeps it
     std::vector<PathPlace> m_itemFiles;
     std::vector<PathPlace> m_taskFolders;
+    // The folders placed for PlaceOfEntry, by verbatim path; only ones that existed.
+    mutable std::unordered_map<std::wstring, PathPlace> m_placedFolders;
 };
 
 // Why a folder may not be removed whole, asked without any item's records:

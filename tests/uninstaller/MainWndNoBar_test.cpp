@@ -74,7 +74,7 @@ TEST(UninstallerWindowWithoutBar, ReachesTheLastPageWithoutTheBarOrItsLabel)
     CalUI::CWindowManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()), nullptr);
 
     const ScratchInstallation installation;
-    CMainWnd window(installation.ListPath());
+    CMainWnd window(installation.ListPath(), installation.Origin());
     HWND handle =
         window.Create(nullptr, L"no bar", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0, nullptr);
     ASSERT_NE(handle, nullptr);

@@ -68,7 +68,7 @@ TEST(UninstallerPercentLabel, StartsAtSevenPassesFiftyOneAndEightyOneAndEndsFull
     CalUI::CWindowManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()), nullptr);
 
     const ScratchInstallation installation;
-    ProbedMainWnd window(installation.ListPath());
+    ProbedMainWnd window(installation.ListPath(), installation.Origin());
     HWND handle =
         window.Create(nullptr, L"percent", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0, nullptr);
     ASSERT_NE(handle, nullptr);

@@ -3,8 +3,10 @@
 // folder: an install folder holding one listed file, the list, and the
 // uninstall entry naming the folder. A removal that runs in the test's own
 // process reads the list from ListPath(). The entry goes with the object if
-// the removal left it.
+// the removal left it. The removal runs as the uninstaller of that folder:
+// Origin().
 
+#include "uninstaller/ProgramOrigin.h"
 #include "uninstaller/UninstallEntry.h"
 
 #include "ScratchFolder.h"
@@ -36,6 +38,7 @@ public:
     ScratchInstallation& operator=(const ScratchInstallation&) = delete;
 
     const std::wstring& ListPath() const { return m_listPath; }
+    ProgramOrigin Origin() const { return OriginOf(m_scratch.File(L"Calverin\\")); }
     // The listed file is gone.
     bool Removed() const { return !FileExists(m_scratch.File(L"Calverin\\readme.txt")); }
 

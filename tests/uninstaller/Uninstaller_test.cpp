@@ -632,10 +632,12 @@ TEST(UninstallerRemoval, EndsTheClientAndRemovesExactlyWhatWasInstalled)
     CloseHandle(client);
     // The links themselves go on Windows; this Wine enters a link met inside
     // a listed folder, so there it stays rather than take its target, and so
-    // does the folder holding it. A listed entry stayed: the removal says
-    // which and ends after its first step.
+    // does the folder holding it. A listed entry stayed, and the listed
+    // names behind the link are still there: the removal says which and
+    // ends after its first step.
     const std::wstring text = TakeMessageBoxText();
-    EXPECT_NE(text.find(installation.m_install + L"res|"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_NE(text.find(installation.m_install + L"res\n"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_NE(text.find(installation.m_install + L"linked\\save.dat"), std::wstring::npos) << WideToUtf8(text);
     EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
 
     EXPECT_FALSE(copy.Running());
@@ -1077,4 +1079,180 @@ TEST(UninstallerProgram, CarriesNoNetworkCode)
         EXPECT_NE(client.find(marker), std::string::npos);
         EXPECT_EQ(uninstaller.find(marker), std::string::npos);
     }
+}
+
+namespace {
+
+// Every file below the folder, relative to it, with its content; links as
+// entries, never entered; the uninstaller's TEMP left out.
+std::vector<std::string> FilesBelow(const std::wstring& folder)
+{
+    std::vector<std::string> files;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string relative = WideToUtf8(fs::relative(it->path(), folder).generic_wstring());
+        if (relative == "temp") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_symlink() || !it->is_directory())
+            files.push_back(relative + "=" + ScratchFolder::ReadFile(it->path().wstring()));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The installation moved to the folder "Moved" beside it; its folder ending with "\".
+std::wstring MoveInstallation(Installation& installation)
+{
+    const std::wstring moved = installation.m_scratch.File(L"Moved\\");
+    EXPECT_TRUE(MoveFileW(installation.m_install.substr(0, installation.m_install.size() - 1).c_str(),
+                          moved.substr(0, moved.size() - 1).c_str()));
+    return moved;
+}
+
+}  // namespace
+
+// The uninstaller removes only the installation it belongs to: started from
+// any other copy than the one in the entry's folder, it deletes nothing,
+// keeps the entry and the shortcuts, and says why.
+TEST(UninstallerRemoval, AnUninstallerNotOfTheEntrysFolderDeletesNothing)
+{
+    struct Case
+    {
+        const char* situation;
+        // Returns the folder (ending with "\") whose uninstall.exe the user runs.
+        std::function<std::wstring(Installation&)> prepare;
+    };
+    const Case cases[] = {
+        {"the client's folder was moved", MoveInstallation},
+        {"the old place now holds the user's folder with the same names",
+         [](Installation& i) {
+             const std::wstring moved = MoveInstallation(i);
+             WriteFileOf(i.m_install + L"readme.txt", "the user's");
+             WriteFileOf(i.m_install + L"res\\skin.dat", "the user's");
+             WriteFileOf(i.m_install + L"calverinapp.exe", "the user's");
+             return moved;
+         }},
+        {"another installation's uninstaller",
+         [](Installation& i) {
+             const std::wstring other = i.m_scratch.File(L"Other\\");
+             for (const wchar_t* file : {L"uninstall.exe", L"uninstall.dat", L"calverinapp.exe", L"readme.txt",
+                                         L"res\\skin.dat", L"res\\deep\\a.png"}) {
+                 MakeFoldersOf(other + file);
+                 EXPECT_TRUE(CopyFileW((i.m_install + file).c_str(), (other + file).c_str(), FALSE));
+             }
+             return other;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Installation installation;
+        const std::wstring ran = c.prepare(installation);
+        const std::vector<std::string> before = FilesBelow(installation.m_scratch.File(L""));
+        EXPECT_EQ(installation.Run(ran + L"uninstall.exe", installation.m_temp.c_str()), 0u);
+        HWND window = WaitForUninstallerWindow();
+        ASSERT_NE(window, nullptr);
+        WindowProcess uninstaller(window);
+        EXPECT_TRUE(StartRemoval(window, BoxShows));
+        const std::wstring text = TakeMessageBoxText();
+        EXPECT_NE(text.find(L"没有删除任何文件"), std::wstring::npos) << WideToUtf8(text);
+        EXPECT_NE(text.find(ran), std::wstring::npos) << WideToUtf8(text);
+        EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+        EXPECT_EQ(FilesBelow(installation.m_scratch.File(L"")), before);
+        EXPECT_TRUE(installation.EntryExists());
+        EXPECT_TRUE(installation.ClientKeyExists());
+        EXPECT_TRUE(fs::exists(installation.m_startMenu + L"\\卸载Calverin.lnk"));
+    }
+}
+
+// Listed files that the removal skipped because a link the user made leads
+// to them are still there: the removal says so instead of "卸载成功", and the
+// entry stays.
+TEST(UninstallerRemoval, ListedFilesBehindALinkAreToldAsLeft)
+{
+    Installation installation;
+    ScratchFolder elsewhere;
+    WriteFileOf(elsewhere.File(L"res\\skin.dat"), "the user's");
+    WriteFileOf(elsewhere.File(L"res\\deep\\a.png"), "the user's");
+    ASSERT_TRUE(fs::remove_all(installation.m_install + L"res") > 0);
+    ASSERT_TRUE(installation.m_scratch.LinkOnHost(L"Calverin\\res", HostPathOf(elsewhere.File(L"res"))));
+    installation.SetList(R"([{"name":"calverinapp.exe"},{"name":"res\\skin.dat"},{"name":"res\\deep\\a.png"},)"
+                         R"({"name":"readme.txt"},{"name":"uninstall.exe"},{"name":"uninstall.dat"}])");
+    HWND window = StartRelocated(installation);
+    ASSERT_NE(window, nullptr);
+    WindowProcess uninstaller(window);
+    EXPECT_TRUE(StartRemoval(window, BoxShows));
+    const std::wstring text = TakeMessageBoxText();
+    for (const wchar_t* left : {L"res\\skin.dat", L"res\\deep\\a.png"})
+        EXPECT_NE(text.find(installation.m_install + left), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+    EXPECT_FALSE(installation.Exists(L"readme.txt"));
+    EXPECT_EQ(ScratchFolder::ReadFile(elsewhere.File(L"res\\skin.dat")), "the user's");
+    EXPECT_EQ(ScratchFolder::ReadFile(elsewhere.File(L"res\\deep\\a.png")), "the user's");
+    EXPECT_TRUE(installation.EntryExists());
+}
+
+namespace {
+
+// The entry's key may be read but not deleted while the object lives.
+class UndeletableEntry
+{
+public:
+    UndeletableEntry() { m_set = SetAccess(KEY_READ | WRITE_DAC | READ_CONTROL); }
+    ~UndeletableEntry()
+    {
+        if (m_set)
+            SetAccess(KEY_ALL_ACCESS);
+    }
+    UndeletableEntry(const UndeletableEntry&) = delete;
+    UndeletableEntry& operator=(const UndeletableEntry&) = delete;
+
+    bool Set() const { return m_set; }
+
+private:
+    static bool SetAccess(DWORD access)
+    {
+        SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+        PSID everyone = nullptr;
+        if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone))
+            return false;
+        alignas(DWORD) BYTE aclBytes[256] = {};
+        PACL acl = reinterpret_cast<PACL>(aclBytes);
+        SECURITY_DESCRIPTOR descriptor = {};
+        HKEY key = nullptr;
+        const bool set = InitializeAcl(acl, sizeof(aclBytes), ACL_REVISION) &&
+                         AddAccessAllowedAce(acl, ACL_REVISION, access, everyone) &&
+                         InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+                         SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) &&
+                         RegOpenKeyExW(HKEY_LOCAL_MACHINE, kUninstallEntryKey, 0, WRITE_DAC | KEY_WOW64_32KEY, &key) ==
+                             ERROR_SUCCESS &&
+                         RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor) == ERROR_SUCCESS;
+        if (key)
+            RegCloseKey(key);
+        FreeSid(everyone);
+        return set;
+    }
+
+    bool m_set = false;
+};
+
+}  // namespace
+
+// "卸载成功" only when the entry went too: one that stays still lists the
+// client as installed, and the removal says so.
+TEST(UninstallerRemoval, AnEntryThatCannotBeDeletedIsTold)
+{
+    Installation installation;
+    UndeletableEntry undeletable;
+    ASSERT_TRUE(undeletable.Set());
+    ASSERT_FALSE(DeleteRegKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntryKey, KEY_WOW64_32KEY));
+    HWND window = StartRelocated(installation);
+    ASSERT_NE(window, nullptr);
+    WindowProcess uninstaller(window);
+    EXPECT_TRUE(StartRemoval(window, BoxShows));
+    const std::wstring text = TakeMessageBoxText();
+    EXPECT_NE(text.find(L"卸载信息"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+    EXPECT_FALSE(installation.Exists(L"readme.txt"));
+    EXPECT_TRUE(installation.EntryExists());
 }
