@@ -31,6 +31,7 @@
 #include "services/SafeNames.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
+#include "services/UnpackedEntryList.h"
 
 #include "mainwindow/ItemConfig.h"
 
@@ -72,8 +73,8 @@ void RemoveUninstallerCopy(const std::wstring& copyFolder)
     DeleteFolderTree(copyFolder, L"", failed);
 }
 
-// Every "plugin_<number>" section of config.ini.
-std::vector<int> PluginSections()
+// Every section of config.ini named by the prefix and a number: their numbers.
+std::vector<int> ItemSections(const wchar_t* prefix)
 {
     const std::wstring ini = g_sessionData.GetConfigIniPath();
     std::vector<wchar_t> names(4096);
@@ -84,11 +85,10 @@ std::vector<int> PluginSections()
     std::vector<int> ids;
     for (const wchar_t* name = names.data(); *name != L'\0'; name += wcslen(name) + 1) {
         const std::wstring section = name;
-        constexpr WCHAR kPrefix[] = L"plugin_";
-        if (section.compare(0, wcslen(kPrefix), kPrefix) != 0)
+        if (section.compare(0, wcslen(prefix), prefix) != 0)
             continue;
-        const std::wstring id = section.substr(wcslen(kPrefix));
-        if (ConfigSection(kPrefix, id) == section)
+        const std::wstring id = section.substr(wcslen(prefix));
+        if (ConfigSection(prefix, id) == section)
             ids.push_back(_wtoi(id.c_str()));
     }
     return ids;
@@ -105,7 +105,7 @@ RecordedFolders OtherItemFolders(const std::vector<std::wstring>& removedSection
 std::vector<std::wstring> PluginSectionNames()
 {
     std::vector<std::wstring> names;
-    for (int id : PluginSections())
+    for (int id : ItemSections(L"plugin_"))
         names.push_back(L"plugin_" + std::to_wstring(id));
     return names;
 }
@@ -116,13 +116,42 @@ std::set<int> InstalledPluginsOfFolder(const std::wstring& folder)
 {
     const std::wstring ini = g_sessionData.GetConfigIniPath();
     std::set<int> installed;
-    for (int id : PluginSections()) {
+    for (int id : ItemSections(L"plugin_")) {
         const std::wstring section = L"plugin_" + std::to_wstring(id);
         if (GetPrivateProfileIntW(section.c_str(), L"installed", 0, ini.c_str()) != 0 &&
             IsSameOrBelowFolder(folder, g_sessionData.GetPluginInstallPath(id)))
             installed.insert(id);
     }
     return installed;
+}
+
+// The entry lists of the installed games but one: a game there without its
+// list leaves unknown whose the files are.
+std::vector<std::wstring> OtherGameLists(int removedGame)
+{
+    const std::wstring ini = g_sessionData.GetConfigIniPath();
+    std::vector<std::wstring> lists;
+    for (int id : ItemSections(L"game_")) {
+        const std::wstring section = L"game_" + std::to_wstring(id);
+        const std::wstring list = EntryListPath(g_sessionData.GetGameInstallPath(id), static_cast<uint32_t>(id));
+        if (id != removedGame && GetPrivateProfileIntW(section.c_str(), L"installed", 0, ini.c_str()) != 0 &&
+            !list.empty())
+            lists.push_back(list);
+    }
+    return lists;
+}
+
+// The entry lists of the plug-ins, where config.ini records them.
+std::vector<std::wstring> PluginLists(const std::set<int>& ids)
+{
+    std::vector<std::wstring> lists;
+    for (int id : ids) {
+        const std::wstring list =
+            PluginEntryListPath(g_sessionData.GetPluginInstallPath(id), static_cast<uint32_t>(id));
+        if (!list.empty())
+            lists.push_back(list);
+    }
+    return lists;
 }
 
 // Whether one folder is the other or lies in it, either way round.
@@ -159,7 +188,9 @@ void CMainWnd::UninstallGame(CControlUI* sender)
                                  static_cast<uint32_t>(id),
                                  0,
                                  OtherItemFolders({ConfigSection(L"game_", record.game_id)}),
-                                 RunningTaskFolders()};
+                                 RunningTaskFolders(),
+                                 {},
+                                 OtherGameLists(id)};
     if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
         return;
     StartRemoval({installFolder, RowKind::kGame, {id}, record.name, record.game_id}, std::move(deletion));
@@ -182,14 +213,14 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
                    L"取消") != MsgBoxResult::Ok ||
         !session.Holds())
         return;
-    FolderDeletionParam deletion{
-        KeptPackage(downloadFolder, record.file_url), installFolder,       RemovalMode::kWholeFolder, 0, 0,
-        OtherItemFolders(PluginSectionNames()),       RunningTaskFolders()};
-    if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
-        return;
     // Marked not installed only once the removal took something.
     std::set<int> ids = InstalledPluginsOfFolder(installFolder);
     ids.insert(id);
+    FolderDeletionParam deletion{
+        KeptPackage(downloadFolder, record.file_url), installFolder,        RemovalMode::kWholeFolder, 0, 0,
+        OtherItemFolders(PluginSectionNames()),       RunningTaskFolders(), PluginLists(ids)};
+    if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
+        return;
     StartRemoval({installFolder, RowKind::kPlugin, std::move(ids), record.name, record.plugins_id},
                  std::move(deletion));
 }

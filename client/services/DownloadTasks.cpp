@@ -9,6 +9,8 @@
 #include "services/Unzipper.h"
 
 #include <cwchar>
+#include <set>
+#include <vector>
 
 volatile uint32_t g_lastDownloadPostTick = 0;
 volatile uint32_t g_lastMd5PostTick = 0;
@@ -133,9 +135,22 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
     const EntryListState list = entryList.empty() ? EntryListState::kMissing : ReadEntryList(entryList, own);
     if (list == EntryListState::kUnreadable || list == EntryListState::kNotOwn) {
         WRITE_LOG_FORMAT(L"the entry list %s cannot be read: nothing unpacked", entryList.c_str());
+        if (refusal)
+            *refusal =
+                L"文件清单【" + entryList + L"】已损坏，无法确定哪些是本项已安装的文件，为避免覆盖，安装已停止！";
         return PhaseOutcome::kFailed;
     }
-    unzipper.SetOwnFiles(own.files);
+    // A file that another item's list names too is not this item's alone to
+    // write over: the other item's version of it stays.
+    std::set<std::wstring, FileNameLess> shared;
+    for (const std::wstring& name : NamedByOtherItems(installFolder, entryList, own.files))
+        shared.insert(name);
+    std::vector<std::wstring> ownAlone;
+    for (const std::wstring& name : own.files) {
+        if (shared.count(name) == 0)
+            ownAlone.push_back(name);
+    }
+    unzipper.SetOwnFiles(ownAlone);
     const int result =
         unzipper.Unzip(localFile, installFolder, password.empty() ? nullptr : password.c_str(), callback, &progress);
     if (result == CUnzipper::kNotOwnFile) {
@@ -143,6 +158,8 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
             *refusal = L"【" + unzipper.NotOwnFile() + L"】已存在，它不是本次安装的文件，为避免覆盖，安装已停止！";
         return PhaseOutcome::kFailed;
     }
+    if (result == CUnzipper::kCannotWrite && refusal && !unzipper.UnwritableFile().empty())
+        *refusal = L"【" + unzipper.UnwritableFile() + L"】无法写入，它可能正被游戏或其他程序使用，请关闭后重新安装！";
     // Also after a failure or a stop: what was written stays there. An item
     // whose files its list cannot name is not installed: its uninstall would
     // not find them. A file left as it was stays another item's as much as

@@ -113,9 +113,12 @@ PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& loca
 // Unpacks the package with its password into the install folder, which must be
 // absolute, and adds what it put there to the entry list (UnpackedEntryList.h);
 // failed also when that list cannot be written. Only the files that the list
-// names are written over; a file that is not the item's own and holds other
-// bytes than the package's stops the unpacking before anything is written,
-// and the box text that names it comes back in refusal (when given). Files that stay
+// names, and no other item's list names too, are written over; a file that
+// is not the item's own and holds other bytes than the package's stops the
+// unpacking before anything is written, and the box text that names it comes
+// back in refusal (when given), as does the text for a list that cannot be
+// read and for a file that cannot be written (one that a running game
+// holds): the disk is not the cause of those. Files that stay
 // because they hold the package's bytes join the list only where another
 // item's list names them too.
 PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile, const std::wstring& installFolder,

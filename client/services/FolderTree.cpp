@@ -80,7 +80,8 @@ bool IsKept(const TreeWalk& walk, const std::wstring& path, const wchar_t* name)
     if (walk.keep.known && SameFileName(name, walk.keep.name) && IdentityOf(path, identity) &&
         identity == walk.keep.identity)
         return true;
-    return walk.owners.KeepsFiles() && walk.owners.OwnerOf(path) == PathOwner::kOtherItem;
+    return !walk.owners.IsNamedOwnFile(path) ||
+           (walk.owners.KeepsFiles() && walk.owners.OwnerOf(path) == PathOwner::kOtherItem);
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

@@ -36,7 +36,8 @@ bool LeadsElsewhere(const std::wstring& path);
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool& failed);
 // The same, asking owners of the folder and of every folder and file inside:
 // one that is another item's stays whole, silently, and with it the folders
-// that hold it; one that is anybody else's (the system's, the user's, a
+// that hold it, and so does a file that the owners' limit does not name
+// (CPathOwners::LimitToNamedFiles); one that is anybody else's (the system's, the user's, a
 // running task's, or unknown) stays whole and sets failed. The folder is
 // deleted by the names that were asked about, and only while it is still
 // what the file system said it was when asked.

@@ -1,6 +1,7 @@
 #include "services/FolderWorkers.h"
 
 #include "services/FileUtil.h"
+#include "services/InstallPlaces.h"
 #include "services/SafeNames.h"
 #include "services/UnpackedEntryList.h"
 
@@ -32,6 +33,10 @@ std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionPar
     case UnpackedRemoval::kOtherListUnreadable:
         return {RemovalResult::kNothingRemoved, L"文件清单【" + otherList + L"】已损坏，无法确定【" + removal.folder +
                                                     L"】里哪些是其他游戏或插件的文件，没有删除任何文件，请手动删除！"};
+    case UnpackedRemoval::kNoList:
+        return {RemovalResult::kSomeStayed,
+                L"没有找到游戏的文件清单【" + EntryListPath(removal.folder, removal.gameId) + L"】，无法确定【" +
+                    removal.folder + L"】里哪些是游戏的文件，没有删除任何文件，请手动删除游戏的文件！"};
     case UnpackedRemoval::kUnknown:
         break;
     }
@@ -94,7 +99,37 @@ std::wstring RefusalText(const std::wstring& folder, PathOwner owner)
     case PathOwner::kRunningTask:
         return named + L"正在安装，请等待安装完成后再试！";
     }
-    return HoldsProgramFolder(folder) ? named + L"是或包含Calverin的程序目录，无法删除！" : std::wstring();
+    if (HoldsProgramFolder(folder))
+        return named + L"是或包含Calverin的程序目录，无法删除！";
+    return IsClientDataPlace(folder) ? named + L"是或包含Calverin的设置目录，无法删除！" : std::wstring();
+}
+
+// Another installed game at or above the folder whose list is missing (an
+// older client's install) may own any file there, the listed ones too.
+std::wstring UnlistedGameAbove(const FolderDeletionParam& removal)
+{
+    for (const std::wstring& list : removal.otherGameLists) {
+        UnpackedEntries entries;
+        const std::wstring folder = GetFolderPart(list);
+        if (IsSameOrBelowFolder(folder, removal.folder) && ReadEntryList(list, entries) == EntryListState::kMissing)
+            return folder;
+    }
+    return std::wstring();
+}
+
+// The plug-ins' files go, nothing else: the user's own files and a game's
+// that lists nothing stay. Empty when the removal may go on; else the
+// message of a removal that took nothing.
+std::wstring LimitToPluginFiles(const FolderDeletionParam& removal, CPathOwners& owners,
+                                std::vector<std::wstring>& missing)
+{
+    PluginListFiles named = FilesOfPluginLists(removal.folder, removal.pluginLists);
+    if (!named.unreadable.empty())
+        return L"插件的文件清单【" + named.unreadable + L"】已损坏，无法确定【" + removal.folder +
+               L"】里哪些是插件的文件，没有删除任何文件，请手动删除！";
+    owners.LimitToNamedFiles(named.files);
+    missing = std::move(named.missing);
+    return std::wstring();
 }
 
 CPathOwners OwnersOf(const FolderDeletionParam& removal)
@@ -159,6 +194,11 @@ RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
     if (!end.message.empty())
         return end;
     if (removal.mode == RemovalMode::kGameEntries) {
+        if (const std::wstring unlisted = UnlistedGameAbove(removal); !unlisted.empty()) {
+            end.message = L"【" + unlisted + L"】里另有一个游戏没有文件清单，无法确定【" + removal.folder +
+                          L"】里哪些文件也是它的，没有删除任何文件，请先卸载那个游戏或手动删除！";
+            return end;
+        }
         std::tie(end.result, end.message) = RemoveGameEntries(removal, owners);
         return end;
     }
@@ -174,12 +214,24 @@ RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
                       L"】里哪些是其他游戏的文件，没有删除任何文件，请手动删除！";
         return end;
     }
+    std::vector<std::wstring> missingLists;
+    end.message = LimitToPluginFiles(removal, owners, missingLists);
+    if (!end.message.empty())
+        return end;
     std::vector<std::wstring> left;
     if (!DeleteFolderTree(removal.folder, removal.keep, owners, left)) {
         end.message = L"【" + removal.folder + L"】已不是卸载前检查过的文件夹，没有删除任何文件，请手动删除！";
         return end;
     }
-    end.result = left.empty() ? RemovalResult::kAllGone : RemovalResult::kSomeStayed;
-    end.message = left.empty() ? std::wstring() : DeleteFailedMessage(removal.folder, left);
+    if (!left.empty()) {
+        end.result = RemovalResult::kSomeStayed;
+        end.message = DeleteFailedMessage(removal.folder, left);
+    } else if (!missingLists.empty()) {
+        end.result = RemovalResult::kSomeStayed;
+        end.message = L"没有找到插件的文件清单【" + missingLists.front() + L"】，无法确定【" + removal.folder +
+                      L"】里哪些是它的文件，这些文件没有删除，请手动删除！";
+    } else {
+        end.result = RemovalResult::kAllGone;
+    }
     return end;
 }

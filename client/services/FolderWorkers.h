@@ -22,7 +22,7 @@
 // What an uninstall removes from an install folder.
 enum class RemovalMode
 {
-    kWholeFolder,  // everything but the downloaded package: plug-ins, which share their folder
+    kWholeFolder,  // what the lists of the plug-ins there name, all of them together: plug-ins share their folder
     kGameEntries,  // only what the game's package put there: a game's folder may hold anything else
 };
 
@@ -35,6 +35,12 @@ struct FolderDeletionParam
     uint32_t removal = 0;                   // the window's own number of the removal, handed back at its end
     RecordedFolders otherItems;             // what config.ini records for the items that are not removed
     std::vector<std::wstring> taskFolders;  // the folders that running tasks write
+    // kWholeFolder: the lists of the plug-ins that go, wherever config.ini
+    // records them (those in the folder are read anyway); one missing is told.
+    std::vector<std::wstring> pluginLists;
+    // kGameEntries: the lists of the other installed games: one at or above
+    // the folder that is missing leaves every file unknown.
+    std::vector<std::wstring> otherGameLists;
 };
 
 // How much of the item a removal took.
@@ -67,7 +73,8 @@ bool WaitForProcessEnd(HANDLE process);
 bool HoldsProgramFolder(const std::wstring& folder);
 
 // Why the folder may not be removed, as the user is told before anything is
-// touched (IsDeletableFolder, HoldsProgramFolder); empty when it may.
+// touched (IsDeletableFolder, HoldsProgramFolder, IsClientDataPlace); empty
+// when it may.
 std::wstring RemovalRefusal(const std::wstring& folder);
 // The same, asking also whether the folder is another item's, what config.ini
 // records cannot be read, or a running task writes there: the one answer

@@ -1,6 +1,8 @@
 #include "services/InstallPlaces.h"
 
 #include "services/AppFolder.h"
+#include "services/FileUtil.h"
+#include "services/ItemFolderRecords.h"
 #include "services/PathOwners.h"
 
 namespace {
@@ -44,7 +46,13 @@ std::wstring InstallFolderRefusal(const std::wstring& folder)
     default:
         return Named(folder, L"是系统或正在使用的目录，不能下载或安装到这里，请选择其他目录！");
     }
-    if (IsClientsOwn(folder))
+    if (IsClientsOwn(folder) || IsClientDataPlace(folder))
         return Named(folder, L"是Calverin客户端自己的目录，不能下载或安装到这里，请选择其他目录！");
     return std::wstring();
+}
+
+bool IsClientDataPlace(const std::wstring& folder)
+{
+    const std::wstring data = GetFolderPart(ConfigIniPath());
+    return IsSameOrBelowFolder(data, folder) || IsSameOrBelowFolder(folder, data);
 }

@@ -5,7 +5,9 @@
 // folder the client works in) takes no download or install either, and
 // neither does the client's own folder, what holds it, or the sub-folders
 // the client writes itself: the client's program, its updater, its picture
-// cache and its accelerators' installers would be written over.
+// cache and its accelerators' installers would be written over. Nor does the
+// folder that keeps the client's settings (config.ini), which records every
+// item: a removal there would take the records with it.
 
 #include <string>
 
@@ -13,3 +15,7 @@
 // folder may take a download or an install, and for an empty or relative
 // one, which names no folder to ask about.
 std::wstring InstallFolderRefusal(const std::wstring& folder);
+
+// True when the folder is the one that keeps the client's settings, lies in
+// it or holds it, by any road: no item's install or removal may touch it.
+bool IsClientDataPlace(const std::wstring& folder);

@@ -1,6 +1,7 @@
 #include "services/PartialPackages.h"
 
 #include "services/FileUtil.h"
+#include "services/PathOwners.h"
 #include "services/ProfileValue.h"
 #include "services/SafeNames.h"
 #include "services/SessionData.h"
@@ -62,7 +63,7 @@ bool MatchesRecord(const std::wstring& section, const RecordKeys& keys, const st
 {
     const std::wstring recorded = RecordedFile(section, keys);
     const int64_t size = RecordedSize(section, keys);
-    return !recorded.empty() && size > 0 && SameFileName(LongFullPath(recorded), LongFullPath(localFile)) &&
+    return !recorded.empty() && size > 0 && IsSamePlace(PlaceOf(recorded), PlaceOf(localFile)) &&
            GetLocalFileSize(localFile) == size;
 }
 
@@ -92,8 +93,8 @@ void RemoveLeftPartialPackage(const std::wstring& section, const std::wstring& n
     const std::wstring folder = ReadValue(section, kPartial.folder);
     if (folder.empty() || ReadValue(section, kPartial.name).empty())
         return;
-    // In the same folder the next download resumes it.
-    if (SameFileName(LongFullPath(WithFinalBackslash(folder)), LongFullPath(newFolder)))
+    // In the same folder, by whatever road, the next download resumes it.
+    if (IsSamePlace(PlaceOf(folder), PlaceOf(newFolder)))
         return;
     const std::wstring left = RecordedFile(section, kPartial);
     if (!left.empty() && MatchesRecord(section, kPartial, left))

@@ -8,6 +8,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -72,7 +73,70 @@ std::vector<PathPlace> ProgramFolders()
     return folders;
 }
 
-// The user's own folders and their all-users counterparts.
+// The folders that every profile holds for its account's own files.
+constexpr const wchar_t* kProfileFolders[] = {L"Desktop", L"Documents", L"Downloads",   L"Pictures",
+                                              L"Music",   L"Videos",    L"Saved Games", L"Favorites"};
+
+void AddProfile(std::vector<PathPlace>& folders, const std::wstring& profile)
+{
+    AddPlaced(folders, profile);
+    for (const wchar_t* name : kProfileFolders)
+        AddPlaced(folders, profile + L"\\" + name);
+}
+
+// The folder of one account's profile as the system lists it, its
+// environment variables expanded; empty when it names none.
+std::wstring ProfileImagePath(HKEY list, const wchar_t* account)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(list, account, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return std::wstring();
+    wchar_t stored[MAX_PATH] = {};
+    DWORD bytes = sizeof(stored) - sizeof(wchar_t);
+    DWORD type = 0;
+    const bool read = RegQueryValueExW(key, L"ProfileImagePath", nullptr, &type, reinterpret_cast<BYTE*>(stored),
+                                       &bytes) == ERROR_SUCCESS &&
+                      (type == REG_SZ || type == REG_EXPAND_SZ);
+    RegCloseKey(key);
+    wchar_t expanded[MAX_PATH] = {};
+    const DWORD length = read ? ExpandEnvironmentStringsW(stored, expanded, MAX_PATH) : 0;
+    return length == 0 || length > MAX_PATH ? std::wstring() : std::wstring(expanded);
+}
+
+// The profiles of every account of the machine, not only the signed-in
+// user's: those the system lists, wherever they lie, and every folder of
+// the folder that holds the profiles.
+void AddEveryProfile(std::vector<PathPlace>& folders)
+{
+    HKEY list = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList", 0,
+                      KEY_READ | KEY_WOW64_64KEY, &list) == ERROR_SUCCESS) {
+        wchar_t account[256];
+        for (DWORD index = 0;; ++index) {
+            DWORD length = static_cast<DWORD>(std::size(account));
+            if (RegEnumKeyExW(list, index, account, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+            const std::wstring profile = ProfileImagePath(list, account);
+            if (IsAbsoluteFolder(profile))
+                AddProfile(folders, profile);
+        }
+        RegCloseKey(list);
+    }
+    const std::wstring profiles = KnownFolderPath(FOLDERID_UserProfiles);
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = profiles.empty() ? INVALID_HANDLE_VALUE : FindFirstFileW((profiles + L"\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..")
+            AddProfile(folders, profiles + L"\\" + name);
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+}
+
+// The user's own folders and their all-users counterparts, and the profiles
+// of the other accounts.
 std::vector<PathPlace> UserFolders()
 {
     std::vector<PathPlace> folders;
@@ -83,6 +147,7 @@ std::vector<PathPlace> UserFolders()
                            FOLDERID_Favorites, FOLDERID_PublicDownloads, FOLDERID_PublicPictures, FOLDERID_PublicMusic,
                            FOLDERID_PublicVideos})
         AddPlaced(folders, KnownFolderPath(id));
+    AddEveryProfile(folders);
     return folders;
 }
 
@@ -344,6 +409,29 @@ void CPathOwners::AddOtherItemFiles(const std::vector<std::wstring>& files)
         if (place.Known() && place.missing.empty() && IsStrictlyBelowPlace(m_ownPlace, place))
             m_itemFiles.push_back(std::move(place));
     }
+}
+
+void CPathOwners::LimitToNamedFiles(const std::vector<std::wstring>& files)
+{
+    m_limitedToNamed = true;
+    for (const std::wstring& file : files) {
+        FileIdentity identity;
+        if (IdentityOf(VerbatimPath(file), identity))
+            m_namedFiles.emplace(ULONGLONG(identity.indexHigh) << 32 | identity.indexLow, identity.volume);
+    }
+}
+
+bool CPathOwners::IsNamedOwnFile(const std::wstring& path) const
+{
+    FileIdentity identity;
+    if (!m_limitedToNamed)
+        return true;
+    if (!IdentityOf(path, identity))
+        return false;
+    const auto named = m_namedFiles.equal_range(ULONGLONG(identity.indexHigh) << 32 | identity.indexLow);
+    return std::any_of(named.first, named.second, [&identity](const auto& file) {
+        return FileIdentity{file.second, identity.indexHigh, identity.indexLow} == identity;
+    });
 }
 
 PathOwner CPathOwners::OwnerOfOwnFolder() const

@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -177,6 +178,13 @@ public:
     // on that one.
     bool IsOwnFolder(const std::wstring& path) const;
 
+    // Limits what the removal takes to the files named (the removed items'
+    // lists): a file that no list says is theirs stays, silently.
+    void LimitToNamedFiles(const std::vector<std::wstring>& files);
+    // True when the file may go as far as the limit tells: every file
+    // without one, else only a file named when the limit was set.
+    bool IsNamedOwnFile(const std::wstring& path) const;
+
     // True when another item names files inside the removal (AddOtherItemFiles).
     bool KeepsFiles() const { return !m_itemFiles.empty(); }
     // True when the removal keeps another item's folder (AddOtherItemFolders).
@@ -202,6 +210,8 @@ private:
     std::vector<PathPlace> m_taskFolders;
     // The folders placed for PlaceOfEntry, by verbatim path; only ones that existed.
     mutable std::unordered_map<std::wstring, PathPlace> m_placedFolders;
+    bool m_limitedToNamed = false;
+    std::multimap<ULONGLONG, DWORD> m_namedFiles;  // file index → volume
 };
 
 // Why a folder may not be removed whole, asked without any item's records:

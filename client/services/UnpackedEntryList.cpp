@@ -238,6 +238,43 @@ std::vector<std::wstring> NamedByOtherItems(const std::wstring& installFolder, c
     return shared;
 }
 
+PluginListFiles FilesOfPluginLists(const std::wstring& folder, const std::vector<std::wstring>& expected)
+{
+    std::vector<std::wstring> lists = expected;
+    const std::wstring separated = WithFinalBackslash(folder);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((separated + L"calverin_plugin_*.dat").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do
+            lists.push_back(separated + found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    PluginListFiles named;
+    for (const std::wstring& list : Distinct(lists)) {
+        UnpackedEntries entries;
+        const EntryListState state = ReadEntryList(list, entries);
+        if (state == EntryListState::kMissing) {
+            named.missing.push_back(list);
+            continue;
+        }
+        if (state != EntryListState::kRead) {
+            named.unreadable = list;
+            return named;
+        }
+        // Its folder as the list's path spells it, verbatim, so that a
+        // trailing dot or blank of its name stays.
+        const std::wstring listFolder = WithFinalBackslash(VerbatimPath(list.substr(0, list.find_last_of(L"\\/") + 1)));
+        for (const std::wstring& name : entries.files) {
+            const std::wstring path = ResolveListedName(listFolder, name);
+            if (!path.empty())
+                named.files.push_back(path);
+        }
+        named.files.push_back(list);
+    }
+    return named;
+}
+
 EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entries)
 {
     if (!NameExists(listPath))
@@ -255,14 +292,17 @@ EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entr
 bool AddToEntryList(const std::wstring& listPath, const UnpackedEntries& entries)
 {
     UnpackedEntries all;
-    if (ReadEntryList(listPath, all) == EntryListState::kUnreadable) {
+    const EntryListState state = ReadEntryList(listPath, all);
+    if (state == EntryListState::kUnreadable) {
         WRITE_LOG_FORMAT(L"the entry list %s cannot be read and stays as it is", listPath.c_str());
         return false;
     }
+    // An install that wrote nothing of its own still says so: without a list
+    // its removal could not tell its files from the user's copies.
+    if (state == EntryListState::kRead && entries.files.empty() && entries.folders.empty())
+        return true;
     all.files.insert(all.files.end(), entries.files.begin(), entries.files.end());
     all.folders.insert(all.folders.end(), entries.folders.begin(), entries.folders.end());
-    if (all.files.empty() && all.folders.empty())
-        return true;
     Json::Value root(Json::objectValue);
     root[kFilesKey] = NamesOf(Distinct(all.files));
     root[kFoldersKey] = NamesOf(Distinct(all.folders));
@@ -292,11 +332,15 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
         WRITE_LOG_FORMAT(L"the entry list %s cannot be read: nothing deleted", listPath.c_str());
         return UnpackedRemoval::kListUnreadable;
     }
-    // The package's names stand in only for a list that was never written.
-    if (listPath.empty() ||
-        (list == EntryListState::kMissing && (package.empty() || !CUnzipper::ListEntries(package, entries)))) {
+    if (listPath.empty()) {
         WRITE_LOG_FORMAT(L"no entries known of the game %u in %s", gameId, folder.c_str());
         return UnpackedRemoval::kUnknown;
+    }
+    // Without a list no file there is known to be the game's: the package's
+    // names may as well be the user's copies or another game's files.
+    if (list == EntryListState::kMissing) {
+        WRITE_LOG_FORMAT(L"no entry list of the game %u in %s: nothing deleted", gameId, folder.c_str());
+        return UnpackedRemoval::kNoList;
     }
     std::wstring unreadable;
     PathSet spared = NamedByOtherLists(folder, listPath, &unreadable);

@@ -25,6 +25,19 @@ std::wstring PluginEntryListPath(const std::wstring& installFolder, uint32_t plu
 std::vector<std::wstring> NamedByOtherItems(const std::wstring& installFolder, const std::wstring& ownList,
                                             const std::vector<std::wstring>& names);
 
+// What the plug-ins' lists name: their files, as a plug-in removal may take
+// them, and the lists themselves.
+struct PluginListFiles
+{
+    std::vector<std::wstring> files;    // full paths
+    std::wstring unreadable;            // a list that cannot be read: what it names is unknown
+    std::vector<std::wstring> missing;  // expected lists that are not there
+};
+
+// Reads every plug-in list of the folder ("calverin_plugin_<id>.dat") and
+// the expected ones (the lists of the plug-ins that go, wherever recorded).
+PluginListFiles FilesOfPluginLists(const std::wstring& folder, const std::vector<std::wstring>& expected);
+
 // What stands at the list's name.
 enum class EntryListState
 {
@@ -38,7 +51,8 @@ enum class EntryListState
 // same folder (a reinstall finds its folders made already). The list is
 // written under a new name beside it and then moved over it, so that it
 // replaces what stood at its name (a link, too) and never lies there cut
-// short. Nothing is written when both are empty. False when the list cannot
+// short. With no entries an existing list stays as it is, and a missing one
+// is written empty: the install is known to own nothing. False when the list cannot
 // be written, or when it is unreadable: what it held is unknown, so it stays
 // for the uninstall to refuse.
 bool AddToEntryList(const std::wstring& listPath, const UnpackedEntries& entries);
@@ -51,16 +65,17 @@ enum class UnpackedRemoval
 {
     kRemoved,              // every entry that was there is gone
     kSomeStayed,           // a file could not be deleted, or was passed over and is still there
-    kUnknown,              // neither list nor package names the entries: nothing deleted
+    kUnknown,              // the folder names no place for a list: nothing deleted
+    kNoList,               // no list (an older client's install): nothing deleted, nothing is known to be the game's
     kListUnreadable,       // the list is damaged or not a file of its own: nothing deleted
     kFolderIsLink,         // the install folder itself is a link: nothing deleted
     kOtherListUnreadable,  // another item's list in the folder is damaged: nothing deleted
 };
 
 // Removes from the install folder (ending with "\") what the game's package
-// put there: the files of the game's entry list, or, for an install without a
-// list file (made by an older client), the files of the package itself when
-// it is still there; then those of its folders that are empty now, the list,
+// put there: the files of the game's entry list (without one, nothing: no
+// file there is known to be the game's, not even those the package names);
+// then those of its folders that are empty now, the list,
 // and the install folder itself when nothing else is left in it. A file that
 // another item's list in the folder also names stays, for that item, and so
 // does whatever lies in a folder that owners keeps (another item's, recorded

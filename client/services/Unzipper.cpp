@@ -210,6 +210,7 @@ int CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& destin
     m_unpacked = UnpackedEntries();
     m_leftAsTheyAre.clear();
     m_notOwnFile.clear();
+    m_unwritableFile.clear();
     m_archivePath = archivePath;
     m_destination = destination;
     if (!IsAbsoluteFolder(m_destination)) {
@@ -384,6 +385,7 @@ int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& relative, uint
         return kNotOwnFile;
     }
     if (!file) {
+        m_unwritableFile = path;
         WRITE_LOG_FORMAT(L"unzip cannot create %s", path.c_str());
         return kCannotWrite;
     }
@@ -429,35 +431,4 @@ std::wstring CUnzipper::CreatedName(const std::wstring& relative) const
     if (full.size() <= base.size() || !SameFileName(full.substr(0, base.size()), base))
         return relative;
     return full.substr(base.size());
-}
-
-bool CUnzipper::ListEntries(const std::wstring& archivePath, UnpackedEntries& entries)
-{
-    zlib_filefunc64_def fileFunctions = ArchiveFunctions();
-    unzFile archive = unzOpen2_64(archivePath.c_str(), &fileFunctions);
-    if (!archive)
-        return false;
-    unz_global_info64 global;
-    bool read = unzGetGlobalInfo64(archive, &global) == UNZ_OK;
-    if (read && global.number_entry > 0)
-        read = unzGoToFirstFile(archive) == UNZ_OK;
-    std::set<std::wstring, FileNameLess> folders;
-    for (ZPOS64_T index = 0; read && index < global.number_entry; ++index) {
-        unz_file_info64 info;
-        std::wstring name;
-        bool accepted = false;
-        read = ReadCurrentEntry(archive, info, name, accepted) == UNZ_OK;
-        const std::wstring relative = accepted ? NormalName(name) : std::wstring();
-        const bool isFolder = !name.empty() && IsPathSeparator(name.back());
-        for (const std::wstring& folder : FolderSteps(isFolder ? relative : FolderOfNormalName(relative))) {
-            if (folders.insert(folder).second)
-                entries.folders.push_back(folder);
-        }
-        if (!isFolder && !relative.empty())
-            entries.files.push_back(relative);
-        if (read && index + 1 < global.number_entry)
-            read = unzGoToNextFile(archive) == UNZ_OK;
-    }
-    unzClose(archive);
-    return read;
 }

@@ -74,16 +74,14 @@ public:
 
     // The full path of the file that stopped the last Unzip with kNotOwnFile.
     const std::wstring& NotOwnFile() const { return m_notOwnFile; }
+    // The full path of the file that the last Unzip could not create or
+    // replace (held open by a running program, read-only, a folder in its
+    // way): it stopped there with kCannotWrite. Empty for any other stop.
+    const std::wstring& UnwritableFile() const { return m_unwritableFile; }
 
     // The files that the last Unzip found at their place with the entry's
     // bytes and left as they were, not its own: named as Unpacked names them.
     const std::vector<std::wstring>& LeftAsTheyAre() const { return m_leftAsTheyAre; }
-
-    // The names of the archive's entries that Unzip would accept, without
-    // reading their data (no password needed): its files, and its folders
-    // with every folder that a name passes through. False when the archive
-    // cannot be opened or its directory read.
-    static bool ListEntries(const std::wstring& archivePath, UnpackedEntries& entries);
 
 private:
     // The archive handle is minizip's unzFile.
@@ -112,4 +110,5 @@ private:
     std::set<std::wstring, FileNameLess> m_ownFiles;
     std::vector<std::wstring> m_leftAsTheyAre;
     std::wstring m_notOwnFile;
+    std::wstring m_unwritableFile;
 };

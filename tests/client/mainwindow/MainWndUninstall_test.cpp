@@ -196,8 +196,7 @@ protected:
 // "查看" shows both folders; the removal takes what the game's package put
 // into the install folder but the downloaded package, resets the flag and
 // the shortcut at once, and the row waits with "等待卸载" until the deletion
-// has ended. An install of an older client, without the game's list, is
-// known by its package. With its own download folder the install folder
+// has ended. With its own download folder the install folder
 // goes whole; a list reply while the view window is open changes nothing of
 // that. A file held open stays and a box names the folder instead of the
 // success.
@@ -215,6 +214,10 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
     }
     folder.WriteFile(L"g301\\p.zip", PackageOf(files301));
     folder.WriteFile(L"g301\\game.exe", "MZ");
+    UnpackedEntries listed301;
+    for (const std::string& file : files301)
+        listed301.files.push_back(Utf8ToWide(file));
+    ASSERT_TRUE(AddToEntryList(EntryListPath(both, 301), listed301));
     config.Set(L"game_301", L"path", both);
     config.Set(L"game_301", L"installed", L"1");
     const std::wstring shortcut =
@@ -309,9 +312,10 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
 // An install folder typed by hand may hold other programs and the user's
 // own files beside the game: the uninstall takes the game's files and the
 // folders it made, and everything else stays as it was, also in a folder
-// that the game's package shares. Without the game's list an older
-// client's install is known by its package; with neither nothing is
-// deleted, a box says so and the game stays installed.
+// that the game's package shares. Without the game's list nothing there is
+// known to be the game's, not even what its package names (an older
+// client's install): nothing is deleted, a box says so, and the game is no
+// longer recorded installed.
 TEST_F(MainWndUninstallTest, AGameInAFolderItSharesTakesOnlyItsOwnFiles)
 {
     ConfigSections config;
@@ -359,7 +363,7 @@ TEST_F(MainWndUninstallTest, AGameInAFolderItSharesTakesOnlyItsOwnFiles)
 
     const std::string list = "[" + GameEntry(L"306", L"龙纹三零六") + "," + GameEntry(L"307", L"龙纹三零七") + "," +
                              GameEntry(L"308", L"龙纹三零八") + "]";
-    std::wstring boxTitle, boxText;
+    std::wstring boxTitle, boxText, olderTitle, olderText;
     CTrayIcon::TakeBalloonsShown();
     Play(
         {{[] { return true; }, [&] { QueueGames(list); }},
@@ -367,10 +371,12 @@ TEST_F(MainWndUninstallTest, AGameInAFolderItSharesTakesOnlyItsOwnFiles)
          Answer(L"CViewPathWnd", removeAt),
          {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [&] { ClickView(L"game_list", 1); }},
          Answer(L"CViewPathWnd", removeAt),
-         {[this] { return Status(L"game_list", 1) == L"已卸载"; }, [&] { ClickView(L"game_list", 2); }},
+         ReadBox(olderTitle, olderText),
+         {[this] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr && Status(L"game_list", 1) == L"已卸载"; },
+          [&] { ClickView(L"game_list", 2); }},
          Answer(L"CViewPathWnd", removeAt),
          ReadBox(boxTitle, boxText),
-         {[this] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr && Status(L"game_list", 2) == L"已安装"; },
+         {[this] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr && Status(L"game_list", 2) == L"已卸载"; },
           [] {}}});
 
     for (const std::wstring& root : {games, older, unknown}) {
@@ -381,21 +387,21 @@ TEST_F(MainWndUninstallTest, AGameInAFolderItSharesTakesOnlyItsOwnFiles)
     const std::vector<std::string> othersLeft = {"Other/data/x.dat", "Other/other.exe", "data/mine.sav", "notes.txt"};
     EXPECT_EQ(FilesIn(games), othersLeft);
     EXPECT_FALSE(fs::exists(games + L"bin"));
-    std::vector<std::string> olderLeft = othersLeft;
-    olderLeft.push_back("p.zip");
-    EXPECT_EQ(FilesIn(older), olderLeft);
-    EXPECT_FALSE(fs::exists(older + L"bin"));
+    // The older client's files stay, the user's copies among them.
+    EXPECT_TRUE(FileExists(older + L"bin\\sub\\y.dll"));
+    EXPECT_TRUE(FileExists(older + L"p.zip"));
     std::vector<std::string> unknownLeft = othersLeft;
     unknownLeft.insert(unknownLeft.begin() + 3, "game.exe");
     EXPECT_EQ(FilesIn(unknown), unknownLeft);
+    EXPECT_EQ(olderTitle, L"龙纹三零七");
+    EXPECT_EQ(olderText, L"没有找到游戏的文件清单【" + older + L"calverin_game_307.dat】，无法确定【" + older +
+                             L"】里哪些是游戏的文件，没有删除任何文件，请手动删除游戏的文件！");
     EXPECT_EQ(boxTitle, L"龙纹三零八");
-    EXPECT_EQ(boxText, L"无法确定【" + unknown + L"】里哪些是游戏的文件，没有删除任何文件，请手动删除！");
-    for (const wchar_t* section : {L"game_306", L"game_307"})
+    EXPECT_EQ(boxText, L"没有找到游戏的文件清单【" + unknown + L"calverin_game_308.dat】，无法确定【" + unknown +
+                           L"】里哪些是游戏的文件，没有删除任何文件，请手动删除游戏的文件！");
+    for (const wchar_t* section : {L"game_306", L"game_307", L"game_308"})
         EXPECT_EQ(InstalledFlag(section), 0) << WideToUtf8(section);
-    // Nothing of it went: it stays installed.
-    EXPECT_EQ(InstalledFlag(L"game_308"), 1);
-    EXPECT_EQ(CTrayIcon::TakeBalloonsShown(), (std::vector<CTrayIcon::Balloon>{{L"卸载成功！", L"龙纹三零六", 8000},
-                                                                               {L"卸载成功！", L"龙纹三零七", 8000}}));
+    EXPECT_EQ(CTrayIcon::TakeBalloonsShown(), (std::vector<CTrayIcon::Balloon>{{L"卸载成功！", L"龙纹三零六", 8000}}));
 }
 
 // A game whose id reads as 0 is a game like any other: its uninstall takes
@@ -490,7 +496,8 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
 
 // Every installed plug-in of the clicked one's folder goes with it: the
 // folder spelled in another case, with "/" or without the trailing
-// separator, a folder below it, and plug-ins the page does not list. A
+// separator, a folder below it, and plug-ins the page does not list; what
+// their lists name goes, and the user's own file in the folder stays. A
 // cancelled confirmation changes nothing.
 TEST_F(MainWndUninstallTest, PluginsOfTheFolderGoTogether)
 {
@@ -499,6 +506,8 @@ TEST_F(MainWndUninstallTest, PluginsOfTheFolderGoTogether)
     CreateFolderTree(shared + L"sub");
     folder.WriteFile(L"Plugins\\a.lua", "--");
     folder.WriteFile(L"Plugins\\sub\\b.lua", "--");
+    // The user's own file in the folder typed for plug-ins: no list names it.
+    folder.WriteFile(L"Plugins\\thesis.docx", "the user's thesis");
     const std::wstring other = folder.File(L"other\\");
     CreateDirectoryW(other.c_str(), nullptr);
     folder.WriteFile(L"other\\c.lua", "--");
@@ -517,7 +526,11 @@ TEST_F(MainWndUninstallTest, PluginsOfTheFolderGoTogether)
     for (const auto& p : plugins) {
         config.Set(std::wstring(L"plugin_") + p.id, L"path", p.path);
         config.Set(std::wstring(L"plugin_") + p.id, L"installed", L"1");
+        ASSERT_TRUE(AddToEntryList(PluginEntryListPath(p.path, static_cast<uint32_t>(_wtoi(p.id))), {}));
     }
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(shared, 401), {{L"a.lua"}, {}}));
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(shared + L"sub", 403), {{L"b.lua"}, {}}));
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(other, 404), {{L"c.lua"}, {}}));
     std::vector<std::wstring> before, after;
     CTrayIcon::TakeBalloonsShown();
     Play({{[] { return true; },
@@ -548,8 +561,9 @@ TEST_F(MainWndUninstallTest, PluginsOfTheFolderGoTogether)
         SCOPED_TRACE(WideToUtf8(p.id));
         EXPECT_EQ(InstalledFlag(std::wstring(L"plugin_") + p.id), p.goes ? 0 : 1);
     }
-    EXPECT_TRUE(FilesIn(shared).empty());
-    EXPECT_EQ(FilesIn(other), std::vector<std::string>{"c.lua"});
+    EXPECT_EQ(FilesIn(shared), std::vector<std::string>{"thesis.docx"});
+    EXPECT_EQ(ScratchFolder::ReadFile(shared + L"thesis.docx"), "the user's thesis");
+    EXPECT_EQ(FilesIn(other), (std::vector<std::string>{"c.lua", "calverin_plugin_404.dat"}));
     EXPECT_EQ(CTrayIcon::TakeBalloonsShown(), (std::vector<CTrayIcon::Balloon>{{L"卸载成功！", L"插件一", 8000}}));
 }
 
@@ -567,6 +581,7 @@ TEST_F(MainWndUninstallTest, APluginRemovalKeepsAGameInstalledInsideItsFolder)
     folder.WriteFile(L"Plugins\\MyGame\\game.exe", "MZ");
     folder.WriteFile(L"Plugins\\MyGame\\saves\\1.sav", "mine");
     folder.WriteFile(L"Plugins\\Other Game\\other.exe", "MZ");
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(shared, 411), {{L"a.lua"}, {}}));
     config.Set(L"plugin_411", L"path", shared);
     config.Set(L"plugin_411", L"installed", L"1");
     config.Set(L"game_412", L"install_path", L"\\\\?\\" + shared + L"MyGame");
@@ -961,7 +976,8 @@ TEST_F(MainWndUninstallTest, ARemovalThatStillRunsHoldsItsGameAndItsFolder)
 }
 
 // A removal that takes nothing of the game (its list damaged, its folder a
-// link to elsewhere, another game's list beside it damaged) leaves it as installed as it was: its flag, its desktop
+// link to elsewhere, another game's list beside it damaged, another game
+// installed beside it without a list) leaves it as installed as it was: its flag, its desktop
 // shortcut and a row that offers the removal again, with a box saying why.
 TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
 {
@@ -976,6 +992,11 @@ TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
     const std::wstring shared = folder.File(L"g323\\");
     InstallGame(folder.WriteFile(L"p323.zip", PackageOf({"game.exe"})), shared, 323);
     ASSERT_EQ(WriteStringToFile("{\"files\":[\"game.exe\",\"ot", EntryListPath(shared, 324)), 1);
+    // 325 shares its folder with 326, an older client's install without a list.
+    const std::wstring unlisted = folder.File(L"g325\\");
+    InstallGame(folder.WriteFile(L"p325.zip", PackageOf({"game.exe"})), unlisted, 325);
+    config.Set(L"game_326", L"path", unlisted);
+    config.Set(L"game_326", L"installed", L"1");
     const struct
     {
         const wchar_t* id;
@@ -990,6 +1011,9 @@ TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
         {L"323", L"他人清单损坏", shared,
          L"文件清单【" + EntryListPath(shared, 324) + L"】已损坏，无法确定【" + shared +
              L"】里哪些是其他游戏或插件的文件，没有删除任何文件，请手动删除！"},
+        {L"325", L"旧游戏同目录", unlisted,
+         L"【" + folder.File(L"g325") + L"】里另有一个游戏没有文件清单，无法确定【" + unlisted +
+             L"】里哪些文件也是它的，没有删除任何文件，请先卸载那个游戏或手动删除！"},
     };
     std::string list = "[";
     std::vector<std::wstring> shortcuts;
@@ -1007,7 +1031,11 @@ TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
     std::vector<RowFace> faces(std::size(games));
     std::vector<bool> shortcutsLeft(std::size(games));
     std::vector<Step> steps = {{[] { return true; }, [&] { QueueGames(list); }},
-                               {[this] { return RowCount(L"game_list") == 3 && IconsIn(L"game_list"); }, [] {}}};
+                               {[this, &games] {
+                                    return RowCount(L"game_list") == static_cast<int>(std::size(games)) &&
+                                           IconsIn(L"game_list");
+                                },
+                                [] {}}};
     for (size_t i = 0; i < std::size(games); ++i) {
         const int index = static_cast<int>(i);
         steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
@@ -1040,6 +1068,7 @@ TEST_F(MainWndUninstallTest, ARemovalThatTakesNothingLeavesTheGameInstalled)
     EXPECT_TRUE(FileExists(damaged + L"game.exe"));
     EXPECT_TRUE(FileExists(real + L"game.exe"));
     EXPECT_TRUE(FileExists(shared + L"game.exe"));
+    EXPECT_TRUE(FileExists(unlisted + L"game.exe"));
 }
 
 // Two games in one folder: while the first one's removal still runs, the

@@ -9,6 +9,8 @@
 #include "services/Md5A.h"
 #include "services/PartialPackages.h"
 #include "services/TextConvert.h"
+#include "services/UnpackedEntryList.h"
+#include "PrefixRoads.h"
 #include "ProgramFolder.h"
 #include "RecordingWnd.h"
 #include "RefService.h"
@@ -691,6 +693,30 @@ TEST_F(DownloadTasksTest, APackageWhoseSizeCheckNamesNoLengthIsNotFetched)
     EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
 }
 
+// A partial package is known by what it is, not by how its folder is
+// spelled: through another road to the same download folder it is resumed,
+// not refused as a file of the user's.
+TEST_F(DownloadTasksTest, APartialPackageIsKnownThroughEveryRoadToItsFolder)
+{
+    const ServedFile package = Serve("roads.zip", GamePackage(10 * 1024));
+    const std::wstring localFile = DownloadFolder() + L"roads.zip";
+    CreateDirectoryW(DownloadFolder().c_str(), nullptr);
+    const PrefixRoad share = PrefixRoad::AdminShare(L"localhost");
+    ASSERT_FALSE(share.Root().empty());
+    ASSERT_EQ(DownloadFolder()[1], L':');
+    SetFolders(L"game_26", share.Root() + DownloadFolder().substr(3), InstallFolder());
+    WriteStringToFile(package.bytes.substr(0, 400), localFile);
+    NoteFetchedPackage(L"game_26", DownloadFolder(), localFile, false);
+    const CallLog& calls = RunGame(MakeGame(L"26", package));
+
+    EXPECT_EQ(ResultHandlers(calls),
+              (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}));
+    const std::vector<Json::Value> gets = Gets(package);
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(RefService::Header(gets[0], "Range"), "bytes=400-");
+    EXPECT_EQ(ScratchFolder::ReadFile(localFile), package.bytes);
+}
+
 // A cancel reaches a task while it waits for its size check's answer: it
 // ends quietly, without waiting for the probe's own limit (20 s without an
 // answer).
@@ -753,8 +779,10 @@ TEST_F(DownloadTasksTest, TaskOutlivesTheProgressCallsQueuedWithItsRecord)
 // Two tasks in the same phase share one post a second between them.
 TEST_F(DownloadTasksTest, TwoDownloadsPostAtMostOneProgressCallASecondBetweenThem)
 {
-    SetFolders(L"game_11", DownloadFolder(), InstallFolder());
-    SetFolders(L"game_12", DownloadFolder(), InstallFolder());
+    // Each into a folder of its own, as the window starts them: two
+    // unpackings into one folder meet at each other's files half written.
+    SetFolders(L"game_11", DownloadFolder(), m_scratch.File(L"install11\\"));
+    SetFolders(L"game_12", DownloadFolder(), m_scratch.File(L"install12\\"));
     const ServedFile first = Serve("d1.zip", GamePackage(100 * 1024));
     const ServedFile second = Serve("d2.zip", GamePackage(100 * 1024));
     for (const ServedFile* file : {&first, &second}) {
@@ -798,6 +826,77 @@ TEST_F(DownloadTasksTest, ClearedRunFlagStopsCheckAndUnpackingAsCancelled)
               PhaseOutcome::kFailed);
     m_window.WaitForCalls(SIZE_MAX, 50);
     EXPECT_EQ(AllHandlers(m_calls), (std::vector<std::string>{"OnGameVerifyProgress"}));
+}
+
+// A file that two games' lists in one folder both name is theirs together:
+// a reinstall of one of them that brings another version of it stops at it
+// before anything is written, and the other game's copy stays as it was.
+TEST_F(DownloadTasksTest, AReinstallStopsAtTheFileItSharesWithAnotherGame)
+{
+    const std::wstring folder = InstallFolder();
+    CreateDirectoryW(folder.c_str(), nullptr);
+    m_scratch.WriteFile(L"install\\a.exe", "a.exe");
+    m_scratch.WriteFile(L"install\\common.dll", "common.dll");
+    ASSERT_TRUE(AddToEntryList(EntryListPath(folder, 41), {{L"a.exe", L"common.dll"}, {}}));
+    ASSERT_TRUE(AddToEntryList(EntryListPath(folder, 42), {{L"common.dll"}, {}}));
+    std::vector<ZipWriterEntry> entries(2);
+    entries[0].name = "a.exe";
+    entries[0].data = "a.exe, version 2";
+    entries[1].name = "common.dll";
+    entries[1].data = "common.dll, version 2";
+    const std::wstring package = m_scratch.WriteFile(L"p41.zip", BuildZip(entries));
+    GameInfo game;
+    game.game_id = L"41";
+    TaskProgress progress;
+    progress.kind = 1;
+    progress.item = &game;
+    progress.run_flag = 1;
+
+    std::wstring refusal;
+    EXPECT_EQ(UnpackPackage(progress, package, folder, "", &OnUnzipProgress<g_testMainWnd>, EntryListPath(folder, 41),
+                            &refusal),
+              PhaseOutcome::kFailed);
+    EXPECT_EQ(refusal, L"【" + folder + L"common.dll】已存在，它不是本次安装的文件，为避免覆盖，安装已停止！");
+    EXPECT_EQ(ScratchFolder::ReadFile(folder + L"common.dll"), "common.dll");
+    EXPECT_EQ(ScratchFolder::ReadFile(folder + L"a.exe"), "a.exe");
+}
+
+// An unpacking stopped by a file of the game's own that the running game
+// holds, or by the game's own list damaged, says so: the disk is not the
+// cause, and the text names the file.
+TEST_F(DownloadTasksTest, AnUnpackingStoppedByAHeldFileOrADamagedListSaysWhy)
+{
+    const std::wstring folder = m_scratch.File(L"held\\");
+    CreateDirectoryW(folder.c_str(), nullptr);
+    m_scratch.WriteFile(L"held\\a.exe", "a.exe");
+    const std::wstring list = EntryListPath(folder, 43);
+    ASSERT_TRUE(AddToEntryList(list, {{L"a.exe"}, {}}));
+    std::vector<ZipWriterEntry> entries(1);
+    entries[0].name = "a.exe";
+    entries[0].data = "a.exe, version 2";
+    const std::wstring package = m_scratch.WriteFile(L"p43.zip", BuildZip(entries));
+    GameInfo game;
+    game.game_id = L"43";
+    TaskProgress progress;
+    progress.kind = 1;
+    progress.item = &game;
+    progress.run_flag = 1;
+
+    const HANDLE running = CreateFileW((folder + L"a.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(running, INVALID_HANDLE_VALUE);
+    std::wstring refusal;
+    EXPECT_EQ(UnpackPackage(progress, package, folder, "", &OnUnzipProgress<g_testMainWnd>, list, &refusal),
+              PhaseOutcome::kFailed);
+    CloseHandle(running);
+    EXPECT_EQ(refusal, L"【" + folder + L"a.exe】无法写入，它可能正被游戏或其他程序使用，请关闭后重新安装！");
+
+    ASSERT_EQ(WriteStringToFile("{\"files\":[\"a.e", list), 1);
+    refusal.clear();
+    EXPECT_EQ(UnpackPackage(progress, package, folder, "", &OnUnzipProgress<g_testMainWnd>, list, &refusal),
+              PhaseOutcome::kFailed);
+    EXPECT_EQ(refusal, L"文件清单【" + list + L"】已损坏，无法确定哪些是本项已安装的文件，为避免覆盖，安装已停止！");
+    EXPECT_EQ(ScratchFolder::ReadFile(folder + L"a.exe"), "a.exe");
 }
 
 // Plug-ins: the same pipeline on the plug-in handlers, with no report for a

@@ -6,6 +6,8 @@
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
+#include "services/InstallPlaces.h"
+#include "services/ItemFolderRecords.h"
 #include "services/TextConvert.h"
 #include "services/UnpackedEntryList.h"
 
@@ -52,6 +54,20 @@ void WriteTree(const std::wstring& root, const std::vector<std::wstring>& files)
         WriteFile(h, "x", 1, &written, nullptr);
         CloseHandle(h);
     }
+}
+
+// A plug-in's list in the folder naming the files (relative to it) as the
+// plug-in's own: what its unpacking wrote there.
+void ListAsPlugin(const std::wstring& folder, const std::vector<std::wstring>& files, uint32_t pluginId = 1)
+{
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(folder, pluginId), {files, {}}));
+}
+
+// The same files written and listed by one plug-in.
+void WritePluginTree(const std::wstring& folder, const std::vector<std::wstring>& files)
+{
+    WriteTree(folder, files);
+    ListAsPlugin(folder, files);
 }
 
 class FolderWorkersTest : public testing::Test
@@ -105,21 +121,22 @@ TEST_F(FolderWorkersTest, DeletesTheTreeButKeepsThePackageFile)
     // The download folder is the install folder: the package and with it the
     // install folder stay, nested folders go from the bottom up, nothing is told.
     const std::wstring install = m_scratch.File(L"游戏\\");
-    WriteTree(install, {L"Setup.ZIP", L"game.exe", L"data\\a.pak", L"data\\maps\\deep\\m.bin", L"空\\说明.txt"});
+    WriteTree(install, {L"Setup.ZIP"});
+    WritePluginTree(install, {L"game.exe", L"data\\a.pak", L"data\\maps\\deep\\m.bin", L"空\\说明.txt"});
     fs::create_directories(install + L"empty");
 
     EXPECT_TRUE(RunDeletion(install + L"setup.zip", install).empty());
     EXPECT_EQ(ListTree(install), std::vector<std::string>{"Setup.ZIP"});
 
     // The package named in another spelling of the same path stays too.
-    WriteTree(install, {L"data\\a.pak"});
+    WritePluginTree(install, {L"data\\a.pak"});
     std::wstring otherSpelling = install + L"data\\..\\\\Setup.zip";
     std::replace(otherSpelling.begin(), otherSpelling.end(), L'\\', L'/');
     EXPECT_TRUE(RunDeletion(otherSpelling, install).empty());
     EXPECT_EQ(ListTree(install), std::vector<std::string>{"Setup.ZIP"});
 
     // A package kept elsewhere: the whole install folder goes.
-    WriteTree(install, {L"bin\\game.exe"});
+    WritePluginTree(install, {L"bin\\game.exe", L"Setup.ZIP"});
     EXPECT_TRUE(RunDeletion(m_scratch.File(L"downloads\\Setup.zip"), install).empty());
     EXPECT_FALSE(fs::exists(install));
 
@@ -130,7 +147,7 @@ TEST_F(FolderWorkersTest, DeletesTheTreeButKeepsThePackageFile)
 TEST_F(FolderWorkersTest, LockedFileStaysWithItsFoldersAndIsToldOnce)
 {
     const std::wstring install = m_scratch.File(L"LongWen\\");
-    WriteTree(install, {L"a.txt", L"data\\b.txt", L"data\\locked\\in-use.dll", L"data\\locked\\c.txt", L"z.txt"});
+    WritePluginTree(install, {L"a.txt", L"data\\b.txt", L"data\\locked\\in-use.dll", L"data\\locked\\c.txt", L"z.txt"});
     HANDLE inUse = CreateFileW((install + L"data\\locked\\in-use.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
@@ -309,7 +326,7 @@ TEST_F(FolderWorkersTest, ProtectedFoldersAreRefusedInEverySpelling)
     // tree goes whole, in any of them, by the worker.
     for (const std::wstring& prefix : {L"\\\\?\\", L"\\\\.\\"}) {
         const std::wstring game = m_scratch.File(L"Prefixed Game Folder\\");
-        WriteTree(game, {L"game.exe", L"data\\a.pak"});
+        WritePluginTree(game, {L"game.exe", L"data\\a.pak"});
         EXPECT_TRUE(RunDeletion(L"", prefix + game).empty());
         EXPECT_TRUE(ListTree(game).empty());
     }
@@ -436,7 +453,7 @@ TEST_F(FolderWorkersTest, LinksAreRemovedNotFollowed)
     ScratchFolder elsewhere;
     WriteTree(elsewhere.File(L""), {L"precious\\save.dat", L"single.dat"});
     const std::wstring install = m_scratch.File(L"IronHarbor\\");
-    WriteTree(install, {L"game.exe"});
+    WritePluginTree(install, {L"game.exe"});
 
     const std::wstring folderLink = install + L"saves";
     const std::wstring fileLink = install + L"single.lnk.dat";
@@ -445,6 +462,7 @@ TEST_F(FolderWorkersTest, LinksAreRemovedNotFollowed)
         << GetLastError();
     ASSERT_TRUE(CreateSymbolicLinkW(fileLink.c_str(), elsewhere.File(L"single.dat").c_str(), 0)) << GetLastError();
     ASSERT_NE(GetFileAttributesW(folderLink.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    ListAsPlugin(install, {L"game.exe", L"single.lnk.dat"});
 
     EXPECT_TRUE(RunDeletion(L"", install).empty());
     EXPECT_FALSE(fs::exists(fs::symlink_status(install)));
@@ -497,6 +515,7 @@ TEST_F(FolderWorkersTest, ANameEndingInADotOrASpaceIsAFolderOfItsOwn)
     for (const Case& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.typed));
         WriteVerbatimFolder(c.made, L"plugin.dll");
+        ListAsPlugin(c.made, {L"plugin.dll"});
         EXPECT_TRUE(RunDeletion(L"", c.typed).empty());
         EXPECT_FALSE(PathExists(c.made + L"\\plugin.dll"));
         EXPECT_FALSE(PathExists(c.made));
@@ -510,7 +529,7 @@ TEST_F(FolderWorkersTest, ANameEndingInADotOrASpaceIsAFolderOfItsOwn)
 TEST_F(FolderWorkersTest, AFolderThatCannotBeListedOrRemovedIsToldByName)
 {
     const std::wstring install = m_scratch.File(L"HeldOpen\\");
-    WriteTree(install, {L"game.exe", L"locked\\inside.dat", L"held\\inside.dat"});
+    WritePluginTree(install, {L"game.exe", L"locked\\inside.dat", L"held\\inside.dat"});
     // Opened without any sharing, a folder cannot be listed; opened without
     // sharing its deletion, it cannot be removed.
     const HANDLE locked = CreateFileW((install + L"locked").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
@@ -542,6 +561,7 @@ TEST_F(FolderWorkersTest, AGameRecordedAboveKeepsTheFilesItsListNames)
     const std::wstring addOns = game + L"AddOns\\";
     WriteTree(game, {L"XingHai.exe", L"AddOns\\bundled.dll", L"AddOns\\plugin.dll", L"AddOns\\Maps\\own.map"});
     ASSERT_TRUE(AddToEntryList(EntryListPath(game, 7), {{L"XingHai.exe", L"AddOns\\bundled.dll"}, {L"AddOns"}}));
+    ListAsPlugin(addOns, {L"plugin.dll", L"Maps\\own.map"});
     FolderDeletionParam removal{L"", addOns};
     removal.otherItems.folders = {game};
 
@@ -549,7 +569,7 @@ TEST_F(FolderWorkersTest, AGameRecordedAboveKeepsTheFilesItsListNames)
     EXPECT_EQ(ListTree(game),
               (std::vector<std::string>{"AddOns/", "AddOns/bundled.dll", "XingHai.exe", "calverin_game_7.dat"}));
 
-    WriteTree(game, {L"AddOns\\plugin.dll"});
+    WritePluginTree(addOns, {L"plugin.dll"});
     WriteTree(game, {L"calverin_game_8.dat"});  // one byte: no list
     CallLog calls = RunDeletion(removal);
     ASSERT_EQ(calls.size(), 1u);
@@ -597,6 +617,141 @@ TEST_F(FolderWorkersTest, AnotherItemsDamagedListInTheFolderStopsAGameRemoval)
                                      L"】里哪些是其他游戏或插件的文件，没有删除任何文件，请手动删除！");
         EXPECT_EQ(ListTree(folder), before);
     }
+}
+
+// A plug-in folder typed as a folder of the user's: its removal takes what
+// the plug-ins' lists name and nothing else. The user's thesis stays, and so
+// does the add-on that a game above bundled without a list of its own; a
+// plug-in of the removal whose list is missing leaves its files and says
+// so; a damaged plug-in list takes nothing.
+TEST_F(FolderWorkersTest, APluginRemovalTakesOnlyWhatThePluginsListsName)
+{
+    const std::wstring game = m_scratch.File(L"OldGame\\");
+    const std::wstring addOns = game + L"AddOns\\";
+    WriteTree(game, {L"OldGame.exe", L"AddOns\\Bundled\\core.lua", L"AddOns\\thesis.docx"});
+    WritePluginTree(addOns, {L"Radar\\radar.lua", L"Radar\\radar.toc"});
+    WriteTree(addOns, {L"Maps\\map.lua"});
+    ListAsPlugin(addOns, {L"Maps\\map.lua"}, 2);
+    FolderDeletionParam removal{L"", addOns};
+    removal.otherItems.folders = {game};
+    const std::vector<std::string> users = {"AddOns/", "AddOns/Bundled/", "AddOns/Bundled/core.lua",
+                                            "AddOns/thesis.docx", "OldGame.exe"};
+
+    EXPECT_TRUE(RunDeletion(removal).empty());
+    EXPECT_EQ(ListTree(game), users);
+
+    WritePluginTree(addOns, {L"Radar\\radar.lua"});
+    removal.pluginLists = {PluginEntryListPath(addOns, 1), PluginEntryListPath(addOns, 5)};
+    CallLog calls = RunDeletion(removal);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+    EXPECT_EQ(calls[0].text, L"没有找到插件的文件清单【" + addOns + L"calverin_plugin_5.dat】，无法确定【" + addOns +
+                                 L"】里哪些是它的文件，这些文件没有删除，请手动删除！");
+    EXPECT_EQ(ListTree(game), users);
+
+    WritePluginTree(addOns, {L"Radar\\radar.lua"});
+    m_scratch.WriteFile(L"OldGame\\AddOns\\calverin_plugin_3.dat", "{\"files\":[\"Bund");
+    calls = RunDeletion(removal);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].text, L"插件的文件清单【" + addOns + L"calverin_plugin_3.dat】已损坏，无法确定【" + addOns +
+                                 L"】里哪些是插件的文件，没有删除任何文件，请手动删除！");
+    EXPECT_TRUE(PathExists(addOns + L"Radar\\radar.lua"));
+}
+
+// Where no list says whose a file is, a game's removal does not take it: a
+// game without a list (an older client's install) takes nothing, and says
+// so; while such a game is installed at or above another game's folder, the
+// other's removal takes nothing either, as any of its files may be that
+// game's too. Once that game is no longer installed, the other's own files go.
+TEST_F(FolderWorkersTest, AGameRemovalTakesNothingWhereNoListSaysWhoseAFileIs)
+{
+    const std::wstring folder = m_scratch.File(L"Shared\\");
+    WriteTree(folder, {L"a.exe", L"b.exe", L"common.dll"});
+    ASSERT_TRUE(AddToEntryList(EntryListPath(folder, 41), {{L"a.exe", L"common.dll"}, {}}));
+    const std::vector<std::string> all = {"a.exe", "b.exe", "calverin_game_41.dat", "common.dll"};
+    FolderDeletionParam removal{L"", folder, RemovalMode::kGameEntries, 41};
+    removal.otherGameLists = {EntryListPath(m_scratch.File(L"Elsewhere\\"), 43), EntryListPath(folder, 42)};
+    CallLog calls = RunDeletion(removal);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+    EXPECT_EQ(calls[0].text, L"【" + m_scratch.File(L"Shared") + L"】里另有一个游戏没有文件清单，无法确定【" + folder +
+                                 L"】里哪些文件也是它的，没有删除任何文件，请先卸载那个游戏或手动删除！");
+    EXPECT_EQ(ListTree(folder), all);
+
+    calls = RunDeletion({L"", folder, RemovalMode::kGameEntries, 42});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+    EXPECT_EQ(calls[0].text, L"没有找到游戏的文件清单【" + folder + L"calverin_game_42.dat】，无法确定【" + folder +
+                                 L"】里哪些是游戏的文件，没有删除任何文件，请手动删除游戏的文件！");
+    EXPECT_EQ(ListTree(folder), all);
+
+    removal.otherGameLists = {EntryListPath(m_scratch.File(L"Elsewhere\\"), 43)};
+    EXPECT_TRUE(RunDeletion(removal).empty());
+    EXPECT_EQ(ListTree(folder), std::vector<std::string>{"b.exe"});
+}
+
+// The folder that keeps the client's settings holds config.ini, which
+// records every item: by every road to it, no install goes there and no
+// removal takes it, nor a folder inside it.
+TEST_F(FolderWorkersTest, TheClientsSettingsFolderTakesNoInstallAndNoRemoval)
+{
+    const std::wstring data = GetFolderPart(ConfigIniPath());
+    const bool made = !PathExists(data);
+    ASSERT_TRUE(CreateFolderTree(data));
+    const PrefixRoad letter = PrefixRoad::DriveLetter(GetFolderPart(data));
+    const PrefixRoad share = PrefixRoad::AdminShare(L"localhost");
+    ASSERT_FALSE(letter.Root().empty());
+    ASSERT_FALSE(share.Root().empty());
+    ASSERT_EQ(data[1], L':');
+    std::vector<std::wstring> roads = {data + L"\\", L"\\\\?\\" + data + L"\\", share.Root() + data.substr(3) + L"\\",
+                                       letter.Root() + GetFileNamePart(data) + L"\\", data + L"\\AddOns\\"};
+    const std::wstring shortForm = ShortForm(data);
+    if (!shortForm.empty())
+        roads.push_back(shortForm + L"\\");
+    for (const std::wstring& road : roads) {
+        SCOPED_TRACE(WideToUtf8(road));
+        EXPECT_EQ(RemovalRefusal(road), L"【" + road + L"】是或包含Calverin的设置目录，无法删除！");
+        EXPECT_EQ(InstallFolderRefusal(road),
+                  L"【" + road + L"】是Calverin客户端自己的目录，不能下载或安装到这里，请选择其他目录！");
+        CallLog calls = RunDeletion(L"", road);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].text, L"【" + road + L"】是或包含Calverin的设置目录，无法删除！");
+    }
+    // Beside it, a folder of the local application data is any folder.
+    EXPECT_EQ(InstallFolderRefusal(data + L"-games\\"), L"");
+    if (made)
+        RemoveDirectoryW(data.c_str());
+}
+
+// Every account's profile is the user's, not only the signed-in account's:
+// one that the system lists, wherever it lies, is refused as a plug-in
+// folder whole, and so are its documents and pictures; a folder inside it
+// may go, as one inside the signed-in user's may.
+TEST_F(FolderWorkersTest, EveryAccountsProfileIsRefused)
+{
+    const std::wstring profile = m_scratch.File(L"OtherAccount");
+    WriteTree(profile, {L"Documents\\letter.txt", L"Pictures\\me.png", L"Games\\AddOns\\plugin.dll"});
+    const std::wstring key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-7-" +
+                             std::to_wstring(GetCurrentProcessId());
+    HKEY account = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+                              &account, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(account, L"ProfileImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(profile.c_str()),
+                   static_cast<DWORD>((profile.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(account);
+
+    for (const std::wstring& folder : {profile + L"\\", profile + L"\\Documents\\", profile + L"\\Pictures"}) {
+        SCOPED_TRACE(WideToUtf8(folder));
+        CallLog calls = RunDeletion(L"", folder);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].text, L"【" + folder + L"】是或包含系统或用户的文件夹，无法删除！");
+    }
+    EXPECT_EQ(ListTree(profile),
+              (std::vector<std::string>{"Documents/", "Documents/letter.txt", "Games/", "Games/AddOns/",
+                                        "Games/AddOns/plugin.dll", "Pictures/", "Pictures/me.png"}));
+    EXPECT_TRUE(IsDeletableFolder(profile + L"\\Games\\AddOns\\"));
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_64KEY, 0);
 }
 
 // The user's documents, moved into the test's scratch folder as a user may
@@ -682,6 +837,7 @@ TEST_F(FolderWorkersTest, EveryRoadToAFolderIsThatFolder)
     // A game installed in the plug-in folder, recorded through another road.
     const std::wstring plugins = profile + L"\\Plugins\\";
     WriteTree(plugins, {L"plugin.dll", L"Game\\game.exe", L"Game\\saves\\1.sav"});
+    ListAsPlugin(plugins, {L"plugin.dll"});
     FolderDeletionParam removal{L"", plugins};
     removal.otherItems.folders = {letter.Root() + L"Plugins\\Game\\"};
     EXPECT_TRUE(RunDeletion(removal).empty());

@@ -79,6 +79,28 @@ TEST_F(UnpackedEntryListTest, AGameLeavesWhatAnotherGamesListInTheFolderAlsoName
     EXPECT_EQ(FilesIn(games), std::vector<std::string>{});
 }
 
+// The user had copies of the package's files, with its bytes, in the folder
+// before the install: the unpacking leaves them as the user's and still
+// writes the game's list, empty, so that the uninstall takes none of them.
+// Where there is no list at all nothing is known to be the game's: the
+// package's names, which the user's copies bear too, take nothing either.
+TEST_F(UnpackedEntryListTest, WhereNoListSaysWhoseAFileIsTheUninstallTakesNothing)
+{
+    const std::wstring games = m_scratch.File(L"Games\\");
+    CreateDirectoryW(games.c_str(), nullptr);
+    m_scratch.WriteFile(L"Games\\readme.txt", "readme.txt");
+    m_scratch.WriteFile(L"Games\\common.dll", "common.dll");
+    const std::string package = PackageOf({"readme.txt", "common.dll"});
+    ASSERT_EQ(Install(package, games, 601), 0);
+    EXPECT_TRUE(FileExists(EntryListPath(games, 601)));
+    EXPECT_EQ(RemoveGame(games, 601, L""), UnpackedRemoval::kRemoved);
+    EXPECT_EQ(FilesIn(games), (std::vector<std::string>{"common.dll", "readme.txt"}));
+
+    const std::wstring archive = m_scratch.WriteFile(L"Games\\p.zip", package);
+    EXPECT_EQ(RemoveGame(games, 602, archive), UnpackedRemoval::kNoList);
+    EXPECT_EQ(FilesIn(games), (std::vector<std::string>{"common.dll", "p.zip", "readme.txt"}));
+}
+
 // A list cut short (a crash, a full disk), emptied or not a list at all
 // says nothing of what the game put there: the uninstall deletes nothing,
 // not even by the package's names, which would take the user's own files of

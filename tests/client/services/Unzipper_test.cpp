@@ -264,8 +264,7 @@ TEST(Unzipper, NamesLeavingTheDestinationAreRefused)
 
 // What an unpacking put into its destination is known afterwards: every file
 // it wrote and every folder it made, not the folders that stood there
-// already. The archive's own names, read without unpacking, name its folders
-// whether made or not.
+// already.
 TEST(Unzipper, KnowsWhatItPutIntoTheDestination)
 {
     ScratchFolder scratch;
@@ -285,12 +284,6 @@ TEST(Unzipper, KnowsWhatItPutIntoTheDestination)
     EXPECT_EQ(unzipper.Unzip(archive, destination, nullptr, nullptr, nullptr), CUnzipper::kCannotWrite);
     EXPECT_EQ(unzipper.Unpacked().files, (std::vector<std::wstring>{L"a.txt", L"data\\b.txt", L"data\\sub\\c.txt"}));
     EXPECT_EQ(unzipper.Unpacked().folders, (std::vector<std::wstring>{L"data\\sub", L"empty"}));
-
-    UnpackedEntries listed;
-    EXPECT_TRUE(CUnzipper::ListEntries(archive, listed));
-    EXPECT_EQ(listed.files, unzipper.Unpacked().files);
-    EXPECT_EQ(listed.folders, (std::vector<std::wstring>{L"data", L"data\\sub", L"empty"}));
-    EXPECT_FALSE(CUnzipper::ListEntries(scratch.WriteFile(L"no.zip", "no archive"), listed));
 }
 
 TEST(Unzipper, EmptyOrRelativeDestinationIsRefused)
