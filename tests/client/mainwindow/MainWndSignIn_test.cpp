@@ -512,6 +512,44 @@ TEST_F(MainWndSignIn, ListsLongerThanTheClientReadsShowTheirBoxAndLeaveTheWindow
     }
 }
 
+// A failure whose message is half a million characters, as a reply may
+// carry, at start and after the sign-in: the box opens over a window that
+// goes on answering.
+TEST_F(MainWndSignIn, AFailureMessageFarLongerThanABoxShowsLeavesTheWindowAnswering)
+{
+    constexpr DWORD kAnswerBoundMs = 5000;
+    struct Case
+    {
+        const char* what;
+        const char* path;
+        bool signedIn;
+    } cases[] = {
+        {"version check at start", kVersionPath, false},
+        {"all categories after the sign-in", "/Box/Game/getGamesCategory", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefService::Reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\calverin");
+        Json::Value fault = RefService::Fault(c.path, "long_message");
+        fault["code"] = 10020;
+        fault["message"] = "服务维护中，请稍后再试。";
+        fault["characters"] = 500000;
+        RefService::AddFault(fault);
+        ProgramCopy client(L"calverinapp.exe");
+        HANDLE process = c.signedIn ? StartSignedIn(client) : Start(client);
+        HWND box = WaitForWindow(process, L"CMsgBoxWnd");
+        ASSERT_NE(box, nullptr) << "no box; the client ended with " << WaitForExit(process, 0);
+        // The box lays itself out and paints its text right after it shows.
+        for (int probe = 0; probe < 5; ++probe) {
+            DWORD_PTR answer = 0;
+            EXPECT_NE(SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerBoundMs, &answer), 0)
+                << "probe " << probe;
+            Sleep(100);
+        }
+    }
+}
+
 // The whole way in and out as a user goes it: a password typed into the
 // sign-in window, the tray's exit, a start with the saved token, sign-out by
 // the user menu and the sign-in window closed.
