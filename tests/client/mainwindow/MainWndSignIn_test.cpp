@@ -513,8 +513,8 @@ TEST_F(MainWndSignIn, ListsLongerThanTheClientReadsShowTheirBoxAndLeaveTheWindow
 }
 
 // A failure whose message is half a million characters, as a reply may
-// carry, at start and after the sign-in: the box opens over a window that
-// goes on answering.
+// carry, at start and after the sign-in: the window goes on answering while
+// its box opens, lays itself out and paints, and for a second after.
 TEST_F(MainWndSignIn, AFailureMessageFarLongerThanABoxShowsLeavesTheWindowAnswering)
 {
     constexpr DWORD kAnswerBoundMs = 5000;
@@ -531,22 +531,31 @@ TEST_F(MainWndSignIn, AFailureMessageFarLongerThanABoxShowsLeavesTheWindowAnswer
         SCOPED_TRACE(c.what);
         RefService::Reset();
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\calverin");
+        if (c.signedIn) {
+            PutSetting("token", kDemoToken);
+            PutSetting("username", kDemoMobile);
+        }
         Json::Value fault = RefService::Fault(c.path, "long_message");
         fault["code"] = 10020;
         fault["message"] = "服务维护中，请稍后再试。";
         fault["characters"] = 500000;
         RefService::AddFault(fault);
         ProgramCopy client(L"calverinapp.exe");
-        HANDLE process = c.signedIn ? StartSignedIn(client) : Start(client);
-        HWND box = WaitForWindow(process, L"CMsgBoxWnd");
-        ASSERT_NE(box, nullptr) << "no box; the client ended with " << WaitForExit(process, 0);
-        // The box lays itself out and paints its text right after it shows.
-        for (int probe = 0; probe < 5; ++probe) {
+        HANDLE process = Start(client);
+        HWND box = nullptr;
+        DWORD boxSeen = 0;
+        const DWORD started = GetTickCount();
+        while (GetTickCount() - started < kStartLimitMs && (box == nullptr || GetTickCount() - boxSeen < 1000)) {
             DWORD_PTR answer = 0;
-            EXPECT_NE(SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerBoundMs, &answer), 0)
-                << "probe " << probe;
-            Sleep(100);
+            const bool answered =
+                SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerBoundMs, &answer) != 0;
+            ASSERT_TRUE(answered) << "no answer within " << kAnswerBoundMs << " ms, " << GetTickCount() - started
+                                  << " ms after the start; box shown: " << (box != nullptr);
+            if (box == nullptr && (box = VisibleWindowOf(GetProcessId(process), L"CMsgBoxWnd")) != nullptr)
+                boxSeen = GetTickCount();
+            Sleep(50);
         }
+        EXPECT_NE(box, nullptr);
     }
 }
 
