@@ -1,6 +1,7 @@
 #include "services/CatalogueWorkers.h"
 
 #include "services/SessionData.h"
+#include "services/ShownText.h"
 #include "services/TextConvert.h"
 #include "services/WriteLogFile.h"
 
@@ -20,8 +21,8 @@ CategoryInfo ReadCategory(const Json::Value& element)
 {
     CategoryInfo record;
     record.category_id = Utf8ToWide(JsonMemberText(element, "category_id"));
-    record.name = Utf8ToWide(JsonMemberText(element, "name"));
-    record.server = Utf8ToWide(JsonMemberText(element, "server"));
+    record.name = ShownText(Utf8ToWide(JsonMemberText(element, "name")));
+    record.server = ShownText(Utf8ToWide(JsonMemberText(element, "server")));
     record.icon = JsonMemberText(element, "icon");
     record.big_icon = JsonMemberText(element, "big_icon");
     record.slide_url = JsonMemberText(element, "slide_url");

@@ -4,22 +4,26 @@
 
 #include "services/InstalledItems.h"
 #include "services/RequestProtocol.h"
+#include "services/ShownText.h"
 #include "services/TextConvert.h"
 
 namespace {
 
 std::wstring Wide(const Json::Value& element, const char* key) { return Utf8ToWide(JsonMemberText(element, key)); }
 
+// A text that the rows and boxes show.
+std::wstring Shown(const Json::Value& element, const char* key) { return ShownText(Wide(element, key)); }
+
 GameInfo ReadGame(const Json::Value& e)
 {
     GameInfo r;
     r.game_id = Wide(e, "game_id");
-    r.server = Wide(e, "server");
-    r.version = Wide(e, "version");
+    r.server = Shown(e, "server");
+    r.version = Shown(e, "version");
     r.icon = JsonMemberText(e, "icon");
-    r.name = Wide(e, "name");
+    r.name = Shown(e, "name");
     r.install_folder = Wide(e, "install_folder");
-    r.detail = Wide(e, "detail");
+    r.detail = Shown(e, "detail");
     r.size = Wide(e, "size");
     r.file_url = JsonMemberText(e, "file_url");
     r.file_md5 = JsonMemberText(e, "file_md5");
@@ -35,12 +39,12 @@ PluginInfo ReadPlugin(const Json::Value& e)
 {
     PluginInfo r;
     r.plugins_id = Wide(e, "plugins_id");
-    r.server = Wide(e, "server");
-    r.version = Wide(e, "version");
+    r.server = Shown(e, "server");
+    r.version = Shown(e, "version");
     r.icon = JsonMemberText(e, "icon");
-    r.name = Wide(e, "name");
+    r.name = Shown(e, "name");
     r.install_folder = Wide(e, "install_folder");
-    r.detail = Wide(e, "detail");
+    r.detail = Shown(e, "detail");
     r.size = Wide(e, "size");
     r.file_url = JsonMemberText(e, "file_url");
     r.file_md5 = JsonMemberText(e, "file_md5");
@@ -56,9 +60,9 @@ JiasuqiInfo ReadJiasuqi(const Json::Value& e)
     JiasuqiInfo r;
     r.software_id = Wide(e, "software_id");
     r.icon = JsonMemberText(e, "icon");
-    r.name = Wide(e, "name");
+    r.name = Shown(e, "name");
     r.install_folder = Wide(e, "install_folder");
-    r.detail = Wide(e, "detail");
+    r.detail = Shown(e, "detail");
     r.size = Wide(e, "size");
     r.file_url = JsonMemberText(e, "file_url");
     r.file_md5 = JsonMemberText(e, "file_md5");

@@ -7,6 +7,7 @@
 #include "services/Md5A.h"
 #include "services/ProductInfo.h"
 #include "services/SessionData.h"
+#include "services/ShownText.h"
 #include "services/TextConvert.h"
 #include "services/Timestamp.h"
 #include "services/UrlEncoding.h"
@@ -195,7 +196,7 @@ ServiceAnswer CallService(const char* path, const RequestParams& params, RetryLo
     try {
         answer.code = JsonMemberInt(envelope, "code");
         if (answer.code != kServiceSuccess)
-            answer.message = JsonMemberText(envelope, "message");
+            answer.message = WideToUtf8(ShownText(Utf8ToWide(JsonMemberText(envelope, "message"))));
         else if (resultData == ResultData::kDecipher)
             answer.result = DecryptResponseData(JsonMemberText(envelope, "data"));
         answer.readable = true;
@@ -240,7 +241,7 @@ EncryLinkAnswer RequestEncryLink(const std::string& url, const std::wstring& cdn
     try {
         const int code = JsonMemberInt(envelope, "code");
         if (code != kServiceSuccess) {
-            answer.errors.emplace_back(code, Utf8ToWide(JsonMemberText(envelope, "message")));
+            answer.errors.emplace_back(code, ShownText(Utf8ToWide(JsonMemberText(envelope, "message"))));
             answer.errors.emplace_back(0, kUnreadableText);
             return answer;
         }

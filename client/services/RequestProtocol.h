@@ -102,7 +102,7 @@ struct ServiceAnswer
     std::string body;       // the reply as read, for the callers' failure log
     bool readable = false;  // false: not JSON, not an envelope, or "data" undecipherable
     int code = 0;
-    std::string message;  // UTF-8; for failure codes
+    std::string message;  // UTF-8; for failure codes, cut as ShownText cuts
     std::string result;   // the deciphered "data" of a success, when asked for
 
     bool Succeeded() const { return readable && code == kServiceSuccess; }

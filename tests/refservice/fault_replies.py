@@ -43,6 +43,9 @@ def replacing_reply(fault: Fault, data_key: bytes) -> Response:
         return _success_with_data("")
     if kind == "code":
         return json_response(200, wire.failure(fault.code, fault.message))
+    if kind == "long_message":
+        repeats = fault.characters // max(len(fault.message), 1) + 1
+        return json_response(200, wire.failure(fault.code, (fault.message * repeats)[:fault.characters]))
     if kind == "result":
         return _success_with_data(xxtea.make_data_text(fault.text.encode("utf-8"), data_key),
                                   result=fault.text)

@@ -23,6 +23,7 @@ KINDS = {
     "prefix_only": False,       # code 10001 and a plaintext of exactly the 10-byte prefix
     "empty_data": False,        # code 10001 and an empty "data"
     "code": False,              # the given failure code and message
+    "long_message": False,      # the given failure code and message, repeated to the given characters
     "result": False,            # code 10001 with the given result text in "data"
     "raw": False,               # the given status and body, verbatim
     "gzip": True,               # the normal answer, gzip-encoded
@@ -78,6 +79,7 @@ class Fault:
     width: int = 0
     height: int = 0
     frames: int = 0
+    characters: int = 0
 
     def carries_out_request(self) -> bool:
         if self.kind == "status":
@@ -91,7 +93,8 @@ class Fault:
         return self.path in paths and self.listener in (listener, "both")
 
 
-NUMBER_FIELDS = ("count", "status", "code", "seconds", "bytes", "rate", "entries", "width", "height", "frames")
+NUMBER_FIELDS = ("count", "status", "code", "seconds", "bytes", "rate", "entries", "width", "height", "frames",
+                 "characters")
 
 
 def _check_numbers(fault: Fault):

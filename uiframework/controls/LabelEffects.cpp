@@ -4,6 +4,7 @@
 #include "controls/LabelEffects.h"
 
 #include <algorithm>
+#include <cwchar>
 
 #include <gdiplus.h>
 
@@ -43,6 +44,7 @@ Gdiplus::LinearGradientBrush MakeGradient(int angle, float length, DWORD from, D
 struct TextPieces
 {
     LPCWSTR text;
+    int length;
     const Gdiplus::Font& font;
     const Gdiplus::StringFormat& format;
 };
@@ -50,7 +52,7 @@ struct TextPieces
 void DrawTextAt(Gdiplus::Graphics& graphics, const TextPieces& pieces, const Gdiplus::RectF& rc,
                 const Gdiplus::Brush& brush)
 {
-    graphics.DrawString(pieces.text, -1, &pieces.font, rc, &pieces.format, &brush);
+    graphics.DrawString(pieces.text, pieces.length, &pieces.font, rc, &pieces.format, &brush);
 }
 
 // The text drawn into a bitmap of the text rectangle's size, shrunk by the
@@ -98,6 +100,28 @@ void DrawStroke(Gdiplus::Graphics& graphics, const TextPieces& pieces, const Gdi
     }
 }
 
+// GDI+ lays out the whole of a text it is given, the wrapped lines past the
+// rectangle too, at a cost that grows about with the square of the text's
+// length: a text of some hundred thousand characters would hold the window
+// for minutes. A glyph is at least a pixel wide and a line as high as the
+// font, so no more than the rectangle's width plus one units on each line
+// that fits, and one line more, can show. A longer text overflows in any
+// case; only that much of its start is laid out, never half a surrogate pair.
+int ShowableLength(LPCWSTR text, const RECT& rc, UINT textStyle, float lineHeight)
+{
+    const size_t lines = (textStyle & DT_SINGLELINE) != 0
+                             ? 1
+                             : static_cast<size_t>((rc.bottom - rc.top) / std::max(1.0f, lineHeight)) + 2;
+    const size_t most = static_cast<size_t>(rc.right - rc.left + 1) * lines;
+    size_t length = wcsnlen(text, most + 1);
+    if (length > most) {
+        length = most;
+        if (text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF)
+            --length;
+    }
+    return static_cast<int>(length);
+}
+
 }  // namespace
 
 void DrawEffectText(HDC hdc, HFONT font, const RECT& rc, LPCWSTR text, DWORD textColor, UINT textStyle,
@@ -112,7 +136,8 @@ void DrawEffectText(HDC hdc, HFONT font, const RECT& rc, LPCWSTR text, DWORD tex
     graphics.SetTextRenderingHint(static_cast<Gdiplus::TextRenderingHint>(style.renderingHint));
     Gdiplus::StringFormat format;
     ApplyAlignment(format, textStyle);
-    const TextPieces pieces{text, gdiplusFont, format};
+    const int shown = ShowableLength(text, rc, textStyle, gdiplusFont.GetHeight(&graphics));
+    const TextPieces pieces{text, shown, gdiplusFont, format};
 
     const Gdiplus::RectF textRect(static_cast<Gdiplus::REAL>(rc.left), static_cast<Gdiplus::REAL>(rc.top),
                                   static_cast<Gdiplus::REAL>(rc.right - rc.left),

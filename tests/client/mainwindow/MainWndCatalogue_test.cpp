@@ -40,6 +40,7 @@
 #include "services/ItemRecords.h"
 #include "services/Md5A.h"
 #include "services/RequestProtocol.h"
+#include "services/ShownText.h"
 #include "services/TextConvert.h"
 #include "services/WindowMultiThreadManager.h"
 
@@ -1734,6 +1735,35 @@ TEST_F(MainWndCatalogue, FailedRequestsShowTheirBoxAndChangeNothingElse)
         }
         EXPECT_EQ(OwnWindow(L"CLoginWnd") != nullptr && IsWindowVisible(OwnWindow(L"CLoginWnd")), false);
     }
+}
+
+// A failure's message of half a million characters reaches the box cut to
+// what a box can show, marked as cut.
+TEST_F(MainWndCatalogue, AFailureMessageFarLongerThanABoxShowsReachesItCut)
+{
+    const std::wstring message = L"分类暂不可用。";
+    Json::Value fault = RefService::Fault("/Box/Game/getGamesCategory", "long_message");
+    fault["code"] = 10020;
+    fault["message"] = WideToUtf8(message);
+    fault["characters"] = 500000;
+    RefService::AddFault(fault);
+    Open();
+    std::wstring text;
+    Then([] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; },
+         [&] {
+             RunFromTheLoopIn(300, [&] {
+                 text = MsgBoxText(OwnVisibleWindow(L"CMsgBoxWnd"), L"msgbox_text");
+                 PostClick(OwnVisibleWindow(L"CMsgBoxWnd"),
+                           SkinControlCentre(L"msgbox.xml", L"msgbox_ok", {L"msgbox_cancel"}));
+                 Then([] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { Finish(); });
+             });
+         });
+    window->ShowModal();
+    std::wstring shown;
+    while (shown.size() < kLongestShownText)
+        shown += message;
+    shown.resize(kLongestShownText);
+    EXPECT_EQ(text, shown + L"\u2026");
 }
 
 // An empty or element-free reply leaves only the add entries and fetches no

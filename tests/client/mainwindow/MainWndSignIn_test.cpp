@@ -512,6 +512,53 @@ TEST_F(MainWndSignIn, ListsLongerThanTheClientReadsShowTheirBoxAndLeaveTheWindow
     }
 }
 
+// A failure whose message is half a million characters, as a reply may
+// carry, at start and after the sign-in: the window goes on answering while
+// its box opens, lays itself out and paints, and for a second after.
+TEST_F(MainWndSignIn, AFailureMessageFarLongerThanABoxShowsLeavesTheWindowAnswering)
+{
+    constexpr DWORD kAnswerBoundMs = 5000;
+    struct Case
+    {
+        const char* what;
+        const char* path;
+        bool signedIn;
+    } cases[] = {
+        {"version check at start", kVersionPath, false},
+        {"all categories after the sign-in", "/Box/Game/getGamesCategory", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefService::Reset();
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\calverin");
+        if (c.signedIn) {
+            PutSetting("token", kDemoToken);
+            PutSetting("username", kDemoMobile);
+        }
+        Json::Value fault = RefService::Fault(c.path, "long_message");
+        fault["code"] = 10020;
+        fault["message"] = "服务维护中，请稍后再试。";
+        fault["characters"] = 500000;
+        RefService::AddFault(fault);
+        ProgramCopy client(L"calverinapp.exe");
+        HANDLE process = Start(client);
+        HWND box = nullptr;
+        DWORD boxSeen = 0;
+        const DWORD started = GetTickCount();
+        while (GetTickCount() - started < kStartLimitMs && (box == nullptr || GetTickCount() - boxSeen < 1000)) {
+            DWORD_PTR answer = 0;
+            const bool answered =
+                SendMessageTimeoutW(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerBoundMs, &answer) != 0;
+            ASSERT_TRUE(answered) << "no answer within " << kAnswerBoundMs << " ms, " << GetTickCount() - started
+                                  << " ms after the start; box shown: " << (box != nullptr);
+            if (box == nullptr && (box = VisibleWindowOf(GetProcessId(process), L"CMsgBoxWnd")) != nullptr)
+                boxSeen = GetTickCount();
+            Sleep(50);
+        }
+        EXPECT_NE(box, nullptr);
+    }
+}
+
 // The whole way in and out as a user goes it: a password typed into the
 // sign-in window, the tray's exit, a start with the saved token, sign-out by
 // the user menu and the sign-in window closed.

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "services/FileUtil.h"
+#include "services/ItemLists.h"
 #include "services/MachineInfo.h"
+#include "services/ShownText.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "services/TextConvert.h"
@@ -132,6 +134,38 @@ TEST(TextConversions, StopAtTheFirstZeroAndGiveEmptyForEmpty)
     EXPECT_EQ("", WideToUtf8(L""));
     EXPECT_EQ(L"", Utf8ToWide(""));
     EXPECT_EQ(L"", AnsiToWide(std::string("\0abc", 4)));
+}
+
+// A service's text is cut after kLongestShownText units, never between the
+// halves of a surrogate pair; shorter texts pass unchanged. The lists'
+// names and descriptions are cut as they are read.
+TEST(ShownTexts, CutOnCharacterBoundariesWithAMark)
+{
+    const std::wstring longest(kLongestShownText, L'长');
+    const std::wstring pairAtTheCut = std::wstring(kLongestShownText - 1, L'a') + L"\U0001F600" + L"tail";
+    const struct
+    {
+        const char* what;
+        std::wstring text, shown;
+    } cases[] = {
+        {"empty", L"", L""},
+        {"just the longest", longest, longest},
+        {"one unit more", longest + L"x", longest + L"\u2026"},
+        {"a pair across the cut", pairAtTheCut, std::wstring(kLongestShownText - 1, L'a') + L"\u2026"},
+        {"a pair ending at the cut", std::wstring(kLongestShownText - 2, L'a') + L"\U0001F600" + L"tail",
+         std::wstring(kLongestShownText - 2, L'a') + L"\U0001F600\u2026"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ShownText(c.text), c.shown);
+    }
+    const std::string name(300000, 'n'), detail(300000, 'd');
+    const ReadItemList<GameInfo> games =
+        ReadGameList("[{\"game_id\":\"7\",\"name\":\"" + name + "\",\"detail\":\"" + detail + "\"}]");
+    ASSERT_EQ(games.records->size(), 1u);
+    EXPECT_EQ(games.records->front()->name, std::wstring(kLongestShownText, L'n') + L"\u2026");
+    EXPECT_EQ(games.records->front()->detail, std::wstring(kLongestShownText, L'd') + L"\u2026");
+    EXPECT_EQ(games.records->front()->game_id, L"7");
 }
 
 TEST(PathParts, SplitAtTheLastSeparatorOfEitherKind)
