@@ -223,6 +223,7 @@ void CMainWnd::ExitApp(UINT_PTR, UINT_PTR)
     ShowWindow(false, true);
     m_tray.Remove();
     CloseModalWindows();
+    FinishRemovalsBeforeExit();
     Close(0);
 }
 

@@ -42,6 +42,7 @@ class CContainerUI;
 }
 struct FolderDeletionParam;
 struct RemovalEnd;
+class CRemovalOutcome;
 
 // The pages of "maintable".
 enum class MainPage : int
@@ -70,7 +71,8 @@ public:
     CalUI::CControlUI* CreateControl(LPCWSTR className) override;
 
     // Ends the client: asks first while downloads run (declined: nothing
-    // changes), then stops them, hides the window, removes the tray icon and
+    // changes), then stops them, hides the window, removes the tray icon,
+    // lets a removal under way end (recording its end without a word) and
     // ends the modal loop with 0. Both parameters are ignored (queued form).
     void ExitApp(UINT_PTR, UINT_PTR);
     bool HasRunningTasks() const;
@@ -684,6 +686,8 @@ private:
         std::wstring name;    // the item the user removed
         std::wstring itemId;  // its id text
         uint32_t number = 0;  // the removal's own, as its worker hands it back
+        // Where its worker leaves its end.
+        std::shared_ptr<CRemovalOutcome> outcome;
     };
     // Result of the folder view window over the main window.
     int OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder);
@@ -696,8 +700,13 @@ private:
     bool AcceptQuietFolder(const std::wstring& title, const std::wstring& folder);
     void StartRemoval(PendingRemoval removal, FolderDeletionParam deletion);
     // A game is marked removed and loses its shortcut only when its files
-    // went; a removal that took nothing gives the rows back installed.
+    // went; a removal that took nothing gives the rows back installed. Once
+    // the window is ending, what the user would be told goes to the log.
     void FinishRemoval(const RemovalEnd& end);
+    // The exit lets every removal under way end and records each end: a
+    // removal stopped part-way would leave the item half gone, still marked
+    // installed and with its shortcut.
+    void FinishRemovalsBeforeExit();
     void ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look);
     // Whether a folder deletion that still runs removes the item: its rows
     // wait for that end, and nothing may be installed into the folder.
