@@ -463,6 +463,8 @@ private:
     void ShowPageListFailure(const std::wstring& categoryId, LPCWSTR title, UINT_PTR message);
     // False once the window is ending: nothing more may run against it.
     bool IsAlive() const;
+    // A click's handler is running (and can still return).
+    bool IsClickUnderWay();
     LRESULT OnNcHitTest(LPARAM lParam);
     LRESULT OnSysCommand(WPARAM command, LPARAM lParam);
     void OnTrayIcon(LPARAM mouseMessage);
@@ -618,7 +620,11 @@ private:
     SignedInState m_signedIn;
     // Accelerator records that a task or a waiting installer still uses.
     std::multiset<const JiasuqiInfo*> m_jiasuqiInUse;
-    int m_clickDepth = 0;               // clicks whose handlers are running
+    // The clicks whose handlers are running, by the place of a mark on each
+    // one's stack: a handler that never returned (a fault swallowed at the
+    // system's callback boundary) is known by the stack (core/StackPlaces.h)
+    // and holds no rows.
+    std::vector<const void*> m_clicks;
     std::vector<RowPtr> m_retiredRows;  // freed once no click runs
     CUserSession m_session;
 
