@@ -30,6 +30,7 @@
 #include "services/AppFolder.h"
 #include "services/CatalogueWorkers.h"
 #include "dialogs/LoginWnd.h"
+#include "mainwindow/ItemRows.h"
 #include "services/ItemLists.h"
 #include "services/ItemRecords.h"
 #include "services/Md5A.h"
@@ -279,9 +280,17 @@ TEST_F(MainWndRepliesDuringClicks, AClickWhoseHandlerNeverReturnedHoldsNoRowsAnd
     FaultOnPageChange fault;
     Destructions oldRow;
     bool rebuilt = false, signInCame = false;
+    // The accelerator rows have their icons: a new list is taken.
     auto ownListReady = [this] {
-        CContainerUI* wide = List(L"mygamelist_expand");
-        return wide->GetCount() >= 3 && List(L"jiasuqi_list")->GetCount() == 3 && Control(L"search_key")->IsEnabled();
+        CContainerUI* accelerators = List(L"jiasuqi_list");
+        if (List(L"mygamelist_expand")->GetCount() < 3 || accelerators->GetCount() != 3 ||
+            !Control(L"search_key")->IsEnabled())
+            return false;
+        for (int i = 0; i < accelerators->GetCount(); ++i) {
+            if (RowChildOf(accelerators->GetItemAt(i), RowChild::kIcon)->GetBkImage().IsEmpty())
+                return false;
+        }
+        return true;
     };
     Then(ownListReady, [&] {
         WithTheWideNavigation([&] {

@@ -324,9 +324,9 @@ TEST_F(MainWndUninstallTest, AnExitDuringARemovalLetsItEndAndRecordsIt)
         for (int fileIndex = 0; fileIndex < 100; ++fileIndex)
             files.push_back("d" + std::to_string(folderIndex) + "/" + std::to_string(fileIndex) + ".pak");
     }
-    const std::wstring install = folder.File(L"g311\");
+    const std::wstring install = folder.File(L"g311\\");
     InstallGame(folder.WriteFile(L"p311.zip", PackageOf(files)), install, 311);
-    config.Set(L"game_311", L"path", folder.File(L"d311\"));
+    config.Set(L"game_311", L"path", folder.File(L"d311\\"));
     config.Set(L"game_311", L"install_path", install);
     config.Set(L"game_311", L"installed", L"1");
     const std::wstring shortcut =
