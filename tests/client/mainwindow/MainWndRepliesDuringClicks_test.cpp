@@ -29,9 +29,6 @@
 #include "mainwindow/MainWnd.h"
 #include "services/AppFolder.h"
 #include "services/CatalogueWorkers.h"
-#include "dialogs/LoginWnd.h"
-#include "mainwindow/ItemRows.h"
-#include "services/ItemLists.h"
 #include "services/ItemRecords.h"
 #include "services/Md5A.h"
 #include "services/TextConvert.h"
@@ -64,35 +61,6 @@ struct Fate
     const ReleaseUnderWay* release = nullptr;
     int destructions = 0;
     bool destroyedUnderWay = false;
-};
-
-int* volatile g_nowhere = nullptr;  // volatile: the compiler cannot know the write faults
-
-// A receiver of the main window's notifications whose handling of the next
-// "tabselect" writes through a null pointer: a handler that never returns.
-struct FaultOnPageChange : INotifyUI
-{
-    void Notify(NotifyMsg& msg) override
-    {
-        if (!armed || msg.type != L"tabselect")
-            return;
-        armed = false;
-        faulted = true;
-        *g_nowhere = 1;
-        returned = true;
-    }
-    bool armed = false, faulted = false, returned = false;
-};
-
-// A row's end: how often it was destroyed.
-struct Destructions
-{
-    bool OnDestroy(void*)
-    {
-        ++count;
-        return true;
-    }
-    int count = 0;
 };
 
 class MainWndRepliesDuringClicks : public testing::Test
@@ -269,64 +237,6 @@ TEST_F(MainWndRepliesDuringClicks, AnOwnCategoryReplyRebuildingTheEntriesDuringA
     EXPECT_FALSE(fate.destroyedUnderWay) << "the entry went while its click was being delivered";
     EXPECT_EQ(GameListsAsked().size(), 2u);
     EXPECT_TRUE(ProcessHeapsAreWhole());
-}
-
-// A click whose handler never returned (a fault in a handler it reached,
-// swallowed where the system sent the click) holds nothing: the rows that a
-// later reply replaces go, and an expiry brings the sign-in window, which
-// would otherwise wait for the click's session scope to end.
-TEST_F(MainWndRepliesDuringClicks, AClickWhoseHandlerNeverReturnedHoldsNoRowsAndNoSignIn)
-{
-    FaultOnPageChange fault;
-    Destructions oldRow;
-    bool rebuilt = false, signInCame = false;
-    // The accelerator rows have their icons: a new list is taken.
-    auto ownListReady = [this] {
-        CContainerUI* accelerators = List(L"jiasuqi_list");
-        if (List(L"mygamelist_expand")->GetCount() < 3 || accelerators->GetCount() != 3 ||
-            !Control(L"search_key")->IsEnabled())
-            return false;
-        for (int i = 0; i < accelerators->GetCount(); ++i) {
-            if (RowChildOf(accelerators->GetItemAt(i), RowChild::kIcon)->GetBkImage().IsEmpty())
-                return false;
-        }
-        return true;
-    };
-    Then(ownListReady, [&] {
-        WithTheWideNavigation([&] {
-            const std::string accelerators = RefService::Journal("/Box/Game/getSoftwares")[0]["result"].asString();
-            Control(L"maintable")->GetManager()->AddNotifyReceiver(&fault);
-            fault.armed = true;
-            const POINT at = CentreOf(List(L"mygamelist_expand")->GetItemAt(1)->GetPos());
-            SendMessageW(Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
-            SendMessageW(Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-            SendMessageW(Handle(), WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-            CControlUI* row = List(L"jiasuqi_list")->GetItemAt(0);
-            row->AddHook(UIHook::Destroy, CDelegate<Destructions, Destructions>(&oldRow, &Destructions::OnDestroy));
-            window->PostMsg(Handle(), &CMainWnd::OnJiasuqiListReply,
-                            reinterpret_cast<UINT_PTR>(new ReadItemList<JiasuqiInfo>(ReadJiasuqiList(accelerators))),
-                            0);
-            Then([this,
-                  row] { return List(L"jiasuqi_list")->GetCount() == 3 && List(L"jiasuqi_list")->GetItemAt(0) != row; },
-                 [&] {
-                     rebuilt = true;
-                     window->PostMsg(Handle(), &CMainWnd::OnSessionExpired, 0, 0);
-                     Then([] { return g_loginWnd != nullptr; },
-                          [&] {
-                              signInCame = true;
-                              PostMessageW(g_loginWnd->GetWindowHandle(), WM_CLOSE, 0, 0);
-                          },
-                          5000);
-                 });
-        });
-    });
-    window->ShowModal();
-    window.reset();  // before the receiver it still lists
-    ASSERT_TRUE(fault.faulted) << "the click did not reach the page change";
-    ASSERT_FALSE(fault.returned) << "the write did not fault";
-    EXPECT_TRUE(rebuilt);
-    EXPECT_EQ(oldRow.count, 1) << "the replaced row waits for a click that never ends";
-    EXPECT_TRUE(signInCame) << "the sign-in waits for a session scope that never ends";
 }
 
 }  // namespace

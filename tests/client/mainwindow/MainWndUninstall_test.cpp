@@ -332,8 +332,8 @@ TEST_F(MainWndUninstallTest, AnExitDuringARemovalLetsItEndAndRecordsIt)
     const std::wstring shortcut =
         ShellFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\" + ShortcutFileName(L"龙纹三一一", L"311");
     ASSERT_TRUE(WriteShellLinkFile(shortcut, install + L"d0\\0.pak"));
-    HANDLE inUse = CreateFileW((install + L"d0\\1.pak").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    HANDLE inUse = CreateFileW((install + L"d0\\1.pak").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               0, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
 
     // The exit comes as soon as the row shows the removal under way.
@@ -346,15 +346,11 @@ TEST_F(MainWndUninstallTest, AnExitDuringARemovalLetsItEndAndRecordsIt)
         mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
     });
     CTrayIcon::TakeBalloonsShown();
-    Play({{[] {
-        return true; }, [&] {
-        QueueGames("[" + GameEntry(L"311", L"龙纹三一一") + "]"); }},
-          {[this] {
-        return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] {
-        ClickView(L"game_list", 0); }},
-          Answer(L"CViewPathWnd", removeAt),
-          {[&] {
-        return exitAsked; }, [] {}}});
+    Play(
+        {{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"311", L"龙纹三一一") + "]"); }},
+         {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt),
+         {[&] { return exitAsked; }, [] {}}});
     const bool shortcutThere = FileExists(shortcut);
     CloseHandle(inUse);
     DeleteFileW(shortcut.c_str());
