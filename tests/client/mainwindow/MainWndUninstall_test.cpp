@@ -66,9 +66,7 @@ private:
 class RowWatch
 {
 public:
-    // changed, when given, sees each new face as it comes.
-    explicit RowWatch(std::function<CControlUI*()> row, std::function<void(const RowFace&)> changed = nullptr)
-        : m_row(std::move(row)), m_changed(std::move(changed))
+    explicit RowWatch(std::function<CControlUI*()> row) : m_row(std::move(row))
     {
         s_current = this;
         m_hook = SetWindowsHookExW(WH_GETMESSAGE, &Hook, nullptr, GetCurrentThreadId());
@@ -113,15 +111,11 @@ private:
         if (row == nullptr)
             return;
         const RowFace face = FaceOf(row);
-        if (!faces.empty() && faces.back().status == face.status)
-            return;
-        faces.push_back(face);
-        if (m_changed)
-            m_changed(face);
+        if (faces.empty() || faces.back().status != face.status)
+            faces.push_back(face);
     }
 
     std::function<CControlUI*()> m_row;
-    std::function<void(const RowFace&)> m_changed;
     HHOOK m_hook = nullptr;
     static inline RowWatch* s_current = nullptr;
 };
@@ -336,21 +330,20 @@ TEST_F(MainWndUninstallTest, AnExitDuringARemovalLetsItEndAndRecordsIt)
                                0, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
 
-    // The exit comes as soon as the row shows the removal under way.
+    // The exit comes as soon as the row shows the removal under way, as the
+    // tray menu calls it.
     bool exitAsked = false, lastFileThereAtExit = false;
-    RowWatch watch(RowAt(L"game_list", 0), [&](const RowFace& face) {
-        if (face.status != L"等待卸载" || exitAsked)
-            return;
-        exitAsked = true;
-        lastFileThereAtExit = FileExists(install + L"d39\\99.pak");
-        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
-    });
     CTrayIcon::TakeBalloonsShown();
     Play(
         {{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"311", L"龙纹三一一") + "]"); }},
          {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
          Answer(L"CViewPathWnd", removeAt),
-         {[&] { return exitAsked; }, [] {}}});
+         {[this] { return Status(L"game_list", 0) == L"等待卸载"; },
+          [&] {
+              exitAsked = true;
+              lastFileThereAtExit = FileExists(install + L"d39\\99.pak");
+              mainWnd.ExitApp(0, 0);
+          }}});
     const bool shortcutThere = FileExists(shortcut);
     CloseHandle(inUse);
     DeleteFileW(shortcut.c_str());
