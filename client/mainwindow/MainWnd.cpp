@@ -12,6 +12,7 @@
 #include "services/WebLinks.h"
 
 #include "core/ImageDecode.h"
+#include "core/StackPlaces.h"
 #include "dialogs/ClientWindowShape.h"
 #include "dialogs/MsgBoxWnd.h"
 #include "mainwindow/ContainerExUI.h"
@@ -23,6 +24,8 @@ CMainWnd* g_mainWnd = nullptr;
 namespace {
 
 constexpr UINT kMainIconResource = 103;
+
+const void* ClickPlace(const void* place) { return place; }
 constexpr WCHAR kTrayTip[] = L"Calverin";
 
 }  // namespace
@@ -128,11 +131,20 @@ void CMainWnd::OnClick(const NotifyMsg& msg)
     // click, and the control that sent it, are done with them. The add mode
     // is decided by the sender's name before its action may free it.
     const bool addMyGame = IsNotifyFrom(msg, L"add_my_game");
-    ++m_clickDepth;
+    const char mark = 0;
+    EraseLeftBehind(m_clicks, &mark, &ClickPlace);
+    m_clicks.push_back(&mark);
     RunClick(msg);
     SetAddMyGameMode(addMyGame);
-    if (--m_clickDepth == 0 && !m_retiredRows.empty() && IsAlive())
+    EraseFrom(m_clicks, &mark, &ClickPlace);
+    if (!IsClickUnderWay() && !m_retiredRows.empty() && IsAlive())
         PostMsg(m_hWnd, &CMainWnd::FreeRetiredRows, 0, 0);
+}
+
+bool CMainWnd::IsClickUnderWay()
+{
+    EraseAbandoned(m_clicks, &ClickPlace);
+    return !m_clicks.empty();
 }
 
 void CMainWnd::OnItemSelect(const NotifyMsg& msg)
@@ -223,6 +235,7 @@ void CMainWnd::ExitApp(UINT_PTR, UINT_PTR)
     ShowWindow(false, true);
     m_tray.Remove();
     CloseModalWindows();
+    FinishRemovalsBeforeExit();
     Close(0);
 }
 

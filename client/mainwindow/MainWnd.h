@@ -42,6 +42,7 @@ class CContainerUI;
 }
 struct FolderDeletionParam;
 struct RemovalEnd;
+class CRemovalOutcome;
 
 // The pages of "maintable".
 enum class MainPage : int
@@ -70,7 +71,8 @@ public:
     CalUI::CControlUI* CreateControl(LPCWSTR className) override;
 
     // Ends the client: asks first while downloads run (declined: nothing
-    // changes), then stops them, hides the window, removes the tray icon and
+    // changes), then stops them, hides the window, removes the tray icon,
+    // lets a removal under way end (recording its end without a word) and
     // ends the modal loop with 0. Both parameters are ignored (queued form).
     void ExitApp(UINT_PTR, UINT_PTR);
     bool HasRunningTasks() const;
@@ -461,6 +463,8 @@ private:
     void ShowPageListFailure(const std::wstring& categoryId, LPCWSTR title, UINT_PTR message);
     // False once the window is ending: nothing more may run against it.
     bool IsAlive() const;
+    // A click's handler is running (and can still return).
+    bool IsClickUnderWay();
     LRESULT OnNcHitTest(LPARAM lParam);
     LRESULT OnSysCommand(WPARAM command, LPARAM lParam);
     void OnTrayIcon(LPARAM mouseMessage);
@@ -616,7 +620,11 @@ private:
     SignedInState m_signedIn;
     // Accelerator records that a task or a waiting installer still uses.
     std::multiset<const JiasuqiInfo*> m_jiasuqiInUse;
-    int m_clickDepth = 0;               // clicks whose handlers are running
+    // The clicks whose handlers are running, by the place of a mark on each
+    // one's stack: a handler that never returned (a fault swallowed at the
+    // system's callback boundary) is known by the stack (core/StackPlaces.h)
+    // and holds no rows.
+    std::vector<const void*> m_clicks;
     std::vector<RowPtr> m_retiredRows;  // freed once no click runs
     CUserSession m_session;
 
@@ -684,6 +692,8 @@ private:
         std::wstring name;    // the item the user removed
         std::wstring itemId;  // its id text
         uint32_t number = 0;  // the removal's own, as its worker hands it back
+        // Where its worker leaves its end.
+        std::shared_ptr<CRemovalOutcome> outcome;
     };
     // Result of the folder view window over the main window.
     int OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder);
@@ -696,8 +706,13 @@ private:
     bool AcceptQuietFolder(const std::wstring& title, const std::wstring& folder);
     void StartRemoval(PendingRemoval removal, FolderDeletionParam deletion);
     // A game is marked removed and loses its shortcut only when its files
-    // went; a removal that took nothing gives the rows back installed.
+    // went; a removal that took nothing gives the rows back installed. Once
+    // the window is ending, what the user would be told goes to the log.
     void FinishRemoval(const RemovalEnd& end);
+    // The exit lets every removal under way end and records each end: a
+    // removal stopped part-way would leave the item half gone, still marked
+    // installed and with its shortcut.
+    void FinishRemovalsBeforeExit();
     void ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look);
     // Whether a folder deletion that still runs removes the item: its rows
     // wait for that end, and nothing may be installed into the folder.

@@ -274,8 +274,10 @@ void CMainWnd::ClearRows(LPCWSTR listName)
     CContainerUI* list = AsContainer(m_manager.FindControl(listName));
     if (list == nullptr)
         return;
-    if (m_clickDepth == 0)
+    if (!IsClickUnderWay()) {
+        m_retiredRows.clear();
         return list->RemoveAll();
+    }
     // A click handler may still be running on one of these rows (a dialog's
     // loop can deliver this reply): its rows stay whole until it returns.
     for (int i = list->GetCount() - 1; i >= 0; --i) {
@@ -296,7 +298,7 @@ CRecordRows& CMainWnd::RecordRowsOf(LPCWSTR listName)
 
 void CMainWnd::FreeRetiredRows(UINT_PTR, UINT_PTR)
 {
-    if (m_clickDepth == 0)
+    if (!IsClickUnderWay())
         m_retiredRows.clear();
 }
 

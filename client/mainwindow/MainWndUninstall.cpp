@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
 #include "services/UnpackedEntryList.h"
+#include "services/WriteLogFile.h"
 
 #include "mainwindow/ItemConfig.h"
 
@@ -257,6 +259,7 @@ bool CMainWnd::AcceptQuietFolder(const std::wstring& title, const std::wstring& 
 void CMainWnd::StartRemoval(PendingRemoval removal, FolderDeletionParam deletion)
 {
     removal.number = deletion.removal = ++m_lastRemoval;
+    removal.outcome = deletion.outcome = std::make_shared<CRemovalOutcome>();
     ApplyRemovalLook(removal, RemovingLook());
     RemovalEnd unstarted{removal.number, removal.folder, RemovalResult::kNothingRemoved,
                          RemovalNotStartedMessage(removal.folder)};
@@ -286,10 +289,24 @@ void CMainWnd::FinishRemoval(const RemovalEnd& end)
         }
         ApplyRemovalLook(removal, RemovedLook());
     }
-    if (end.result != RemovalResult::kAllGone)
+    if (m_ending) {
+        if (!end.message.empty())
+            WRITE_LOG_FORMAT(L"%ls: %ls", removal.name.c_str(), end.message.c_str());
+    } else if (end.result != RemovalResult::kAllGone) {
         ShowOkBox(m_hWnd, removal.name, end.message);
-    else
+    } else {
         m_tray.ShowBalloon(kRemovedTitle, removal.name.c_str(), kBalloonMs);
+    }
+}
+
+void CMainWnd::FinishRemovalsBeforeExit()
+{
+    const std::vector<PendingRemoval> pending = m_pendingRemovals;
+    for (const PendingRemoval& removal : pending) {
+        if (const std::optional<RemovalEnd> end = removal.outcome ? removal.outcome->Wait() : std::nullopt)
+            FinishRemoval(*end);
+    }
+    m_pendingRemovals.clear();
 }
 
 void CMainWnd::ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look)

@@ -48,7 +48,7 @@ public:
     void SignInComes() { m_signIn = SignIn::Due; }
     // Of each open scope, outermost first: how many modal loops ran when it
     // was made, which is the index of the loop its handler opens.
-    const std::vector<size_t>& ScopeDepths() const { return m_scopeDepths; }
+    std::vector<size_t> ScopeDepths();
 
     // The binding offer of the current sign-in, made once: after a first
     // sign-in, and put off while the sign-in window is still open.
@@ -89,10 +89,23 @@ private:
         Made,
     };
 
+    // A scope open on the stack: its address and its loop depth. A handler
+    // that never returned (a fault swallowed at the system's callback
+    // boundary) leaves its scope open; its record goes once the stack shows
+    // that (core/StackPlaces.h), so that the sign-in never waits for it.
+    struct OpenScope
+    {
+        const Scope* place;
+        size_t modalDepth;
+    };
+    static const Scope* PlaceOf(const OpenScope& scope) { return scope.place; }
+    // The scopes whose handlers can still return.
+    std::vector<OpenScope>& LiveScopes();
+
     std::function<void()> m_signInDue;
     std::atomic<unsigned> m_number = 0;
     bool m_signedIn = false;
-    std::vector<size_t> m_scopeDepths;
+    std::vector<OpenScope> m_scopes;
     SignIn m_signIn = SignIn::Due;
     BindingOffer m_bindingOffer = BindingOffer::NotMade;
 };

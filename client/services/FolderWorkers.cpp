@@ -186,6 +186,47 @@ std::wstring RemovalRefusal(const FolderDeletionParam& removal)
     return RefusalText(removal.folder, OwnersOf(removal).OwnerOfOwnFolder());
 }
 
+CRemovalOutcome::CRemovalOutcome() : m_closed(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+CRemovalOutcome::~CRemovalOutcome()
+{
+    if (m_closed)
+        CloseHandle(m_closed);
+}
+
+void CRemovalOutcome::Set(const RemovalEnd& end) { m_end = end; }
+
+void CRemovalOutcome::Close()
+{
+    if (m_closed)
+        SetEvent(m_closed);
+}
+
+std::optional<RemovalEnd> CRemovalOutcome::Wait()
+{
+    if (!m_closed)
+        return std::nullopt;
+    WaitForSingleObject(m_closed, INFINITE);
+    return m_end;
+}
+
+RemovalEnd RemoveAndLeaveOutcome(const FolderDeletionParam& removal)
+{
+    struct Closing
+    {
+        CRemovalOutcome* outcome;
+        ~Closing()
+        {
+            if (outcome)
+                outcome->Close();
+        }
+    } const closing{removal.outcome.get()};
+    RemovalEnd end = RemoveInstalledItem(removal);
+    if (removal.outcome)
+        removal.outcome->Set(end);
+    return end;
+}
+
 RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
 {
     CPathOwners owners = OwnersOf(removal);

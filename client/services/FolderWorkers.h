@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ enum class RemovalMode
     kWholeFolder,  // what the lists of the plug-ins there name, all of them together: plug-ins share their folder
     kGameEntries,  // only what the game's package put there: a game's folder may hold anything else
 };
+
+class CRemovalOutcome;
 
 struct FolderDeletionParam
 {
@@ -41,6 +44,9 @@ struct FolderDeletionParam
     // kGameEntries: the lists of the other installed games: one at or above
     // the folder that is missing leaves every file unknown.
     std::vector<std::wstring> otherGameLists;
+    // Where the worker leaves its end for the window to wait on; none: no
+    // one waits.
+    std::shared_ptr<CRemovalOutcome> outcome;
 };
 
 // How much of the item a removal took.
@@ -58,6 +64,30 @@ struct RemovalEnd
     std::wstring folder;   // as given
     RemovalResult result = RemovalResult::kAllGone;
     std::wstring message;  // for the user; empty with kAllGone
+};
+
+// The end of one removal as its worker leaves it, for the window to take on
+// its own thread without the call queue: an exit that comes while the
+// removal runs waits here for its end, after the queue has stopped.
+class CRemovalOutcome
+{
+public:
+    CRemovalOutcome();
+    ~CRemovalOutcome();
+    CRemovalOutcome(const CRemovalOutcome&) = delete;
+    CRemovalOutcome& operator=(const CRemovalOutcome&) = delete;
+
+    // The worker, once: the end, then (on every way out) the close, which
+    // ends the wait.
+    void Set(const RemovalEnd& end);
+    void Close();
+    // Waits until the worker has closed it: its end, or none when the worker
+    // ended without one (its memory ran out).
+    std::optional<RemovalEnd> Wait();
+
+private:
+    HANDLE m_closed;                  // manual-reset event
+    std::optional<RemovalEnd> m_end;  // written before m_closed is set
 };
 
 // The message of OnDeleteFilesFailed naming the install folder, and what
@@ -88,19 +118,22 @@ std::wstring RemovalNotStartedMessage(const std::wstring& folder);
 // Removes what the parameter says; the message says what stayed that
 // should have gone, or why nothing went.
 RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal);
+// The same, leaving the end in the removal's outcome, which it closes
+// however it returns.
+RemovalEnd RemoveAndLeaveOutcome(const FolderDeletionParam& removal);
 
 // Parameter: heap FolderDeletionParam, freed here. Reports its end exactly
 // once with a heap RemovalEnd naming the removal and the folder as they were
-// given: OnFolderDeleted (end, 0) when everything that should go went,
-// OnDeleteFilesFailed (end, 0) with its message when something stayed, the
-// whole folder included when it is refused (RemovalRefusal). A worker
-// stopped on the way reports nothing.
+// given (and leaves it in the parameter's outcome): OnFolderDeleted (end, 0)
+// when everything that should go went, OnDeleteFilesFailed (end, 0) with its
+// message when something stayed, the whole folder included when it is
+// refused (RemovalRefusal). A worker stopped on the way queues nothing.
 template <auto& MainWnd>
 void DeleteFolderThread(void* param)
 {
     using Wnd = WindowOf<MainWnd>;
     const FolderDeletionParam removal = *std::unique_ptr<FolderDeletionParam>(static_cast<FolderDeletionParam*>(param));
-    auto end = std::make_unique<RemovalEnd>(RemoveInstalledItem(removal));
+    auto end = std::make_unique<RemovalEnd>(RemoveAndLeaveOutcome(removal));
     if (CWindowMultiThreadManager::IsStopRequested())
         return;
     const bool allGone = end->result == RemovalResult::kAllGone;

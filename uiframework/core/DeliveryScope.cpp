@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ControlUI.h"
+#include "core/StackPlaces.h"
 #include "core/WindowManagerUI.h"
 
 namespace CalUI {
@@ -27,22 +28,20 @@ thread_local std::vector<Delivery>* t_deliveries = nullptr;  // innermost last; 
 thread_local bool t_cleanupWaiting = false;
 thread_local std::vector<CControlUI*>* t_orphans = nullptr;  // owned, with the controls
 
-// The stack grows downwards, and every scope still under way belongs to a
-// caller of the code now running: one at `deepest` or below it was left by
-// a delivery that never returned.
+const CDeliveryScope* PlaceOf(const Delivery& d) { return d.place; }
+
+// One at `deepest` or below it was left by a delivery that never returned
+// (StackPlaces.h).
 void DropDeliveriesFrom(const void* deepest)
 {
-    if (t_deliveries == nullptr)
-        return;
-    std::erase_if(*t_deliveries,
-                  [deepest](const Delivery& d) { return !std::greater<const void*>()(d.place, deepest); });
+    if (t_deliveries != nullptr)
+        EraseLeftBehind(*t_deliveries, deepest, &PlaceOf);
 }
 
-// Out of line, so that its own local lies below every frame that called it.
-[[gnu::noinline]] void DropAbandonedDeliveries()
+void DropAbandonedDeliveries()
 {
-    volatile char here = 0;
-    DropDeliveriesFrom(const_cast<const char*>(&here));
+    if (t_deliveries != nullptr)
+        EraseAbandoned(*t_deliveries, &PlaceOf);
 }
 
 // Deleting one may end deliveries of its own and hand over more.
@@ -86,12 +85,7 @@ CDeliveryScope::~CDeliveryScope()
 {
     if (t_deliveries == nullptr)
         return;
-    for (auto d = t_deliveries->rbegin(); d != t_deliveries->rend(); ++d) {
-        if (d->place == this) {
-            t_deliveries->erase(std::prev(d.base()), t_deliveries->end());
-            break;
-        }
-    }
+    EraseFrom(*t_deliveries, this, &PlaceOf);
     if (t_deliveries->empty())
         EndLastDelivery();
 }

@@ -130,6 +130,7 @@ bool CWindowManagerUI::FocusNextTabStop(bool forward)
 
 void CWindowManagerUI::SetCapture()
 {
+    m_rightCaptured = false;  // a left press takes the mouse over from a right one
     ::SetCapture(m_paintWindow);
     m_captured = true;
 }

@@ -40,6 +40,16 @@ SetLayeredWindowAttributesProc PlatformSetLayeredWindowAttributes()
         GetProcAddress(GetModuleHandleW(L"User32.dll"), "SetLayeredWindowAttributes"));
 }
 
+// The repaint timer's tick reaches the window as the same WM_TIMER, but sent
+// from a timer procedure: the system dispatches a timer procedure inside its
+// own fault guard, as it sends an ordinary window's WM_PAINT inside the
+// guard of its callback, so that a fault in a control's paint ends that
+// paint and not the process, in a layered window as in any other.
+VOID CALLBACK SendRepaintTick(HWND window, UINT, UINT_PTR timerId, DWORD)
+{
+    SendMessageW(window, WM_TIMER, timerId, 0);
+}
+
 // Writes the extended style only when it changes.
 void SetLayeredStyle(HWND window, bool layered)
 {
@@ -62,7 +72,7 @@ void CWindowManagerUI::SetLayered(bool layered)
     if (PlatformUpdateLayeredWindow() == nullptr)
         return;
     if (layered)
-        ::SetTimer(m_paintWindow, kRepaintTimerId, kRepaintIntervalMs, nullptr);
+        ::SetTimer(m_paintWindow, kRepaintTimerId, kRepaintIntervalMs, &SendRepaintTick);
     else
         ::KillTimer(m_paintWindow, kRepaintTimerId);
     SetLayeredStyle(m_paintWindow, layered);

@@ -306,6 +306,7 @@ void CWindowManagerUI::CancelPress()
     m_click = nullptr;
     if (m_captured)
         ReleaseCapture();
+    LetGoRightPressMouse();
     UIEvent event = MakeEvent(UIEventType::ButtonUp, control);
     m_closing = true;
     control->SendEvent(event);
@@ -314,12 +315,19 @@ void CWindowManagerUI::CancelPress()
 }
 
 // Another window took the mouse (a box opened during a press): the press
-// that held it ends there, and the mouse is no longer this window's. Our own
-// release and capture come here too, with nothing pressed or this window
-// taking it; a right press holds no capture and goes on.
+// that held it ends there, and the mouse is no longer this window's; a right
+// press ends with no release of its own. Our own release and capture come
+// here too, with nothing held any more or this window taking it.
 void CWindowManagerUI::OnCaptureChanged(LPARAM lParam)
 {
-    if (reinterpret_cast<HWND>(lParam) == m_paintWindow || !m_captured)
+    if (reinterpret_cast<HWND>(lParam) == m_paintWindow)
+        return;
+    if (std::exchange(m_rightCaptured, false)) {
+        if (IsRightPressHeld())
+            m_click = nullptr;
+        return;
+    }
+    if (!m_captured)
         return;
     m_captured = false;
     CancelPress();
@@ -433,11 +441,13 @@ void CWindowManagerUI::OnMouseMove(WPARAM wParam, LPARAM lParam)
 {
     if (m_root == nullptr)
         return;
-    // A right press holds no capture: released outside the window, it was
-    // never heard of again, and the moves back over the window are the
-    // first to show that it ended. It ends with no release of its own.
-    if (IsRightPressHeld() && (wParam & MK_RBUTTON) == 0)
+    // A right press whose release never came (the mouse was let go some other
+    // way) ends with the first move that shows the button up, with no
+    // release of its own.
+    if (IsRightPressHeld() && (wParam & MK_RBUTTON) == 0) {
         m_click = nullptr;
+        LetGoRightPressMouse();
+    }
     TrackMouse();
     LayOutBeforeHitTest();  // its "windowinit" may delete the window
     if (Gone(this))
@@ -512,6 +522,20 @@ bool CWindowManagerUI::IsLeftPressHeld() const { return m_click != nullptr && m_
 
 bool CWindowManagerUI::IsRightPressHeld() const { return m_click != nullptr && m_rightPress; }
 
+// Apart from the captured flag, which stays the left press's: hover and the
+// context menu go on during a right press as they always did.
+void CWindowManagerUI::HoldMouseForRightPress()
+{
+    m_rightCaptured = true;
+    ::SetCapture(m_paintWindow);
+}
+
+void CWindowManagerUI::LetGoRightPressMouse()
+{
+    if (std::exchange(m_rightCaptured, false) && GetCapture() == m_paintWindow)
+        ::ReleaseCapture();
+}
+
 void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
 {
     FocusPaintWindowUnlessNoActivate();
@@ -548,8 +572,13 @@ void CWindowManagerUI::OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam)
     // the window then forgot as the pressed one.
     if (Gone(this) || m_click != control)
         return;
+    // Held, the release reaches the window wherever it happens: a right
+    // press released outside ends there, and one begun outside afterwards
+    // is no press of this window's.
     if (message == WM_LBUTTONDOWN)
         SetCapture();
+    else
+        HoldMouseForRightPress();
     control->SendEvent(event);
 }
 
@@ -568,6 +597,8 @@ void CWindowManagerUI::OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam)
     // would set no cursor, track no hover and show no menu.
     if (message == WM_LBUTTONUP && m_captured)
         ReleaseCapture();
+    if (message == WM_RBUTTONUP)
+        LetGoRightPressMouse();
     if (control == nullptr)
         return;
     UIEvent event = MakeEvent(message == WM_LBUTTONUP ? UIEventType::ButtonUp : UIEventType::RightButtonUp, control,

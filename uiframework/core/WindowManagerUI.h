@@ -280,6 +280,10 @@ private:
     bool LeaveHover(UIEvent& event);
     bool IsLeftPressHeld() const;
     bool IsRightPressHeld() const;
+    // A right press holds the mouse too, so that its release reaches the
+    // window wherever it happens; the captured flag stays the left press's.
+    void HoldMouseForRightPress();
+    void LetGoRightPressMouse();
     void OnButtonDown(UINT message, WPARAM wParam, LPARAM lParam);
     void OnButtonUp(UINT message, WPARAM wParam, LPARAM lParam);
     void OnMouseWheel(WPARAM wParam, LPARAM lParam);
@@ -415,7 +419,8 @@ private:
     CGdiplusSession m_gdiplus;
     bool m_mouseTracking = false;
     bool m_captured = false;
-    bool m_rightPress = false;  // the click control's press is of the right button
+    bool m_rightPress = false;     // the click control's press is of the right button
+    bool m_rightCaptured = false;  // that press holds the mouse (HoldMouseForRightPress)
     bool m_closing = false;
     bool m_usesVirtualWindows = false;
     bool m_deferredWorkPosted = false;

@@ -309,6 +309,58 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
                                                                                {L"卸载成功！", L"龙纹三零二", 8000}}));
 }
 
+// The tray's exit while a game's removal runs lets the removal end: every
+// file of the game goes, the installed mark and the desktop shortcut go with
+// them, and nothing asks or shows, the window being gone. A file in use
+// stays with the list that names it, as after any removal.
+TEST_F(MainWndUninstallTest, AnExitDuringARemovalLetsItEndAndRecordsIt)
+{
+    ConfigSections config;
+    std::vector<std::string> files;
+    for (int folderIndex = 0; folderIndex < 40; ++folderIndex) {
+        for (int fileIndex = 0; fileIndex < 100; ++fileIndex)
+            files.push_back("d" + std::to_string(folderIndex) + "/" + std::to_string(fileIndex) + ".pak");
+    }
+    const std::wstring install = folder.File(L"g311\\");
+    InstallGame(folder.WriteFile(L"p311.zip", PackageOf(files)), install, 311);
+    config.Set(L"game_311", L"path", folder.File(L"d311\\"));
+    config.Set(L"game_311", L"install_path", install);
+    config.Set(L"game_311", L"installed", L"1");
+    const std::wstring shortcut =
+        ShellFolderPath(CSIDL_DESKTOPDIRECTORY) + L"\\" + ShortcutFileName(L"龙纹三一一", L"311");
+    ASSERT_TRUE(WriteShellLinkFile(shortcut, install + L"d0\\0.pak"));
+    HANDLE inUse = CreateFileW((install + L"d0\\1.pak").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               0, nullptr);
+    ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+
+    // The exit comes as soon as the row shows the removal under way, as the
+    // tray menu calls it.
+    bool exitAsked = false, lastFileThereAtExit = false;
+    CTrayIcon::TakeBalloonsShown();
+    Play(
+        {{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"311", L"龙纹三一一") + "]"); }},
+         {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt),
+         {[this] { return Status(L"game_list", 0) == L"等待卸载"; },
+          [&] {
+              exitAsked = true;
+              lastFileThereAtExit = FileExists(install + L"d39\\99.pak");
+              mainWnd.ExitApp(0, 0);
+          }}});
+    const bool shortcutThere = FileExists(shortcut);
+    CloseHandle(inUse);
+    DeleteFileW(shortcut.c_str());
+
+    ASSERT_TRUE(exitAsked);
+    EXPECT_TRUE(lastFileThereAtExit) << "the removal had ended before the exit came";
+    EXPECT_FALSE(IsWindow(mainWnd.GetWindowHandle()));
+    EXPECT_EQ(InstalledFlag(L"game_311"), 0);
+    EXPECT_FALSE(shortcutThere);
+    EXPECT_EQ(FilesIn(install), (std::vector<std::string>{"calverin_game_311.dat", "d0/1.pak"}));
+    EXPECT_TRUE(CTrayIcon::TakeBalloonsShown().empty());
+    EXPECT_EQ(OwnWindow(L"CMsgBoxWnd"), nullptr);
+}
+
 // An install folder typed by hand may hold other programs and the user's
 // own files beside the game: the uninstall takes the game's files and the
 // folders it made, and everything else stays as it was, also in a folder

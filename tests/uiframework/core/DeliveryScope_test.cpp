@@ -25,6 +25,7 @@ public:
     void PaintBkColor(HDC hdc) override
     {
         TestBox::PaintBkColor(hdc);
+        ++paints;
         if (!faultNext)
             return;
         faultNext = false;
@@ -36,6 +37,7 @@ public:
     bool faultNext = false;
     bool faulted = false;
     bool returned = false;
+    int paints = 0;
 };
 
 struct DestroyCounter
@@ -83,6 +85,38 @@ TEST(DeliveryScope, AHandlerThatFaultedLeavesDeletionsAndTheCloseWorking)
     EXPECT_FALSE(IsWindow(window->GetWindowHandle()));
     window.reset();
     EXPECT_TRUE(ProcessHeapsAreWhole());
+}
+
+// A layered window paints from its repaint timer, which the message loop
+// dispatches: the same fault there ends that paint as it does an ordinary
+// window's, and the window goes on painting and taking its messages.
+TEST(DeliveryScope, AFaultInALayeredWindowsPaintEndsThatPaintOnly)
+{
+    EventLog log;
+    ManagedWindow window;
+    auto* root = new FaultingBox;
+    auto* a = new RecordingControl(&log, L"a", {10, 10, 110, 60}, UIControlFlag::TabStop);
+    root->Add(a);
+    window.manager.SetLayered(true);
+    ASSERT_TRUE(window.manager.IsLayered());
+    window.Attach(root);
+    ASSERT_TRUE(window.PumpUntil([&] { return root->paints > 0; })) << "the repaint timer did not paint";
+
+    root->faultNext = true;
+    root->Invalidate();
+    ASSERT_TRUE(window.PumpUntil([&] { return root->faulted; })) << "the paint did not reach the box";
+    ASSERT_FALSE(root->returned) << "the write did not fault";
+
+    const int paintsBefore = root->paints;
+    root->Invalidate();
+    EXPECT_TRUE(window.PumpUntil([&] { return root->paints > paintsBefore; })) << "the window paints no more";
+    window.manager.SetFocus(a, false);
+    log.clear();
+    window.Send(WM_KEYDOWN, 'B', 0);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().type, UIEventType::KeyDown);
+    window.Send(WM_CLOSE);
+    EXPECT_FALSE(IsWindow(window.GetWindowHandle()));
 }
 
 }  // namespace

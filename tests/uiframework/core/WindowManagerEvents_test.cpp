@@ -321,11 +321,11 @@ TEST_F(WindowManagerEvents, ARightPressDuringALeftPressLeavesTheLeftPressItsRele
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
-// A right press holds no capture, so a release outside the window goes to
-// another one. The first move back without the button shows that the press
-// ended: that move and a stray left release go where the mouse is. A left
-// release while the right button is still down ends no right press.
-TEST_F(WindowManagerEvents, ARightPressReleasedOutsideTheWindowEndsThere)
+// A right press whose release never reached the window (the mouse was let
+// go some other way): the first move back without the button shows that the
+// press ended, and that move and a stray left release go where the mouse is.
+// A left release while the right button is still down ends no right press.
+TEST_F(WindowManagerEvents, ARightPressWhoseReleaseNeverCameEndsAtTheNextMove)
 {
     window.Send(WM_MOUSEMOVE, 0, PointParam(20, 20));
     window.Send(WM_RBUTTONDOWN, MK_RBUTTON, PointParam(20, 20));
@@ -344,6 +344,41 @@ TEST_F(WindowManagerEvents, ARightPressReleasedOutsideTheWindowEndsThere)
     window.Send(WM_RBUTTONUP, 0, PointParam(20, 20));
     EXPECT_EQ(Sequence(), (Seq{{L"a", UIEventType::RightButtonUp}}))
         << "a left release ended the right press that the button still held";
+}
+
+// A right press holds the mouse, so that its release comes to the window
+// wherever it happens (the system sends it there only while the window holds
+// the mouse): released outside, the press ends there. The button pressed
+// again outside and dragged back over another control is no press of the
+// window's: the moves go where the mouse is and the release to nobody. The
+// same once another window has taken the mouse during a right press.
+TEST_F(WindowManagerEvents, ARightPressEndsWhenReleasedOutsideOrWhenTheMouseIsTaken)
+{
+    const HWND self = window.GetWindowHandle();
+    window.Send(WM_MOUSEMOVE, 0, PointParam(20, 20));
+    window.Send(WM_RBUTTONDOWN, MK_RBUTTON, PointParam(20, 20));
+    EXPECT_EQ(GetCapture(), self) << "the right press does not hold the mouse";
+    window.Send(WM_MOUSEMOVE, MK_RBUTTON, PointParam(-40, 20));
+    if (GetCapture() == self)
+        window.Send(WM_RBUTTONUP, 0, PointParam(-40, 20));
+    log.clear();
+    window.Send(WM_MOUSEMOVE, MK_RBUTTON, PointParam(160, 20));
+    window.Send(WM_RBUTTONUP, 0, PointParam(160, 20));
+    EXPECT_EQ(Sequence(), (Seq{{L"b", UIEventType::MouseEnter}, {L"b", UIEventType::MouseMove}}))
+        << "the press released outside went on as the first control's";
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    HWND other =
+        CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    window.Send(WM_RBUTTONDOWN, MK_RBUTTON, PointParam(20, 20));
+    SetCapture(other);
+    log.clear();
+    window.Send(WM_MOUSEMOVE, MK_RBUTTON, PointParam(160, 20));
+    window.Send(WM_RBUTTONUP, 0, PointParam(160, 20));
+    ReleaseCapture();
+    DestroyWindow(other);
+    EXPECT_EQ(Sequence(), (Seq{{L"b", UIEventType::MouseMove}}))
+        << "the right press went on after another window took the mouse";
 }
 
 // A click that waited in the queue while the thread was busy finds a control
