@@ -43,7 +43,7 @@ def replacing_reply(fault: Fault, data_key: bytes) -> Response:
         return _success_with_data("")
     if kind == "code":
         return json_response(200, wire.failure(fault.code, fault.message))
-    if kind == "result":
+    if kind in ("result", "heavy_tiles"):
         return _success_with_data(xxtea.make_data_text(fault.text.encode("utf-8"), data_key),
                                   result=fault.text)
     if kind == "raw":
