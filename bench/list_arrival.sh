@@ -12,8 +12,7 @@
 #   - six tiles of progressive JPEGs of a thousand scans, six of GIFs whose
 #     frame is far larger than their canvas, forty of distinct 2048x2048
 #     PNGs, and a hundred and twenty of those with the wheel turned over
-#     them;
-#   - a category list failure whose message is 500,000 characters.
+#     them.
 # For each it prints the longest time the main window did not answer, the
 # longest time it was disabled, and the client's private bytes:
 #   bench/list_arrival.sh BUILD_FOLDER [SECONDS [CLIENT_BUILD]]
@@ -139,8 +138,5 @@ control reset
 heavy_tiles distinct_png 120
 run_case "one hundred and twenty such tiles, the wheel turned over them" scroll
 
-control reset
-# Through a pipe: the message is longer than one argument may be.
-python3 -c 'import json; print(json.dumps({"path": "/Box/Game/getGamesCategory", "kind": "code",
-  "code": 10000, "message": "错" * 500000}))' | curl -sk --data-binary @- "$service/__control/fault" >/dev/null
-run_case "a category list failure whose message is 500000 characters" watch
+# A category list failure whose message is 500,000 characters: its case
+# belongs beside these (the message's bound is another change's).
