@@ -7,7 +7,12 @@
 #   - tiles whose pictures are small files that declare huge canvases;
 #   - one tile whose five pictures trickle in at 4 bytes a second;
 #   - own categories of a million empty entries, far past what the client
-#     reads.
+#     reads;
+#   - the signed-in window with the service's own catalogue;
+#   - six tiles of progressive JPEGs of a thousand scans, six of GIFs whose
+#     frame is far larger than their canvas, forty of distinct 2048x2048
+#     PNGs, and a hundred and twenty of those with the wheel turned over
+#     them.
 # For each it prints the longest time the main window did not answer, the
 # longest time it was disabled, and the client's private bytes:
 #   bench/list_arrival.sh BUILD_FOLDER [SECONDS [CLIENT_BUILD]]
@@ -107,3 +112,31 @@ run_case "one tile whose five pictures trickle at 4 bytes a second" watch
 control reset
 long_list /Box/Game/ownerGamesCategory 1000000 '{}'
 run_case "own categories of 1000000 empty entries" watch
+
+# Tiles whose pictures are within the picture limit but dear to decode, each
+# tile's its own (tests/refservice/heavy_pictures.py).
+heavy_tiles() {
+  fault '{"path": "/Box/Game/getGamesCategory", "kind": "heavy_tiles", "picture": "'"$1"'", "entries": '"$2"'}'
+}
+
+control reset
+run_case "the signed-in window with the service's own catalogue (the memory the next cases compare with)" watch
+
+control reset
+heavy_tiles progressive_jpeg 6
+run_case "six tiles of progressive 2048x2048 JPEGs of about 1000 one-byte scans" watch
+
+control reset
+heavy_tiles overhanging_gif 6
+run_case "six tiles of 64x64 GIFs whose one interlaced frame declares about 65535x65535" watch
+
+control reset
+heavy_tiles distinct_png 40
+run_case "forty tiles of distinct flat 2048x2048 PNGs" watch
+
+control reset
+heavy_tiles distinct_png 120
+run_case "one hundred and twenty such tiles, the wheel turned over them" scroll
+
+# A category list failure whose message is 500,000 characters: its case
+# belongs beside these (the message's bound is another change's).

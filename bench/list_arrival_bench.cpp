@@ -6,7 +6,10 @@
 // CASE "watch" watches from the main window's first showing (the sign-in's
 // lists, the tiles and their pictures arrive meanwhile); "tile" waits until
 // the tile page stands and has been enabled for a while, clicks its first
-// tile and watches from the click (the game page's lists arrive).
+// tile and watches from the click (the game page's lists arrive); "scroll"
+// waits the same way and watches while it turns the mouse wheel over the
+// tiles, a notch down every kWheelGapMs for the first half of the watch and
+// up for the second.
 // It prints the longest time the window took to answer one message, how many
 // it answered, the longest time it was disabled (a wait over it), and the
 // client's private bytes at the end and at their largest (sampled between the
@@ -40,6 +43,7 @@ constexpr double kLongestSilenceAimMs = 1000.0;
 // wait over the tiles, or after this long without a wait.
 constexpr DWORD kSettledMs = 2000;
 constexpr DWORD kSettleLimitMs = 120000;
+constexpr double kWheelGapMs = 200.0;
 
 using Clock = std::chrono::steady_clock;
 
@@ -70,12 +74,26 @@ struct Figures
     SIZE_T privatePeak = 0;
 };
 
-Figures Watch(HWND window, HANDLE process, double seconds)
+// Turns the wheel over the point (client coordinates) one notch, down or up;
+// the message carries screen coordinates.
+void Wheel(HWND window, POINT at, bool down)
+{
+    ClientToScreen(window, &at);
+    PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, down ? -WHEEL_DELTA : WHEEL_DELTA), MAKELPARAM(at.x, at.y));
+}
+
+// With `wheelAt`, the wheel turns there while the watch lasts.
+Figures Watch(HWND window, HANDLE process, double seconds, const POINT* wheelAt)
 {
     Figures figures;
     const Clock::time_point start = Clock::now();
     Clock::time_point disabledSince{};
+    double lastWheelMs = 0.0;
     while (MsSince(start) < seconds * 1000.0) {
+        if (wheelAt != nullptr && MsSince(start) - lastWheelMs >= kWheelGapMs) {
+            lastWheelMs = MsSince(start);
+            Wheel(window, *wheelAt, lastWheelMs < seconds * 500.0);
+        }
         const Clock::time_point sent = Clock::now();
         DWORD_PTR result = 0;
         if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerLimitMs, &result) == 0) {
@@ -142,15 +160,17 @@ POINT FirstTile()
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 5 || (std::wstring(argv[1]) != L"watch" && std::wstring(argv[1]) != L"tile")) {
-        std::fprintf(stderr, "usage: list_arrival_bench watch|tile CLIENT_EXE TOKEN USERNAME [SECONDS]\n");
+    const std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (argc < 5 || (mode != L"watch" && mode != L"tile" && mode != L"scroll")) {
+        std::fprintf(stderr, "usage: list_arrival_bench watch|tile|scroll CLIENT_EXE TOKEN USERNAME [SECONDS]\n");
         return 2;
     }
-    const bool clickTile = std::wstring(argv[1]) == L"tile";
+    const bool clickTile = mode == L"tile";
+    const bool scroll = mode == L"scroll";
     ++argv;
     --argc;
     const double seconds = argc > 4 ? std::max(1.0, _wtof(argv[4])) : 30.0;
-    const POINT tile = clickTile ? FirstTile() : POINT{};
+    const POINT tile = clickTile || scroll ? FirstTile() : POINT{};
     const std::wstring folder = ScratchAppFolder(L"list_arrival_bench");
     const std::wstring client = folder + L"calverinapp.exe";
     if (!CopyFileW(argv[1], client.c_str(), FALSE)) {
@@ -176,10 +196,11 @@ int wmain(int argc, wchar_t** argv)
     const HWND window = WaitForMainWindow(started.dwProcessId, started.hProcess);
     Figures figures;
     bool settled = true;
-    if (window != nullptr && clickTile && (settled = WaitUntilSettled(window, started.hProcess)))
+    if (window != nullptr && (clickTile || scroll) && (settled = WaitUntilSettled(window, started.hProcess)) &&
+        clickTile)
         PostClick(window, tile);
     if (window != nullptr && settled)
-        figures = Watch(window, started.hProcess, seconds);
+        figures = Watch(window, started.hProcess, seconds, scroll ? &tile : nullptr);
     TerminateProcess(started.hProcess, 0);
     WaitForSingleObject(started.hProcess, 10000);
     CloseHandle(started.hProcess);
@@ -194,7 +215,10 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "the tile page did not stand within %lu ms\n", kSettleLimitMs);
         return 1;
     }
-    std::printf("%.0f s watched%s, %d messages answered%s\n", seconds, clickTile ? " from the tile's click" : "",
+    std::printf("%.0f s watched%s, %d messages answered%s\n", seconds,
+                clickTile ? " from the tile's click"
+                : scroll  ? " while the wheel turned over the tiles"
+                          : "",
                 figures.answered, figures.ended ? ", then the client ended or stopped answering" : "");
     std::printf("longest time the window did not answer: %.0f ms (aim: under %.0f ms)\n", figures.longestSilenceMs,
                 kLongestSilenceAimMs);

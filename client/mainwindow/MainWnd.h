@@ -32,6 +32,7 @@
 #include "dialogs/SetPathWnd.h"
 #include "dialogs/WaitWnd.h"
 #include "mainwindow/ImageBatchList.h"
+#include "mainwindow/PictureDecoding.h"
 #include "mainwindow/PlacementSteps.h"
 #include "mainwindow/RecordRows.h"
 #include "mainwindow/TrayIcon.h"
@@ -170,6 +171,10 @@ public:
     void OnPagePictureReady(UINT_PTR picture, UINT_PTR);
     // Pictures of the game page opened last are still coming.
     bool ArePagePicturesComing() const;
+    // (heap DecodedPicture, ignored): a picture of the cache that the image
+    // table asked for, decoded on the worker; one that did not decode shows
+    // the skin's default for it.
+    void OnPictureDecoded(UINT_PTR decoded, UINT_PTR);
     // Image-ready calls of the batches: (tile batch holder or batch list,
     // index of the record whose pictures are in); a row shows its record's
     // icon.
@@ -514,6 +519,11 @@ private:
     // Frees the cached pictures among the paths that nothing shows any more.
     void LetGoPictures(const std::vector<std::wstring>& paths);
     std::set<std::wstring> ShownPictures();
+    // The image table asks for a picture of the cache at the size it draws it.
+    void AskForPicture(LPCWSTR path, SIZE size);
+    // The skin's default for a picture of the cache that a control shows from
+    // now on, should it not decode.
+    void NoteServerPicture(const std::wstring& path, const std::wstring& defaultPath);
     // Stores the game page's pictures in a navigation entry's record once
     // nothing else writes them.
     void StorePagePictures(CategoryInfo* record, const CategoryInfo& pictures);
@@ -568,6 +578,10 @@ private:
         CategoryInfo paths;  // its category id and the local paths so far
     };
     GamePagePictures m_pagePictures;
+    // Pictures of the cache on their way through the decoding worker, and
+    // for each shown one the default that stands in should it not decode.
+    CPictureDecodeQueue m_pictureQueue;
+    std::map<std::wstring, std::wstring> m_pictureDefaults;
     // ---- End of the catalogue pages.
 
     CalUI::CWindowManagerUI m_manager;

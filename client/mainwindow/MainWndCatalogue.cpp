@@ -114,6 +114,7 @@ void CMainWnd::OnAllGamesTileImageReady(UINT_PTR holder, UINT_PTR index)
     if (!m_tileBatches.Contains(list) || index >= list->size())
         return;
     const CategoryInfo* category = (*list)[index];
+    NoteServerPicture(category->local_big_icon, CSessionData::GetDefaultCategoryBigIcon());
     if (auto* tile = static_cast<CContainerUI*>(m_tiles.Find(category)))
         tile->GetItemAt(0)->SetBkImage(category->local_big_icon.c_str());
     if (m_tileBatches.FinishIfLast(list, index))

@@ -124,6 +124,7 @@ void CMainWnd::OnPagePictureReady(UINT_PTR picture, UINT_PTR)
     if (!ready || ready->page != m_pagePictures.page)
         return;
     LocalPathOf(m_pagePictures.paths, ready->kind) = ready->path;
+    NoteServerPicture(ready->path, ready->defaultPath);
     if (CControlUI* control = PagePictureControl(ready->kind))
         ShowPagePicture(control, ready->path);
     if (--m_pagePictures.coming == 0 && m_pagePictures.ownRecord != nullptr)

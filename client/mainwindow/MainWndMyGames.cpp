@@ -164,6 +164,7 @@ void CMainWnd::AddMyGameAddEntries()
 // The first entry of each list that carries the category shows its icon.
 void CMainWnd::SetMyGameIcons(CategoryInfo* category)
 {
+    NoteServerPicture(category->local_icon, CSessionData::GetDefaultCategoryIcon());
     if (auto* icon = static_cast<CButtonUI*>(m_myGameIcons.Find(category)))
         icon->SetNormalImage(category->local_icon.c_str());
     if (auto* entry = static_cast<COptionUI*>(m_myGameEntries.Find(category))) {

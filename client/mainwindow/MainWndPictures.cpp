@@ -1,7 +1,8 @@
-// Cached pictures let go: the window's image table keeps every picture drawn
-// by name, so the pictures of the web service's lists (game pages, tiles,
-// navigation entries, row icons) go once nothing on screen shows them, or a
-// long session would keep every one it ever showed. The skin's own pictures,
+// The pictures of the web service's lists (game pages, tiles, navigation
+// entries, row icons), files of the cache: the window's image table asks for
+// them at the size they are drawn, the decoding worker makes them ready, and
+// the table keeps the ones drawn last (CWindowManagerUI::kReadyImageLimit).
+// They also go once nothing on screen shows them. The skin's own pictures,
 // the defaults among them, stay: they are few and many controls share them.
 
 #include "mainwindow/MainWnd.h"
@@ -11,6 +12,9 @@
 
 #include "core/ContainerUI.h"
 #include "core/ImageDrawInfo.h"
+
+#include <memory>
+#include <utility>
 
 using namespace CalUI;
 
@@ -89,9 +93,55 @@ void CMainWnd::LetGoPictures(const std::vector<std::wstring>& paths)
             shown = ShownPictures();
             looked = true;
         }
-        if (shown.count(path) == 0)
+        if (shown.count(path) == 0) {
             m_manager.RemoveImage(path.c_str());
+            m_pictureDefaults.erase(path);
+        }
     }
+}
+
+void CMainWnd::AskForPicture(LPCWSTR path, SIZE size)
+{
+    if (!m_pictureQueue.Add(PictureRequest{path, size}) ||
+        m_threads.StartThread(&DecodePicturesThread<g_mainWnd>, &m_pictureQueue) != 0)
+        return;
+    // No worker: the pictures show their defaults. Not from here, in the
+    // middle of a paint, but as the worker's outcome would come.
+    for (PictureRequest& request : m_pictureQueue.WorkerNotStarted())
+        QueueCall(this, &CMainWnd::OnPictureDecoded,
+                  std::make_unique<DecodedPicture>(DecodedPicture{request.path, PictureOutcome::kFailed, nullptr}), 0);
+}
+
+void CMainWnd::NoteServerPicture(const std::wstring& path, const std::wstring& defaultPath)
+{
+    if (m_manager.IsReadyImageName(path.c_str()))
+        m_pictureDefaults[path] = defaultPath;
+}
+
+void CMainWnd::OnPictureDecoded(UINT_PTR decoded, UINT_PTR)
+{
+    const std::unique_ptr<DecodedPicture> outcome(reinterpret_cast<DecodedPicture*>(decoded));
+    if (!outcome)
+        return;
+    const LPCWSTR path = outcome->path.c_str();
+    switch (outcome->outcome) {
+    case PictureOutcome::kDecoded:
+        m_manager.AddReadyImage(path, std::move(outcome->picture));
+        break;
+    case PictureOutcome::kFailed: {
+        const auto known = m_pictureDefaults.find(outcome->path);
+        m_manager.AddReadyImageStandIn(path, known != m_pictureDefaults.end()
+                                                 ? known->second.c_str()
+                                                 : CSessionData::GetDefaultGameIcon().c_str());
+        break;
+    }
+    case PictureOutcome::kDropped:
+        // Asked for again if a control still draws it.
+        m_manager.AddReadyImage(path, nullptr);
+        break;
+    }
+    if (CControlUI* root = m_manager.GetRoot())
+        root->Invalidate();
 }
 
 // Read from the controls, not from the records: a batch still loading has

@@ -46,7 +46,7 @@ def replacing_reply(fault: Fault, data_key: bytes) -> Response:
     if kind == "long_message":
         repeats = fault.characters // max(len(fault.message), 1) + 1
         return json_response(200, wire.failure(fault.code, (fault.message * repeats)[:fault.characters]))
-    if kind == "result":
+    if kind in ("result", "heavy_tiles"):
         return _success_with_data(xxtea.make_data_text(fault.text.encode("utf-8"), data_key),
                                   result=fault.text)
     if kind == "raw":

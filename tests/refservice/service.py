@@ -9,6 +9,7 @@ from urllib.parse import unquote, urlsplit
 
 import costly_pictures
 import fault_replies
+import heavy_pictures
 import huge_pictures
 import wire
 from accounts import Accounts
@@ -96,6 +97,9 @@ class Service:
 
     def prepare_fault(self, fault):
         """Makes what a fault serves before it is in force; ValueError for a fault that cannot be."""
+        if fault.kind == "heavy_tiles":
+            self._prepare_heavy_tiles(fault)
+            return
         if fault.kind == "huge_pictures":
             width, height, frames = huge_pictures.shape(fault.picture, fault.width, fault.height, fault.frames)
             content = huge_pictures.picture_bytes(fault.picture, width, height, frames)
@@ -110,6 +114,17 @@ class Service:
         self.store.add(name, content)
         # Not a field, so that the listing leaves it out.
         fault.picture_url = self.base_url + FILES_PREFIX + name
+
+    def _prepare_heavy_tiles(self, fault):
+        entries, width, height, scans = heavy_pictures.check(fault.picture, fault.entries, fault.width,
+                                                             fault.height, fault.frames)
+        urls = []
+        for index in range(entries):
+            content = heavy_pictures.picture_bytes(fault.picture, index, width, height, scans)
+            name = "heavy/%s%s" % (hashlib.md5(content).hexdigest(), heavy_pictures.EXTENSIONS[fault.picture])
+            self.store.add(name, content)
+            urls.append(self.base_url + FILES_PREFIX + name)
+        fault.text = heavy_pictures.category_list(urls)
 
     def handle(self, listener: str, method: str, path: str, query: str,
                headers: list[tuple[str, str]], body: bytes) -> Response:

@@ -579,6 +579,42 @@ class FileStoreTest(ServiceTest):
             status, headers, _ = self.request("GET", "/files/loop.png")
             self.assertEqual((302, "/files/loop.png"), (status, headers.get("Location")))
 
+    def test_heavy_tiles_are_categories_of_distinct_pictures_dear_to_decode(self):
+        categories = "/Box/Game/getGamesCategory"
+        cases = [
+            ({"picture": "distinct_png", "entries": 3}, b"\x89PNG", (2048, 2048), 30000),
+            ({"picture": "progressive_jpeg", "entries": 2, "frames": 10}, b"\xFF\xD8", 10, 1000),
+            ({"picture": "overhanging_gif", "entries": 2}, b"GIF89a", (64, 64), 100),
+        ]
+        for fields, signature, shape, most_bytes in cases:
+            with self.subTest(**fields):
+                self.control("POST", "fault", dict(path=categories, kind="heavy_tiles", count=1, **fields))
+                _, entry = self.call(categories, with_ts())
+                entries = json.loads(entry["result"])
+                self.assertEqual(fields["entries"], len(entries))
+                urls = [e["big_icon"] for e in entries]
+                self.assertEqual(len(urls), len(set(urls)), "each tile's picture is its own")
+                for e in entries:
+                    self.assertEqual({e[key] for key in huge_pictures.PICTURE_FIELDS}, {e["big_icon"]})
+                for index, url in enumerate(urls):
+                    status, _, body = self.request("GET", url.split(":%d" % self.addresses["api"][1], 1)[1])
+                    self.assertEqual(200, status)
+                    self.assertEqual(hashlib.md5(body).hexdigest(), url.rsplit("/", 1)[1].split(".")[0])
+                    self.assertTrue(body.startswith(signature))
+                    self.assertLess(len(body), most_bytes)
+                    if signature == b"\xFF\xD8":
+                        self.assertEqual(shape + index, body.count(b"\xFF\xDA"), "scans")
+                    elif signature == b"GIF89a":
+                        self.assertEqual(shape, struct.unpack("<HH", body[6:10]))
+                        self.assertEqual((0xFFFF - index,) * 2, struct.unpack("<HH", body[24:28]))
+                    else:
+                        self.assertEqual(shape, struct.unpack(">II", body[16:24]))
+        _, entry = self.call(categories, with_ts())
+        self.assertNotIn("/heavy/", entry["result"], "count 1 is spent")
+        status, _, _ = self.request("POST", "/__control/fault", json.dumps(
+            dict(path=categories, kind="heavy_tiles", picture="webp")).encode())
+        self.assertEqual(400, status)
+
     def test_installers_put_in_place_after_the_start_are_listed_with_their_size(self):
         installer = b"MZ" + bytes(range(256)) * 12
         folder = self.state_dir / "files" / "installers"

@@ -318,6 +318,10 @@ bool CGifAnimUI::LoadAnimData(LPCWSTR text)
         record.source = RECT{0, 0, 0, 0};
     m_autoSource = false;
     const ImageLoadRequest request = record.Parse();
+    // Another thread decodes a ready picture, never this one: it shows as the
+    // plain background image, still.
+    if (m_manager != nullptr && m_manager->IsReadyImageName(record.imageName))
+        return false;
 
     std::vector<BYTE> bytes;
     if (!ReadAnimationImageBytes(record.imageName, bytes))

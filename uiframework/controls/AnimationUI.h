@@ -12,7 +12,9 @@
 // an animation asked to play earlier starts when the control joins.
 //
 // An image that cannot be read or decoded becomes the plain background image
-// (SetBkImage), drawn by the base painting.
+// (SetBkImage), drawn by the base painting; so does a ready picture of the
+// window (CWindowManagerUI::IsReadyImageName), which this control never
+// decodes.
 
 #include <memory>
 #include <vector>

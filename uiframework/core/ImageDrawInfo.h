@@ -40,6 +40,7 @@ struct ImageDrawInfo
     CUIString attributeText;
     CUIString imageName;
     bool parsed = false;           // a drawing was tried; with no image it failed
+    bool ready = false;            // names a ready picture, looked up at every drawing
     LoadedImage* image = nullptr;  // owned by the paint manager's image table
     RECT dest = {0, 0, 0, 0};      // offsets from the control's top-left corner
     RECT source = {0, 0, 0, 0};

@@ -19,6 +19,8 @@ struct LoadedImage
     bool followsHsl = false;
     CUIString resourceType;
     DWORD mask = 0;
+    bool ready = false;                // a ready picture (CWindowManagerUI::AddReadyImage)
+    unsigned long long lastDrawn = 0;  // of a ready picture: the window's drawing count then
 };
 
 }  // namespace CalUI

@@ -415,15 +415,28 @@ bool CSkinPainter::DrawImageAttr(HDC dc, CWindowManagerUI* manager, const RECT& 
         info.image = nullptr;
         info.parsed = false;
     }
-    if (info.image == nullptr) {
-        // A failed load is not tried again until the record is cleared.
-        if (info.parsed)
+    RECT dest = control;
+    const RECT& offsets = info.dest;
+    if (offsets.left != 0 || offsets.top != 0 || offsets.right != 0 || offsets.bottom != 0)
+        dest = RECT{control.left + offsets.left, control.top + offsets.top,
+                    std::min(control.left + offsets.right, control.right),
+                    std::min(control.top + offsets.bottom, control.bottom)};
+    if (info.image == nullptr || info.ready) {
+        // A failed load is not tried again until the record is cleared; a
+        // ready picture is looked for at every drawing until it comes.
+        if (info.parsed && !info.ready)
             return false;
-        info.parsed = true;
-        if (info.attributeText.IsEmpty())
-            return false;
-        const ImageLoadRequest request = info.Parse();
-        info.image = manager->GetOrAddImage(info.imageName, request.Type(), request.mask, request.hsl);
+        if (!info.parsed) {
+            info.parsed = true;
+            if (info.attributeText.IsEmpty())
+                return false;
+            const ImageLoadRequest request = info.Parse();
+            info.ready = manager->IsReadyImageName(info.imageName);
+            if (!info.ready)
+                info.image = manager->GetOrAddImage(info.imageName, request.Type(), request.mask, request.hsl);
+        }
+        if (info.ready && dc != nullptr)
+            info.image = manager->FindReadyImage(info.imageName, SIZE{Width(dest), Height(dest)});
         if (info.image == nullptr)
             return false;
     }
@@ -437,12 +450,6 @@ bool CSkinPainter::DrawImageAttr(HDC dc, CWindowManagerUI* manager, const RECT& 
     source.right = std::min<LONG>(source.right, info.image->width);
     source.bottom = std::min<LONG>(source.bottom, info.image->height);
 
-    RECT dest = control;
-    const RECT& offsets = info.dest;
-    if (offsets.left != 0 || offsets.top != 0 || offsets.right != 0 || offsets.bottom != 0)
-        dest = RECT{control.left + offsets.left, control.top + offsets.top,
-                    std::min(control.left + offsets.right, control.right),
-                    std::min(control.top + offsets.bottom, control.bottom)};
     RECT visible;
     if (IntersectRect(&visible, &dest, &control) && IntersectRect(&visible, &visible, &paint))
         DrawBitmap(dc, info.image->bitmap, dest, paint, source, info.corners, info.image->alpha, info.fade, info.hole,

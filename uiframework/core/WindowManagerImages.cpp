@@ -1,9 +1,11 @@
 // Skin images by name, shared by the process or held by one window, loaded on
-// first use.
+// first use; and a window's ready pictures, which other threads decode.
 
 #include "core/WindowManagerUI.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 #include <cwchar>
 #include <memory>
 
@@ -39,6 +41,51 @@ ResourceRef ImageSource(LPCWSTR name, LPCWSTR type)
     return ResourceRef(name);
 }
 
+// Puts the image under the name. Drawing records of controls hold the
+// table's pointer and are not known here, so a record already under the name
+// stays where it is and takes over the new picture: every holder sees the
+// replacement and none is left dangling.
+LoadedImage* KeepImage(CUIStringMap& images, LPCWSTR name, LoadedImage* image)
+{
+    if (auto* old = static_cast<LoadedImage*>(images.Find(name, false))) {
+        CSkinPainter::FreeLoadedImage(old, false);
+        *old = *image;
+        delete image;  // the bitmap and pixels now belong to `old`
+        return old;
+    }
+    if (!images.Insert(name, image)) {
+        FreeImage(image);
+        return nullptr;
+    }
+    return image;
+}
+
+// Lets go of the ready pictures drawn longest ago while there are more than
+// the limit; their names may be asked for again.
+void TrimReadyImages(CUIStringMap& images, ReadyImageTable& table, int limit)
+{
+    for (;;) {
+        int count = 0;
+        LPCWSTR oldestName = nullptr;
+        LoadedImage* oldest = nullptr;
+        FindMapValue<LoadedImage>(images, [&](LPCWSTR name, LoadedImage* image) {
+            if (image->ready) {
+                ++count;
+                if (oldest == nullptr || image->lastDrawn < oldest->lastDrawn) {
+                    oldest = image;
+                    oldestName = name;
+                }
+            }
+            return false;
+        });
+        if (count <= limit)
+            return;
+        table.asked.erase(oldestName);
+        images.Remove(oldestName);
+        FreeImage(oldest);
+    }
+}
+
 }  // namespace
 
 LoadedImage* CWindowManagerUI::AddImage(LPCWSTR name, LPCWSTR type, DWORD mask, bool keepSource, bool shared)
@@ -61,21 +108,7 @@ LoadedImage* CWindowManagerUI::AddImage(LPCWSTR name, LPCWSTR type, DWORD mask, 
     if (GetHsl(&hue, &saturation, &lightness))
         CSkinPainter::AdjustImageHsl(true, image, hue, saturation, lightness);
 
-    CUIStringMap& images = ResourcesFor(shared).images;
-    if (auto* old = static_cast<LoadedImage*>(images.Find(name, false))) {
-        // Drawing records of controls hold the table's pointer and are not
-        // known here, so the record stays where it is and takes over the new
-        // picture: every holder sees the replacement and none is left dangling.
-        CSkinPainter::FreeLoadedImage(old, false);
-        *old = *image;
-        delete image;  // the bitmap and pixels now belong to `old`
-        return old;
-    }
-    if (!images.Insert(name, image)) {
-        FreeImage(image);
-        return nullptr;
-    }
-    return image;
+    return KeepImage(ResourcesFor(shared).images, name, image);
 }
 
 LoadedImage* CWindowManagerUI::GetImage(LPCWSTR name)
@@ -90,6 +123,9 @@ LoadedImage* CWindowManagerUI::GetOrAddImage(LPCWSTR name, LPCWSTR type, DWORD m
 {
     if (LoadedImage* image = GetImage(name))
         return image;
+    // Only another thread decodes those (FindReadyImage asks for them).
+    if (IsReadyImageName(name))
+        return nullptr;
     if (AddImage(name, type, mask, keepSource, false) == nullptr)
         return nullptr;
     return static_cast<LoadedImage*>(ResourcesFor(false).images.Find(name));
@@ -107,9 +143,84 @@ void CWindowManagerUI::RemoveImage(LPCWSTR name)
 {
     CUIStringMap& images = ResourcesFor(false).images;
     if (auto* image = static_cast<LoadedImage*>(images.Find(name, false))) {
+        m_readyImages.asked.erase(name);
         images.Remove(name);
         FreeImage(image);
     }
+}
+
+void CWindowManagerUI::SetReadyImageSource(LPCWSTR folder, ReadyImageWanted wanted)
+{
+    m_readyImages.folder = folder != nullptr ? folder : L"";
+    m_readyImages.wanted = std::move(wanted);
+    m_readyImages.asked.clear();
+}
+
+bool CWindowManagerUI::IsReadyImageName(LPCWSTR name) const
+{
+    const std::wstring& folder = m_readyImages.folder;
+    return name != nullptr && !folder.empty() && _wcsnicmp(name, folder.c_str(), folder.size()) == 0;
+}
+
+LoadedImage* CWindowManagerUI::FindReadyImage(LPCWSTR name, SIZE drawn)
+{
+    LoadedImage* image = GetImage(name);
+    if (image != nullptr)
+        image->lastDrawn = ++m_readyImages.drawings;
+    const bool wanted = image == nullptr || drawn.cx > image->width || drawn.cy > image->height;
+    if (wanted && m_readyImages.wanted && m_readyImages.asked.insert(name).second)
+        m_readyImages.wanted(name, drawn);
+    return image;
+}
+
+LoadedImage* CWindowManagerUI::AddReadyImage(LPCWSTR name, std::unique_ptr<ReadyPicture> picture)
+{
+    m_readyImages.asked.erase(name);
+    if (!picture || !IsReadyImageName(name))
+        return nullptr;
+    BYTE* pixels = nullptr;
+    HBITMAP bitmap = CSkinPainter::CreateARGB32Bitmap(nullptr, picture->width, -picture->height, &pixels);
+    if (bitmap == nullptr)
+        return nullptr;
+    std::memcpy(pixels, picture->pixels.data(), picture->pixels.size());
+    auto* image = new LoadedImage;
+    image->bitmap = bitmap;
+    image->pixels = pixels;
+    image->width = picture->width;
+    image->height = picture->height;
+    image->alpha = picture->alpha;
+    image->ready = true;
+    image->lastDrawn = ++m_readyImages.drawings;
+    LoadedImage* kept = KeepImage(ResourcesFor(false).images, name, image);
+    TrimReadyImages(ResourcesFor(false).images, m_readyImages, kReadyImageLimit);
+    return kept;
+}
+
+// The name stays asked for: the same bytes would fail again, and the stand-in
+// is no smaller picture to replace.
+LoadedImage* CWindowManagerUI::AddReadyImageStandIn(LPCWSTR name, LPCWSTR skinImage)
+{
+    if (!IsReadyImageName(name) || skinImage == nullptr || IsReadyImageName(skinImage))
+        return nullptr;
+    LoadedImage* image = CSkinPainter::LoadSkinImage(ImageSource(skinImage, nullptr), nullptr, 0);
+    if (image == nullptr)
+        return nullptr;
+    image->ready = true;
+    image->lastDrawn = ++m_readyImages.drawings;
+    m_readyImages.asked.insert(name);
+    LoadedImage* kept = KeepImage(ResourcesFor(false).images, name, image);
+    TrimReadyImages(ResourcesFor(false).images, m_readyImages, kReadyImageLimit);
+    return kept;
+}
+
+int CWindowManagerUI::ReadyImageCount() const
+{
+    int count = 0;
+    FindMapValue<LoadedImage>((m_resourcesShared ? Shared() : m_resources).images, [&](LPCWSTR, LoadedImage* image) {
+        count += image->ready ? 1 : 0;
+        return false;
+    });
+    return count;
 }
 
 void CWindowManagerUI::RemoveAllImages(bool shared)

@@ -11,6 +11,8 @@
 
 #include "core/ImageDrawInfo.h"
 #include "core/PaintSurface.h"
+#include "core/ReadyImageTable.h"
+#include "core/ReadyPicture.h"
 #include "core/SharedUIResources.h"
 #include "core/UIEvent.h"
 #include "core/UIInterfaces.h"
@@ -194,6 +196,29 @@ public:
     // record that still draws it loads it again when next drawn.
     void RemoveImage(LPCWSTR name);
     void RemoveAllImages(bool shared = false);
+
+    // Ready pictures: decoded and scaled by another thread (ReadyPicture.h)
+    // and kept in this window's table by name like any image, for the
+    // pictures of files this program did not make itself. Every image name
+    // under the folder is one: it is never decoded on this window's thread.
+    // A drawing that finds none under its name, or one smaller than it is
+    // drawn, asks `wanted` for it at the drawn size, once until it is given.
+    // The table keeps at most kReadyImageLimit of them and lets go of the one
+    // drawn longest ago for a new one: a control drawn again asks again.
+    static constexpr int kReadyImageLimit = 48;
+    void SetReadyImageSource(LPCWSTR folder, ReadyImageWanted wanted);
+    bool IsReadyImageName(LPCWSTR name) const;
+    // The picture for a drawing at that size, noted as drawn now; null, after
+    // asking for it, while there is none.
+    LoadedImage* FindReadyImage(LPCWSTR name, SIZE drawn);
+    // Takes the picture under the name, in place of any held (records that
+    // draw the old one draw the new); null when the picture is null or no
+    // bitmap can be made. Either way the name may be asked for again.
+    LoadedImage* AddReadyImage(LPCWSTR name, std::unique_ptr<ReadyPicture> picture);
+    // For a picture that could not be made: the skin's image (one of this
+    // program's own files) stands under its name.
+    LoadedImage* AddReadyImageStandIn(LPCWSTR name, LPCWSTR skinImage);
+    int ReadyImageCount() const;
     // The pixel bytes that the decoded images of every window and of the
     // shared table hold, HSL source copies included: what the benchmarks
     // report as decoded skin images.
@@ -442,6 +467,7 @@ private:
     std::unordered_map<const CControlUI*, int> m_optionGroupMemberships;
     bool m_resourcesShared = false;
     SharedUIResources m_resources;
+    ReadyImageTable m_readyImages;
     CUIPtrArray m_acceleratorTranslators;  // ITranslateAccelerator*
 };
 

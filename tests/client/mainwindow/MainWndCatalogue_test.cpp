@@ -19,6 +19,7 @@
 
 #include "ClientSettings.h"
 #include "MsgBoxProbe.h"
+#include "PngBuilder.h"
 #include "ProcessWindows.h"
 #include "RecordedLinks.h"
 #include "RefService.h"
@@ -1063,6 +1064,165 @@ TEST_F(MainWndCatalogue, PicturesThatDeclareHugeCanvasesShowTheirDefaults)
         EXPECT_EQ(background, L"/img/CategoryInfoBgIconDef.png");
         EXPECT_EQ(slide, L"/img/CategoryInfoSlideIconDef.png");
     }
+}
+
+// Watches how long the window takes to answer: a message sent again and
+// again from a thread of its own, as long as the watch stands.
+class AnswerWatch
+{
+public:
+    explicit AnswerWatch(HWND window)
+        : m_thread([this, window] {
+              while (!m_stop) {
+                  const DWORD sent = GetTickCount();
+                  DWORD_PTR result = 0;
+                  if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result) == 0)
+                      return;
+                  m_longestMs = std::max<DWORD>(m_longestMs, GetTickCount() - sent);
+                  Sleep(10);
+              }
+          })
+    {}
+    ~AnswerWatch() { Stop(); }
+    // The longest wait for an answer so far.
+    DWORD Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_longestMs;
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<DWORD> m_longestMs{0};
+    std::thread m_thread;
+};
+
+Json::Value HeavyTiles(const char* picture, int entries, int scans = 0)
+{
+    Json::Value fault = RefService::Fault("/Box/Game/getGamesCategory", "heavy_tiles");
+    fault["picture"] = picture;
+    fault["entries"] = entries;
+    fault["frames"] = scans;
+    fault["count"] = 1;
+    return fault;
+}
+
+// Pictures within the picture limit that are dear to decode (forty distinct
+// 2048 x 2048 posters, six tiles of a progressive JPEG of thousands of
+// scans) are decoded away from the window's thread: the window answers at
+// once while they come and show. The bound is far above an answer's usual
+// time and far below what decoding them on the window's thread takes.
+TEST_F(MainWndCatalogue, HeavyTilePicturesLeaveTheWindowAnswering)
+{
+    constexpr DWORD kAnswerBoundMs = 3000;
+    struct Case
+    {
+        const char* picture;
+        int entries, scans;
+    };
+    for (const Case& c : {Case{"distinct_png", 40, 0}, Case{"progressive_jpeg", 6, 5000}}) {
+        SCOPED_TRACE(c.picture);
+        RefService::Reset();
+        RefService::AddFault(HeavyTiles(c.picture, c.entries, c.scans));
+        Open();
+        AnswerWatch watch(Handle());
+        std::wstring firstPicture;
+        bool shown = false;
+        RunWhenTilesLoaded([&] {
+            firstPicture = Tiles().front().picture;
+            Then([&] { return Decoded(firstPicture); },
+                 [&] {
+                     shown = true;
+                     Finish();
+                 },
+                 120000);
+        });
+        const DWORD longestMs = watch.Stop();
+        EXPECT_NE(firstPicture.find(L"\\cache\\"), std::wstring::npos) << firstPicture;
+        EXPECT_TRUE(shown);
+        EXPECT_LT(longestMs, kAnswerBoundMs);
+        window.reset();
+    }
+}
+
+// However far the user scrolls through tiles of distinct large pictures, the
+// window keeps decoded only about as many as it shows, each at the size it
+// draws it: here 120 posters of 2048 x 2048 (16 MB each decoded whole).
+TEST_F(MainWndCatalogue, ScrollingThroughManyLargeTilePicturesKeepsTheDecodedOnesBounded)
+{
+    constexpr size_t kGrowthBoundBytes = 48u << 20;
+    constexpr int kTiles = 120;
+    RefService::AddFault(HeavyTiles("distinct_png", kTiles));
+    Open();
+    size_t before = 0, largest = 0, tileCount = 0;
+    std::wstring lastPicture;
+    bool lastShown = false;
+    int steps = 0;
+    std::function<void()> scroll = [&] {
+        largest = std::max(largest, CWindowManagerUI::DecodedImageBytes());
+        CContainerUI* tiles = List(L"all_game_tilelayout");
+        const SIZE at = tiles->GetScrollPos();
+        if (at.cy >= tiles->GetScrollRange().cy || ++steps > 400) {
+            Then([&] { return Decoded(lastPicture); },
+                 [&] {
+                     lastShown = true;
+                     largest = std::max(largest, CWindowManagerUI::DecodedImageBytes());
+                     Finish();
+                 },
+                 60000);
+            return;
+        }
+        tiles->SetScrollPos(SIZE{at.cx, at.cy + 60});
+        RunFromTheLoopIn(150, scroll);
+    };
+    Then([&] { return IsWindowVisible(Handle()) != FALSE; },
+         [&] {
+             before = CWindowManagerUI::DecodedImageBytes();
+             Then([&] { return SearchEnabled(); },
+                  [&] {
+                      tileCount = Tiles().size();
+                      lastPicture = Tiles().back().picture;
+                      scroll();
+                  },
+                  60000);
+         });
+    window->ShowModal();
+    ASSERT_EQ(tileCount, static_cast<size_t>(kTiles));
+    EXPECT_GE(steps, 10) << "the tiles scrolled a long way";
+    EXPECT_TRUE(lastShown);
+    EXPECT_LT(largest - before, kGrowthBoundBytes) << "before " << before << ", at most " << largest;
+}
+
+// A picture whose header passes but whose data does not decode is no
+// picture: its tile shows the skin's default in its place.
+TEST_F(MainWndCatalogue, ATilePictureThatDoesNotDecodeShowsTheDefault)
+{
+    const std::string damaged = PngBuilder().Header(64, 64).Chunk("IDAT", "no deflate stream").End().Bytes();
+    const std::string url = RefService::AddFile(CMd5A().GetStringMd5(damaged) + ".png", damaged)["url"].asString();
+    Json::Value list = RefService::Fault("/Box/Game/getGamesCategory", "result");
+    list["text"] = R"([{"category_id":"7","name":"坏图","server":"一区","big_icon":")" + url + R"("}])";
+    RefService::AddFault(list);
+    Open();
+    std::wstring picture;
+    bool sameAsDefault = false;
+    RunWhenTilesLoaded([&] {
+        picture = Tiles().front().picture;
+        // Drawn by now once it decodes; a while longer for a worker.
+        Then([&] { return Decoded(picture); },
+             [&] {
+                 const LoadedImage* shown = Images().GetImage(picture.c_str());
+                 const LoadedImage* standard = Images().GetOrAddImage(L"/img/CategoryInfoBigIconDef.png");
+                 sameAsDefault =
+                     standard != nullptr && shown->width == standard->width && shown->height == standard->height &&
+                     std::equal(shown->pixels, shown->pixels + shown->width * shown->height * 4, standard->pixels);
+                 Finish();
+             },
+             10000);
+    });
+    EXPECT_EQ(picture, CacheFileOf(url));
+    EXPECT_TRUE(sameAsDefault);
 }
 
 // The longest tile and own category lists the client reads go in a step at a

@@ -1,0 +1,86 @@
+#pragma once
+// The window's pictures of the cache, decoded on a worker. The window's image
+// table asks for a picture at the size a control draws it
+// (CWindowManagerUI::SetReadyImageSource); the request goes on this queue, and
+// one worker at a time takes the newest request first (what the user came to
+// last is what shows now), reads the file, decodes it and scales it to that
+// size, and queues the window's OnPictureDecoded with the outcome. Nothing
+// that a server sent is decoded on the window's thread.
+//
+// The queue keeps only the newest kKeptRequests requests: an older one goes
+// back to the window as dropped, so that its control asks again when it is
+// drawn again. The window owns the queue and stops its workers before it goes;
+// a worker ends between pictures when it is stopped.
+
+#include "services/WindowCalls.h"
+#include "services/WindowMultiThreadManager.h"
+
+#include "core/ReadyPicture.h"
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct PictureRequest
+{
+    std::wstring path;
+    SIZE size = {0, 0};
+};
+
+enum class PictureOutcome
+{
+    kDecoded,
+    kFailed,   // no picture: unreadable, damaged, or past a decoder's bound
+    kDropped,  // never decoded: newer requests pushed it out
+};
+
+// What the worker queues for one request; the call owns it.
+struct DecodedPicture
+{
+    std::wstring path;
+    PictureOutcome outcome = PictureOutcome::kFailed;
+    std::unique_ptr<CalUI::ReadyPicture> picture;  // for kDecoded only
+};
+
+class CPictureDecodeQueue
+{
+public:
+    static constexpr size_t kKeptRequests = 24;
+
+    // True when the caller must start a worker for the queue: none runs now.
+    [[nodiscard]] bool Add(PictureRequest request);
+    // The newest request, with the requests that the bound pushes out;
+    // false once none is left, and then the worker ends (the next Add asks
+    // for a new one).
+    bool Take(PictureRequest& request, std::vector<PictureRequest>& dropped);
+    // The worker the last Add asked for could not start: its requests go.
+    std::vector<PictureRequest> WorkerNotStarted();
+
+private:
+    std::mutex m_lock;
+    std::deque<PictureRequest> m_requests;
+    bool m_working = false;
+};
+
+// The request's file decoded and scaled to its size.
+DecodedPicture DecodePictureFile(const PictureRequest& request);
+
+// Parameter: the window's CPictureDecodeQueue.
+template <auto& MainWnd>
+void DecodePicturesThread(void* param)
+{
+    auto& queue = *static_cast<CPictureDecodeQueue*>(param);
+    PictureRequest request;
+    std::vector<PictureRequest> dropped;
+    while (!CWindowMultiThreadManager::IsStopRequested() && queue.Take(request, dropped)) {
+        for (PictureRequest& old : dropped)
+            QueueCall(MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
+                      std::make_unique<DecodedPicture>(DecodedPicture{old.path, PictureOutcome::kDropped, nullptr}), 0);
+        QueueCall(MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
+                  std::make_unique<DecodedPicture>(DecodePictureFile(request)), 0);
+    }
+}

@@ -1,0 +1,121 @@
+"""Tiles whose pictures are within the picture limit but dear to decode.
+
+A list answer under the fault "heavy_tiles" is a list of `entries` categories
+(40 when none given) whose five pictures are all the category's own picture
+of the kind the fault names, no two categories' alike:
+  - "distinct_png": a flat 2048 x 2048 RGB PNG of a colour of its own;
+  - "progressive_jpeg": a grey 2048 x 2048 progressive JPEG of `frames` scans
+    (1,000 when none given) and one more per category before it, the first
+    for the DC values, each further one a one-byte refinement of every
+    block's AC values;
+  - "overhanging_gif": a GIF of a 64 x 64 canvas whose one interlaced frame
+    declares 65535 x 65535, less one per category before it.
+Width and height, when given, replace 2048 x 2048 (the GIF keeps its
+shape). Every picture is made once per shape and kept.
+"""
+
+import struct
+import threading
+import zlib
+
+import wire
+
+KINDS = ("distinct_png", "progressive_jpeg", "overhanging_gif")
+EXTENSIONS = {"distinct_png": ".png", "progressive_jpeg": ".jpg", "overhanging_gif": ".gif"}
+DEFAULT_SIDE = 2048
+DEFAULT_SCANS = 1000
+LARGEST_SIDE = 0xFFFF
+LARGEST_ENTRIES = 1000
+LARGEST_SCANS = 100000
+
+_made: dict[tuple, bytes] = {}
+_lock = threading.Lock()
+
+
+def check(picture: str, entries: int, width: int, height: int, scans: int) -> tuple[int, int, int, int]:
+    """The fault's numbers with their defaults; ValueError for a bad one."""
+    if picture not in KINDS:
+        raise ValueError("picture must be one of %s" % ", ".join(KINDS))
+    entries = entries or 40
+    width, height = width or DEFAULT_SIDE, height or DEFAULT_SIDE
+    scans = scans or DEFAULT_SCANS
+    if not 0 < entries <= LARGEST_ENTRIES or (picture == "overhanging_gif" and entries > 0x8000):
+        raise ValueError("entries must lie between 1 and %d" % LARGEST_ENTRIES)
+    if not (0 < width <= LARGEST_SIDE and 0 < height <= LARGEST_SIDE):
+        raise ValueError("width and height must lie between 1 and %d" % LARGEST_SIDE)
+    if not 0 < scans <= LARGEST_SCANS:
+        raise ValueError("frames (the scans) must lie between 1 and %d" % LARGEST_SCANS)
+    return entries, width, height, scans
+
+
+def picture_bytes(picture: str, index: int, width: int, height: int, scans: int) -> bytes:
+    """The picture of the category at that index."""
+    key = (picture, index, width, height, scans)
+    with _lock:
+        if key not in _made:
+            if picture == "distinct_png":
+                _made[key] = _flat_png(width, height, _colour(index))
+            elif picture == "progressive_jpeg":
+                _made[key] = _progressive_jpeg(width, height, scans + index)
+            else:
+                _made[key] = _overhanging_gif(64, 64, 0xFFFF - index, 0xFFFF - index)
+        return _made[key]
+
+
+def category_list(urls: list[str]) -> str:
+    """The list result of one category per picture address, every picture field naming it."""
+    entries = [dict(category_id="8%d" % i, name="重图%d" % i, server="一区", icon=url, big_icon=url, slide_url=url,
+                    logo=url, bg_img=url) for i, url in enumerate(urls)]
+    return wire.to_result_text(entries)
+
+
+def _colour(index: int) -> bytes:
+    return bytes(((index * 37) % 200 + 30, (index * 91) % 200 + 30, (index * 53) % 200 + 30))
+
+
+def _png_chunk(kind: bytes, data: bytes) -> bytes:
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def _flat_png(width: int, height: int, colour: bytes) -> bytes:
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    # The first row plain, every further one "the same as above": zeros that
+    # compress at once.
+    compressor = zlib.compressobj(6)
+    data = [compressor.compress(b"\x00" + colour * width)]
+    same = b"\x02" + b"\x00" * (3 * width)
+    data.extend(compressor.compress(same) for _ in range(height - 1))
+    data.append(compressor.flush())
+    return (b"\x89PNG\r\n\x1a\n" + _png_chunk(b"IHDR", header) + _png_chunk(b"IDAT", b"".join(data)) +
+            _png_chunk(b"IEND", b""))
+
+
+def _jpeg_segment(marker: int, body: bytes) -> bytes:
+    return bytes((0xFF, marker)) + struct.pack(">H", len(body) + 2) + body
+
+
+def _one_symbol_table(table_class: int, symbol: int) -> bytes:
+    # One symbol whose code is the one bit 0: the zero bits a decoder reads
+    # past a scan's data keep naming it.
+    return bytes((table_class,)) + b"\x01" + b"\x00" * 15 + bytes((symbol,))
+
+
+def _progressive_jpeg(width: int, height: int, scans: int) -> bytes:
+    out = [b"\xFF\xD8", _jpeg_segment(0xDB, b"\x00" + b"\x01" * 64),
+           # Progressive, 8-bit, one component sampled 1 x 1 with table 0.
+           _jpeg_segment(0xC2, b"\x08" + struct.pack(">HH", height, width) + b"\x01\x01\x11\x00"),
+           # DC: difference 0; AC: an end-of-band run of 16384 blocks.
+           _jpeg_segment(0xC4, _one_symbol_table(0x00, 0x00)),
+           _jpeg_segment(0xC4, _one_symbol_table(0x10, 0xE0)),
+           _jpeg_segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + b"\x00"]
+    refinement = _jpeg_segment(0xDA, b"\x01\x01\x00\x01\x3F\x10") + b"\x00"
+    out.extend(refinement for _ in range(scans - 1))
+    out.append(b"\xFF\xD9")
+    return b"".join(out)
+
+
+def _overhanging_gif(width: int, height: int, frame_width: int, frame_height: int) -> bytes:
+    screen = b"GIF89a" + struct.pack("<HHBBB", width, height, 0x80, 0, 0) + b"\x00\x00\x00\x80\x80\x80"
+    # Interlaced, at the canvas's corner; its data ends at once.
+    image = b"\x2C" + struct.pack("<HHHHB", 0, 0, frame_width, frame_height, 0x40) + b"\x02\x01\x2C\x00"
+    return screen + image + b"\x3B"

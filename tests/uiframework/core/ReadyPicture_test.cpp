@@ -1,0 +1,90 @@
+// Pictures decoded and scaled for a window by another thread: the exact size
+// asked for, colours kept where the picture is flat, the mean where it
+// shrinks, premultiplied alpha, and no picture for bytes that do not decode
+// or a size that no picture may have.
+
+#include "core/ReadyPicture.h"
+
+#include "PngBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using namespace CalUI;
+
+namespace {
+
+std::unique_ptr<ReadyPicture> Ready(const std::string& bytes, int width, int height)
+{
+    return DecodeReadyPicture(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()), width,
+                              height);
+}
+
+std::string RgbaPng(uint32_t width, uint32_t height, const std::vector<uint32_t>& pixels)
+{
+    return PngBuilder().Header(width, height).ImageData(RgbaScanlines(width, height, pixels.data())).End().Bytes();
+}
+
+// Blue, green, red, alpha of the pixel at (x, y).
+std::vector<int> PixelAt(const ReadyPicture& picture, int x, int y)
+{
+    const BYTE* p = picture.pixels.data() + (size_t(y) * picture.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(ReadyPicture, ScalesToTheExactSizeKeepingAFlatColourAndAveragingWhereItShrinks)
+{
+    struct Case
+    {
+        const char* what;
+        int width, height;
+    };
+    const std::vector<uint32_t> flat(64 * 48, 0x3080C0FFu);
+    for (const Case& c : {Case{"shrunk", 13, 7}, Case{"grown", 139, 199}, Case{"same", 64, 48}, Case{"one", 1, 1}}) {
+        SCOPED_TRACE(c.what);
+        const auto picture = Ready(RgbaPng(64, 48, flat), c.width, c.height);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->width, c.width);
+        EXPECT_EQ(picture->height, c.height);
+        ASSERT_EQ(picture->pixels.size(), size_t(c.width) * c.height * 4);
+        EXPECT_FALSE(picture->alpha);
+        for (int y = 0; y < c.height; y += 3) {
+            for (int x = 0; x < c.width; x += 5)
+                ASSERT_EQ(PixelAt(*picture, x, y), (std::vector<int>{0xC0, 0x80, 0x30, 0xFF})) << x << "," << y;
+        }
+    }
+
+    // Black and white columns halved: every output pixel covers one of each.
+    std::vector<uint32_t> stripes(8 * 2);
+    for (size_t i = 0; i < stripes.size(); ++i)
+        stripes[i] = i % 2 == 0 ? 0x000000FFu : 0xFFFFFFFFu;
+    const auto halved = Ready(RgbaPng(8, 2, stripes), 4, 1);
+    ASSERT_NE(halved, nullptr);
+    for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(PixelAt(*halved, x, 0), (std::vector<int>{128, 128, 128, 255})) << x;
+}
+
+TEST(ReadyPicture, TranslucentPixelsArePremultipliedAndMarked)
+{
+    // Opaque red beside transparent green: the mean is half-covered red, no green.
+    const auto picture = Ready(RgbaPng(2, 1, {0xFF0000FFu, 0x00FF0000u}), 1, 1);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->alpha);
+    EXPECT_EQ(PixelAt(*picture, 0, 0), (std::vector<int>{0, 0, 128, 128}));
+}
+
+TEST(ReadyPicture, BytesThatDoNotDecodeOrASizeNoPictureMayHaveGiveNone)
+{
+    const std::string good = RgbaPng(2, 2, std::vector<uint32_t>(4, 0xFFFFFFFFu));
+    EXPECT_EQ(Ready(PngBuilder().Header(64, 64).Chunk("IDAT", "no deflate stream").End().Bytes(), 8, 8), nullptr);
+    EXPECT_EQ(Ready("not a picture", 8, 8), nullptr);
+    EXPECT_EQ(Ready(good, 0, 8), nullptr);
+    EXPECT_EQ(Ready(good, 8, -1), nullptr);
+    EXPECT_EQ(Ready(good, 65536, 65536), nullptr);
+    EXPECT_NE(Ready(good, 8, 8), nullptr);
+}
+
+}  // namespace

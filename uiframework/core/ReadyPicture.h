@@ -1,0 +1,32 @@
+#pragma once
+// Pictures made ready away from the window's thread: a picture's bytes are
+// decoded and scaled to the size at which a control draws it, by any thread,
+// and handed to a window whose image table keeps them by name
+// (CWindowManagerUI::AddReadyImage). Decoding bounds are the decoders' own
+// (ImageDecode.h); scaling never reads past the decoded picture.
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+namespace CalUI {
+
+// Premultiplied 32-bit pixels, blue, green, red, alpha, rows top to bottom,
+// owned by the record until a window's table copies them into a bitmap.
+struct ReadyPicture
+{
+    int width = 0;
+    int height = 0;
+    bool alpha = false;  // some pixel is not opaque
+    std::vector<BYTE> pixels;
+};
+
+// The picture scaled to exactly width x height: each output pixel is the
+// area-weighted mean of the source pixels it covers when shrinking, and a
+// bilinear blend when growing, in premultiplied colour so that transparent
+// pixels leave no fringe. Null when the bytes do not decode (past a decoder's
+// bound among them) or the size is not positive. Safe on any thread.
+std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int width, int height);
+
+}  // namespace CalUI
