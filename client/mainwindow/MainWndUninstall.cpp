@@ -231,10 +231,10 @@ void CMainWnd::StartRemoval(PendingRemoval removal, FolderDeletionParam deletion
                          RemovalNotStartedMessage(removal.folder)};
     m_pendingRemovals.push_back(std::move(removal));
     if (!StartWorker(&DeleteFolderThread<g_mainWnd>, std::make_unique<FolderDeletionParam>(std::move(deletion))))
-        FinishRemoval(unstarted);
+        FinishRemoval(unstarted, true);
 }
 
-void CMainWnd::FinishRemoval(const RemovalEnd& end)
+void CMainWnd::FinishRemoval(const RemovalEnd& end, bool inItsSession)
 {
     auto pending = std::find_if(m_pendingRemovals.begin(), m_pendingRemovals.end(),
                                 [&end](const PendingRemoval& removal) { return removal.number == end.removal; });
@@ -255,6 +255,8 @@ void CMainWnd::FinishRemoval(const RemovalEnd& end)
         }
         ApplyRemovalLook(removal, RemovedLook());
     }
+    if (!inItsSession)
+        return;
     if (end.result != RemovalResult::kAllGone)
         ShowOkBox(m_hWnd, removal.name, end.message);
     else
@@ -309,10 +311,18 @@ std::vector<std::wstring> CMainWnd::RunningTaskFolders()
 void CMainWnd::OnFolderDeleted(UINT_PTR end, UINT_PTR)
 {
     if (const std::unique_ptr<RemovalEnd> ended{reinterpret_cast<RemovalEnd*>(end)})
-        FinishRemoval(*ended);
+        FinishRemoval(*ended, true);
 }
 
 void CMainWnd::OnDeleteFilesFailed(UINT_PTR end, UINT_PTR) { OnFolderDeleted(end, 0); }
+
+// A removal that another user started: its rows and the records of what went
+// end as ever, but this user hears nothing of it.
+void CMainWnd::OnFolderDeletedAfterSession(UINT_PTR end, UINT_PTR)
+{
+    if (const std::unique_ptr<RemovalEnd> ended{reinterpret_cast<RemovalEnd*>(end)})
+        FinishRemoval(*ended, false);
+}
 
 void CMainWnd::DeleteGameShortcuts(const std::wstring& name, const std::wstring& gameId,
                                    const std::wstring& installFolder)
@@ -381,19 +391,31 @@ void CMainWnd::UninstallJiasuqi(CControlUI* sender)
 void CMainWnd::OnJiasuqiUninstallerExited(UINT_PTR wait, UINT_PTR)
 {
     const std::unique_ptr<ProcessWaitParam> ended(reinterpret_cast<ProcessWaitParam*>(wait));
-    if (!ended)
-        return;
-    if (ended->process != nullptr)
-        CloseHandle(ended->process);
-    if (ended->item == nullptr)
-        return;
-    const auto running = m_uninstallingTypes.find(ended->item->type);
+    if (const JiasuqiInfo* record = ended ? EndUninstallerWait(*ended) : nullptr) {
+        EndJiasuqiUninstall(record);
+        DropJiasuqiRecord(record);
+    }
+}
+
+void CMainWnd::OnJiasuqiUninstallerExitedAfterSession(UINT_PTR wait, UINT_PTR)
+{
+    const std::unique_ptr<ProcessWaitParam> ended(reinterpret_cast<ProcessWaitParam*>(wait));
+    if (const JiasuqiInfo* record = ended ? EndUninstallerWait(*ended) : nullptr)
+        DropJiasuqiRecord(record);
+}
+
+const JiasuqiInfo* CMainWnd::EndUninstallerWait(const ProcessWaitParam& wait)
+{
+    if (wait.process != nullptr)
+        CloseHandle(wait.process);
+    if (wait.item == nullptr)
+        return nullptr;
+    const auto running = m_uninstallingTypes.find(wait.item->type);
     if (running != m_uninstallingTypes.end()) {
         RemoveUninstallerCopy(running->second);
         m_uninstallingTypes.erase(running);
     }
-    EndJiasuqiUninstall(ended->item);
-    DropJiasuqiRecord(ended->item);
+    return wait.item;
 }
 
 void CMainWnd::EndJiasuqiUninstall(const JiasuqiInfo* record)

@@ -16,7 +16,7 @@ bool CUserSession::PutOffSignInToScopes()
 
 void CUserSession::ForgetBindingOffer() { m_bindingOffer = BindingOffer::NotMade; }
 
-CUserSession::Scope::Scope(CUserSession& session, size_t modalDepth) : m_session(session), m_number(session.m_number)
+CUserSession::Scope::Scope(CUserSession& session, size_t modalDepth) : m_session(session), m_number(session.Number())
 {
     m_session.m_scopeDepths.push_back(modalDepth);
 }
