@@ -33,6 +33,7 @@
 #include "dialogs/DialogWnd.h"
 #include "dialogs/LoginWnd.h"
 #include "mainwindow/MainWnd.h"
+#include "services/AccountWorkers.h"
 #include "services/AppFolder.h"
 #include "services/CatalogueWorkers.h"
 #include "services/DownloadTasks.h"
@@ -1700,17 +1701,16 @@ TEST_F(MainWndSession, AnExpiryOnTheFirstPasswordPageEndsTheNewSession)
     EXPECT_EQ(pageAfter, 0) << "the password page of a sign-in";
 }
 
-// A new user's first password is sent while the service is slow to answer;
-// the session ends meanwhile and the sign-in window asks for a sign-in again.
-// The late "password set" signs nobody in: the window stays, no binding
-// window comes, and the main window shows no signed-in user.
+// A new user's first password is sent, but its answer comes only after the
+// session has ended and the sign-in window has asked for a sign-in again. The
+// late "password set" signs nobody in: the window stays, no binding window
+// comes, and the main window shows no signed-in user.
 TEST_F(MainWndSession, ALatePasswordSetOfAnEndedSessionSignsNobodyIn)
 {
     const std::string mobile = "13700137000";
     DeleteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, "token");
     g_sessionData.SetToken("");
-    Json::Value slow = RefService::Fault("/Box/User/setPass", "stall");
-    slow["count"] = 1;
+    std::vector<std::shared_ptr<HeldWorker>> held;
     bool loginAfter = false, userButtonAfter = true, bindingAfter = true;
     std::string tokenAfter = "unread";
     const auto fail = [this] { mainWnd.Close(0); };
@@ -1734,26 +1734,33 @@ TEST_F(MainWndSession, ALatePasswordSetOfAnEndedSessionSignsNobodyIn)
                     RunFromTheLoopWhen(
                         [&, login] { return pageOf(login) == 2; },
                         [&, login] {
-                            RefService::AddFault(slow);
+                            CWindowMultiThreadManager::HoldStartsOf({&LoginSetPassThread<g_loginWnd>});
                             DialogInput::Set(login, L"pwd1_code", L"xin12345");
                             DialogInput::Set(login, L"pwd2_code", L"xin12345");
                             ClickDialogControl(login, L"login_btn");
                             RunFromTheLoopWhen(
-                                [] { return RefService::Journal("/Box/User/setPass").size() == 1; },
+                                [] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
                                 [&, login] {
+                                    held = TakeHeldWorkers();
                                     mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
                                     RunFromTheLoopWhen(
                                         [&, login] { return pageOf(login) == 0; },
                                         [&] {
-                                            RefService::ClearFaults();
-                                            RunFromTheLoopIn(2500, [&] {
-                                                loginAfter = OwnVisibleWindow(L"CLoginWnd") != nullptr;
-                                                userButtonAfter = mainWnd.FindControl(L"user_btn")->IsVisible();
-                                                bindingAfter = OwnWindow(L"CBindUsrWnd") != nullptr;
-                                                tokenAfter = g_sessionData.GetToken();
-                                                closedByTheTest = true;
-                                                mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
-                                            });
+                                            held[0]->LetGo();
+                                            RunFromTheLoopWhen(
+                                                [&] { return held[0]->Ended(); },
+                                                [&] {
+                                                    RunFromTheLoopIn(1500, [&] {
+                                                        loginAfter = OwnVisibleWindow(L"CLoginWnd") != nullptr;
+                                                        userButtonAfter = mainWnd.FindControl(L"user_btn")->IsVisible();
+                                                        bindingAfter = OwnWindow(L"CBindUsrWnd") != nullptr;
+                                                        tokenAfter = g_sessionData.GetToken();
+                                                        closedByTheTest = true;
+                                                        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp,
+                                                                        0, 0);
+                                                    });
+                                                },
+                                                fail, 30000);
                                         },
                                         fail);
                                 },
@@ -1783,34 +1790,38 @@ int TileCount(CMainWnd& window)
 // keeps the tiles of every category.
 TEST_F(MainWndSession, ALateSearchOfAnEndedSessionBecomesNoPageOfTheNext)
 {
+    std::vector<std::shared_ptr<HeldWorker>> held;
     int tilesBefore = -1, tilesAfter = -1;
     const auto fail = [this] { mainWnd.Close(0); };
     WhenSettled([&] {
         tilesBefore = TileCount(mainWnd);
-        Json::Value slow = RefService::Fault("/Box/Game/searchGamesCategory", "stall");
-        slow["count"] = 1;
-        RefService::AddFault(slow);
+        CWindowMultiThreadManager::HoldStartsOf({&SearchGamesCategoryThread<g_mainWnd>});
         mainWnd.FindControl(L"search_key")->SetText(L"星海");
         mainWnd.SearchGames();
-        RunFromTheLoopWhen([] { return RefService::Journal("/Box/Game/searchGamesCategory").size() == 1; },
-                           [&] {
-                               SignInByPassword(
-                                   [&] {
-                                       WhenSettled(
+        held = TakeHeldWorkers();
+        if (held.size() != 1) {
+            ADD_FAILURE() << held.size() << " searches held";
+            return mainWnd.Close(0);
+        }
+        SignInByPassword(
+            [&] {
+                WhenSettled(
+                    [&] {
+                        held[0]->LetGo();
+                        RunFromTheLoopWhen([&] { return held[0]->Ended(); },
                                            [&] {
-                                               RefService::ClearFaults();
-                                               RunFromTheLoopIn(2000, [&] {
+                                               RunFromTheLoopIn(1500, [&] {
                                                    tilesAfter = TileCount(mainWnd);
                                                    closedByTheTest = true;
                                                    mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
                                                });
                                            },
-                                           2);
-                                   },
-                                   L"13900139000", L"mima5678");
-                               mainWnd.Logout();
-                           },
-                           fail);
+                                           fail, 30000);
+                    },
+                    2);
+            },
+            L"13900139000", L"mima5678");
+        mainWnd.Logout();
     });
     EXPECT_EQ(mainWnd.ShowModal(), 0);
     DropPendingLoopAction();
@@ -1819,44 +1830,48 @@ TEST_F(MainWndSession, ALateSearchOfAnEndedSessionBecomesNoPageOfTheNext)
     EXPECT_EQ(tilesAfter, 4);
 }
 
-// The same user searches, then empties the box before the slow answer
-// comes: every category comes back, and the late search does not replace
+// The same user searches, then empties the box before the search is
+// answered: every category comes back, and the late search does not replace
 // them.
 TEST_F(MainWndSession, ASearchAnsweredAfterTheBoxWasEmptiedIsDropped)
 {
+    std::vector<std::shared_ptr<HeldWorker>> held;
     int tilesAfter = -1;
     const auto fail = [this] { mainWnd.Close(0); };
     WhenSettled([&] {
-        Json::Value slow = RefService::Fault("/Box/Game/searchGamesCategory", "stall");
-        slow["count"] = 1;
-        RefService::AddFault(slow);
+        CWindowMultiThreadManager::HoldStartsOf({&SearchGamesCategoryThread<g_mainWnd>});
         CalUI::CControlUI* search = mainWnd.FindControl(L"search_key");
         search->SetText(L"星海");
         mainWnd.SearchGames();
-        RunFromTheLoopWhen([] { return RefService::Journal("/Box/Game/searchGamesCategory").size() == 1; },
-                           [&, search] {
-                               search->SetText(L"");
-                               CalUI::NotifyMsg emptied;
-                               emptied.type = L"textchanged";
-                               emptied.sender = search;
-                               mainWnd.Notify(emptied);
-                               RunFromTheLoopWhen(
-                                   [this] {
-                                       return RefService::Journal("/Box/Game/getGamesCategory").size() == 2 &&
-                                              TileCount(mainWnd) == 4 && !mainWnd.IsAllGamesLoading() &&
-                                              OwnWindow(L"CWaitWnd") == nullptr;
-                                   },
+        held = TakeHeldWorkers();
+        if (held.size() != 1) {
+            ADD_FAILURE() << held.size() << " searches held";
+            return mainWnd.Close(0);
+        }
+        search->SetText(L"");
+        CalUI::NotifyMsg emptied;
+        emptied.type = L"textchanged";
+        emptied.sender = search;
+        mainWnd.Notify(emptied);
+        RunFromTheLoopWhen(
+            [this] {
+                return RefService::Journal("/Box/Game/getGamesCategory").size() >= 2 && TileCount(mainWnd) == 4 &&
+                       !mainWnd.IsAllGamesLoading() && OwnWindow(L"CWaitWnd") == nullptr &&
+                       IsWindowEnabled(mainWnd.GetWindowHandle());
+            },
+            [&] {
+                held[0]->LetGo();
+                RunFromTheLoopWhen([&] { return held[0]->Ended(); },
                                    [&] {
-                                       RefService::ClearFaults();
-                                       RunFromTheLoopIn(2000, [&] {
+                                       RunFromTheLoopIn(1500, [&] {
                                            tilesAfter = TileCount(mainWnd);
                                            closedByTheTest = true;
                                            mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
                                        });
                                    },
-                                   fail, 20000);
-                           },
-                           fail);
+                                   fail, 30000);
+            },
+            fail, 20000);
     });
     EXPECT_EQ(mainWnd.ShowModal(), 0);
     DropPendingLoopAction();

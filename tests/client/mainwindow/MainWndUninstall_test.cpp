@@ -16,6 +16,7 @@
 #include "services/DesktopShortcuts.h"
 #include "services/DownloadTasks.h"
 #include "services/FileUtil.h"
+#include "services/FolderWorkers.h"
 #include "services/UnpackedEntryList.h"
 #include "services/Unzipper.h"
 #include "ZipWriter.h"
