@@ -1734,6 +1734,11 @@ TEST_F(MainWndSession, ALatePasswordSetOfAnEndedSessionSignsNobodyIn)
                     RunFromTheLoopWhen(
                         [&, login] { return pageOf(login) == 2; },
                         [&, login] {
+                            // The password goes out while the session stands; its
+                            // answer waits until the session has ended.
+                            Json::Value slow = RefService::Fault("/Box/User/setPass", "stall");
+                            slow["count"] = 1;
+                            RefService::AddFault(slow);
                             CWindowMultiThreadManager::HoldStartsOf({&LoginSetPassThread<g_loginWnd>});
                             DialogInput::Set(login, L"pwd1_code", L"xin12345");
                             DialogInput::Set(login, L"pwd2_code", L"xin12345");
@@ -1742,27 +1747,35 @@ TEST_F(MainWndSession, ALatePasswordSetOfAnEndedSessionSignsNobodyIn)
                                 [] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
                                 [&, login] {
                                     held = TakeHeldWorkers();
-                                    mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+                                    held[0]->LetGo();
                                     RunFromTheLoopWhen(
-                                        [&, login] { return pageOf(login) == 0; },
-                                        [&] {
-                                            held[0]->LetGo();
+                                        [] { return RefService::Journal("/Box/User/setPass").size() == 1; },
+                                        [&, login] {
+                                            mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0,
+                                                            0);
                                             RunFromTheLoopWhen(
-                                                [&] { return held[0]->Ended(); },
+                                                [&, login] { return pageOf(login) == 0; },
                                                 [&] {
-                                                    RunFromTheLoopIn(1500, [&] {
-                                                        loginAfter = OwnVisibleWindow(L"CLoginWnd") != nullptr;
-                                                        userButtonAfter = mainWnd.FindControl(L"user_btn")->IsVisible();
-                                                        bindingAfter = OwnWindow(L"CBindUsrWnd") != nullptr;
-                                                        tokenAfter = g_sessionData.GetToken();
-                                                        closedByTheTest = true;
-                                                        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp,
-                                                                        0, 0);
-                                                    });
+                                                    RefService::ClearFaults();
+                                                    RunFromTheLoopWhen(
+                                                        [&] { return held[0]->Ended(); },
+                                                        [&] {
+                                                            RunFromTheLoopIn(1500, [&] {
+                                                                loginAfter = OwnVisibleWindow(L"CLoginWnd") != nullptr;
+                                                                userButtonAfter =
+                                                                    mainWnd.FindControl(L"user_btn")->IsVisible();
+                                                                bindingAfter = OwnWindow(L"CBindUsrWnd") != nullptr;
+                                                                tokenAfter = g_sessionData.GetToken();
+                                                                closedByTheTest = true;
+                                                                mainWnd.PostMsg(mainWnd.GetWindowHandle(),
+                                                                                &CMainWnd::ExitApp, 0, 0);
+                                                            });
+                                                        },
+                                                        fail, 30000);
                                                 },
-                                                fail, 30000);
+                                                fail);
                                         },
-                                        fail);
+                                        fail, 20000);
                                 },
                                 fail, 20000);
                         },
