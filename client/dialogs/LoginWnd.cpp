@@ -222,8 +222,16 @@ void CLoginWnd::OnSubmitPassword()
                 kSetPassFailedText);
 }
 
+void CLoginWnd::BeginSession(UINT_PTR firstSignIn)
+{
+    m_reportSignIn(firstSignIn);
+    m_session = g_sessionData.SessionNumber();
+}
+
 void CLoginWnd::CloseSignedIn(bool offersBinding)
 {
+    if (m_session != g_sessionData.SessionNumber())
+        return;
     SaveSignedInUser();
     m_offersBinding = offersBinding && g_sessionData.GetIsFirst();
     Close(1);
@@ -231,7 +239,7 @@ void CLoginWnd::CloseSignedIn(bool offersBinding)
 
 void CLoginWnd::OnPasswordLoginDone(UINT_PTR firstSignIn, UINT_PTR)
 {
-    m_reportSignIn(firstSignIn);
+    BeginSession(firstSignIn);
     CloseSignedIn(false);
 }
 
@@ -247,7 +255,7 @@ void CLoginWnd::OnCodeLoginDone(UINT_PTR firstSignIn, UINT_PTR)
     SetLoginButton(kSubmitText, true);
     // A sign-in by code starts the catalogue without the binding offer: a
     // new user sets a password first, and the binding follows this window.
-    m_reportSignIn(0);
+    BeginSession(0);
     if (firstSignIn == 0) {
         CloseSignedIn(false);
         return;

@@ -13,6 +13,7 @@
 // once this window has gone, which OffersBinding asks for).
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "dialogs/QueuedDialogWnd.h"
@@ -73,8 +74,12 @@ private:
     void OnSendCode();
     void OnSubmitPassword();
     // Saves the sign-in and closes with 1; the user of a first sign-in is
-    // offered the binding window when `offersBinding`.
+    // offered the binding window when `offersBinding`. Only while the
+    // session that this window's own sign-in began still stands: after its
+    // end the window stays, asking for a sign-in again (SignInAgain).
     void CloseSignedIn(bool offersBinding);
+    // Reports the sign-in, which begins its session.
+    void BeginSession(UINT_PTR firstSignIn);
 
     void SetLoginButton(LPCWSTR text, bool enabled);
     void ShowWithFocus();
@@ -82,4 +87,6 @@ private:
 
     SignInReport m_reportSignIn;
     bool m_offersBinding = false;
+    // The session that this window's sign-in began; none before one.
+    std::optional<unsigned> m_session;
 };

@@ -6,12 +6,15 @@
 // and, if the pointer still names this window, hands it back to the newest
 // window of its class that still exists (null when none): windows of a class
 // nest as their modal loops do, so the pointer names the innermost one.
+// Its workers belong to the session current at their start: what they queue
+// once that session has ended never reaches a handler (MsgDispatch.h).
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "services/MsgDispatch.h"
+#include "services/SessionData.h"
 #include "services/WindowCalls.h"
 #include "services/WindowMultiThreadManager.h"
 
@@ -56,12 +59,14 @@ protected:
     void StartWorker(CWindowMultiThreadManager::ThreadProc worker, std::unique_ptr<Param> param,
                      WindowHandler<T> failed, LPCWSTR failureText)
     {
-        if (m_threads.StartThread(worker, param.get()) != 0) {
+        if (m_threads.StartThread(worker, param.get(), {CallStamp{g_sessionData.SessionNumber()}}) != 0) {
             param.release();
             return;
         }
         QueueMessage(static_cast<T*>(this), failed, 0, failureText);
     }
+
+    bool IsCurrentCall(const CallStamp& stamp) const override { return stamp.session == g_sessionData.SessionNumber(); }
 
 private:
     static std::vector<T*>& Existing()

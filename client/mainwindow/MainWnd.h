@@ -7,6 +7,7 @@
 // reach the window through g_mainWnd and hand it their results on its call
 // queue.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +43,7 @@ namespace CalUI {
 class CContainerUI;
 }
 struct FolderDeletionParam;
+struct ProcessWaitParam;
 struct RemovalEnd;
 class CRemovalOutcome;
 
@@ -120,11 +122,8 @@ public:
     // the session the box was shown in, unless that one has ended meanwhile.
     void OnServerError(UINT_PTR code, UINT_PTR message);
     // Any thread: the number of the current session, which changes at each
-    // sign-in and at each end of a session (WindowCalls.h).
+    // sign-in and at each end of a session (CallStamp.h).
     unsigned SessionNumber() const { return m_session.Number(); }
-    // (heap CSessionCall, ignored): runs the call while its session is the
-    // current one; drops it with its payloads otherwise.
-    void RunSessionCall(UINT_PTR call, UINT_PTR);
 
     // While one lives, the windows that its handler runs modally belong to
     // the session current at its making: a session that ends meanwhile
@@ -147,8 +146,8 @@ public:
     void OnCategoryListFailed(UINT_PTR, UINT_PTR message);
     void OnMyGamesFailed(UINT_PTR, UINT_PTR message);
     void OnAddMyGameFailed(UINT_PTR, UINT_PTR message);
-    // (heap CategoryInfo or heap category id, or none; heap message): no box
-    // for a page the user has left.
+    // (heap CategoryInfo or heap category id, or none; heap message). The
+    // lists of a game page come only while it is the page opened last.
     void OnGameListFailed(UINT_PTR category, UINT_PTR message);
     void OnPluginListFailed(UINT_PTR categoryId, UINT_PTR message);
     void OnJiasuqiListFailed(UINT_PTR, UINT_PTR message);
@@ -297,8 +296,11 @@ public:
     void OnJiasuqiDownloadFailed(UINT_PTR record, UINT_PTR message);
     void OnJiasuqiVerifyDone(UINT_PTR record, UINT_PTR);
     void OnJiasuqiVerifyFailed(UINT_PTR record, UINT_PTR message);
-    // (heap ProcessWaitParam, ignored): the installer has ended.
+    // (heap ProcessWaitParam, ignored): the installer has ended. After the
+    // session that started it, the program's work only ends, without a
+    // word: a later user is told nothing of another's install.
     void OnJiasuqiInstallerExited(UINT_PTR wait, UINT_PTR);
+    void OnJiasuqiInstallerExitedAfterSession(UINT_PTR wait, UINT_PTR);
     // (the row's own record, ignored): the task's worker has returned and
     // reads the record no more.
     void OnJiasuqiTaskEnded(UINT_PTR record, UINT_PTR);
@@ -463,9 +465,6 @@ private:
     void OpenLogoutConfirmation();
     // An OK box over the main window; frees the heap message.
     void ShowListFailure(LPCWSTR title, UINT_PTR message);
-    // The same for a list of the game page of that category (none: of no
-    // page); nothing, and the message freed, when the user has left the page.
-    void ShowPageListFailure(const std::wstring& categoryId, LPCWSTR title, UINT_PTR message);
     // False once the window is ending: nothing more may run against it.
     bool IsAlive() const;
     // A click's handler is running (and can still return).
@@ -511,9 +510,6 @@ private:
     void FetchPagePicture(PagePictureKind kind, const std::string& url, const std::wstring& defaultPath);
     // The control that shows that picture of the game page; none without one.
     CalUI::CControlUI* PagePictureControl(PagePictureKind kind);
-    // A list reply for another category than the game page's last one
-    // belongs to a page that the user left.
-    bool IsLeftGamePage(const std::wstring& categoryId) const;
     // Shows the picture on the page's control and lets go the one before.
     void ShowPagePicture(CalUI::CControlUI* control, const std::wstring& path);
     // Frees the cached pictures among the paths that nothing shows any more.
@@ -546,16 +542,33 @@ private:
                           LPCWSTR failureText);
     // Starts the worker with its heap parameter, which the worker frees, and
     // gives its thread id; 0, with the parameter freed here, when no thread
-    // starts. What the worker does belongs to the session current now.
+    // starts. What the worker queues belongs to the session current now.
     template <class Param>
     DWORD StartWorker(CWindowMultiThreadManager::ThreadProc worker, std::unique_ptr<Param> param,
                       std::function<void(DWORD)> beforeRun = nullptr)
     {
-        const DWORD threadId = m_threads.StartThread(worker, param.get(), {SessionNumber(), std::move(beforeRun)});
+        return StartStampedWorker(SessionStamp(), worker, std::move(param), std::move(beforeRun));
+    }
+    // The same for what the worker queues stamped so (NewRequest).
+    template <class Param>
+    DWORD StartStampedWorker(const CallStamp& stamp, CWindowMultiThreadManager::ThreadProc worker,
+                             std::unique_ptr<Param> param, std::function<void(DWORD)> beforeRun = nullptr)
+    {
+        const DWORD threadId = m_threads.StartThread(worker, param.get(), {stamp, std::move(beforeRun)});
         if (threadId != 0)
             param.release();
         return threadId;
     }
+    // The stamp of the current session's calls.
+    CallStamp SessionStamp() const { return CallStamp{SessionNumber()}; }
+    // A request that replaces every earlier one of its line: calls stamped
+    // with an earlier one are dropped from now on.
+    CallStamp NewRequest(RequestLine line);
+    // The line's newest request, for work that serves it too.
+    CallStamp CurrentRequest(RequestLine line) const;
+    // The one place where the calls of an ended session or of a replaced
+    // request are told apart (MsgDispatch.h).
+    bool IsCurrentCall(const CallStamp& stamp) const override;
 
     CImageBatchList<OwnedListRef<CategoryInfo>> m_tileBatches;
     CImageBatchList<OwnedListRef<CategoryInfo>> m_myGameBatches;
@@ -628,8 +641,6 @@ private:
         // ended.
         std::map<TaskItem, StartedTask> taskThreads;
         bool addMyGameMode = false;
-        // The category whose game page opened last; empty before the first.
-        std::wstring gamePageCategory;
     };
     SignedInState m_signedIn;
     // Accelerator records that a task or a waiting installer still uses.
@@ -641,17 +652,22 @@ private:
     std::vector<const void*> m_clicks;
     std::vector<RowPtr> m_retiredRows;  // freed once no click runs
     CUserSession m_session;
+    // The newest request of each line (RequestLine).
+    std::array<unsigned, kRequestLineCount> m_requests{};
 
     // ---- Outside launchers and game finishing (MainWndLaunchers.cpp) ----
 public:
-    // (heap GameInfo copy of the launcher row's record, session the task
-    // began in), queued as a call of that session when the launcher's
-    // installer has ended: with the launcher in place its row shows it
-    // installed and the game that needs it is queued in the launcher row's
-    // folders, while that session is still the current one; without, the
-    // row can be started again and a box says so.
-    void OnNexonLauncherDone(UINT_PTR record, UINT_PTR session);
-    void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR session);
+    // (heap GameInfo copy of the launcher row's record, ignored), queued as
+    // a call of the session the task began in when the launcher's installer
+    // has ended: with the launcher in place its row shows it installed, a
+    // balloon says so and the game that needs it is queued in the launcher
+    // row's folders; without, the row can be started again and a box says
+    // so. After that session, the same is recorded without a word, a box or
+    // a queued game.
+    void OnNexonLauncherDone(UINT_PTR record, UINT_PTR);
+    void OnNexonLauncherDoneAfterSession(UINT_PTR record, UINT_PTR);
+    void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR);
+    void OnReflectionLauncherDoneAfterSession(UINT_PTR record, UINT_PTR);
     // After the unpacking of any game: "installed" in config.ini, then the
     // launcher's data (games 12 and 15) or a desktop shortcut, and a
     // balloon. False, with nothing else done, when the mark could not be
@@ -668,7 +684,9 @@ public:
 private:
     // What differs between the two launchers.
     struct LauncherRoad;
-    void OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, unsigned session);
+    static const LauncherRoad& NexonRoad();
+    static const LauncherRoad& ReflectionRoad();
+    void OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, bool inItsSession);
     // The game's row (when the list shows it) starts its task, unless the
     // game is installed or its task runs already.
     void QueueGameOfLauncher(int gameId);
@@ -686,12 +704,16 @@ public:
     void UninstallGame(CalUI::CControlUI* sender);
     void UninstallPlugins(CalUI::CControlUI* sender);
     void UninstallJiasuqi(CalUI::CControlUI* sender);
-    // (heap ProcessWaitParam, ignored): the uninstaller has ended.
+    // (heap ProcessWaitParam, ignored): the uninstaller has ended; after the
+    // session that started it, without the row's look, balloon or box.
     void OnJiasuqiUninstallerExited(UINT_PTR wait, UINT_PTR);
+    void OnJiasuqiUninstallerExitedAfterSession(UINT_PTR wait, UINT_PTR);
     // The end of a folder deletion (heap RemovalEnd, ignored): when it all
-    // went, and when something stayed.
+    // went, and when something stayed. After the session that started it,
+    // what went is recorded all the same, without a balloon or a box.
     void OnFolderDeleted(UINT_PTR end, UINT_PTR);
     void OnDeleteFilesFailed(UINT_PTR end, UINT_PTR);
+    void OnFolderDeletedAfterSession(UINT_PTR end, UINT_PTR);
     // Removes the game's shortcut from the desktop folders: only one that
     // leads into its install folder.
     void DeleteGameShortcuts(const std::wstring& name, const std::wstring& gameId, const std::wstring& installFolder);
@@ -720,9 +742,10 @@ private:
     bool AcceptQuietFolder(const std::wstring& title, const std::wstring& folder);
     void StartRemoval(PendingRemoval removal, FolderDeletionParam deletion);
     // A game is marked removed and loses its shortcut only when its files
-    // went; a removal that took nothing gives the rows back installed. Once
-    // the window is ending, what the user would be told goes to the log.
-    void FinishRemoval(const RemovalEnd& end);
+    // went; a removal that took nothing gives the rows back installed. The
+    // balloon or box only while the removal's session stands; once the
+    // window is ending, what the user would be told goes to the log.
+    void FinishRemoval(const RemovalEnd& end, bool inItsSession);
     // The exit lets every removal under way end and records each end: a
     // removal stopped part-way would leave the item half gone, still marked
     // installed and with its shortcut.
@@ -740,6 +763,9 @@ private:
     // The row's look and the user's message once an uninstaller has ended
     // (or could not start).
     void EndJiasuqiUninstall(const JiasuqiInfo* record);
+    // The uninstaller's wait is over: its copy goes. Gives the record, which
+    // stays held until the caller lets it go; none without one.
+    const JiasuqiInfo* EndUninstallerWait(const ProcessWaitParam& wait);
 
     std::vector<PendingRemoval> m_pendingRemovals;
     uint32_t m_lastRemoval = 0;  // the number of the latest removal

@@ -52,11 +52,13 @@ std::wstring InstallerPath(const JiasuqiInfo& record)
 }
 
 // The task's worker; the call it queues last tells the window that nothing of
-// the task reads the record any more, however the task ended.
+// the task reads the record any more, however the task ended, and also once
+// its session has ended.
 void RunJiasuqiTask(void* record)
 {
     DownloadJiasuqiThread<g_mainWnd>(record);
-    QueueCall(g_mainWnd, &CMainWnd::OnJiasuqiTaskEnded, reinterpret_cast<UINT_PTR>(record), 0);
+    QueueCall(g_mainWnd, &CMainWnd::OnJiasuqiTaskEnded, reinterpret_cast<UINT_PTR>(record), 0,
+              &CMainWnd::OnJiasuqiTaskEnded);
 }
 
 }  // namespace
@@ -73,7 +75,7 @@ void CMainWnd::OnJiasuqiDownloadClick(CControlUI* sender)
     // built meanwhile is the same program.
     if (m_jiasuqiWork.count(record->software_id) != 0 || g_sessionData.FindTaskFlag(item))
         return;
-    const DWORD threadId = m_threads.StartThread(&RunJiasuqiTask, record, {SessionNumber(), RegisterTaskAtStart(item)});
+    const DWORD threadId = m_threads.StartThread(&RunJiasuqiTask, record, {SessionStamp(), RegisterTaskAtStart(item)});
     if (threadId == 0)
         return;
     HoldJiasuqiRecord(record);
@@ -124,7 +126,9 @@ void CMainWnd::RunJiasuqiInstaller(JiasuqiInfo* record)
     auto wait = std::make_unique<ProcessWaitParam>();
     wait->item = record;
     wait->process = StartProgram(CommandLine{InstallerPath(*record), std::wstring()});
-    if (wait->process != nullptr && m_threads.StartThread(&WaitInstallThread<g_mainWnd>, wait.get()) != 0) {
+    // The wait belongs to the session whose check started the installer.
+    if (wait->process != nullptr &&
+        m_threads.StartThread(&WaitInstallThread<g_mainWnd>, wait.get(), {SessionStamp()}) != 0) {
         wait.release();
         return;
     }
@@ -157,6 +161,18 @@ void CMainWnd::OnJiasuqiInstallerExited(UINT_PTR wait, UINT_PTR)
         m_tray.ShowBalloon(kInstalledTitle, name.c_str(), kBalloonMs);
     else
         ShowNotice(name, kNotInstalled);
+}
+
+// The installer of an ended session has ended: the program's work ends with
+// it, and the cached installer goes as after any install; no row of a later
+// session shows it, and nobody is told.
+void CMainWnd::OnJiasuqiInstallerExitedAfterSession(UINT_PTR wait, UINT_PTR)
+{
+    const std::unique_ptr<ProcessWaitParam> waited(reinterpret_cast<ProcessWaitParam*>(wait));
+    const JiasuqiInfo& program = *waited->item;
+    if (IsJiasuqiInstalled(program))
+        ::DeleteFileW(InstallerPath(program).c_str());
+    EndJiasuqiWork(&program);
 }
 
 void CMainWnd::OnJiasuqiTaskEnded(UINT_PTR record, UINT_PTR) { EndJiasuqiWork(RecordOf(record)); }

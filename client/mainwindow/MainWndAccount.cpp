@@ -169,11 +169,24 @@ CMainWnd::SessionScope::SessionScope(CMainWnd& window)
 
 bool CMainWnd::SessionScope::Holds() const { return m_window.IsAlive() && m_scope.Holds(); }
 
-void CMainWnd::RunSessionCall(UINT_PTR call, UINT_PTR)
+// A call of an ended session, or of a request that a newer one of its line
+// has replaced, is dropped here before any handler sees it.
+bool CMainWnd::IsCurrentCall(const CallStamp& stamp) const
 {
-    const std::unique_ptr<CSessionCall<CMainWnd>> sessionCall(reinterpret_cast<CSessionCall<CMainWnd>*>(call));
-    if (m_session.Number() == sessionCall->Session())
-        sessionCall->RunOn(*this);
+    if (stamp.session != m_session.Number())
+        return false;
+    return stamp.line == RequestLine::kNone || stamp.request == m_requests[static_cast<size_t>(stamp.line)];
+}
+
+CallStamp CMainWnd::NewRequest(RequestLine line)
+{
+    ++m_requests[static_cast<size_t>(line)];
+    return CurrentRequest(line);
+}
+
+CallStamp CMainWnd::CurrentRequest(RequestLine line) const
+{
+    return CallStamp{SessionNumber(), line, m_requests[static_cast<size_t>(line)]};
 }
 
 // The code speaks of the session the box was shown in: one that ended while
@@ -184,7 +197,7 @@ void CMainWnd::OnServerError(UINT_PTR code, UINT_PTR message)
     const unsigned session = m_session.Number();
     ShowListFailure(L"Calverin", message);
     if (IsAlive() && IsSessionExpiredCode(static_cast<int>(code)))
-        QueueSessionCall(this, session, &CMainWnd::OnSessionExpired, 0, 0);
+        QueueStampedCall(this, CallStamp{session}, &CMainWnd::OnSessionExpired, 0, 0);
 }
 
 void CMainWnd::ShowListFailure(LPCWSTR title, UINT_PTR message)
@@ -196,24 +209,16 @@ void CMainWnd::ShowListFailure(LPCWSTR title, UINT_PTR message)
 void CMainWnd::OnCategoryListFailed(UINT_PTR, UINT_PTR message) { ShowListFailure(L"游戏分类列表获取失败", message); }
 void CMainWnd::OnMyGamesFailed(UINT_PTR, UINT_PTR message) { ShowListFailure(L"我的游戏列表获取失败", message); }
 void CMainWnd::OnAddMyGameFailed(UINT_PTR, UINT_PTR message) { ShowListFailure(L"添加我的游戏列表失败", message); }
-// The lists of a game page: the user may have gone on to another page by the
-// time its request failed, and that page's box would speak of the wrong game.
 void CMainWnd::OnGameListFailed(UINT_PTR category, UINT_PTR message)
 {
-    const std::unique_ptr<CategoryInfo> page(reinterpret_cast<CategoryInfo*>(category));
-    ShowPageListFailure(page ? page->category_id : std::wstring(), L"游戏列表获取失败", message);
+    delete reinterpret_cast<CategoryInfo*>(category);
+    ShowListFailure(L"游戏列表获取失败", message);
 }
 
 void CMainWnd::OnPluginListFailed(UINT_PTR categoryId, UINT_PTR message)
 {
-    const std::unique_ptr<std::wstring> page(reinterpret_cast<std::wstring*>(categoryId));
-    ShowPageListFailure(page ? *page : std::wstring(), L"插件列表获取失败", message);
+    delete reinterpret_cast<std::wstring*>(categoryId);
+    ShowListFailure(L"插件列表获取失败", message);
 }
 
-void CMainWnd::ShowPageListFailure(const std::wstring& categoryId, LPCWSTR title, UINT_PTR message)
-{
-    if (categoryId.empty() || !IsLeftGamePage(categoryId))
-        return ShowListFailure(title, message);
-    delete reinterpret_cast<std::wstring*>(message);
-}
 void CMainWnd::OnJiasuqiListFailed(UINT_PTR, UINT_PTR message) { ShowListFailure(L"加速器列表获取失败", message); }

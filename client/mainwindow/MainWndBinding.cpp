@@ -19,7 +19,7 @@ bool CMainWnd::OpenBindingWindow()
     // ended and the code that opened it has gone on with result 0; by then a
     // later session may be the current one, which it does not drop.
     CBindUsrWnd window(AcceleratorChoices(), [this, opened = SessionNumber()] {
-        QueueSessionCall(this, opened, &CMainWnd::OnSessionExpired, 0, 0);
+        QueueStampedCall(this, CallStamp{opened}, &CMainWnd::OnSessionExpired, 0, 0);
     });
     window.CreateOver(m_hWnd);
     const std::string account = g_sessionData.GetSoftwareUsername();

@@ -146,7 +146,10 @@ void CMainWnd::SearchGames()
     if (box == nullptr || box->GetText().IsEmpty())
         return;
     SelectMainPage(MainPage::AllGames);
-    StartWorker(&SearchGamesCategoryThread<g_mainWnd>, std::make_unique<std::wstring>(box->GetText().GetData()));
+    // Only the newest search, or the list of every category that an emptied
+    // box asked for since, may become the page.
+    StartStampedWorker(NewRequest(RequestLine::kCategoryList), &SearchGamesCategoryThread<g_mainWnd>,
+                       std::make_unique<std::wstring>(box->GetText().GetData()));
 }
 
 // An emptied search box brings every category back; the box emptied at the
@@ -156,7 +159,7 @@ void CMainWnd::OnTextChanged(const NotifyMsg& msg)
     if (!IsNotifyFrom(msg, L"search_key") || !msg.sender->GetText().IsEmpty() || !m_session.IsSignedIn())
         return;
     SelectMainPage(MainPage::AllGames);
-    m_threads.StartThread(&GetGamesCategoryThread<g_mainWnd>, nullptr);
+    m_threads.StartThread(&GetGamesCategoryThread<g_mainWnd>, nullptr, {NewRequest(RequestLine::kCategoryList)});
 }
 
 bool CMainWnd::OnKeyDown(WPARAM key)

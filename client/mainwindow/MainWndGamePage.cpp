@@ -57,12 +57,14 @@ void CMainWnd::OnMyGameClick(CControlUI* sender)
 void CMainWnd::ShowGamePage(const CategoryInfo& category, const std::wstring& logoDefault)
 {
     SelectMainPage(MainPage::Game);
-    m_signedIn.gamePageCategory = category.category_id;
     if (CControlUI* games = m_manager.FindControl(L"game_opt"))
         games->SetAttribute(L"selected", L"true");
     if (CControlUI* tab = m_manager.FindControl(L"game_child_page_tab"))
         static_cast<CTabLayoutUI*>(tab)->SelectItem(0, true);
-    StartWorker(&GetGamesThread<g_mainWnd>, std::make_unique<CategoryInfo>(category));
+    // The page's lists answer this opening only: a page opened later
+    // replaces it, and what came for this one is dropped then.
+    StartStampedWorker(NewRequest(RequestLine::kGamePage), &GetGamesThread<g_mainWnd>,
+                       std::make_unique<CategoryInfo>(category));
 
     // The slide link goes out only through the web-link opener.
     if (CControlUI* ads = m_manager.FindControl(L"game_ads_btn"))
@@ -184,22 +186,18 @@ void CMainWnd::ApplyPendingPagePictures(const CategoryList* finishedBatch)
     }
 }
 
-bool CMainWnd::IsLeftGamePage(const std::wstring& categoryId) const
-{
-    return !m_signedIn.gamePageCategory.empty() && categoryId != m_signedIn.gamePageCategory;
-}
-
 // The title and the plug-in request; the game rows follow with the item
 // lists.
 void CMainWnd::OnGameListReply(UINT_PTR category, UINT_PTR readList)
 {
     const std::unique_ptr<CategoryInfo> posted(reinterpret_cast<CategoryInfo*>(category));
     std::unique_ptr<ReadItemList<GameInfo>> list(reinterpret_cast<ReadItemList<GameInfo>*>(readList));
-    if (!posted || IsLeftGamePage(posted->category_id))
+    if (!posted)
         return;
     if (CControlUI* title = m_manager.FindControl(L"game_name_lab"))
         title->SetText((posted->name + posted->server).c_str());
-    StartWorker(&GetGamesPluginsThread<g_mainWnd>, std::make_unique<std::wstring>(posted->category_id));
+    StartStampedWorker(CurrentRequest(RequestLine::kGamePage), &GetGamesPluginsThread<g_mainWnd>,
+                       std::make_unique<std::wstring>(posted->category_id));
     BuildGameRows(posted->category_id, std::move(list));
 }
 

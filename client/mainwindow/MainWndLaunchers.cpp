@@ -80,25 +80,43 @@ struct CMainWnd::LauncherRoad
     void (*takeFolders)(const std::wstring& launcherSection, const std::wstring& gameSection);
 };
 
-void CMainWnd::OnNexonLauncherDone(UINT_PTR record, UINT_PTR session)
+const CMainWnd::LauncherRoad& CMainWnd::NexonRoad()
 {
     static const LauncherRoad road = {&CMainWnd::IsNexonLauncherPresent, kNexonGame,
                                       L"Nexon安装成功，开始安装Hit2游戏本体！", L"未检测到Nexon安装成功",
                                       &TakeNexonFolders};
-    OnLauncherDone(road, std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)),
-                   static_cast<unsigned>(session));
+    return road;
 }
 
-void CMainWnd::OnReflectionLauncherDone(UINT_PTR record, UINT_PTR session)
+const CMainWnd::LauncherRoad& CMainWnd::ReflectionRoad()
 {
     static const LauncherRoad road = {&CMainWnd::IsReflectionLauncherPresent, kReflectionGame,
                                       L"ReflectionNetworkLauncher安装成功，开始安装暗黑4游戏本体！",
                                       L"未检测到ReflectionNetworkLauncher安装成功", &TakeReflectionFolders};
-    OnLauncherDone(road, std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)),
-                   static_cast<unsigned>(session));
+    return road;
 }
 
-void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, unsigned session)
+void CMainWnd::OnNexonLauncherDone(UINT_PTR record, UINT_PTR)
+{
+    OnLauncherDone(NexonRoad(), std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)), true);
+}
+
+void CMainWnd::OnNexonLauncherDoneAfterSession(UINT_PTR record, UINT_PTR)
+{
+    OnLauncherDone(NexonRoad(), std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)), false);
+}
+
+void CMainWnd::OnReflectionLauncherDone(UINT_PTR record, UINT_PTR)
+{
+    OnLauncherDone(ReflectionRoad(), std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)), true);
+}
+
+void CMainWnd::OnReflectionLauncherDoneAfterSession(UINT_PTR record, UINT_PTR)
+{
+    OnLauncherDone(ReflectionRoad(), std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)), false);
+}
+
+void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, bool inItsSession)
 {
     const TaskItem item{static_cast<int32_t>(RowKind::kGame), record->game_id};
     CControlUI* row = FindItemRow(RowKind::kGame, record->game_id);
@@ -107,16 +125,20 @@ void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo
     const DWORD threadId = g_sessionData.FindTaskFlag(item).ThreadId();
     if (!(this->*road.isPresent)()) {
         ShowTaskLook(row, item, threadId, InstallNotDetectedLook(sizeText));
-        ShowMsgBox(m_hWnd, record->name.c_str(), road.absentText, MsgBoxButtons::Ok, L"确定", L"取消");
+        if (inItsSession)
+            ShowMsgBox(m_hWnd, record->name.c_str(), road.absentText, MsgBoxButtons::Ok, L"确定", L"取消");
         return;
     }
     const std::wstring launcherSection = ConfigSection(kGameSection, record->game_id);
     if (!MarkInstalled(launcherSection)) {
         ShowTaskLook(row, item, threadId, FailedLook(kInstallFailedStatus));
-        return ShowNotice(record->name, MarkFailureText());
+        if (inItsSession)
+            ShowNotice(record->name, MarkFailureText());
+        return;
     }
     ShowTaskLook(row, item, threadId, LauncherInstalledLook(sizeText));
-    m_tray.ShowBalloon(road.installedTitle, record->name.c_str(), kBalloonMs);
+    if (inItsSession)
+        m_tray.ShowBalloon(road.installedTitle, record->name.c_str(), kBalloonMs);
 
     const std::wstring gameId = std::to_wstring(road.game);
     // The game's own task, started meanwhile, goes on in the folders its
@@ -128,7 +150,7 @@ void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo
         road.takeFolders(launcherSection, ConfigSection(kGameSection, gameId));
     // The game is the launcher user's: a user who signed in since gets no
     // download they did not ask for.
-    if (session == m_session.Number())
+    if (inItsSession)
         QueueGameOfLauncher(road.game);
 }
 

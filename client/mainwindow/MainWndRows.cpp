@@ -165,7 +165,7 @@ void CMainWnd::OnPluginListReply(UINT_PTR categoryId, UINT_PTR readList)
 {
     const std::wstring key = *Adopt<std::wstring>(categoryId);
     const std::unique_ptr<ReadItemList<PluginInfo>> list = Adopt<ReadItemList<PluginInfo>>(readList);
-    if (m_pluginIcons.IsLoading() || IsLeftGamePage(key))
+    if (m_pluginIcons.IsLoading())
         return;
     if (list->reading == ListReading::kEmpty)
         return ClearRows(kPluginList);

@@ -57,7 +57,7 @@ void CMainWnd::StartChecks(UINT_PTR, UINT_PTR)
 void CMainWnd::StartChainWorker(CWindowMultiThreadManager::ThreadProc worker, void* param,
                                 WindowHandler<CMainWnd> failed, LPCWSTR failureText)
 {
-    if (m_threads.StartThread(worker, param, {SessionNumber(), nullptr}) == 0)
+    if (m_threads.StartThread(worker, param, {SessionStamp(), nullptr}) == 0)
         QueueMessage(this, failed, 0, failureText);
 }
 
@@ -142,6 +142,12 @@ void CMainWnd::ShowLogin()
     }
     if (!IsAlive())
         return;
+    // A sign-in whose session ended as its window closed leaves nobody
+    // signed in: the sign-in comes again.
+    if (result == 1 && !m_session.IsSignedIn()) {
+        PostMsg(m_hWnd, &CMainWnd::SignInAgain, 0, 0);
+        return;
+    }
     if (result != 1) {
         // The window's worker may have stored a user it never ended with:
         // nobody is signed in.

@@ -265,10 +265,10 @@ void CMainWnd::StartRemoval(PendingRemoval removal, FolderDeletionParam deletion
                          RemovalNotStartedMessage(removal.folder)};
     m_pendingRemovals.push_back(std::move(removal));
     if (!StartWorker(&DeleteFolderThread<g_mainWnd>, std::make_unique<FolderDeletionParam>(std::move(deletion))))
-        FinishRemoval(unstarted);
+        FinishRemoval(unstarted, true);
 }
 
-void CMainWnd::FinishRemoval(const RemovalEnd& end)
+void CMainWnd::FinishRemoval(const RemovalEnd& end, bool inItsSession)
 {
     auto pending = std::find_if(m_pendingRemovals.begin(), m_pendingRemovals.end(),
                                 [&end](const PendingRemoval& removal) { return removal.number == end.removal; });
@@ -292,6 +292,8 @@ void CMainWnd::FinishRemoval(const RemovalEnd& end)
     if (m_ending) {
         if (!end.message.empty())
             WRITE_LOG_FORMAT(L"%ls: %ls", removal.name.c_str(), end.message.c_str());
+    } else if (!inItsSession) {
+        return;
     } else if (end.result != RemovalResult::kAllGone) {
         ShowOkBox(m_hWnd, removal.name, end.message);
     } else {
@@ -304,7 +306,7 @@ void CMainWnd::FinishRemovalsBeforeExit()
     const std::vector<PendingRemoval> pending = m_pendingRemovals;
     for (const PendingRemoval& removal : pending) {
         if (const std::optional<RemovalEnd> end = removal.outcome ? removal.outcome->Wait() : std::nullopt)
-            FinishRemoval(*end);
+            FinishRemoval(*end, true);
     }
     m_pendingRemovals.clear();
 }
@@ -357,10 +359,18 @@ std::vector<std::wstring> CMainWnd::RunningTaskFolders()
 void CMainWnd::OnFolderDeleted(UINT_PTR end, UINT_PTR)
 {
     if (const std::unique_ptr<RemovalEnd> ended{reinterpret_cast<RemovalEnd*>(end)})
-        FinishRemoval(*ended);
+        FinishRemoval(*ended, true);
 }
 
 void CMainWnd::OnDeleteFilesFailed(UINT_PTR end, UINT_PTR) { OnFolderDeleted(end, 0); }
+
+// A removal that another user started: its rows and the records of what went
+// end as ever, but this user hears nothing of it.
+void CMainWnd::OnFolderDeletedAfterSession(UINT_PTR end, UINT_PTR)
+{
+    if (const std::unique_ptr<RemovalEnd> ended{reinterpret_cast<RemovalEnd*>(end)})
+        FinishRemoval(*ended, false);
+}
 
 void CMainWnd::DeleteGameShortcuts(const std::wstring& name, const std::wstring& gameId,
                                    const std::wstring& installFolder)
@@ -429,19 +439,31 @@ void CMainWnd::UninstallJiasuqi(CControlUI* sender)
 void CMainWnd::OnJiasuqiUninstallerExited(UINT_PTR wait, UINT_PTR)
 {
     const std::unique_ptr<ProcessWaitParam> ended(reinterpret_cast<ProcessWaitParam*>(wait));
-    if (!ended)
-        return;
-    if (ended->process != nullptr)
-        CloseHandle(ended->process);
-    if (ended->item == nullptr)
-        return;
-    const auto running = m_uninstallingTypes.find(ended->item->type);
+    if (const JiasuqiInfo* record = ended ? EndUninstallerWait(*ended) : nullptr) {
+        EndJiasuqiUninstall(record);
+        DropJiasuqiRecord(record);
+    }
+}
+
+void CMainWnd::OnJiasuqiUninstallerExitedAfterSession(UINT_PTR wait, UINT_PTR)
+{
+    const std::unique_ptr<ProcessWaitParam> ended(reinterpret_cast<ProcessWaitParam*>(wait));
+    if (const JiasuqiInfo* record = ended ? EndUninstallerWait(*ended) : nullptr)
+        DropJiasuqiRecord(record);
+}
+
+const JiasuqiInfo* CMainWnd::EndUninstallerWait(const ProcessWaitParam& wait)
+{
+    if (wait.process != nullptr)
+        CloseHandle(wait.process);
+    if (wait.item == nullptr)
+        return nullptr;
+    const auto running = m_uninstallingTypes.find(wait.item->type);
     if (running != m_uninstallingTypes.end()) {
         RemoveUninstallerCopy(running->second);
         m_uninstallingTypes.erase(running);
     }
-    EndJiasuqiUninstall(ended->item);
-    DropJiasuqiRecord(ended->item);
+    return wait.item;
 }
 
 void CMainWnd::EndJiasuqiUninstall(const JiasuqiInfo* record)

@@ -34,7 +34,7 @@ std::vector<CUserSession::OpenScope>& CUserSession::LiveScopes()
 
 void CUserSession::ForgetBindingOffer() { m_bindingOffer = BindingOffer::NotMade; }
 
-CUserSession::Scope::Scope(CUserSession& session, size_t modalDepth) : m_session(session), m_number(session.m_number)
+CUserSession::Scope::Scope(CUserSession& session, size_t modalDepth) : m_session(session), m_number(session.Number())
 {
     CalUI::EraseLeftBehind(m_session.m_scopes, this, &PlaceOf);
     m_session.m_scopes.push_back({this, modalDepth});

@@ -1,17 +1,19 @@
 #pragma once
 // The signed-in user's session as the main window keeps it. A session begins
 // when a user signs in and ends at a sign-out or when the service drops it;
-// both give a new number, so that what began under one number (a handler's
-// windows) can tell that its session is over, and what began between an end
-// and the next sign-in belongs to nobody's. The handlers that run windows of
+// both give the process a new session number (CSessionData::SessionNumber),
+// so that what began under one number (a handler's windows, a worker's calls)
+// can tell that its session is over, and what began between an end and the
+// next sign-in belongs to nobody's. The handlers that run windows of
 // the session do so inside scopes; an ended session's sign-in window waits
 // until the outermost of them has gone on, and the session counts as waiting
 // for its sign-in until that window comes.
 
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <vector>
+
+#include "services/SessionData.h"
 
 class CUserSession
 {
@@ -22,17 +24,17 @@ public:
     CUserSession& operator=(const CUserSession&) = delete;
 
     // Any thread: workers stamp their results with it.
-    unsigned Number() const { return m_number; }
+    unsigned Number() const { return g_sessionData.SessionNumber(); }
     // A user has signed in.
     void Begin()
     {
-        ++m_number;
+        g_sessionData.NextSession();
         m_signedIn = true;
     }
     // The session is over: the saved sign-in goes, and so does its number.
     void End()
     {
-        ++m_number;
+        g_sessionData.NextSession();
         m_signedIn = false;
     }
     // Between a sign-in and the end of its session; an open sign-in window
@@ -68,7 +70,7 @@ public:
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
         // The session is still the one the scope began in.
-        bool Holds() const { return m_session.m_number == m_number; }
+        bool Holds() const { return m_session.Number() == m_number; }
 
     private:
         CUserSession& m_session;
@@ -103,7 +105,6 @@ private:
     std::vector<OpenScope>& LiveScopes();
 
     std::function<void()> m_signInDue;
-    std::atomic<unsigned> m_number = 0;
     bool m_signedIn = false;
     std::vector<OpenScope> m_scopes;
     SignIn m_signIn = SignIn::Due;

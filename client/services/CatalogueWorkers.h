@@ -81,11 +81,12 @@ void QueueCatalogueFailure(const CatalogueOutcome& outcome, WindowHandler<Window
 // The requests that need the user's token answer for the session they were
 // sent in: their refusal for an expired session also drops that session.
 template <auto& MainWnd>
-void QueueOwnCategoryFailure(const CatalogueOutcome& outcome, unsigned session, WindowHandler<WindowOf<MainWnd>> failed)
+void QueueOwnCategoryFailure(const CatalogueOutcome& outcome, const CallStamp& stamp,
+                             WindowHandler<WindowOf<MainWnd>> failed)
 {
-    QueueSessionMessage(MainWnd, session, failed, 0, outcome.message);
+    QueueStampedMessage(MainWnd, stamp, failed, 0, outcome.message);
     if (outcome.kind == CatalogueOutcome::Kind::kRefused && IsSessionExpiredCode(outcome.code))
-        QueueSessionCall(MainWnd, session, &WindowOf<MainWnd>::OnSessionExpired, 0, 0);
+        QueueStampedCall(MainWnd, stamp, &WindowOf<MainWnd>::OnSessionExpired, 0, 0);
 }
 
 template <auto& MainWnd>
@@ -142,13 +143,13 @@ template <auto& MainWnd>
 void OwnerGamesCategoryThread(void*)
 {
     using Wnd = WindowOf<MainWnd>;
-    const unsigned session = WorkerSessionOf<MainWnd>();
+    const CallStamp stamp = WorkerStamp();
     CatalogueOutcome outcome =
         RequestListText("/Box/Game/ownerGamesCategory",
                         {TextParam("token", g_sessionData.GetToken()), TimestampParam()}, kOwnCategoriesFailedText);
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
-        return QueueOwnCategoryFailure<MainWnd>(outcome, session, &Wnd::OnMyGamesFailed);
-    QueueSessionCall(MainWnd, session, &Wnd::OnMyGamesReply,
+        return QueueOwnCategoryFailure<MainWnd>(outcome, stamp, &Wnd::OnMyGamesFailed);
+    QueueStampedCall(MainWnd, stamp, &Wnd::OnMyGamesReply,
                      std::make_unique<OwnCategories>(ReadOwnCategories(outcome.listText)), 0);
 }
 
@@ -169,16 +170,16 @@ template <auto& MainWnd>
 void AddOwnerGamesCategoryThread(void* param)
 {
     using Wnd = WindowOf<MainWnd>;
-    const unsigned session = WorkerSessionOf<MainWnd>();
+    const CallStamp stamp = WorkerStamp();
     const std::unique_ptr<OwnCategoryAdd> add(static_cast<OwnCategoryAdd*>(param));
-    if (MainWnd == nullptr || MainWnd->SessionNumber() != session)
+    if (g_sessionData.SessionNumber() != stamp.session)
         return;
     const CatalogueOutcome outcome =
         RequestAddOwnCategory(add->category.category_id, add->token, L"添加我的游戏分类列表失败！");
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
-        return QueueOwnCategoryFailure<MainWnd>(outcome, session, &Wnd::OnAddMyGameFailed);
+        return QueueOwnCategoryFailure<MainWnd>(outcome, stamp, &Wnd::OnAddMyGameFailed);
     CacheCategoryImages(add->category);
-    QueueSessionCall(MainWnd, session, &Wnd::OnAddMyGameReply, std::make_unique<CategoryInfo>(add->category), 0);
+    QueueStampedCall(MainWnd, stamp, &Wnd::OnAddMyGameReply, std::make_unique<CategoryInfo>(add->category), 0);
 }
 
 // Parameter: heap CategoryInfo, the chosen category, freed here. Queues
@@ -214,11 +215,11 @@ template <auto& MainWnd>
 void GetSoftwaresThread(void* param)
 {
     using Wnd = WindowOf<MainWnd>;
-    const unsigned session = WorkerSessionOf<MainWnd>();
+    const CallStamp stamp = WorkerStamp();
     CatalogueOutcome outcome = RequestListText("/Box/Game/getSoftwares", {TimestampParam()}, kSoftwaresFailedText);
     if (outcome.kind != CatalogueOutcome::Kind::kSuccess)
-        return QueueSessionMessage(MainWnd, session, &Wnd::OnJiasuqiListFailed, 0, outcome.message);
-    QueueSessionCall(MainWnd, session, &Wnd::OnJiasuqiListReply,
+        return QueueStampedMessage(MainWnd, stamp, &Wnd::OnJiasuqiListFailed, 0, outcome.message);
+    QueueStampedCall(MainWnd, stamp, &Wnd::OnJiasuqiListReply,
                      std::make_unique<ReadItemList<JiasuqiInfo>>(ReadJiasuqiList(outcome.listText)),
                      reinterpret_cast<UINT_PTR>(param));
 }

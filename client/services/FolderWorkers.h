@@ -127,7 +127,9 @@ RemovalEnd RemoveAndLeaveOutcome(const FolderDeletionParam& removal);
 // given (and leaves it in the parameter's outcome): OnFolderDeleted (end, 0)
 // when everything that should go went, OnDeleteFilesFailed (end, 0) with its
 // message when something stayed, the whole folder included when it is
-// refused (RemovalRefusal). A worker stopped on the way queues nothing.
+// refused (RemovalRefusal). Once the session it was started in has ended,
+// OnFolderDeletedAfterSession (end, 0) comes in place of either. A worker
+// stopped on the way queues nothing.
 template <auto& MainWnd>
 void DeleteFolderThread(void* param)
 {
@@ -137,14 +139,18 @@ void DeleteFolderThread(void* param)
     if (CWindowMultiThreadManager::IsStopRequested())
         return;
     const bool allGone = end->result == RemovalResult::kAllGone;
-    QueueCall(MainWnd, allGone ? &Wnd::OnFolderDeleted : &Wnd::OnDeleteFilesFailed, std::move(end), 0);
+    QueueCall(MainWnd, allGone ? &Wnd::OnFolderDeleted : &Wnd::OnDeleteFilesFailed, std::move(end), 0,
+              &Wnd::OnFolderDeletedAfterSession);
 }
 
 // Closes the record's process handle once the process has ended and hands the
-// record to the handler, which frees it. A worker stopped first closes the
-// handle and frees the record itself (never the row's item it points to).
+// record to the handler, which frees it; once the session the wait was
+// started in has ended, to `afterSession` in its place. A worker stopped
+// first closes the handle and frees the record itself (never the row's item
+// it points to).
 template <auto& MainWnd>
-void WaitProcessThenQueue(void* param, WindowHandler<WindowOf<MainWnd>> handler)
+void WaitProcessThenQueue(void* param, WindowHandler<WindowOf<MainWnd>> handler,
+                          WindowHandler<WindowOf<MainWnd>> afterSession)
 {
     std::unique_ptr<ProcessWaitParam> record(static_cast<ProcessWaitParam*>(param));
     const bool ended = WaitForProcessEnd(record->process);
@@ -152,19 +158,21 @@ void WaitProcessThenQueue(void* param, WindowHandler<WindowOf<MainWnd>> handler)
         CloseHandle(record->process);
     record->process = nullptr;
     if (ended)
-        QueueCall(MainWnd, handler, std::move(record), 0);
+        QueueCall(MainWnd, handler, std::move(record), 0, afterSession);
 }
 
 // Parameter: heap ProcessWaitParam of an accelerator's uninstaller.
 template <auto& MainWnd>
 void WaitUninstallThread(void* param)
 {
-    WaitProcessThenQueue<MainWnd>(param, &WindowOf<MainWnd>::OnJiasuqiUninstallerExited);
+    WaitProcessThenQueue<MainWnd>(param, &WindowOf<MainWnd>::OnJiasuqiUninstallerExited,
+                                  &WindowOf<MainWnd>::OnJiasuqiUninstallerExitedAfterSession);
 }
 
 // Parameter: heap ProcessWaitParam of an accelerator's installer.
 template <auto& MainWnd>
 void WaitInstallThread(void* param)
 {
-    WaitProcessThenQueue<MainWnd>(param, &WindowOf<MainWnd>::OnJiasuqiInstallerExited);
+    WaitProcessThenQueue<MainWnd>(param, &WindowOf<MainWnd>::OnJiasuqiInstallerExited,
+                                  &WindowOf<MainWnd>::OnJiasuqiInstallerExitedAfterSession);
 }

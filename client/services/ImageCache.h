@@ -162,14 +162,14 @@ struct PagePicture
 };
 
 // Parameter: a heap PagePicture, which goes on with its local path to the
-// window's OnPagePictureReady, a call of the session the worker began in.
+// window's OnPagePictureReady, a call of the session the worker began in
+// (WorkerStamp).
 template <auto& MainWnd>
 void CachePagePictureThread(void* param)
 {
     std::unique_ptr<PagePicture> picture(static_cast<PagePicture*>(param));
     picture->path = CacheRemoteImage(picture->url, UrlForm::kAsStored, picture->defaultPath);
-    QueueSessionCall(MainWnd, WorkerSessionOf<MainWnd>(), &WindowOf<MainWnd>::OnPagePictureReady, std::move(picture),
-                     0);
+    QueueStampedCall(MainWnd, WorkerStamp(), &WindowOf<MainWnd>::OnPagePictureReady, std::move(picture), 0);
 }
 
 // Parameter: a heap OwnedListRef naming the tile page's batch, which the

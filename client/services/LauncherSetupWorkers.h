@@ -5,7 +5,8 @@
 // fetched and checked exactly as a game's (DownloadTasks.h); after a good digest
 // the worker runs the installer, waits until it has ended and queues the
 // launcher's handler as a call of the session of the start, which looks for
-// the installed launcher. Started with
+// the installed launcher; once that session has ended, its after-session
+// handler records the launcher in its place, without a word. Started with
 // &NexonLauncherSetupThread<g_mainWnd> or &ReflectionLauncherSetupThread<g_mainWnd>.
 
 #include "services/DownloadTasks.h"
@@ -33,10 +34,11 @@ struct LauncherDownloadKind : DownloadKind<GameInfo>
     template <auto& MainWnd>
     static void RunInstaller(GameInfo& record, const std::wstring& localFile, const TaskProgress& progress)
     {
-        const unsigned session = WorkerSessionOf<MainWnd>();
+        const CallStamp stamp = WorkerStamp();
         if (RunInstallerToEnd(localFile, progress))
-            QueueSessionCall(MainWnd, session, Launcher::template Done<WindowOf<MainWnd>>(),
-                             std::make_unique<GameInfo>(record), session);
+            QueueStampedCall(MainWnd, stamp, Launcher::template Done<WindowOf<MainWnd>>(),
+                             std::make_unique<GameInfo>(record), 0,
+                             Launcher::template DoneAfterSession<WindowOf<MainWnd>>());
     }
 };
 
@@ -47,6 +49,11 @@ struct NexonLauncher
     {
         return &Wnd::OnNexonLauncherDone;
     }
+    template <class Wnd>
+    static WindowHandler<Wnd> DoneAfterSession()
+    {
+        return &Wnd::OnNexonLauncherDoneAfterSession;
+    }
 };
 
 struct ReflectionLauncher
@@ -55,6 +62,11 @@ struct ReflectionLauncher
     static WindowHandler<Wnd> Done()
     {
         return &Wnd::OnReflectionLauncherDone;
+    }
+    template <class Wnd>
+    static WindowHandler<Wnd> DoneAfterSession()
+    {
+        return &Wnd::OnReflectionLauncherDoneAfterSession;
     }
 };
 

@@ -22,9 +22,17 @@
 // - A window that is ending stops dispatching: from then on every call, queued
 //   or still to come, only frees its payloads. Drains go on, so that a task
 //   waiting for one is never held up.
+// - A call may carry a stamp (CallStamp.h): the session its work began in
+//   and, for a request that a newer one replaces, the request. The drain asks
+//   the window (IsCurrentCall) before it runs a stamped call; a call that
+//   belongs to an ended session or a replaced request never reaches its
+//   handler. It runs its "ended" handler instead, when it has one (what
+//   must still be recorded, without a word to the user), and otherwise only
+//   frees its payloads. Handlers never ask this again themselves.
 // - PostMsg may be called from any thread; DispatchMsgs runs only on the
 //   window's own thread.
 
+#include "services/CallStamp.h"
 #include "services/CritLock.h"
 #include "services/WriteLogFile.h"
 
@@ -33,6 +41,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <optional>
+#include <utility>
 
 // The wake-up messages that every post sends, in this order, with both
 // parameters 0. A window answers each of them with DispatchMsgs.
@@ -56,6 +66,11 @@ struct MsgItem
     UINT_PTR second = 0;
     PayloadDrop dropFirst = nullptr;  // frees first if the call never runs
     PayloadDrop dropSecond = nullptr;
+    // What the call belongs to; none for a call of no session.
+    std::optional<CallStamp> stamp;
+    // Runs with the same parameters in place of the handler when the stamp
+    // is no longer current; none: the call is dropped with its payloads.
+    void (T::*ended)(UINT_PTR first, UINT_PTR second) = nullptr;
 
     void DropPayloads() const
     {
@@ -95,9 +110,13 @@ public:
     void PostMsg(HWND window, Handler handler, UINT_PTR first, UINT_PTR second, PayloadDrop dropFirst = nullptr,
                  PayloadDrop dropSecond = nullptr)
     {
+        PostCall(window, MsgItem<T>{handler, first, second, dropFirst, dropSecond});
+    }
+    void PostCall(HWND window, MsgItem<T> call)
+    {
         {
             CCritLockGuard guard(&m_lock);
-            m_queue.push_back(MsgItem<T>{handler, first, second, dropFirst, dropSecond});
+            m_queue.push_back(std::move(call));
         }
         for (UINT message = kDispatchFirstMessage; message <= kDispatchLastMessage; ++message)
             PostMessageW(window, message, 0, 0);
@@ -112,6 +131,8 @@ public:
         while (PopMsg(item)) {
             if (m_stopped)
                 item.DropPayloads();
+            else if (item.stamp && !IsCurrentCall(*item.stamp))
+                RunEnded(item);
             else if (item.handler)
                 (static_cast<T*>(this)->*item.handler)(item.first, item.second);
         }
@@ -123,7 +144,20 @@ public:
     // the loop would destroy the window under it.
     void StopDispatching() { m_stopped = true; }
 
+protected:
+    // The window's thread: whether a stamped call still belongs to what the
+    // window shows. A window without sessions runs every call.
+    virtual bool IsCurrentCall(const CallStamp&) const { return true; }
+
 private:
+    void RunEnded(const MsgItem<T>& item)
+    {
+        if (item.ended)
+            (static_cast<T*>(this)->*item.ended)(item.first, item.second);
+        else
+            item.DropPayloads();
+    }
+
 #ifdef CALVERIN_CHECK_THREADS
     // Handlers touch the window's controls, which only its own thread may:
     // a drain from another thread is a fault, logged and stopped at once.

@@ -137,12 +137,12 @@ std::string CSessionData::GetEncryLink(const std::string& url, const std::wstrin
                                        const std::function<bool()>& givenUp)
 {
     // The errors speak of the session the worker was started in, whose
-    // token the request sends.
-    const unsigned session = WorkerSessionOf<MainWnd>();
+    // token the request sends, whatever request it serves.
+    const CallStamp session{WorkerStamp().session};
     const EncryLinkAnswer answer = RequestEncryLink(url, cdnUrlType);
     if (givenUp && givenUp())
         return answer.link;
     for (const auto& [code, text] : answer.errors)
-        QueueSessionMessage(MainWnd, session, &WindowOf<MainWnd>::OnServerError, static_cast<UINT_PTR>(code), text);
+        QueueStampedMessage(MainWnd, session, &WindowOf<MainWnd>::OnServerError, static_cast<UINT_PTR>(code), text);
     return answer.link;
 }

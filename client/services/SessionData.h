@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +64,13 @@ public:
     std::string GetUserIdOrZero();  // "0" while no user id is stored
     void SetUserId(const std::string& userId);
     std::string GetToken();
+    // Any thread: the number of the current session, which changes at each
+    // sign-in and at each end of a session. The calls that a session's
+    // workers queue carry it (CallStamp.h), so that every window can tell
+    // an ended session's calls from the current one's.
+    unsigned SessionNumber() const { return m_sessionNumber; }
+    // The window's thread: a session begins or ends.
+    void NextSession() { ++m_sessionNumber; }
     void SetToken(const std::string& token);
     std::string GetUsername();
     void SetUsername(const std::string& username);
@@ -154,6 +162,7 @@ private:
     std::optional<std::wstring> ReadConfigValue(const wchar_t* sectionFormat, int id, const wchar_t* key);
     std::wstring ReadInstallPath(const wchar_t* sectionFormat, int id);
 
+    std::atomic<unsigned> m_sessionNumber{0};
     CCritLock m_fieldLock;
     std::string m_userId;
     std::string m_clientUuid;

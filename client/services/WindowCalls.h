@@ -6,11 +6,14 @@
 // they call; the pointer is read at the moment of the call.
 
 #include "services/MsgDispatch.h"
+#include "services/SessionData.h"
 #include "services/WindowMultiThreadManager.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 // The window class behind a process-wide window pointer.
 template <auto& WindowPtr>
@@ -36,6 +39,7 @@ public:
         if (m_drop)
             m_drop(m_value);
     }
+    CallParam(CallParam&& other) noexcept : m_value(other.m_value), m_drop(other.m_drop) { other.m_drop = nullptr; }
     CallParam(const CallParam&) = delete;
     CallParam& operator=(const CallParam&) = delete;
 
@@ -55,17 +59,31 @@ private:
     PayloadDrop m_drop = nullptr;
 };
 
-// Queues the call; false when there is no window, and then the payloads are
-// freed here.
+// Queues the call as one stamped so (none: a call of no session); false when
+// there is no window, and then the payloads are freed here. `ended` runs in
+// place of `handler` once the stamp is no longer current (MsgDispatch.h).
 template <class Wnd>
-bool QueueCall(Wnd* window, WindowHandler<Wnd> handler, CallParam first, CallParam second)
+bool QueueStampedCall(Wnd* window, const std::optional<CallStamp>& stamp, WindowHandler<Wnd> handler, CallParam first,
+                      CallParam second, WindowHandler<Wnd> ended = nullptr)
 {
     if (!window)
         return false;
-    window->PostMsg(window->GetWindowHandle(), handler, first.Value(), second.Value(), first.Drop(), second.Drop());
+    window->PostCall(window->GetWindowHandle(),
+                     MsgItem<Wnd>{handler, first.Value(), second.Value(), first.Drop(), second.Drop(), stamp, ended});
     first.Release();
     second.Release();
     return true;
+}
+
+// Queues the call. A worker that its window started in a session queues
+// every call as one of that session (and of its request): it has no way to
+// queue a call that outlives the session. Other threads queue plain calls.
+template <class Wnd>
+bool QueueCall(Wnd* window, WindowHandler<Wnd> handler, CallParam first, CallParam second,
+               WindowHandler<Wnd> ended = nullptr)
+{
+    return QueueStampedCall(window, CWindowMultiThreadManager::GivenStamp(), handler, std::move(first),
+                            std::move(second), ended);
 }
 
 // Queues the call with a heap copy of the object as one parameter.
@@ -88,70 +106,21 @@ void QueueMessage(Wnd* window, WindowHandler<Wnd> handler, UINT_PTR first, const
     QueueWithSecond(window, handler, first, message);
 }
 
-// A worker's result that belongs to the session the worker started in, as
-// its window numbers sessions (the window's SessionNumber). The window runs
-// it through its RunSessionCall only while that session is still its current
-// one, and drops it with its payloads otherwise: nothing of an ended session
-// acts in the next.
-template <class Wnd>
-class CSessionCall
+// The stamp of the calls a worker queues: the one its window gave it when it
+// started it, however late the worker got to run. A thread that no window
+// started belongs to the session current when it asks.
+inline CallStamp WorkerStamp()
 {
-public:
-    CSessionCall(unsigned session, WindowHandler<Wnd> handler, CallParam& first, CallParam& second)
-        : m_session(session), m_call{handler, first.Value(), second.Value(), first.Drop(), second.Drop()}
-    {
-        first.Release();
-        second.Release();
-    }
-    ~CSessionCall()
-    {
-        if (!m_ran)
-            m_call.DropPayloads();
-    }
-    CSessionCall(const CSessionCall&) = delete;
-    CSessionCall& operator=(const CSessionCall&) = delete;
-
-    unsigned Session() const { return m_session; }
-    // The handler takes the payloads over.
-    void RunOn(Wnd& window)
-    {
-        m_ran = true;
-        (window.*m_call.handler)(m_call.first, m_call.second);
-    }
-
-private:
-    unsigned m_session;
-    MsgItem<Wnd> m_call;
-    bool m_ran = false;
-};
-
-// The session a worker's results belong to: the one its window gave it when
-// it started it, however late the worker got to run. A thread that no window
-// started takes the window's current one (0 without a window).
-template <auto& Window>
-unsigned WorkerSessionOf()
-{
-    if (const std::optional<unsigned> given = CWindowMultiThreadManager::GivenSession())
+    if (const std::optional<CallStamp> given = CWindowMultiThreadManager::GivenStamp())
         return *given;
-    return Window ? Window->SessionNumber() : 0;
+    return CallStamp{g_sessionData.SessionNumber()};
 }
 
-// Queues the call as one of that session; false when there is no window, and
-// then the payloads are freed here.
-template <class Wnd>
-bool QueueSessionCall(Wnd* window, unsigned session, WindowHandler<Wnd> handler, CallParam first, CallParam second)
-{
-    if (!window)
-        return false;
-    return QueueCall(window, &Wnd::RunSessionCall, std::make_unique<CSessionCall<Wnd>>(session, handler, first, second),
-                     0);
-}
-
-// The usual failure call of a session: (first, heap wide string with the
+// The usual failure call, stamped so: (first, heap wide string with the
 // message).
 template <class Wnd>
-void QueueSessionMessage(Wnd* window, unsigned session, WindowHandler<Wnd> handler, UINT_PTR first,
+void QueueStampedMessage(Wnd* window, const CallStamp& stamp, WindowHandler<Wnd> handler, UINT_PTR first,
                          const std::wstring& message)
 {
-    QueueSessionCall(window, session, handler, first, std::make_unique<std::wstring>(message));
+    QueueStampedCall(window, stamp, handler, first, std::make_unique<std::wstring>(message));
 }

@@ -12,8 +12,8 @@
 namespace {
 // The manager whose worker runs on this thread; null on every other thread.
 thread_local CWindowMultiThreadManager* t_manager = nullptr;
-// The session the worker on this thread was given.
-thread_local std::optional<unsigned> t_session;
+// The stamp the worker on this thread was given.
+thread_local std::optional<CallStamp> t_stamp;
 
 std::atomic<CWindowMultiThreadManager::ThreadEndHook> g_threadEndHook{nullptr};
 
@@ -110,8 +110,8 @@ DWORD CWindowMultiThreadManager::StartThread(ThreadProc proc, void* param, const
         m_handles[threadId] = thread;
         m_procs[threadId] = proc;
         m_params[threadId] = param;
-        if (options.session)
-            m_sessions[threadId] = *options.session;
+        if (options.stamp)
+            m_stamps[threadId] = *options.stamp;
 #ifdef CALVERIN_TEST_HOOKS
         HoldIfAsked(proc, threadId);
 #endif
@@ -181,7 +181,7 @@ void CWindowMultiThreadManager::RemoveThread(DWORD threadId)
     m_procs.erase(threadId);
     CCritLockGuard params(&m_paramLock);
     m_params.erase(threadId);
-    m_sessions.erase(threadId);
+    m_stamps.erase(threadId);
 }
 
 void CWindowMultiThreadManager::TerminateAll()
@@ -210,7 +210,7 @@ void CWindowMultiThreadManager::TerminateAll()
 
 bool CWindowMultiThreadManager::IsStopRequested() { return t_manager && t_manager->m_stopRequested; }
 
-std::optional<unsigned> CWindowMultiThreadManager::GivenSession() { return t_session; }
+std::optional<CallStamp> CWindowMultiThreadManager::GivenStamp() { return t_stamp; }
 
 HANDLE CWindowMultiThreadManager::GetStopEvent() { return t_manager ? t_manager->m_stopEvent : nullptr; }
 
@@ -232,9 +232,9 @@ unsigned __stdcall CWindowMultiThreadManager::ThreadEntry(void* manager)
     void* param = self->GetThreadParam(threadId);
     {
         CCritLockGuard params(&self->m_paramLock);
-        const auto given = self->m_sessions.find(threadId);
-        if (given != self->m_sessions.end())
-            t_session = given->second;
+        const auto given = self->m_stamps.find(threadId);
+        if (given != self->m_stamps.end())
+            t_stamp = given->second;
     }
 #ifdef CALVERIN_TEST_HOOKS
     WaitWhileHeld(self->m_stopEvent);
@@ -245,6 +245,6 @@ unsigned __stdcall CWindowMultiThreadManager::ThreadEntry(void* manager)
         hook();
     self->RemoveThread(threadId);
     t_manager = nullptr;
-    t_session.reset();
+    t_stamp.reset();
     return 0;
 }

@@ -9,6 +9,7 @@
 // makes must end on the stop request: the HTTP client's transfers abort by
 // themselves, and the workers' own waits use WaitForStop or GetStopEvent.
 
+#include "services/CallStamp.h"
 #include "services/CritLock.h"
 
 #include <windows.h>
@@ -43,9 +44,9 @@ public:
     // What a starter hands a worker besides its parameter.
     struct StartOptions
     {
-        // The starter's session: what the worker does belongs to it, however
-        // late the worker gets to run (GivenSession).
-        std::optional<unsigned> session;
+        // The starter's session (and request): every call the worker queues
+        // belongs to it, however late the worker gets to run (GivenStamp).
+        std::optional<CallStamp> stamp;
         // Runs on the starter's thread with the new worker's id before the
         // worker runs, so that the worker is known wherever it must be from
         // its very start.
@@ -83,9 +84,9 @@ public:
     // For code running on a worker thread; on any other thread nothing is ever
     // requested, GetStopEvent gives null and WaitForStop is a plain sleep.
     static bool IsStopRequested();
-    // The session its starter gave the worker; none for a worker given none
+    // The stamp its starter gave the worker; none for a worker given none
     // and on every other thread.
-    static std::optional<unsigned> GivenSession();
+    static std::optional<CallStamp> GivenStamp();
     static HANDLE GetStopEvent();
     // Sleeps up to the given time; true when the sleep ended on a stop request.
     static bool WaitForStop(DWORD milliseconds);
@@ -102,7 +103,7 @@ private:
     std::map<DWORD, ThreadProc> m_procs;
     CCritLock m_paramLock;
     std::map<DWORD, void*> m_params;
-    std::map<DWORD, unsigned> m_sessions;  // under the parameter lock
+    std::map<DWORD, CallStamp> m_stamps;  // under the parameter lock
 
     std::atomic<bool> m_stopRequested;
     HANDLE m_stopEvent;

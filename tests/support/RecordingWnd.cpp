@@ -74,11 +74,6 @@ void CRecordingWnd::OnBindDone(UINT_PTR first, UINT_PTR)
 }
 
 void CRecordingWnd::OnBindFailed(UINT_PTR first, UINT_PTR second) { RecordText("OnBindFailed", first, second); }
-void CRecordingWnd::RunSessionCall(UINT_PTR call, UINT_PTR)
-{
-    std::unique_ptr<CSessionCall<CRecordingWnd>>(reinterpret_cast<CSessionCall<CRecordingWnd>*>(call))->RunOn(*this);
-}
-
 void CRecordingWnd::OnSessionExpired(UINT_PTR first, UINT_PTR) { Record("OnSessionExpired", first); }
 void CRecordingWnd::OnServerError(UINT_PTR first, UINT_PTR second) { RecordText("OnServerError", first, second); }
 

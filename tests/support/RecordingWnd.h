@@ -75,9 +75,7 @@ public:
     // The binding window.
     void OnBindDone(UINT_PTR first, UINT_PTR second);
     void OnBindFailed(UINT_PTR first, UINT_PTR second);
-    // The main window. It has no sessions: every session call runs.
-    unsigned SessionNumber() const { return 0; }
-    void RunSessionCall(UINT_PTR call, UINT_PTR);
+    // The main window.
     void OnSessionExpired(UINT_PTR first, UINT_PTR second);
     void OnServerError(UINT_PTR first, UINT_PTR second);
     void OnCheckVersionReply(UINT_PTR first, UINT_PTR second);
@@ -110,6 +108,13 @@ public:
     void OnJiasuqiInstallerExited(UINT_PTR first, UINT_PTR second);
     void OnNexonLauncherDone(UINT_PTR first, UINT_PTR second);
     void OnReflectionLauncherDone(UINT_PTR first, UINT_PTR second);
+    // The window has no sessions: no call of its runs after one (these only
+    // free their payloads).
+    void OnNexonLauncherDoneAfterSession(UINT_PTR first, UINT_PTR second);
+    void OnReflectionLauncherDoneAfterSession(UINT_PTR first, UINT_PTR second);
+    void OnJiasuqiUninstallerExitedAfterSession(UINT_PTR first, UINT_PTR second);
+    void OnJiasuqiInstallerExitedAfterSession(UINT_PTR first, UINT_PTR second);
+    void OnFolderDeletedAfterSession(UINT_PTR first, UINT_PTR second);
     // The main window's download task calls (RecordingWndDownloads.cpp).
     void OnGameDownloadFailed(UINT_PTR first, UINT_PTR second);
     void OnGameDownloadDone(UINT_PTR first, UINT_PTR second);

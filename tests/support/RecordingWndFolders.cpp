@@ -49,3 +49,28 @@ void CRecordingWnd::OnReflectionLauncherDone(UINT_PTR first, UINT_PTR)
     std::unique_ptr<GameInfo> record(reinterpret_cast<GameInfo*>(first));
     Record("OnReflectionLauncherDone", first).itemId = record->game_id;
 }
+
+void CRecordingWnd::OnNexonLauncherDoneAfterSession(UINT_PTR first, UINT_PTR)
+{
+    delete reinterpret_cast<GameInfo*>(first);
+}
+
+void CRecordingWnd::OnReflectionLauncherDoneAfterSession(UINT_PTR first, UINT_PTR)
+{
+    delete reinterpret_cast<GameInfo*>(first);
+}
+
+void CRecordingWnd::OnJiasuqiUninstallerExitedAfterSession(UINT_PTR first, UINT_PTR)
+{
+    delete reinterpret_cast<ProcessWaitParam*>(first);
+}
+
+void CRecordingWnd::OnJiasuqiInstallerExitedAfterSession(UINT_PTR first, UINT_PTR)
+{
+    delete reinterpret_cast<ProcessWaitParam*>(first);
+}
+
+void CRecordingWnd::OnFolderDeletedAfterSession(UINT_PTR first, UINT_PTR)
+{
+    delete reinterpret_cast<RemovalEnd*>(first);
+}

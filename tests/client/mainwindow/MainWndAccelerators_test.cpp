@@ -279,6 +279,33 @@ TEST_F(MainWndAcceleratorsTest, ACheckResultQueuedBeforeTheCancelRunsNoInstaller
     EXPECT_FALSE(IsAcceleratorInstalled(1));
 }
 
+// The installer that a user's check started ends after that user's session
+// has ended: the program is installed, but the sign-in window's user is told
+// nothing of it, neither by a balloon nor by a box.
+TEST_F(MainWndAcceleratorsTest, AnInstallerOfAnEndedSessionEndsWithoutAWord)
+{
+    std::vector<CTrayIcon::Balloon> balloons = {{L"unread", L"", 0}};
+    int boxes = -1;
+    Play({ShowPage(this),
+          After(300, [this] { Click(kOstrel, RowChild::kDownload); }),
+          WhenStatus(kOstrel, L"等待安装",
+                     [this] {
+                         CTrayIcon::TakeBalloonsShown();
+                         mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+                     }),
+          {ShownAWhile(L"CLoginWnd"), [this] { SetEvent(hold); }},
+          {[] { return IsAcceleratorInstalled(1); }, [] {}},
+          After(1500, [&] {
+              balloons = CTrayIcon::TakeBalloonsShown();
+              boxes = WindowCountOf(GetCurrentProcessId(), L"CMsgBoxWnd");
+              for (HWND box; (box = OwnWindow(L"CMsgBoxWnd")) != nullptr;)
+                  DestroyWindow(box);
+              PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
+          })});
+    EXPECT_EQ(balloons, std::vector<CTrayIcon::Balloon>{});
+    EXPECT_EQ(boxes, 0);
+}
+
 // Two programs' installers at once; each end finds its own row.
 TEST_F(MainWndAcceleratorsTest, TwoInstallersRunAtOnce)
 {

@@ -6,6 +6,10 @@
 // folders; the launchers' data files and the shortcuts are the prefix's own
 // (its roaming application data and desktop), put back as they were.
 
+// First: the download tasks bring winsock2.h, which must come before
+// windows.h.
+#include "services/DownloadTasks.h"
+
 #include <json/json.h>
 
 #include <filesystem>
@@ -192,6 +196,8 @@ TEST_F(MainWndLaunchersTest, NexonLauncherRowShowsItInstalledAndHandsItsFoldersT
         {"files but not installed", L"0", ownFiles, false},
     };
     fs::create_directories(folder.File(L"HIT2-empty"));
+    // The launcher's end queues its game as well: that start stops here.
+    CWindowMultiThreadManager::RefuseStartsOf({&DownloadGameThread<g_mainWnd>});
     std::vector<RowFace> launcherRows;
     std::vector<std::wstring> paths, installPaths, launcherInstalled;
     std::vector<std::vector<CTrayIcon::Balloon>> balloons;
@@ -221,6 +227,7 @@ TEST_F(MainWndLaunchersTest, NexonLauncherRowShowsItInstalledAndHandsItsFoldersT
              }});
     }
     Play(std::move(steps));
+    CWindowMultiThreadManager::RefuseStartsOf({});
     ASSERT_EQ(launcherRows.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -252,7 +259,7 @@ TEST_F(MainWndLaunchersTest, LauncherEndLeavesTheFoldersOfItsGamesRunningTask)
                          config.Set(L"game_12", L"path", chosen);
                          config.Set(L"game_12", L"install_path", chosen);
                          g_sessionData.SetTask(runningThread, &runFlag, TaskItem{1, L"12"});
-                         mainWnd.OnNexonLauncherDone(RecordCopyOf(L"13"), mainWnd.SessionNumber());
+                         mainWnd.OnNexonLauncherDone(RecordCopyOf(L"13"), 0);
                          g_sessionData.RemoveTask(runningThread);
                          path = Config(12, L"path");
                          installPath = Config(12, L"install_path");
@@ -279,6 +286,8 @@ TEST_F(MainWndLaunchersTest, ReflectionGameInstallsBesideOrInsideTheLauncher)
         {folder.File(L"L"), folder.File(L"D4R_ENRU\\")},
         {L"L", L""},
     };
+    // The launcher's end queues its game as well: that start stops here.
+    CWindowMultiThreadManager::RefuseStartsOf({&DownloadGameThread<g_mainWnd>});
     std::vector<RowFace> launcherRows;
     std::vector<std::wstring> paths, installPaths;
     std::vector<std::vector<CTrayIcon::Balloon>> balloons;
@@ -300,6 +309,7 @@ TEST_F(MainWndLaunchersTest, ReflectionGameInstallsBesideOrInsideTheLauncher)
                          }});
     }
     Play(std::move(steps));
+    CWindowMultiThreadManager::RefuseStartsOf({});
     ASSERT_EQ(launcherRows.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(WideToUtf8(cases[i].installLocation));
@@ -509,7 +519,6 @@ TEST_F(MainWndLaunchersTest, LauncherEndStartsItsGameOnce)
         {"no row", Before::NotShown, false},
         {"a task of another session", Before::AnotherSession, false},
     };
-    const unsigned beforeSignIn = mainWnd.SessionNumber();
     volatile uint8_t runFlag = 1;
     const DWORD runningThread = 0x7FFF1234;
     GameInfo running;
@@ -538,8 +547,12 @@ TEST_F(MainWndLaunchersTest, LauncherEndStartsItsGameOnce)
                                  QueueProgress(&CMainWnd::OnGameDownloadProgress, onItsRow, 1);
                          }});
         steps.push_back(After(200, [&, c] {
-            const unsigned taskSession = c.before == Before::AnotherSession ? beforeSignIn : mainWnd.SessionNumber();
-            mainWnd.OnNexonLauncherDone(RecordCopyOf(L"13"), taskSession);
+            // A task of an ended session reaches the window through its
+            // after-session handler.
+            if (c.before == Before::AnotherSession)
+                mainWnd.OnNexonLauncherDoneAfterSession(RecordCopyOf(L"13"), 0);
+            else
+                mainWnd.OnNexonLauncherDone(RecordCopyOf(L"13"), 0);
             rows.push_back(c.before == Before::NotShown ? RowFace() : FaceOf(GameRow(L"12")));
             g_sessionData.RemoveTask(runningThread);
         }));

@@ -33,6 +33,7 @@
 #include "dialogs/DialogWnd.h"
 #include "dialogs/LoginWnd.h"
 #include "mainwindow/MainWnd.h"
+#include "services/AccountWorkers.h"
 #include "services/AppFolder.h"
 #include "services/CatalogueWorkers.h"
 #include "services/DownloadTasks.h"
@@ -1698,6 +1699,328 @@ TEST_F(MainWndSession, AnExpiryOnTheFirstPasswordPageEndsTheNewSession)
     EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
     EXPECT_EQ(tokenAfter, "");
     EXPECT_EQ(pageAfter, 0) << "the password page of a sign-in";
+}
+
+// A new user's first password is sent, but its answer comes only after the
+// session has ended and the sign-in window has asked for a sign-in again. The
+// late "password set" signs nobody in: the window stays, no binding window
+// comes, and the main window shows no signed-in user.
+TEST_F(MainWndSession, ALatePasswordSetOfAnEndedSessionSignsNobodyIn)
+{
+    const std::string mobile = "13700137000";
+    DeleteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, "token");
+    g_sessionData.SetToken("");
+    std::vector<std::shared_ptr<HeldWorker>> held;
+    bool loginAfter = false, userButtonAfter = true, bindingAfter = true;
+    std::string tokenAfter = "unread";
+    const auto fail = [this] { mainWnd.Close(0); };
+    const auto pageOf = [](HWND login) {
+        auto* pages = static_cast<CalUI::CTabLayoutUI*>(DialogInput::Control(login, L"child_page"));
+        return pages != nullptr ? pages->GetSelectedIndex() : -1;
+    };
+    WhenTheSignInWindowShows([&](HWND login) {
+        ClickDialogControl(login, L"go_verify_btn");
+        RunFromTheLoopIn(300, [&, login] {
+            DialogInput::Set(login, L"mobile_code_1", Utf8ToWide(mobile));
+            ClickDialogControl(login, L"send_verify_btn");
+            RunFromTheLoopWhen(
+                [login] {
+                    CalUI::CControlUI* message = DialogInput::Control(login, L"msg_lab");
+                    return message != nullptr && message->GetText() == L"发送成功!";
+                },
+                [&, login] {
+                    DialogInput::Set(login, L"verify_code", Utf8ToWide(RefService::SmsCode(mobile)));
+                    ClickDialogControl(login, L"login_btn");
+                    RunFromTheLoopWhen(
+                        [&, login] { return pageOf(login) == 2; },
+                        [&, login] {
+                            // The password goes out while the session stands; its
+                            // answer waits until the session has ended.
+                            Json::Value slow = RefService::Fault("/Box/User/setPass", "stall");
+                            slow["count"] = 1;
+                            RefService::AddFault(slow);
+                            CWindowMultiThreadManager::HoldStartsOf({&LoginSetPassThread<g_loginWnd>});
+                            DialogInput::Set(login, L"pwd1_code", L"xin12345");
+                            DialogInput::Set(login, L"pwd2_code", L"xin12345");
+                            ClickDialogControl(login, L"login_btn");
+                            RunFromTheLoopWhen(
+                                [] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
+                                [&, login] {
+                                    held = TakeHeldWorkers();
+                                    held[0]->LetGo();
+                                    RunFromTheLoopWhen(
+                                        [] { return RefService::Journal("/Box/User/setPass").size() == 1; },
+                                        [&, login] {
+                                            mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0,
+                                                            0);
+                                            RunFromTheLoopWhen(
+                                                [&, login] { return pageOf(login) == 0; },
+                                                [&] {
+                                                    RefService::ClearFaults();
+                                                    RunFromTheLoopWhen(
+                                                        [&] { return held[0]->Ended(); },
+                                                        [&] {
+                                                            RunFromTheLoopIn(1500, [&] {
+                                                                loginAfter = OwnVisibleWindow(L"CLoginWnd") != nullptr;
+                                                                userButtonAfter =
+                                                                    mainWnd.FindControl(L"user_btn")->IsVisible();
+                                                                bindingAfter = OwnWindow(L"CBindUsrWnd") != nullptr;
+                                                                tokenAfter = g_sessionData.GetToken();
+                                                                closedByTheTest = true;
+                                                                mainWnd.PostMsg(mainWnd.GetWindowHandle(),
+                                                                                &CMainWnd::ExitApp, 0, 0);
+                                                            });
+                                                        },
+                                                        fail, 30000);
+                                                },
+                                                fail);
+                                        },
+                                        fail, 20000);
+                                },
+                                fail, 20000);
+                        },
+                        fail, 20000);
+                },
+                fail);
+        });
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_TRUE(loginAfter) << "the sign-in window still asks for a sign-in";
+    EXPECT_FALSE(userButtonAfter);
+    EXPECT_FALSE(bindingAfter);
+    EXPECT_EQ(tokenAfter, "");
+}
+
+int TileCount(CMainWnd& window)
+{
+    return static_cast<CalUI::CContainerUI*>(window.FindControl(L"all_game_tilelayout"))->GetCount();
+}
+
+// A search for "星海" is answered late, after the user's session has ended
+// and another user has signed in: the answer is dropped, and the other user
+// keeps the tiles of every category.
+TEST_F(MainWndSession, ALateSearchOfAnEndedSessionBecomesNoPageOfTheNext)
+{
+    std::vector<std::shared_ptr<HeldWorker>> held;
+    int tilesBefore = -1, tilesAfter = -1;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        tilesBefore = TileCount(mainWnd);
+        CWindowMultiThreadManager::HoldStartsOf({&SearchGamesCategoryThread<g_mainWnd>});
+        mainWnd.FindControl(L"search_key")->SetText(L"星海");
+        mainWnd.SearchGames();
+        held = TakeHeldWorkers();
+        if (held.size() != 1) {
+            ADD_FAILURE() << held.size() << " searches held";
+            return mainWnd.Close(0);
+        }
+        SignInByPassword(
+            [&] {
+                WhenSettled(
+                    [&] {
+                        held[0]->LetGo();
+                        RunFromTheLoopWhen([&] { return held[0]->Ended(); },
+                                           [&] {
+                                               RunFromTheLoopIn(1500, [&] {
+                                                   tilesAfter = TileCount(mainWnd);
+                                                   closedByTheTest = true;
+                                                   mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
+                                               });
+                                           },
+                                           fail, 30000);
+                    },
+                    2);
+            },
+            L"13900139000", L"mima5678");
+        mainWnd.Logout();
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(tilesBefore, 4);
+    EXPECT_EQ(tilesAfter, 4);
+}
+
+// The same user searches, then empties the box before the search is
+// answered: every category comes back, and the late search does not replace
+// them.
+TEST_F(MainWndSession, ASearchAnsweredAfterTheBoxWasEmptiedIsDropped)
+{
+    std::vector<std::shared_ptr<HeldWorker>> held;
+    int tilesAfter = -1;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        CWindowMultiThreadManager::HoldStartsOf({&SearchGamesCategoryThread<g_mainWnd>});
+        CalUI::CControlUI* search = mainWnd.FindControl(L"search_key");
+        search->SetText(L"星海");
+        mainWnd.SearchGames();
+        held = TakeHeldWorkers();
+        if (held.size() != 1) {
+            ADD_FAILURE() << held.size() << " searches held";
+            return mainWnd.Close(0);
+        }
+        search->SetText(L"");
+        CalUI::NotifyMsg emptied;
+        emptied.type = L"textchanged";
+        emptied.sender = search;
+        mainWnd.Notify(emptied);
+        RunFromTheLoopWhen(
+            [this] {
+                return RefService::Journal("/Box/Game/getGamesCategory").size() >= 2 && TileCount(mainWnd) == 4 &&
+                       !mainWnd.IsAllGamesLoading() && OwnWindow(L"CWaitWnd") == nullptr &&
+                       IsWindowEnabled(mainWnd.GetWindowHandle());
+            },
+            [&] {
+                held[0]->LetGo();
+                RunFromTheLoopWhen([&] { return held[0]->Ended(); },
+                                   [&] {
+                                       RunFromTheLoopIn(1500, [&] {
+                                           tilesAfter = TileCount(mainWnd);
+                                           closedByTheTest = true;
+                                           mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
+                                       });
+                                   },
+                                   fail, 30000);
+            },
+            fail, 20000);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(tilesAfter, 4);
+}
+
+// A game page's list is answered late, after the user's session has ended
+// and another user has signed in: the other user's hidden game page gets no
+// title and no rows of it, and no plug-in list is asked for.
+TEST_F(MainWndSession, ALateGameListOfAnEndedSessionBuildsNothingForTheNext)
+{
+    std::vector<std::shared_ptr<HeldWorker>> held;
+    std::wstring titleAfter = L"unread";
+    int rowsAfter = -1;
+    size_t pluginRequests = 99;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        CWindowMultiThreadManager::HoldStartsOf({&GetGamesThread<g_mainWnd>});
+        auto* category = new CategoryInfo;
+        category->category_id = L"1";
+        category->name = L"星海征途";
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
+        RunFromTheLoopWhen(
+            [] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
+            [&] {
+                held = TakeHeldWorkers();
+                SignInByPassword(
+                    [&] {
+                        WhenSettled(
+                            [&] {
+                                const size_t pluginsBefore = RefService::Journal("/Box/Game/getGamesPlugins").size();
+                                held[0]->LetGo();
+                                RunFromTheLoopWhen(
+                                    [&] { return held[0]->Ended(); },
+                                    [&, pluginsBefore] {
+                                        RunFromTheLoopIn(1500, [&, pluginsBefore] {
+                                            titleAfter = mainWnd.FindControl(L"game_name_lab")->GetText().GetData();
+                                            rowsAfter =
+                                                static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"game_list"))
+                                                    ->GetCount();
+                                            pluginRequests =
+                                                RefService::Journal("/Box/Game/getGamesPlugins").size() - pluginsBefore;
+                                            closedByTheTest = true;
+                                            mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
+                                        });
+                                    },
+                                    fail, 20000);
+                            },
+                            2);
+                    },
+                    L"13900139000", L"mima5678");
+                mainWnd.Logout();
+            },
+            fail);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(titleAfter, L"");
+    EXPECT_EQ(rowsAfter, 0);
+    EXPECT_EQ(pluginRequests, 0u);
+}
+
+// Check results as a task's worker of the session queues them: a plug-in's
+// package that failed its check lies in the scratch folder.
+struct LateChecks
+{
+    UINT_PTR accelerator;  // the row's own record
+    std::wstring packageFolder;
+};
+
+void QueueLateChecks(void* param)
+{
+    const std::unique_ptr<LateChecks> checks(static_cast<LateChecks*>(param));
+    QueueCall(g_mainWnd, &CMainWnd::OnJiasuqiVerifyDone, checks->accelerator, 0);
+    GameInfo game;
+    game.game_id = L"1";
+    game.name = L"星海征途";
+    game.file_url = "https://127.0.0.1/files/g1.zip";
+    QueueCall(g_mainWnd, &CMainWnd::OnGameVerifyFailed, std::make_unique<GameInfo>(game),
+              std::make_unique<std::wstring>(L"校验失败！"));
+    PluginInfo plugin;
+    plugin.plugins_id = L"77";
+    plugin.name = L"插件七七";
+    plugin.file_url = "https://127.0.0.1/files/p77.zip";
+    QueueCall(g_mainWnd, &CMainWnd::OnPluginVerifyFailed, std::make_unique<PluginInfo>(plugin),
+              std::make_unique<std::wstring>(L"校验失败！"));
+}
+
+// Check results of the session that has just ended (an accelerator's good
+// check, a game's and a plug-in's failed one) reach the window while its
+// sign-in window asks for the next user: none of them runs an installer,
+// asks about a package or deletes one.
+TEST_F(MainWndSession, CheckResultsOfAnEndedSessionActInNoLaterOne)
+{
+    const std::wstring packages = folder.File(L"pkg\\");
+    CreateDirectoryW(packages.c_str(), nullptr);
+    const std::wstring package = folder.WriteFile(L"pkg\\p77.zip", "PK");
+    WritePrivateProfileStringW(L"plugin_77", L"path", packages.c_str(), g_sessionData.GetConfigIniPath().c_str());
+    CWindowMultiThreadManager checks;
+    int boxes = -1;
+    bool packageKept = false;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        auto* rows = static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"jiasuqi_list"));
+        if (rows->GetCount() == 0) {
+            ADD_FAILURE() << "no accelerator rows";
+            return mainWnd.Close(0);
+        }
+        const UINT_PTR accelerator = rows->GetItemAt(0)->GetTag();
+        const unsigned ended = mainWnd.SessionNumber();
+        WhenTheSignInWindowShows([&, accelerator, ended](HWND login) {
+            const DWORD worker = checks.StartThread(&QueueLateChecks, new LateChecks{accelerator, packages},
+                                                    {CallStamp{ended}, nullptr});
+            RunFromTheLoopWhen([&checks, worker] { return checks.GetThreadProc(worker) == nullptr; },
+                               [&, login] {
+                                   RunFromTheLoopIn(1500, [&, login] {
+                                       boxes = WindowCountOf(GetCurrentProcessId(), L"CMsgBoxWnd");
+                                       for (HWND box; (box = OwnWindow(L"CMsgBoxWnd")) != nullptr;)
+                                           DestroyWindow(box);
+                                       packageKept = FileExists(package);
+                                       closedByTheTest = true;
+                                       PostMessageW(login, WM_CLOSE, 0, 0);
+                                   });
+                               },
+                               fail);
+        });
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    WritePrivateProfileStringW(L"plugin_77", nullptr, nullptr, g_sessionData.GetConfigIniPath().c_str());
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(boxes, 0);
+    EXPECT_TRUE(packageKept);
 }
 
 }  // namespace

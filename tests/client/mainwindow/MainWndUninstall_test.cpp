@@ -16,6 +16,7 @@
 #include "services/DesktopShortcuts.h"
 #include "services/DownloadTasks.h"
 #include "services/FileUtil.h"
+#include "services/FolderWorkers.h"
 #include "services/UnpackedEntryList.h"
 #include "services/Unzipper.h"
 #include "ZipWriter.h"
@@ -1027,6 +1028,50 @@ TEST_F(MainWndUninstallTest, ARemovalThatStillRunsHoldsItsGameAndItsFolder)
     EXPECT_FALSE(fs::exists(removed + L"game.exe"));
 }
 
+// A game's removal that a user started ends after that user's session has
+// ended: the game is recorded as removed all the same, but the sign-in
+// window's user hears nothing of it, neither by a balloon nor by a box.
+TEST_F(MainWndUninstallTest, ARemovalOfAnEndedSessionEndsWithoutAWord)
+{
+    ConfigSections config;
+    const std::wstring removed = folder.File(L"g411\\");
+    InstallGame(folder.WriteFile(L"p411.zip", PackageOf({"game.exe", "data/a.pak"})), removed, 411);
+    config.Set(L"game_411", L"path", removed);
+    config.Set(L"game_411", L"installed", L"1");
+    std::vector<CTrayIcon::Balloon> balloons = {{L"unread", L"", 0}};
+    int boxes = -1, flag = -1;
+    CWindowMultiThreadManager::HoldStartsOf({&DeleteFolderThread<g_mainWnd>});
+    Play(
+        {{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"411", L"龙纹四一一") + "]"); }},
+         {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt),
+         {[] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
+          [this] {
+              CTrayIcon::TakeBalloonsShown();
+              mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+          }},
+         {ShownAWhile(L"CLoginWnd"),
+          [] {
+              CWindowMultiThreadManager::HoldStartsOf({});
+              for (DWORD held : CWindowMultiThreadManager::HeldStarts())
+                  CWindowMultiThreadManager::LetGo(held);
+          }},
+         {[] { return InstalledFlag(L"game_411") == 0; }, [] {}},
+         After(1000, [&] {
+             balloons = CTrayIcon::TakeBalloonsShown();
+             boxes = WindowCountOf(GetCurrentProcessId(), L"CMsgBoxWnd");
+             for (HWND box; (box = OwnWindow(L"CMsgBoxWnd")) != nullptr;)
+                 DestroyWindow(box);
+             flag = InstalledFlag(L"game_411");
+             PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
+         })});
+    CWindowMultiThreadManager::HoldStartsOf({});
+    EXPECT_EQ(balloons, std::vector<CTrayIcon::Balloon>{});
+    EXPECT_EQ(boxes, 0);
+    EXPECT_EQ(flag, 0) << "what went is recorded";
+    EXPECT_FALSE(fs::exists(removed + L"game.exe"));
+}
+
 // A removal that takes nothing of the game (its list damaged, its folder a
 // link to elsewhere, another game's list beside it damaged, another game
 // installed beside it without a list) leaves it as installed as it was: its flag, its desktop
@@ -1228,7 +1273,7 @@ TEST_F(MainWndUninstallTest, ALauncherStartsNoGameIntoARemovalThatStillRuns)
                              GameEntry(L"341", L"大目录") + "]";
     auto launcherDone = [this] {
         const auto* record = reinterpret_cast<const GameInfo*>(mainWnd.FindItemRow(RowKind::kGame, L"13")->GetTag());
-        mainWnd.OnNexonLauncherDone(reinterpret_cast<UINT_PTR>(new GameInfo(*record)), mainWnd.SessionNumber());
+        mainWnd.OnNexonLauncherDone(reinterpret_cast<UINT_PTR>(new GameInfo(*record)), 0);
     };
     std::unique_ptr<QueuedCallsHold> hold;
     RowFace duringOwnRemoval, duringOtherRemoval;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -49,10 +50,24 @@ public:
     // Adopts both parameters as heap payloads, as a real handler does.
     void OnPayloads(UINT_PTR first, UINT_PTR second);
     void OnChainEnd(UINT_PTR, UINT_PTR) { m_order.push_back(3); }
+    // In place of a handler whose call is no longer current; adopts the
+    // first parameter as OnPayloads does.
+    void OnEnded(UINT_PTR first, UINT_PTR second);
+
+    // The session and the newest game page request that the window takes
+    // calls of; stamps of others are no longer current.
+    unsigned m_session = 0;
+    unsigned m_pageRequest = 0;
 
     std::vector<std::vector<UINT_PTR>> m_received;
     std::vector<DWORD> m_handlerThreads;
     std::vector<int> m_order;
+
+protected:
+    bool IsCurrentCall(const CallStamp& stamp) const override
+    {
+        return stamp.session == m_session && (stamp.line == RequestLine::kNone || stamp.request == m_pageRequest);
+    }
 
 private:
     CDispatchWindow m_window{[this] { DispatchMsgs(); }};
@@ -213,6 +228,65 @@ TEST(WorkerCalls, EveryHeapPayloadIsFreedOnceWhetherItsCallRunsOrNot)
     EXPECT_FALSE(QueueCall(static_cast<CProbeWnd*>(nullptr), &CProbeWnd::OnPayloads, std::make_unique<CountedPayload>(),
                            std::make_unique<CountedPayload>()));
     EXPECT_EQ(CountedPayload::freed - freedWithoutWindow, 2);
+}
+
+void CProbeWnd::OnEnded(UINT_PTR first, UINT_PTR)
+{
+    std::unique_ptr<CountedPayload> payload(reinterpret_cast<CountedPayload*>(first));
+    m_order.push_back(5);
+}
+
+namespace {
+struct StampedParam
+{
+    CProbeWnd* window;
+    bool withEnded;
+};
+
+// Queues one plain-looking call, as every worker does: the stamp comes from
+// the worker's start, not from the call.
+void QueueOneCall(void* param)
+{
+    const std::unique_ptr<StampedParam> p(static_cast<StampedParam*>(param));
+    QueueCall(p->window, &CProbeWnd::OnPayloads, std::make_unique<CountedPayload>(), 0,
+              p->withEnded ? &CProbeWnd::OnEnded : nullptr);
+}
+}  // namespace
+
+// A worker started with a stamp queues only calls of that stamp; the window
+// runs them while the stamp is current, and otherwise runs the call's ended
+// handler or only frees its payloads, before any handler sees it.
+TEST(WorkerCalls, AWorkersCallsCarryItsStampAndTheWindowDropsThoseNoLongerCurrent)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<CallStamp> stamp;
+        bool withEnded;
+        int ran;  // 4 the handler, 5 the ended handler, 0 neither
+    } cases[] = {
+        {"no stamp", std::nullopt, false, 4},
+        {"the current session", CallStamp{8}, false, 4},
+        {"an ended session", CallStamp{7}, false, 0},
+        {"an ended session with an ended handler", CallStamp{7}, true, 5},
+        {"the newest request", CallStamp{8, RequestLine::kGamePage, 3}, false, 4},
+        {"a replaced request", CallStamp{8, RequestLine::kGamePage, 2}, true, 5},
+        {"a request of an ended session", CallStamp{7, RequestLine::kGamePage, 3}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CountedPayload::freed = 0;
+        CProbeWnd window;
+        window.m_session = 8;
+        window.m_pageRequest = 3;
+        const DWORD id =
+            window.Threads().StartThread(&QueueOneCall, new StampedParam{&window, c.withEnded}, {c.stamp, nullptr});
+        ASSERT_NE(id, 0u);
+        ASSERT_TRUE(WaitUntilForgotten(window.Threads(), id));
+        PumpFor(100);
+        EXPECT_EQ(window.m_order, c.ran == 0 ? std::vector<int>{} : std::vector<int>{c.ran});
+        EXPECT_EQ(CountedPayload::freed, 1) << "the payload goes once, whoever takes it";
+    }
 }
 
 TEST(WorkerCalls, DestroyingTheWindowStopsItsWorkersAndNoHandlerRunsAfterwards)
