@@ -184,6 +184,10 @@ FilesRemoval DeleteInstalledFiles(const UninstallEntry& entry, const std::wstrin
                          origin.folder.c_str(), installFolder.c_str());
         return FilesRemoval{FilesOutcome::kOtherCopy};
     }
+    if (!MayDeleteRegKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntryKey, entry.view)) {
+        WRITE_LOG(L"the uninstall entry cannot be deleted: no listed file deleted");
+        return FilesRemoval{FilesOutcome::kEntryStays};
+    }
     if (!otherItems.readable) {
         WRITE_LOG(L"config.ini cannot be read: no listed file deleted");
         return FilesRemoval{FilesOutcome::kItemsUnknown};
@@ -207,6 +211,8 @@ std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEnt
         return entry.uninstallString.empty()
                    ? L"没有找到Calverin的安装目录，没有删除任何文件，请手动卸载！"
                    : L"无法从【" + entry.uninstallString + L"】确定Calverin的安装目录，没有删除任何文件，请手动卸载！";
+    case FilesOutcome::kEntryStays:
+        return L"无法删除系统中Calverin的卸载信息，没有删除任何文件，请以管理员身份重新运行卸载程序！";
     case FilesOutcome::kNoList:
         return L"uninstall.dat文件无法读取或没有列出文件，没有删除任何文件，请手动卸载！";
     case FilesOutcome::kItemsUnknown:

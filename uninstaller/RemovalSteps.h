@@ -51,6 +51,7 @@ enum class FilesOutcome
     kRemoved,          // every listed entry is gone (or kept as the user's)
     kNoInstallFolder,  // the entry names no folder that may be taken
     kOtherCopy,        // the running uninstaller is not the one of the entry's folder, or cannot tell
+    kEntryStays,       // the entry could not be deleted afterwards (MayDeleteRegKeyTree)
     kNoList,           // the list is missing, unreadable or names nothing
     kItemsUnknown,     // config.ini cannot be read: what is another item's is unknown
     kSomeLeft,         // entries stayed: in use, not deletable, or behind a link
@@ -68,7 +69,9 @@ struct FilesRemoval
 // Nothing is deleted unless the install folder is the running program's
 // origin (IsOriginFolder): the list and the program are that folder's, and
 // another folder's files are not theirs to take. Nothing is deleted either
-// when the other items' folders cannot be read.
+// when the entry could not be deleted after them (the uninstaller it names
+// would be gone, and with it the way to run the removal again), or when the
+// other items' folders cannot be read.
 [[nodiscard]] FilesRemoval DeleteInstalledFiles(const UninstallEntry& entry, const std::wstring& listPath,
                                                 const ProgramOrigin& origin, const RecordedFolders& otherItems);
 

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr REGSAM kViews[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
+constexpr REGSAM kTreeDeletion = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE;
 
 std::wstring ReadTextValue(HKEY key, const wchar_t* name)
 {
@@ -47,12 +48,20 @@ UninstallEntry ReadUninstallEntry()
 bool DeleteRegKeyTree(HKEY root, const wchar_t* subKey, REGSAM view)
 {
     HKEY key = nullptr;
-    const REGSAM access = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE | view;
-    if (RegOpenKeyExW(root, subKey, 0, access, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, subKey, 0, kTreeDeletion | view, &key) != ERROR_SUCCESS)
         return false;
     RegDeleteTreeW(key, nullptr);
     RegCloseKey(key);
     return RegDeleteKeyExW(root, subKey, view, 0) == ERROR_SUCCESS;
+}
+
+bool MayDeleteRegKeyTree(HKEY root, const wchar_t* subKey, REGSAM view)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, subKey, 0, kTreeDeletion | view, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
 }
 
 std::wstring InstallFolderOf(const std::wstring& uninstallString)

@@ -26,6 +26,10 @@ UninstallEntry ReadUninstallEntry();
 // (KEY_WOW64_32KEY, KEY_WOW64_64KEY, or 0 for the process's own); false when
 // it was not there or could not be deleted.
 bool DeleteRegKeyTree(HKEY root, const wchar_t* subKey, REGSAM view);
+// True when the key can be opened with the rights that DeleteRegKeyTree
+// needs: asked before anything else is removed, so that a removal the entry
+// would outlive does not begin.
+bool MayDeleteRegKeyTree(HKEY root, const wchar_t* subKey, REGSAM view);
 
 // The folder of the installed uninstall.exe, ending with "\": the text up to
 // its last "\" or "/", after taking away surrounding quotes or the arguments

@@ -6,6 +6,7 @@
 #include "uninstaller/UninstallEntry.h"
 
 #include "EndedProcess.h"
+#include "PrefixRoads.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
@@ -1165,6 +1166,38 @@ TEST(UninstallerRemoval, AnUninstallerNotOfTheEntrysFolderDeletesNothing)
     }
 }
 
+// The entry may name the folder that the uninstaller came from by another
+// road than the one it was started by: it is still that folder, and its
+// listed files go.
+TEST(UninstallerRemoval, AnEntryNamingTheSameFolderByAnotherRoadRemovesIt)
+{
+    for (const bool byLetter : {true, false}) {
+        SCOPED_TRACE(byLetter ? "a drive letter" : "the administrative share");
+        Installation installation;
+        // A drive's root is never an install folder: the letter names the folder holding it.
+        const PrefixRoad road =
+            byLetter ? PrefixRoad::DriveLetter(installation.m_scratch.File(L"")) : PrefixRoad::AdminShare(L"localhost");
+        ASSERT_FALSE(road.Root().empty());
+        const std::wstring folder = road.Root() + (byLetter ? L"Calverin\\" : installation.m_install.substr(3));
+        SetTextValue(HKEY_LOCAL_MACHINE, kUninstallEntryKey, KEY_WOW64_32KEY, L"UninstallString",
+                     L"\"" + folder + L"uninstall.exe\"");
+        HWND window = StartRelocated(installation);
+        ASSERT_NE(window, nullptr);
+        WindowProcess uninstaller(window);
+        EXPECT_TRUE(StartRemoval(window, [&] { return !installation.Exists(L"readme.txt") || BoxShows(); }));
+        if (BoxShows()) {
+            ADD_FAILURE() << WideToUtf8(TakeMessageBoxText());
+            EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+            continue;
+        }
+        EXPECT_EQ(ClickUntilExit(window, kFinishButton, uninstaller), 0u);
+        EXPECT_FALSE(installation.Exists(L"readme.txt"));
+        EXPECT_FALSE(installation.Exists(L"res"));
+        EXPECT_TRUE(installation.Exists(L"user\\saved.cfg"));
+        EXPECT_FALSE(installation.EntryExists());
+    }
+}
+
 // Listed files that the removal skipped because a link the user made leads
 // to them are still there: the removal says so instead of "卸载成功", and the
 // entry stays.
@@ -1238,9 +1271,11 @@ private:
 
 }  // namespace
 
-// "卸载成功" only when the entry went too: one that stays still lists the
-// client as installed, and the removal says so.
-TEST(UninstallerRemoval, AnEntryThatCannotBeDeletedIsTold)
+// "卸载成功" only when the entry went too. An entry that this user may not
+// delete is known before anything goes: the removal then deletes nothing
+// and says so, and the uninstaller that the entry names is still there to
+// be run again with the rights it needs.
+TEST(UninstallerRemoval, AnEntryThatCannotBeDeletedIsToldBeforeAnythingGoes)
 {
     Installation installation;
     UndeletableEntry undeletable;
@@ -1252,7 +1287,8 @@ TEST(UninstallerRemoval, AnEntryThatCannotBeDeletedIsTold)
     EXPECT_TRUE(StartRemoval(window, BoxShows));
     const std::wstring text = TakeMessageBoxText();
     EXPECT_NE(text.find(L"卸载信息"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_NE(text.find(L"没有删除任何文件"), std::wstring::npos) << WideToUtf8(text);
     EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
-    EXPECT_FALSE(installation.Exists(L"readme.txt"));
-    EXPECT_TRUE(installation.EntryExists());
+    EXPECT_TRUE(installation.Untouched());
+    EXPECT_TRUE(installation.Exists(L"uninstall.exe"));
 }
