@@ -58,7 +58,7 @@ std::string OverhangingGif(uint16_t width, uint16_t height, uint16_t frameWidth,
     return gif + "\x3B";
 }
 
-std::string ProgressiveJpeg(uint16_t width, uint16_t height, int scans)
+std::string ProgressiveJpeg(uint16_t width, uint16_t height, int scans, int lastCoefficient)
 {
     std::string jpeg("\xFF\xD8", 2);
     jpeg += Segment('\xDB', std::string(1, '\0') + std::string(64, '\x01'));
@@ -70,6 +70,22 @@ std::string ProgressiveJpeg(uint16_t width, uint16_t height, int scans)
     // Component 1, tables 0 and 0, spectral range, approximation bits.
     jpeg += Segment('\xDA', std::string("\x01\x01\0\0\0\0", 6)) + std::string(1, '\0');
     for (int i = 1; i < scans; ++i)
-        jpeg += Segment('\xDA', std::string("\x01\x01\0\x01\x3F\x10", 6)) + std::string(1, '\0');
+        jpeg +=
+            Segment('\xDA', std::string("\x01\x01\0\x01", 4) + char(lastCoefficient) + '\x10') + std::string(1, '\0');
+    return jpeg + "\xFF\xD9";
+}
+
+std::string SequentialJpeg(uint16_t width, uint16_t height, int scans)
+{
+    std::string jpeg("\xFF\xD8", 2);
+    jpeg += Segment('\xDB', std::string(1, '\0') + std::string(64, '\x01'));
+    // Baseline, 8-bit, one component sampled 1 x 1 with table 0.
+    jpeg += Segment('\xC0', std::string(1, '\x08') + Be16(height) + Be16(width) + std::string("\x01\x01\x11\0", 4));
+    // DC: difference 0; AC: no zero run, one bit of value, so that every
+    // coefficient of every block is coded.
+    jpeg += Segment('\xC4', OneSymbolTable('\x00', '\x00'));
+    jpeg += Segment('\xC4', OneSymbolTable('\x10', '\x01'));
+    for (int i = 0; i < scans; ++i)
+        jpeg += Segment('\xDA', std::string("\x01\x01\0\0\x3F\0", 6)) + std::string(1, '\0');
     return jpeg + "\xFF\xD9";
 }

@@ -18,5 +18,10 @@ std::string OverhangingGif(uint16_t width, uint16_t height, uint16_t frameWidth,
 
 // A grey progressive JPEG of `scans` scans: the first gives every block its
 // DC value, each further one is a refinement of every block's AC values in
-// one byte, as cheap to send as it is dear to decode.
-std::string ProgressiveJpeg(uint16_t width, uint16_t height, int scans);
+// one byte, as cheap to send as it is dear to decode. Each refinement goes
+// over the coefficients 1 to lastCoefficient.
+std::string ProgressiveJpeg(uint16_t width, uint16_t height, int scans, int lastCoefficient = 63);
+
+// A grey baseline JPEG whose one component is coded in `scans` scans, each
+// coding every coefficient of every block from a byte of data.
+std::string SequentialJpeg(uint16_t width, uint16_t height, int scans);

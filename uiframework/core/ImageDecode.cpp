@@ -21,8 +21,9 @@ namespace CalUI {
 namespace {
 
 // The formats stb_image reads tell their size in a header that its info call
-// reads without decoding. A JPEG is refused here when it has more scans than
-// any encoder writes: stb_image would go over the whole image for each.
+// reads without decoding. A JPEG is refused here when it has more scans, or
+// codes its coefficients more often, than any encoder writes: stb_image
+// would go over the whole image for each scan.
 bool ReadStbShape(const unsigned char* data, int size, PictureShape* shape)
 {
     int width = 0;
@@ -31,7 +32,7 @@ bool ReadStbShape(const unsigned char* data, int size, PictureShape* shape)
     if (!data || size <= 0 || !stbi_info_from_memory(data, size, &width, &height, &channels) || width <= 0 ||
         height <= 0)
         return false;
-    if (CountJpegScans(data, size) > kMaxJpegScans)
+    if (!IsWithinJpegWorkLimit(ReadJpegWork(data, size)))
         return false;
     *shape = {uint32_t(width), uint32_t(height), 1};
     return true;

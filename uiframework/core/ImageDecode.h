@@ -14,7 +14,7 @@ unsigned char* DecodeImageRgba(const unsigned char* data, int size, int* width, 
 // The shape the data declares, from its header alone: a GIF's blocks, a
 // PNG's chunks and a JPEG's markers are walked, nothing is decoded. False
 // when no decoder takes it as a picture; for a PNG also when it is past the
-// limit, for a JPEG when it has more scans than kMaxJpegScans (JpegScans.h).
+// limit, for a JPEG when it is past the bounds of JpegScans.h.
 bool ReadPictureShape(const unsigned char* data, int size, PictureShape* shape);
 
 // Whether the data is a picture that the decoders take: its header names a

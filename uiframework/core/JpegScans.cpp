@@ -10,6 +10,9 @@ enum class JpegMarker : uint8_t
 {
     Stuffed = 0x00,  // a data byte 0xFF inside entropy-coded data
     Temporary = 0x01,
+    Baseline = 0xC0,
+    Extended = 0xC1,
+    Progressive = 0xC2,
     FirstRestart = 0xD0,
     LastRestart = 0xD7,
     StartOfImage = 0xD8,
@@ -20,6 +23,42 @@ enum class JpegMarker : uint8_t
 
 constexpr uint8_t kMarkerByte = 0xFF;
 constexpr size_t kLengthBytes = 2;
+// Where a frame header keeps its count of components, after the precision,
+// the height and the width.
+constexpr size_t kFrameComponentsAt = 5;
+// A scan header's bytes per component and its spectral range's after them.
+constexpr size_t kScanComponentBytes = 2;
+
+// A byte of a segment; past the data, 0, as stb_image reads it there.
+uint8_t ByteAt(const unsigned char* data, size_t end, size_t at) { return at < end ? data[at] : 0; }
+
+bool IsFrameHeader(uint8_t code)
+{
+    return code == uint8_t(JpegMarker::Baseline) || code == uint8_t(JpegMarker::Extended) ||
+           code == uint8_t(JpegMarker::Progressive);
+}
+
+// The first frame header is the one stb_image decodes.
+void ReadFrame(const unsigned char* data, size_t end, size_t body, uint8_t code, JpegWork* work)
+{
+    if (work->components)
+        return;
+    work->components = ByteAt(data, end, body + kFrameComponentsAt);
+    work->progressive = code == uint8_t(JpegMarker::Progressive);
+}
+
+// A sequential scan codes every coefficient of its components, whatever its
+// header says (stb_image takes it so); a progressive one its band.
+uint64_t ScanBands(const unsigned char* data, size_t end, size_t body, bool progressive)
+{
+    const uint32_t components = ByteAt(data, end, body);
+    if (!progressive)
+        return uint64_t(components) * kCoefficientsPerBlock;
+    const size_t spectrum = body + 1 + components * kScanComponentBytes;
+    const uint8_t first = ByteAt(data, end, spectrum);
+    const uint8_t last = ByteAt(data, end, spectrum + 1);
+    return last < first ? 0 : uint64_t(components) * (last - first + 1u);
+}
 
 // Markers without a length: restarts and the temporary one carry nothing.
 bool StandsAlone(uint8_t code)
@@ -39,12 +78,12 @@ bool EndsEntropyData(const unsigned char* data, size_t at)
 
 }  // namespace
 
-uint32_t CountJpegScans(const unsigned char* data, int size)
+JpegWork ReadJpegWork(const unsigned char* data, int size)
 {
+    JpegWork work;
     if (!data || size < 4 || data[0] != kMarkerByte || data[1] != uint8_t(JpegMarker::StartOfImage))
-        return 0;
+        return work;
     const size_t end = size_t(size);
-    uint32_t scans = 0;
     size_t at = 2;
     while (at + 1 < end) {
         if (data[at] != kMarkerByte || data[at + 1] == uint8_t(JpegMarker::Fill)) {
@@ -62,14 +101,24 @@ uint32_t CountJpegScans(const unsigned char* data, int size)
         const size_t length = size_t(data[at]) << 8 | data[at + 1];
         if (length < kLengthBytes)
             break;
+        const size_t body = at + kLengthBytes;
         at += length;
+        if (IsFrameHeader(code))
+            ReadFrame(data, end, body, code, &work);
         if (code != uint8_t(JpegMarker::StartOfScan))
             continue;
-        ++scans;
+        ++work.scans;
+        work.bands += ScanBands(data, end, body, work.progressive);
         while (at + 1 < end && !EndsEntropyData(data, at))
             ++at;
     }
-    return scans;
+    return work;
+}
+
+bool IsWithinJpegWorkLimit(const JpegWork& work)
+{
+    const uint32_t passes = work.progressive ? kMaxProgressivePasses : 1;
+    return work.scans <= kMaxJpegScans && work.bands <= uint64_t(work.components) * kCoefficientsPerBlock * passes;
 }
 
 }  // namespace CalUI

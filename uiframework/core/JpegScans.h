@@ -1,23 +1,45 @@
 #pragma once
-// How many scans a JPEG holds, read from its markers alone. stb_image, which
-// decodes JPEGs for the framework, goes over the whole image once per scan:
-// a progressive file of thousands of tiny scans costs thousands of passes
-// over millions of pixels. No encoder writes more than a few dozen scans
-// (libjpeg's progression has 10 for colour, 18 for CMYK; optimised ones
-// about as many), so a file with more is refused before it is decoded.
+// What decoding a JPEG takes, read from its markers alone. stb_image, which
+// decodes JPEGs for the framework, goes over every block of a scan's
+// components once per scan, and over each coefficient of a scan's band in
+// each block: a progressive file of thousands of tiny scans costs thousands
+// of passes over millions of pixels, and a file of a few scans that each code
+// every coefficient again costs as much as that many whole pictures. No
+// encoder writes more than a few dozen scans (libjpeg's progression has 10
+// for colour, 18 for CMYK; optimised ones about as many), and none goes over
+// a coefficient more than a few times: a file past either is refused before
+// it is decoded.
 
 #include <cstdint>
 
 namespace CalUI {
 
 // Three and a half times the most that libjpeg writes for any image that
-// stb_image reads: a 2048 x 2048 picture of this many scans still decodes
-// in a fraction of a second.
+// stb_image reads.
 inline constexpr uint32_t kMaxJpegScans = 64;
+// How often a progressive JPEG may code each of a component's 64
+// coefficients, on average: libjpeg's progression codes them 2.3 times for a
+// colour picture (447 bands for three components) and 3 times for a grey one.
+// A sequential JPEG codes each component in one scan, as the standard has it.
+inline constexpr uint32_t kMaxProgressivePasses = 8;
+inline constexpr uint32_t kCoefficientsPerBlock = 64;
 
-// The start-of-scan markers of a JPEG up to its end-of-image marker or the
-// end of the data, entropy-coded data skipped; 0 when the data does not
-// start as a JPEG.
-uint32_t CountJpegScans(const unsigned char* data, int size);
+struct JpegWork
+{
+    uint32_t scans = 0;
+    // The frame's components and whether its scans refine one another.
+    uint32_t components = 0;
+    bool progressive = false;
+    // Each scan's components times the coefficients it codes of each,
+    // added up over the scans.
+    uint64_t bands = 0;
+};
+
+// The scans of a JPEG up to its end-of-image marker or the end of the data,
+// entropy-coded data skipped; all 0 when the data does not start as a JPEG.
+JpegWork ReadJpegWork(const unsigned char* data, int size);
+
+// Whether a JPEG of this work may be decoded; true for what is no JPEG.
+bool IsWithinJpegWorkLimit(const JpegWork& work);
 
 }  // namespace CalUI

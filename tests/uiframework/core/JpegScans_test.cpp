@@ -17,7 +17,7 @@ namespace {
 
 uint32_t Scans(const std::string& bytes)
 {
-    return CountJpegScans(reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
+    return ReadJpegWork(reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size())).scans;
 }
 
 std::string Fixture(const wchar_t* name) { return ScratchFolder::ReadFile(SourceTreePath(name)); }
@@ -57,5 +57,33 @@ TEST(JpegScans, CountsTheScansOfRealEncodersAndOfMadeFiles)
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.bytes.empty());
         EXPECT_EQ(Scans(c.bytes), c.scans);
+    }
+}
+
+// The coefficients a JPEG's scans code: each component once in a sequential
+// file, each coefficient a few times in an encoder's progression; a file that
+// codes them again and again is past the limit however few its scans.
+TEST(JpegScans, WeighsTheBandsEachScanCodes)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        uint64_t bands;
+        bool within;
+    };
+    const Case cases[] = {
+        {"a baseline colour JPEG", Fixture(L"tests\\fixtures\\solid-blue.jpg"), 3 * 64, true},
+        {"libjpeg's progression of a colour picture", Fixture(L"tests\\fixtures\\progressive.jpg"), 447, true},
+        {"a baseline JPEG coding its one component twice", SequentialJpeg(16, 16, 2), 2 * 64, false},
+        {"a progressive JPEG refining every coefficient 63 times", ProgressiveJpeg(16, 16, 64), 1 + 63 * 63, false},
+        {"a progressive JPEG of 64 scans of one coefficient", ProgressiveJpeg(16, 16, 64, 1), 64, true},
+        {"not a JPEG", std::string("GIF89a\xFF\xDA\x00\x02", 10), 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const JpegWork work = ReadJpegWork(reinterpret_cast<const unsigned char*>(c.bytes.data()), int(c.bytes.size()));
+        EXPECT_EQ(work.bands, c.bands);
+        EXPECT_EQ(IsWithinJpegWorkLimit(work), c.within);
     }
 }
