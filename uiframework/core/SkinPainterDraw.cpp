@@ -395,6 +395,18 @@ void DrawWithPen(HDC dc, HPEN pen, Draw draw)
     DeleteObject(pen);
 }
 
+// Where a record draws inside its control: the whole control, or the
+// record's offsets cut to it. Asked only once the record is parsed, since the
+// offsets come with the parse.
+RECT DestinationIn(const RECT& control, const RECT& offsets)
+{
+    if (offsets.left == 0 && offsets.top == 0 && offsets.right == 0 && offsets.bottom == 0)
+        return control;
+    return RECT{control.left + offsets.left, control.top + offsets.top,
+                std::min(control.left + offsets.right, control.right),
+                std::min(control.top + offsets.bottom, control.bottom)};
+}
+
 }  // namespace
 
 COLORREF CSkinPainter::ToDrawingColor(DWORD argb)
@@ -415,12 +427,6 @@ bool CSkinPainter::DrawImageAttr(HDC dc, CWindowManagerUI* manager, const RECT& 
         info.image = nullptr;
         info.parsed = false;
     }
-    RECT dest = control;
-    const RECT& offsets = info.dest;
-    if (offsets.left != 0 || offsets.top != 0 || offsets.right != 0 || offsets.bottom != 0)
-        dest = RECT{control.left + offsets.left, control.top + offsets.top,
-                    std::min(control.left + offsets.right, control.right),
-                    std::min(control.top + offsets.bottom, control.bottom)};
     if (info.image == nullptr || info.ready) {
         // A failed load is not tried again until the record is cleared; a
         // ready picture is looked for at every drawing until it comes.
@@ -435,8 +441,10 @@ bool CSkinPainter::DrawImageAttr(HDC dc, CWindowManagerUI* manager, const RECT& 
             if (!info.ready)
                 info.image = manager->GetOrAddImage(info.imageName, request.Type(), request.mask, request.hsl);
         }
-        if (info.ready && dc != nullptr)
+        if (info.ready && dc != nullptr) {
+            const RECT dest = DestinationIn(control, info.dest);
             info.image = manager->FindReadyImage(info.imageName, SIZE{Width(dest), Height(dest)});
+        }
         if (info.image == nullptr)
             return false;
     }
@@ -450,6 +458,7 @@ bool CSkinPainter::DrawImageAttr(HDC dc, CWindowManagerUI* manager, const RECT& 
     source.right = std::min<LONG>(source.right, info.image->width);
     source.bottom = std::min<LONG>(source.bottom, info.image->height);
 
+    const RECT dest = DestinationIn(control, info.dest);
     RECT visible;
     if (IntersectRect(&visible, &dest, &control) && IntersectRect(&visible, &visible, &paint))
         DrawBitmap(dc, info.image->bitmap, dest, paint, source, info.corners, info.image->alpha, info.fade, info.hole,
