@@ -6,9 +6,9 @@
 #   calverin_wine ... runs a program with that loader
 #   machine_runs_32bit_programs   true where the kernel runs i386 programs
 #   i686_wine_mode    which Wine runs the i686 programs here, if any
-# Where the kernel runs no 32-bit programs, the i686 programs run under a Wine
-# built by build-wine.sh in WoW64 mode: its 64-bit process runs 32-bit Windows
-# code, with no 32-bit Linux program at all.
+# Where the kernel runs no 32-bit programs, the i686 programs can run under a
+# Wine built by build-wine.sh in WoW64 mode (on request, wow64_wine_wanted):
+# its 64-bit process runs 32-bit Windows code, with no 32-bit Linux program.
 WINE_LIB_DIR=${CALVERIN_WINE_LIB_DIR:-/usr/lib/wine}
 WINE_CACHE_ROOT=${CALVERIN_WINE_CACHE:-/var/cache/calverin-wine}
 
