@@ -54,7 +54,7 @@ fetch_source() {
 # icons): they are made here as Debian's own build makes them
 # (debian/rules, override_dh_auto_configure), from Debian's packaged data.
 # The tables take minutes on one processor, so they are made while configure
-# runs.
+# checks the system; the makefiles, which name them, are written after.
 generate_sources() {
   echo "[wine] generating the files the source package leaves out"
   (cd "$work/src" &&
@@ -94,10 +94,11 @@ configure_wine() {
     --bindir="$prefix/lib/wine" --libdir="$prefix/lib/x86_64-linux-gnu/wine" --datarootdir="$prefix/share/wine" \
     --includedir="$prefix/include/wine" --mandir="$prefix/share/man" \
     --with-gnutls --without-oss --without-sane --without-netapi --disable-tests --enable-maintainer-mode \
-    --disable-fonts --disable-win16 --disable-faudio $disabled \
+    --disable-fonts --disable-win16 --disable-faudio $disabled --no-create \
     LDFLAGS="" CFLAGS="-O2 -Wno-array-bounds -Wno-unused-function -Wno-format") >>"$log" 2>&1 ||
     fail "configure"
   wait "$unicode_tables" || { cat "$work/unicode.log" >>"$log"; fail "making the Unicode tables"; }
+  (cd "$work/src" && ./config.status) >>"$log" 2>&1 || fail "writing the makefiles"
 }
 
 build_and_install() {
