@@ -12,6 +12,6 @@ source "$here/targets.sh"
 source "$here/wine.sh"
 cmake -S "$here/.." -B "$build" -DCMAKE_TOOLCHAIN_FILE="$(target_toolchain_file "$target")" \
   -DCALVERIN_DEPS_PREFIX="$(deps_prefix "$target")" \
-  -DCALVERIN_WINE="$(wine_loader_for "$target")" -DCALVERIN_WINESERVER="$(wine_server)" \
+  -DCALVERIN_WINE="$(wine_loader_for "$target")" -DCALVERIN_WINESERVER="$(wine_server "$target")" \
   -DCALVERIN_API_HOST="$SERVICE_API_HOST" -DCALVERIN_FALLBACK_IP="$SERVICE_FALLBACK_IP" \
   -DCALVERIN_SIGN_SALT="$SERVICE_SIGN_SALT" -DCALVERIN_DATA_KEY="$SERVICE_DATA_KEY" >/dev/null

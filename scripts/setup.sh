@@ -18,12 +18,19 @@ packages=(
   ca-certificates x11-utils clang-format
 )
 # The 32-bit Wine and its i386 libraries only where the kernel runs 32-bit
-# programs: elsewhere their install scripts fail with "Exec format error".
+# programs: elsewhere their install scripts fail with "Exec format error",
+# and the i686 programs run under a WoW64 Wine built here (build-wine.sh),
+# where the machine can build it in time.
 if machine_runs_32bit_programs; then
   packages+=(wine32:i386)
   log "this machine runs 32-bit programs: installing 32-bit Wine as well"
+elif wow64_wine_wanted; then
+  packages+=("${wow64_wine_build_packages[@]}")
+  log "this machine runs no 32-bit programs: 64-bit Wine, and a WoW64 Wine built from its source package for the i686 programs"
+elif [ "${CALVERIN_WOW64_WINE:-no}" = yes ]; then
+  log "this machine runs no 32-bit programs: 64-bit Wine only. It has $(nproc) processors, fewer than the $wow64_wine_min_processors on which the WoW64 Wine for the i686 tests builds within the test command's time, so the i686 tests are not run here"
 else
-  log "this machine runs no 32-bit programs: 64-bit Wine only"
+  log "this machine runs no 32-bit programs: 64-bit Wine only (CALVERIN_WOW64_WINE=yes builds a WoW64 Wine that runs the i686 tests)"
 fi
 
 missing_packages() {
@@ -73,3 +80,6 @@ generate_locale
 for target in $CALVERIN_TARGETS; do
   "$here/build-deps.sh" "$target"
 done
+if wow64_wine_wanted; then
+  "$here/build-wine.sh"
+fi

@@ -5,27 +5,102 @@
 #                     programs), WINELOADER and WINESERVER
 #   calverin_wine ... runs a program with that loader
 #   machine_runs_32bit_programs   true where the kernel runs i386 programs
+#   i686_wine_mode    which Wine runs the i686 programs here, if any
+# Where the kernel runs no 32-bit programs, the i686 programs can run under a
+# Wine built by build-wine.sh in WoW64 mode (on request, wow64_wine_wanted):
+# its 64-bit process runs 32-bit Windows code, with no 32-bit Linux program.
 WINE_LIB_DIR=${CALVERIN_WINE_LIB_DIR:-/usr/lib/wine}
+WINE_CACHE_ROOT=${CALVERIN_WINE_CACHE:-/var/cache/calverin-wine}
+
+# What build-wine.sh needs: Debian's build-dependencies of its Wine that
+# bear on what the programs here meet (X11 and its extensions, fonts, TLS,
+# unwinding, OpenGL headers) and on making the files the source package
+# leaves out; the drivers of sound, printers, scanners, cameras, joysticks,
+# media and the like are left out.
+wow64_wine_build_packages=(
+  autoconf flex bison gettext libgettextpo-dev pkg-config unicode-data khronos-api libxml-libxml-perl
+  libvulkan-dev icoutils librsvg2-bin imagemagick fontforge-nox libz-mingw-w64-dev
+  libx11-dev libxext-dev libxfixes-dev libxrandr-dev libxrender-dev libxi-dev libxcursor-dev
+  libxinerama-dev libxcomposite-dev libxxf86vm-dev libxkbfile-dev libfreetype-dev libfontconfig-dev
+  libgnutls28-dev libunwind-dev libgl-dev
+)
+
+# The Debian version of the installed Wine (its wine64 package).
+system_wine_version() {
+  dpkg-query -W -f='${Version}' wine64 2>/dev/null || true
+}
+
+# Where build-wine.sh installs the WoW64 Wine: keyed by the installed Wine's
+# version and by the recipe (the script and its packages), so that a changed
+# version or recipe never reuses a stale build.
+wow64_wine_prefix() {
+  local here version key
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  version=$(system_wine_version)
+  key=$({ echo "$version ${wow64_wine_build_packages[*]}"; cat "$here/build-wine.sh"; } | sha256sum | cut -c1-16)
+  echo "$WINE_CACHE_ROOT/wine-$version-$key"
+}
+
+# Whether this machine should have the WoW64 Wine: only on request
+# (CALVERIN_WOW64_WINE=yes), where the kernel runs no 32-bit programs, and
+# where the machine has the processors to build it within the test command's
+# time.
+wow64_wine_min_processors=8
+wow64_wine_wanted() {
+  [ "${CALVERIN_WOW64_WINE:-no}" = yes ] && ! machine_runs_32bit_programs &&
+    [ "$(nproc)" -ge "$wow64_wine_min_processors" ]
+}
+
+# How the i686 programs run here: "32-bit" under the system's 32-bit Wine,
+# "wow64" under the WoW64 Wine once it is built, "none" where neither runs.
+i686_wine_mode() {
+  if machine_runs_32bit_programs; then
+    echo 32-bit
+  elif wow64_wine_wanted && [ -f "$(wow64_wine_prefix)/.complete" ]; then
+    echo wow64
+  else
+    echo none
+  fi
+}
 
 wine_loader_for() { # target -> the loader's path
   case $1 in
-    i686) echo "$WINE_LIB_DIR/wine" ;;
+    i686)
+      if [ "$(i686_wine_mode)" = wow64 ]; then echo "$(wow64_wine_prefix)/lib/wine/wine"; else echo "$WINE_LIB_DIR/wine"; fi ;;
     x86_64) echo "$WINE_LIB_DIR/wine64" ;;
     *) echo "unknown target '$1' (i686 or x86_64)" >&2; return 1 ;;
   esac
 }
 
 # One server serves both kinds of program of a 64-bit prefix; a 32-bit server
-# only where no 64-bit Wine is installed.
-wine_server() {
-  if [ -x "$WINE_LIB_DIR/wineserver64" ]; then echo "$WINE_LIB_DIR/wineserver64"; else echo "$WINE_LIB_DIR/wineserver32"; fi
+# only where no 64-bit Wine is installed. The WoW64 Wine has its own server:
+# a loader talks only to the server of its own build.
+wine_server() { # [target]
+  if [ "${1:-}" = i686 ] && [ "$(i686_wine_mode)" = wow64 ]; then
+    echo "$(wow64_wine_prefix)/lib/wine/wineserver"
+  elif [ -x "$WINE_LIB_DIR/wineserver64" ]; then echo "$WINE_LIB_DIR/wineserver64"; else echo "$WINE_LIB_DIR/wineserver32"; fi
 }
 
 use_wine() {
   CALVERIN_WINE=$(wine_loader_for "$1")
   WINELOADER=$CALVERIN_WINE
-  WINESERVER=$(wine_server)
+  WINESERVER=$(wine_server "$1")
   export CALVERIN_WINE WINELOADER WINESERVER
+}
+
+# A prefix is made and served by the Wine that runs in it: the system's
+# 64-bit loader makes its prefixes (64-bit ones, where the i686 programs see
+# both registry views, as on 64-bit Windows), and the WoW64 Wine makes its
+# own prefixes the same way with its own loader and server.
+use_prefix_wine() {
+  case ${CALVERIN_WINE:-} in
+    "$WINE_CACHE_ROOT"/*)
+      WINELOADER=$CALVERIN_WINE
+      WINESERVER=$(dirname "$CALVERIN_WINE")/wineserver
+      export CALVERIN_WINE WINELOADER WINESERVER
+      ;;
+    *) use_wine x86_64 ;;
+  esac
 }
 
 calverin_wine() {
@@ -60,6 +135,6 @@ use_wine_of_build() { # build folder
   CALVERIN_WINE=$(sed -n 's/^CALVERIN_WINE:FILEPATH=//p' "$1/CMakeCache.txt")
   [ -n "$CALVERIN_WINE" ] || { echo "$1 is no configured test build" >&2; return 1; }
   WINELOADER=$CALVERIN_WINE
-  WINESERVER=$(wine_server)
+  WINESERVER=$(sed -n 's/^CALVERIN_WINESERVER:FILEPATH=//p' "$1/CMakeCache.txt")
   export CALVERIN_WINE WINELOADER WINESERVER
 }
