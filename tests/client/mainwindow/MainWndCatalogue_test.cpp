@@ -1110,10 +1110,12 @@ Json::Value HeavyTiles(const char* picture, int entries, int scans = 0)
 }
 
 // Pictures within the picture limit that are dear to decode (forty distinct
-// 2048 x 2048 posters, six tiles of a progressive JPEG of thousands of
-// scans) are decoded away from the window's thread: the window answers at
-// once while they come and show. The bound is far above an answer's usual
-// time and far below what decoding them on the window's thread takes.
+// 2048 x 2048 posters) are decoded away from the window's thread: the window
+// answers at once while they come and show. Six tiles of a progressive JPEG
+// of thousands of scans are past the decoders' bound on work and show their
+// default, with the window answering as well. The bound is far above an
+// answer's usual time and far below what decoding them on the window's
+// thread takes.
 TEST_F(MainWndCatalogue, HeavyTilePicturesLeaveTheWindowAnswering)
 {
     constexpr DWORD kAnswerBoundMs = 3000;
@@ -1121,8 +1123,9 @@ TEST_F(MainWndCatalogue, HeavyTilePicturesLeaveTheWindowAnswering)
     {
         const char* picture;
         int entries, scans;
+        bool kept;  // false: refused by the cache check, the default shows
     };
-    for (const Case& c : {Case{"distinct_png", 40, 0}, Case{"progressive_jpeg", 6, 5000}}) {
+    for (const Case& c : {Case{"distinct_png", 40, 0, true}, Case{"progressive_jpeg", 6, 5000, false}}) {
         SCOPED_TRACE(c.picture);
         RefService::Reset();
         RefService::AddFault(HeavyTiles(c.picture, c.entries, c.scans));
@@ -1132,6 +1135,11 @@ TEST_F(MainWndCatalogue, HeavyTilePicturesLeaveTheWindowAnswering)
         bool shown = false;
         RunWhenTilesLoaded([&] {
             firstPicture = Tiles().front().picture;
+            if (!c.kept) {
+                shown = true;
+                Finish();
+                return;
+            }
             Then([&] { return Decoded(firstPicture); },
                  [&] {
                      shown = true;
@@ -1140,7 +1148,7 @@ TEST_F(MainWndCatalogue, HeavyTilePicturesLeaveTheWindowAnswering)
                  120000);
         });
         const DWORD longestMs = watch.Stop();
-        EXPECT_NE(firstPicture.find(L"\\cache\\"), std::wstring::npos) << firstPicture;
+        EXPECT_EQ(firstPicture.find(L"\\cache\\") != std::wstring::npos, c.kept) << firstPicture;
         EXPECT_TRUE(shown);
         EXPECT_LT(longestMs, kAnswerBoundMs);
         window.reset();
