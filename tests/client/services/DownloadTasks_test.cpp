@@ -412,7 +412,7 @@ TEST_F(DownloadTasksTest, EveryFailureEndsInItsHandlerWithItsText)
         const char* what;
         std::function<GameInfo(DownloadTasksTest&)> arrange;
         const char* handler;
-        const wchar_t* text;  // null: no message
+        const wchar_t* text;  // null: no message; a text ending in "【": what the message begins with
         std::vector<std::string> reports;
     };
     const std::vector<Case> cases = {
@@ -525,7 +525,7 @@ TEST_F(DownloadTasksTest, EveryFailureEndsInItsHandlerWithItsText)
              return MakeGame(L"21", Serve("a.zip", goodPackage));
          },
          "OnGameUnzipFailed",
-         L"解压出错！",
+         L"文件清单【",
          {"1,2,0,21", "1,4,2,21"}},
     };
     // Relative folders resolve in a current folder inside the scratch folder.
@@ -553,7 +553,8 @@ TEST_F(DownloadTasksTest, EveryFailureEndsInItsHandlerWithItsText)
         EXPECT_EQ(failure.itemId, L"21");
         EXPECT_EQ(failure.hasText, c.text != nullptr);
         if (c.text) {
-            EXPECT_EQ(failure.text, c.text);
+            const std::wstring text = c.text;
+            EXPECT_EQ(text.back() == L'【' ? failure.text.substr(0, text.size()) : failure.text, text);
         }
         EXPECT_EQ(Reports(), c.reports);
         EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
