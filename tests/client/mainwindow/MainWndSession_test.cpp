@@ -1892,6 +1892,75 @@ TEST_F(MainWndSession, ASearchAnsweredAfterTheBoxWasEmptiedIsDropped)
     EXPECT_EQ(tilesAfter, 4);
 }
 
+// The same search again after the box was emptied, its first asking still
+// unanswered: the first answer is dropped, the newest one becomes the page
+// and no wait is left standing.
+TEST_F(MainWndSession, TheSameSearchAskedAgainIsAnsweredByItsNewestAsking)
+{
+    std::vector<std::shared_ptr<HeldWorker>> first;
+    std::vector<std::shared_ptr<HeldWorker>> again;
+    int tilesAfter = -1;
+    const auto fail = [this] { mainWnd.Close(0); };
+    const auto search = [this] {
+        CalUI::CControlUI* box = mainWnd.FindControl(L"search_key");
+        box->SetText(L"星海");
+        mainWnd.SearchGames();
+        return TakeHeldWorkers();
+    };
+    WhenSettled([&] {
+        CWindowMultiThreadManager::HoldStartsOf({&SearchGamesCategoryThread<g_mainWnd>});
+        first = search();
+        if (first.size() != 1) {
+            ADD_FAILURE() << first.size() << " searches held";
+            return mainWnd.Close(0);
+        }
+        CalUI::CControlUI* box = mainWnd.FindControl(L"search_key");
+        box->SetText(L"");
+        CalUI::NotifyMsg emptied;
+        emptied.type = L"textchanged";
+        emptied.sender = box;
+        mainWnd.Notify(emptied);
+        RunFromTheLoopWhen(
+            [this] {
+                return TileCount(mainWnd) == 4 && !mainWnd.IsAllGamesLoading() && OwnWindow(L"CWaitWnd") == nullptr;
+            },
+            [&] {
+                CWindowMultiThreadManager::HoldStartsOf({&SearchGamesCategoryThread<g_mainWnd>});
+                // The first asking is still held: the newest start comes last.
+                again = search();
+                if (again.size() != 2) {
+                    ADD_FAILURE() << again.size() << " searches held";
+                    return mainWnd.Close(0);
+                }
+                again.erase(again.begin());
+                first[0]->LetGo();
+                RunFromTheLoopWhen([&] { return first[0]->Ended(); },
+                                   [&] {
+                                       again[0]->LetGo();
+                                       RunFromTheLoopWhen(
+                                           [&] {
+                                               return again[0]->Ended() && TileCount(mainWnd) == 1 &&
+                                                      !mainWnd.IsAllGamesLoading() && OwnWindow(L"CWaitWnd") == nullptr;
+                                           },
+                                           [&] {
+                                               RunFromTheLoopIn(1500, [&] {
+                                                   tilesAfter = TileCount(mainWnd);
+                                                   closedByTheTest = true;
+                                                   mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
+                                               });
+                                           },
+                                           fail, 30000);
+                                   },
+                                   fail, 30000);
+            },
+            fail, 20000);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(tilesAfter, 1);
+}
+
 // A game page's list is answered late, after the user's session has ended
 // and another user has signed in: the other user's hidden game page gets no
 // title and no rows of it, and no plug-in list is asked for.
@@ -1947,6 +2016,71 @@ TEST_F(MainWndSession, ALateGameListOfAnEndedSessionBuildsNothingForTheNext)
     EXPECT_EQ(titleAfter, L"");
     EXPECT_EQ(rowsAfter, 0);
     EXPECT_EQ(pluginRequests, 0u);
+}
+
+// The same game page opened again while its first list is still unanswered:
+// the newest opening's list builds the page and asks for the plug-ins; the
+// first one's list, coming last, builds nothing and asks for nothing.
+TEST_F(MainWndSession, AGamePageOpenedAgainTakesOnlyItsNewestList)
+{
+    std::vector<std::shared_ptr<HeldWorker>> held;
+    int rowsBuilt = -1;
+    int rowsAfter = -1;
+    size_t pluginRequests = 99;
+    bool waitLeft = true;
+    const auto fail = [this] { mainWnd.Close(0); };
+    const auto open = [this] {
+        auto* category = new CategoryInfo;
+        category->category_id = L"1";
+        category->name = L"星海征途";
+        mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
+    };
+    const auto gameRows = [this] {
+        return static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"game_list"))->GetCount();
+    };
+    WhenSettled([&] {
+        const size_t pluginsBefore = RefService::Journal("/Box/Game/getGamesPlugins").size();
+        CWindowMultiThreadManager::HoldStartsOf({&GetGamesThread<g_mainWnd>});
+        open();
+        open();
+        RunFromTheLoopWhen(
+            [] { return CWindowMultiThreadManager::HeldStarts().size() == 2; },
+            [&, pluginsBefore] {
+                held = TakeHeldWorkers();
+                held[1]->LetGo();
+                RunFromTheLoopWhen(
+                    [&] {
+                        return held[1]->Ended() && gameRows() > 0 && !mainWnd.IsGamePageLoading() &&
+                               OwnWindow(L"CWaitWnd") == nullptr;
+                    },
+                    [&, pluginsBefore] {
+                        rowsBuilt = gameRows();
+                        held[0]->LetGo();
+                        RunFromTheLoopWhen(
+                            [&] { return held[0]->Ended(); },
+                            [&, pluginsBefore] {
+                                RunFromTheLoopIn(1500, [&, pluginsBefore] {
+                                    rowsAfter = gameRows();
+                                    waitLeft = mainWnd.IsGamePageLoading() || OwnWindow(L"CWaitWnd") != nullptr;
+                                    pluginRequests =
+                                        RefService::Journal("/Box/Game/getGamesPlugins").size() - pluginsBefore;
+                                    closedByTheTest = true;
+                                    mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
+                                });
+                            },
+                            fail, 20000);
+                    },
+                    fail, 20000);
+            },
+            fail);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_GT(rowsBuilt, 0);
+    EXPECT_EQ(rowsAfter, rowsBuilt);
+    EXPECT_FALSE(waitLeft);
+    EXPECT_EQ(pluginRequests, 1u);
 }
 
 // Check results as a task's worker of the session queues them: a plug-in's
