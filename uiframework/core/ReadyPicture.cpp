@@ -68,39 +68,62 @@ std::vector<Taps> AxisTaps(int sourceLength, int length)
     return axis;
 }
 
-BYTE ToByte(float value) { return BYTE(std::clamp(std::lround(value), 0L, 255L)); }
+void Store(float value, float* out) { *out = value; }
+void Store(float value, BYTE* out) { *out = BYTE(std::clamp(std::lround(value), 0L, 255L)); }
 
-// Premultiplied BGRA of sourceWidth x sourceHeight into the picture's size:
-// the rows across first, then the columns down.
-void Resample(const BYTE* source, int sourceWidth, int sourceHeight, ReadyPicture& picture)
+// Where a pass reads and writes its pixels, in channel values: a pixel is
+// `along` from the next one of its line, and a line `across` from the next.
+struct Layout
 {
-    const std::vector<Taps> across = AxisTaps(sourceWidth, picture.width);
-    const std::vector<Taps> down = AxisTaps(sourceHeight, picture.height);
-    std::vector<float> rows(size_t(picture.width) * sourceHeight * kChannels);
-    for (int y = 0; y < sourceHeight; ++y) {
-        const BYTE* row = source + size_t(y) * sourceWidth * kChannels;
-        float* out = rows.data() + size_t(y) * picture.width * kChannels;
-        for (const Taps& taps : across) {
+    size_t along;
+    size_t across;
+};
+
+// Scales each of `lines` lines of pixels along one axis by its taps.
+template <class In, class Out>
+void ScaleLines(const In* source, Layout from, const std::vector<Taps>& axis, size_t lines, Out* out, Layout to)
+{
+    for (size_t line = 0; line < lines; ++line) {
+        for (size_t i = 0; i < axis.size(); ++i) {
+            const Taps& taps = axis[i];
             float sum[kChannels] = {};
             for (size_t k = 0; k < taps.weights.size(); ++k) {
-                const BYTE* pixel = row + size_t(taps.first + int(k)) * kChannels;
+                const In* pixel = source + line * from.across + (taps.first + k) * from.along;
                 for (int c = 0; c < kChannels; ++c)
                     sum[c] += pixel[c] * taps.weights[k];
             }
-            out = std::copy(sum, sum + kChannels, out);
+            for (int c = 0; c < kChannels; ++c)
+                Store(sum[c], out + line * to.across + i * to.along + c);
         }
     }
-    picture.pixels.resize(size_t(picture.width) * picture.height * kChannels);
-    const size_t stride = size_t(picture.width) * kChannels;
-    for (int y = 0; y < picture.height; ++y) {
-        const Taps& taps = down[y];
-        BYTE* out = picture.pixels.data() + y * stride;
-        for (size_t x = 0; x < stride; ++x) {
-            float sum = 0.0f;
-            for (size_t k = 0; k < taps.weights.size(); ++k)
-                sum += rows[(taps.first + k) * stride + x] * taps.weights[k];
-            out[x] = ToByte(sum);
-        }
+}
+
+// Premultiplied BGRA of sourceWidth x sourceHeight into the picture's size,
+// one axis after the other. The axis scaled first is the one that leaves the
+// smaller picture between the passes: a picture one pixel wide and thousands
+// tall scaled across first would take the output's width times its height.
+void Resample(const BYTE* source, int sourceWidth, int sourceHeight, ReadyPicture& picture)
+{
+    const size_t width = size_t(picture.width);
+    const size_t height = size_t(picture.height);
+    const std::vector<Taps> across = AxisTaps(sourceWidth, picture.width);
+    const std::vector<Taps> down = AxisTaps(sourceHeight, picture.height);
+    picture.pixels.resize(width * height * kChannels);
+    BYTE* out = picture.pixels.data();
+    if (width * sourceHeight <= sourceWidth * height) {
+        // Between the passes: width x sourceHeight.
+        std::vector<float> between(width * sourceHeight * kChannels);
+        ScaleLines(source, Layout{kChannels, size_t(sourceWidth) * kChannels}, across, sourceHeight, between.data(),
+                   Layout{kChannels, width * kChannels});
+        ScaleLines(between.data(), Layout{width * kChannels, kChannels}, down, width, out,
+                   Layout{width * kChannels, kChannels});
+    } else {
+        // Between the passes: sourceWidth x height.
+        std::vector<float> between(size_t(sourceWidth) * height * kChannels);
+        ScaleLines(source, Layout{size_t(sourceWidth) * kChannels, kChannels}, down, sourceWidth, between.data(),
+                   Layout{size_t(sourceWidth) * kChannels, kChannels});
+        ScaleLines(between.data(), Layout{kChannels, size_t(sourceWidth) * kChannels}, across, height, out,
+                   Layout{kChannels, width * kChannels});
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/WindowManagerUI.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -168,8 +169,13 @@ LoadedImage* CWindowManagerUI::FindReadyImage(LPCWSTR name, SIZE drawn)
     if (image != nullptr)
         image->lastDrawn = ++m_readyImages.drawings;
     const bool wanted = image == nullptr || drawn.cx > image->width || drawn.cy > image->height;
+    // Grown to the held picture's size too: two drawings of shapes that do
+    // not hold one another would otherwise ask for each other's in turn.
+    const SIZE size = image == nullptr
+                          ? drawn
+                          : SIZE{std::max<LONG>(drawn.cx, image->width), std::max<LONG>(drawn.cy, image->height)};
     if (wanted && m_readyImages.wanted && m_readyImages.asked.insert(name).second)
-        m_readyImages.wanted(name, drawn);
+        m_readyImages.wanted(name, size);
     return image;
 }
 

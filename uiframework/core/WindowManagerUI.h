@@ -202,7 +202,8 @@ public:
     // pictures of files this program did not make itself. Every image name
     // under the folder is one: it is never decoded on this window's thread.
     // A drawing that finds none under its name, or one smaller than it is
-    // drawn, asks `wanted` for it at the drawn size, once until it is given.
+    // drawn, asks `wanted` for it at the drawn size, grown to hold the one
+    // held, once until it is given.
     // The table keeps at most kReadyImageLimit of them and lets go of the one
     // drawn longest ago for a new one: a control drawn again asks again.
     static constexpr int kReadyImageLimit = 48;

@@ -8,6 +8,7 @@
 #include "PngBuilder.h"
 
 #include <gtest/gtest.h>
+#include <psapi.h>
 
 #include <cstdint>
 #include <string>
@@ -85,6 +86,32 @@ TEST(ReadyPicture, BytesThatDoNotDecodeOrASizeNoPictureMayHaveGiveNone)
     EXPECT_EQ(Ready(good, 8, -1), nullptr);
     EXPECT_EQ(Ready(good, 65536, 65536), nullptr);
     EXPECT_NE(Ready(good, 8, 8), nullptr);
+}
+
+// The most of its memory that the process has ever had resident.
+SIZE_T PeakResidentBytes()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize;
+}
+
+// A server's picture one pixel wide and very tall (within the picture limit,
+// and a few kilobytes as a file) drawn as a tile: scaling it takes memory of
+// the order of the picture and the tile, never of the tile's width times the
+// picture's height (here 580 MB; 9 GB at the limit's full height).
+TEST(ReadyPicture, AThinTallPictureScalesInMemoryOfItsOwnSize)
+{
+    constexpr uint32_t kHeight = 1u << 18;
+    constexpr SIZE_T kGrowthBoundBytes = 64u << 20;
+    const std::string thin = RgbaPng(1, kHeight, std::vector<uint32_t>(kHeight, 0x3080C0FFu));
+    const SIZE_T before = PeakResidentBytes();
+    const auto picture = Ready(thin, 139, 251);
+    const SIZE_T growth = PeakResidentBytes() - before;
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(PixelAt(*picture, 138, 250), (std::vector<int>{0xC0, 0x80, 0x30, 0xFF}));
+    EXPECT_LT(growth, kGrowthBoundBytes);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/LoadedImage.h"
 #include "DibCanvas.h"
@@ -413,6 +415,38 @@ TEST_F(WindowManagerResources, InitDropsTheWindowsOwnResources)
     EXPECT_EQ(m.GetFont(3), m.GetDefaultFontInfo()->font);
     EXPECT_EQ(m.GetDefaultAttributeList(L"Label"), nullptr);
     EXPECT_EQ(m.GetWindowCustomAttribute(L"k"), nullptr);
+}
+
+// A ready picture drawn at once by two controls whose sizes do not hold one
+// another (wide and tall) is asked for at a size that serves both, and the
+// asking ends: not a picture for one that the other then asks to replace, a
+// decode after every paint while the window stands still.
+TEST_F(WindowManagerResources, AReadyPictureDrawnAtTwoShapesIsAskedForUntilItServesBoth)
+{
+    constexpr wchar_t kName[] = L"Z:\\cache\\poster.png";
+    std::vector<SIZE> asked;
+    m.SetReadyImageSource(L"Z:\\cache\\", [&](LPCWSTR, SIZE size) { asked.push_back(size); });
+    const auto deliver = [&](SIZE size) {
+        auto picture = std::make_unique<ReadyPicture>();
+        picture->width = size.cx;
+        picture->height = size.cy;
+        picture->pixels.assign(size_t(size.cx) * size.cy * 4, 0xFF);
+        ASSERT_NE(m.AddReadyImage(kName, std::move(picture)), nullptr);
+    };
+    for (int paint = 0; paint < 6; ++paint) {
+        const size_t before = asked.size();
+        m.FindReadyImage(kName, SIZE{200, 100});
+        m.FindReadyImage(kName, SIZE{100, 200});
+        if (asked.size() == before)
+            break;
+        deliver(asked.back());
+    }
+    ASSERT_FALSE(asked.empty());
+    EXPECT_LE(asked.size(), 2u);
+    const LoadedImage* held = m.GetImage(kName);
+    ASSERT_NE(held, nullptr);
+    EXPECT_GE(held->width, 200);
+    EXPECT_GE(held->height, 200);
 }
 
 }  // namespace
