@@ -109,6 +109,9 @@ class FaultTable:
     def __init__(self):
         self._lock = threading.Lock()
         self._faults: list[Fault] = []
+        # Faults whose count is spent but whose stalled answers may still wait
+        # for a clear: clearing goes on releasing them.
+        self._spent: list[Fault] = []
 
     def add(self, fields: dict, prepare=None) -> Fault:
         """A new fault from a test's JSON object; raises ValueError for a bad one.
@@ -145,15 +148,18 @@ class FaultTable:
                 fault.count -= 1
                 if fault.count == 0:
                     self._faults.remove(fault)
+                    self._spent.append(fault)
             return fault
 
     def clear(self, path: str | None = None):
         with self._lock:
-            kept = [f for f in self._faults if path is not None and f.path != path]
-            for fault in self._faults:
-                if fault not in kept:
+            def cleared(fault):
+                return path is None or fault.path == path
+            for fault in self._faults + self._spent:
+                if cleared(fault):
                     fault.released.set()
-            self._faults = kept
+            self._faults = [f for f in self._faults if not cleared(f)]
+            self._spent = [f for f in self._spent if not cleared(f)]
 
     def listing(self) -> list[dict]:
         with self._lock:

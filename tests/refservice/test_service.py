@@ -391,18 +391,22 @@ class FileStoreTest(ServiceTest):
         with self.assertRaises((http.client.IncompleteRead, ConnectionError)):
             self.request("GET", path)
 
-        self.control("POST", "fault", {"path": path, "kind": "stall", "seconds": 60})
-        address, port = self.addresses["api"]
-        connection = http.client.HTTPSConnection(address, port, timeout=10,
-                                                 context=ssl._create_unverified_context())
-        try:
-            connection.request("GET", path)
-            reply = connection.getresponse()
-            self.assertEqual(200, reply.status)
-            self.control("POST", "clear-faults")
-            self.assertEqual(content, reply.read())
-        finally:
-            connection.close()
+        # A stall whose count its own request spent is released by the clear
+        # all the same.
+        for count in ({}, {"count": 1}):
+            with self.subTest(**count):
+                self.control("POST", "fault", {"path": path, "kind": "stall", "seconds": 60, **count})
+                address, port = self.addresses["api"]
+                connection = http.client.HTTPSConnection(address, port, timeout=10,
+                                                         context=ssl._create_unverified_context())
+                try:
+                    connection.request("GET", path)
+                    reply = connection.getresponse()
+                    self.assertEqual(200, reply.status)
+                    self.control("POST", "clear-faults")
+                    self.assertEqual(content, reply.read())
+                finally:
+                    connection.close()
 
     def test_large_picture_is_made_while_it_is_sent(self):
         path = "/files/large.png"
