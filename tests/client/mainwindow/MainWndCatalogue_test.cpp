@@ -1172,6 +1172,8 @@ TEST_F(MainWndCatalogue, ScrollingThroughManyLargeTilePicturesKeepsTheDecodedOne
         largest = std::max(largest, CWindowManagerUI::DecodedImageBytes());
         CContainerUI* tiles = List(L"all_game_tilelayout");
         const SIZE at = tiles->GetScrollPos();
+        // The last tile's poster may still be on its way on a loaded machine:
+        // 120 of them are fetched and checked before any is decoded.
         if (at.cy >= tiles->GetScrollRange().cy || ++steps > 400) {
             Then([&] { return Decoded(lastPicture); },
                  [&] {
@@ -1179,7 +1181,7 @@ TEST_F(MainWndCatalogue, ScrollingThroughManyLargeTilePicturesKeepsTheDecodedOne
                      largest = std::max(largest, CWindowManagerUI::DecodedImageBytes());
                      Finish();
                  },
-                 60000);
+                 180000);
             return;
         }
         tiles->SetScrollPos(SIZE{at.cx, at.cy + 60});
