@@ -44,9 +44,9 @@ fail() { # step
 }
 
 fetch_source() {
-  echo "[wine] fetching Debian's source package wine $version"
+  echo "[wine] fetching Debian's source package of Wine, version $version"
   (cd "$work" && apt-get source -q --download-only "wine=$version" && dpkg-source -x ./*.dsc src) >>"$log" 2>&1 ||
-    fail "fetching wine $version"
+    fail "fetching the source package of Wine, version $version"
 }
 
 # The source package leaves out every generated file (configure, the locale
@@ -114,7 +114,7 @@ configure_wine
 build_and_install
 seconds=$(($(date +%s) - started))
 megabytes=$(du -sm "$prefix" | cut -f1)
-printf 'wine %s (WoW64: i386 and x86_64 Windows code in a 64-bit Linux process) built in %dm%02ds with %d jobs on %d processors, %d MB installed\n' \
+printf 'Wine %s (WoW64: i386 and x86_64 Windows code in a 64-bit Linux process) built in %dm%02ds with %d jobs on %d processors, %d MB installed\n' \
   "$version" $((seconds / 60)) $((seconds % 60)) "$jobs" "$(nproc)" "$megabytes" >"$prefix/build-info"
 touch "$prefix/.complete"
 echo "[wine] $(cat "$prefix/build-info"): $prefix"
