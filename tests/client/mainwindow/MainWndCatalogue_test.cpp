@@ -1165,8 +1165,14 @@ TEST_F(MainWndCatalogue, ScrollingThroughManyLargeTilePicturesKeepsTheDecodedOne
     RefService::AddFault(HeavyTiles("distinct_png", kTiles));
     Open();
     size_t before = 0, largest = 0, tileCount = 0;
-    std::wstring lastPicture;
     bool lastShown = false;
+    // Read when the scrolling ends, not when the page first shows: on a loaded
+    // machine the wait ends before the last posters came, and their tiles
+    // show the default until they do.
+    const auto lastPosterShown = [&] {
+        const std::wstring picture = Tiles().back().picture;
+        return picture.compare(0, g_appFolder.size() + 6, g_appFolder + L"cache\\") == 0 && Decoded(picture);
+    };
     int steps = 0;
     std::function<void()> scroll = [&] {
         largest = std::max(largest, CWindowManagerUI::DecodedImageBytes());
@@ -1175,7 +1181,7 @@ TEST_F(MainWndCatalogue, ScrollingThroughManyLargeTilePicturesKeepsTheDecodedOne
         // The last tile's poster may still be on its way on a loaded machine:
         // 120 of them are fetched and checked before any is decoded.
         if (at.cy >= tiles->GetScrollRange().cy || ++steps > 400) {
-            Then([&] { return Decoded(lastPicture); },
+            Then(lastPosterShown,
                  [&] {
                      lastShown = true;
                      largest = std::max(largest, CWindowManagerUI::DecodedImageBytes());
@@ -1193,7 +1199,6 @@ TEST_F(MainWndCatalogue, ScrollingThroughManyLargeTilePicturesKeepsTheDecodedOne
              Then([&] { return SearchEnabled(); },
                   [&] {
                       tileCount = Tiles().size();
-                      lastPicture = Tiles().back().picture;
                       scroll();
                   },
                   60000);
