@@ -1181,13 +1181,14 @@ TEST_F(MainWndCatalogue, ScrollingThroughManyLargeTilePicturesKeepsTheDecodedOne
         // The last tile's poster may still be on its way on a loaded machine:
         // 120 of them are fetched and checked before any is decoded.
         if (at.cy >= tiles->GetScrollRange().cy || ++steps > 400) {
-            Then(lastPosterShown,
-                 [&] {
-                     lastShown = true;
-                     largest = std::max(largest, CWindowManagerUI::DecodedImageBytes());
-                     Finish();
-                 },
-                 180000);
+            Then(
+                lastPosterShown,
+                [&] {
+                    lastShown = true;
+                    largest = std::max(largest, CWindowManagerUI::DecodedImageBytes());
+                    Finish();
+                },
+                180000);
             return;
         }
         tiles->SetScrollPos(SIZE{at.cx, at.cy + 60});
