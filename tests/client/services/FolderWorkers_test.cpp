@@ -658,6 +658,50 @@ TEST_F(FolderWorkersTest, APluginRemovalTakesOnlyWhatThePluginsListsName)
     EXPECT_TRUE(PathExists(addOns + L"Radar\\radar.lua"));
 }
 
+// A plug-in removal takes a folder only where a list names it or where it
+// emptied the folder itself: the user's empty folders stay, beside the
+// plug-ins' folders and inside them, and with them the folders that hold
+// them; nothing stays that should have gone.
+TEST_F(FolderWorkersTest, APluginRemovalKeepsTheUsersEmptyFolders)
+{
+    const std::wstring addOns = m_scratch.File(L"AddOns\\");
+    WritePluginTree(addOns, {L"Radar\\radar.lua", L"Radar\\Skins\\dark.tga"});
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(addOns, 1), {{}, {L"Radar\\Cache"}}));
+    for (const wchar_t* folder : {L"Radar\\Cache", L"MyNotes", L"Radar\\MySkins", L"Old\\Emptied"})
+        fs::create_directories(addOns + folder);
+
+    EXPECT_TRUE(RunDeletion(L"", addOns).empty());
+    EXPECT_EQ(ListTree(addOns),
+              (std::vector<std::string>{"MyNotes/", "Old/", "Old/Emptied/", "Radar/", "Radar/MySkins/"}));
+
+    // Emptied of the plug-ins' files, the folder goes whole.
+    const std::wstring plugins = m_scratch.File(L"Plugins\\");
+    WritePluginTree(plugins, {L"Radar\\radar.lua"});
+    EXPECT_TRUE(RunDeletion(L"", plugins).empty());
+    EXPECT_FALSE(PathExists(plugins));
+}
+
+// A folder recorded for another item, or written by a running task, that is
+// not there when the removal is checked and comes before the walk meets it
+// is judged when met: it stays with what it holds.
+TEST_F(FolderWorkersTest, ARecordedFolderThatComesAfterTheCheckIsKept)
+{
+    const std::wstring own = m_scratch.File(L"Plugins\\");
+    WriteTree(own, {L"plugin.dll"});
+    CPathOwners owners(own, RemovalScope::kWholeFolder);
+    owners.AddOtherItemFolders({own + L"Later\\Game"});
+    owners.AddTaskFolders({own + L"Coming"});
+    ASSERT_EQ(owners.OwnerOfOwnFolder(), PathOwner::kRemovedItem);
+    WriteTree(own, {L"Later\\Game\\save.dat", L"Coming\\part.bin"});
+
+    std::vector<std::wstring> left;
+    ASSERT_TRUE(DeleteFolderTree(own, L"", owners, left));
+    EXPECT_EQ(ListTree(own), (std::vector<std::string>{"Coming/", "Coming/part.bin", "Later/", "Later/Game/",
+                                                       "Later/Game/save.dat"}));
+    ASSERT_EQ(left.size(), 1u) << "the task's folder is told";
+    EXPECT_TRUE(IsSameOrBelowFolder(own + L"Coming", left[0]));
+}
+
 // Where no list says whose a file is, a game's removal does not take it: a
 // game without a list (an older client's install) takes nothing, and says
 // so; while such a game is installed at or above another game's folder, the
