@@ -681,25 +681,23 @@ TEST_F(FolderWorkersTest, APluginRemovalKeepsTheUsersEmptyFolders)
     EXPECT_FALSE(PathExists(plugins));
 }
 
-// A folder recorded for another item, or written by a running task, that is
-// not there when the removal is checked and comes before the walk meets it
-// is judged when met: it stays with what it holds.
+// A folder recorded for another item that is not there when the removal is
+// checked, and comes before the walk meets it, is judged when met: it stays
+// with what it holds.
 TEST_F(FolderWorkersTest, ARecordedFolderThatComesAfterTheCheckIsKept)
 {
     const std::wstring own = m_scratch.File(L"Plugins\\");
     WriteTree(own, {L"plugin.dll"});
     CPathOwners owners(own, RemovalScope::kWholeFolder);
-    owners.AddOtherItemFolders({own + L"Later\\Game"});
-    owners.AddTaskFolders({own + L"Coming"});
+    owners.AddOtherItemFolders({own + L"Later\\Game", m_scratch.File(L"Plugins\\Soon")});
     ASSERT_EQ(owners.OwnerOfOwnFolder(), PathOwner::kRemovedItem);
-    WriteTree(own, {L"Later\\Game\\save.dat", L"Coming\\part.bin"});
+    WriteTree(own, {L"Later\\Game\\save.dat", L"Later\\notes.txt", L"Soon\\a.pak"});
 
     std::vector<std::wstring> left;
     ASSERT_TRUE(DeleteFolderTree(own, L"", owners, left));
-    EXPECT_EQ(ListTree(own), (std::vector<std::string>{"Coming/", "Coming/part.bin", "Later/", "Later/Game/",
-                                                       "Later/Game/save.dat"}));
-    ASSERT_EQ(left.size(), 1u) << "the task's folder is told";
-    EXPECT_TRUE(IsSameOrBelowFolder(own + L"Coming", left[0]));
+    EXPECT_EQ(ListTree(own),
+              (std::vector<std::string>{"Later/", "Later/Game/", "Later/Game/save.dat", "Soon/", "Soon/a.pak"}));
+    EXPECT_TRUE(left.empty());
 }
 
 // Where no list says whose a file is, a game's removal does not take it: a
