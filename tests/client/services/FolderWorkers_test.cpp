@@ -119,11 +119,13 @@ protected:
 TEST_F(FolderWorkersTest, DeletesTheTreeButKeepsThePackageFile)
 {
     // The download folder is the install folder: the package and with it the
-    // install folder stay, nested folders go from the bottom up, nothing is told.
+    // install folder stay, nested folders go from the bottom up (an empty one
+    // that the plug-in's unpacking made too), nothing is told.
     const std::wstring install = m_scratch.File(L"游戏\\");
     WriteTree(install, {L"Setup.ZIP"});
     WritePluginTree(install, {L"game.exe", L"data\\a.pak", L"data\\maps\\deep\\m.bin", L"空\\说明.txt"});
     fs::create_directories(install + L"empty");
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(install, 1), {{}, {L"empty"}}));
 
     EXPECT_TRUE(RunDeletion(install + L"setup.zip", install).empty());
     EXPECT_EQ(ListTree(install), std::vector<std::string>{"Setup.ZIP"});
