@@ -11,6 +11,7 @@
 #include "services/AppFolder.h"
 #include "services/CatalogueWorkers.h"
 #include "services/FileUtil.h"
+#include "services/PathOwners.h"
 #include "services/SessionData.h"
 #include "services/StartupWorkers.h"
 #include "services/TextConvert.h"
@@ -47,6 +48,8 @@ void CMainWnd::StartChecks(UINT_PTR, UINT_PTR)
         return;
     }
     RemoveEndedUninstallerCopies();
+    // The checks of the folders typed later judge by these profiles.
+    m_threads.StartThread(&ReadEveryProfileThread, nullptr);
     if (CControlUI* version = m_manager.FindControl(L"version_lab"))
         version->SetText(L"v2.0.1");
     StartChainWorker(&CheckVersionThread<g_mainWnd>, nullptr, &CMainWnd::OnCheckVersionFailed, kCheckVersionFailedText);

@@ -80,20 +80,28 @@ bool IsKept(const TreeWalk& walk, const std::wstring& path, const wchar_t* name)
     if (walk.keep.known && SameFileName(name, walk.keep.name) && IdentityOf(path, identity) &&
         identity == walk.keep.identity)
         return true;
-    return !walk.owners.IsNamedOwnFile(path) ||
+    return !walk.owners.IsNamedOwn(path) ||
            (walk.owners.KeepsFiles() && walk.owners.OwnerOf(path) == PathOwner::kOtherItem);
 }
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// What the walk did in a folder and below it.
+struct Emptying
+{
+    bool keptSome = false;     // something stays on purpose (kept, or another item's)
+    bool deletedSome = false;  // something went
+};
+
 // The recursion behind DeleteFolderTree, on a folder already accepted, by its
 // verbatim path ending with "\"; hold, when given, keeps the folder from
-// being moved or replaced until just before it is removed. True when
-// something in it stays on purpose (kept, or another item's).
-bool DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold = INVALID_HANDLE_VALUE)
+// being moved or replaced until just before it is removed. The folder itself
+// goes once empty where the walk deleted something in it or the owners'
+// limit names it: an empty folder of the user's stays, on purpose.
+Emptying DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold = INVALID_HANDLE_VALUE)
 {
     const size_t leftBefore = walk.left.size();
-    bool keptSome = false;
+    Emptying done;
     WIN32_FIND_DATAW entry;
     const HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE && Exists(folder))
@@ -112,21 +120,28 @@ bool DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold = IN
             const std::wstring path = folder + entry.cFileName;
             const bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
             if (isFolder && IsLink(entry.dwFileAttributes)) {
-                if (!RemoveDirectoryW(path.c_str()))  // the link alone; what it points to stays
+                if (RemoveDirectoryW(path.c_str()))  // the link alone; what it points to stays
+                    done.deletedSome = true;
+                else
                     walk.left.push_back(path);
             } else if (isFolder) {
                 const PathOwner owner = walk.owners.OwnerOf(path);
-                if (owner == PathOwner::kRemovedItem)
-                    keptSome = DeleteContents(path + L"\\", walk) || keptSome;
-                else if (owner == PathOwner::kOtherItem)
-                    keptSome = true;
-                else
+                if (owner == PathOwner::kRemovedItem) {
+                    const Emptying inside = DeleteContents(path + L"\\", walk);
+                    done.keptSome = done.keptSome || inside.keptSome;
+                    done.deletedSome = done.deletedSome || inside.deletedSome;
+                } else if (owner == PathOwner::kOtherItem) {
+                    done.keptSome = true;
+                } else {
                     walk.left.push_back(path);
+                }
             } else if (LeadsElsewhereFrom(listed, resolvedFolder, entry.cFileName)) {
                 walk.left.push_back(path);  // the link stays: deleting it would delete what it points to
             } else if (IsKept(walk, path, entry.cFileName)) {
-                keptSome = true;
-            } else if (!DeleteFileW(path.c_str()) && Exists(path)) {
+                done.keptSome = true;
+            } else if (DeleteFileW(path.c_str()) || !Exists(path)) {
+                done.deletedSome = true;
+            } else {
                 walk.left.push_back(path);
             }
         } while (FindNextFileW(search, &entry));
@@ -134,10 +149,16 @@ bool DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold = IN
     }
     if (hold != INVALID_HANDLE_VALUE)
         CloseHandle(hold);
+    if (!done.deletedSome && !walk.owners.IsNamedOwn(listed)) {
+        done.keptSome = true;
+        return done;
+    }
     // A folder that stays although nothing in it stayed is named itself.
-    if (!RemoveDirectoryW(folder.c_str()) && !stopped && !keptSome && walk.left.size() == leftBefore && Exists(folder))
+    if (RemoveDirectoryW(folder.c_str()))
+        done.deletedSome = true;
+    else if (!stopped && !done.keptSome && walk.left.size() == leftBefore && Exists(folder))
         walk.left.push_back(folder.substr(0, folder.size() - 1));
-    return keptSome;
+    return done;
 }
 
 // The folder opened for the removal: not to be moved, renamed or replaced

@@ -37,7 +37,8 @@ void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool
 // The same, asking owners of the folder and of every folder and file inside:
 // one that is another item's stays whole, silently, and with it the folders
 // that hold it, and so does a file that the owners' limit does not name
-// (CPathOwners::LimitToNamedFiles); one that is anybody else's (the system's, the user's, a
+// (CPathOwners::LimitToNamedFiles) and a folder that it does not name and
+// that the walk deleted nothing in; one that is anybody else's (the system's, the user's, a
 // running task's, or unknown) stays whole and sets failed. The folder is
 // deleted by the names that were asked about, and only while it is still
 // what the file system said it was when asked.

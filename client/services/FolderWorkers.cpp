@@ -127,15 +127,16 @@ std::wstring LimitToPluginFiles(const FolderDeletionParam& removal, CPathOwners&
     if (!named.unreadable.empty())
         return L"插件的文件清单【" + named.unreadable + L"】已损坏，无法确定【" + removal.folder +
                L"】里哪些是插件的文件，没有删除任何文件，请手动删除！";
-    owners.LimitToNamedFiles(named.files);
+    owners.LimitToNamedFiles(named.files, named.folders);
     missing = std::move(named.missing);
     return std::wstring();
 }
 
-CPathOwners OwnersOf(const FolderDeletionParam& removal)
+CPathOwners OwnersOf(const FolderDeletionParam& removal, ProfileReading reading)
 {
-    CPathOwners owners(removal.folder, removal.mode == RemovalMode::kWholeFolder ? RemovalScope::kWholeFolder
-                                                                                 : RemovalScope::kListedEntries);
+    CPathOwners owners(
+        removal.folder,
+        removal.mode == RemovalMode::kWholeFolder ? RemovalScope::kWholeFolder : RemovalScope::kListedEntries, reading);
     owners.AddOtherItemFolders(removal.otherItems.folders, removal.otherItems.readable);
     owners.AddTaskFolders(removal.taskFolders);
     return owners;
@@ -183,7 +184,7 @@ std::wstring RemovalRefusal(const std::wstring& folder) { return RefusalText(fol
 
 std::wstring RemovalRefusal(const FolderDeletionParam& removal)
 {
-    return RefusalText(removal.folder, OwnersOf(removal).OwnerOfOwnFolder());
+    return RefusalText(removal.folder, OwnersOf(removal, ProfileReading::kAsLastRead).OwnerOfOwnFolder());
 }
 
 CRemovalOutcome::CRemovalOutcome() : m_closed(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
@@ -229,7 +230,9 @@ RemovalEnd RemoveAndLeaveOutcome(const FolderDeletionParam& removal)
 
 RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
 {
-    CPathOwners owners = OwnersOf(removal);
+    // The worker's own answer, whatever the window was told: the profiles
+    // as they are now.
+    CPathOwners owners = OwnersOf(removal, ProfileReading::kAnew);
     RemovalEnd end{removal.removal, removal.folder, RemovalResult::kNothingRemoved,
                    RefusalText(removal.folder, owners.OwnerOfOwnFolder())};
     if (!end.message.empty())

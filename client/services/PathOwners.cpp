@@ -1,5 +1,6 @@
 #include "services/PathOwners.h"
 
+#include "services/CritLock.h"
 #include "services/FileUtil.h"
 #include "services/SafeNames.h"
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -135,9 +137,27 @@ void AddEveryProfile(std::vector<PathPlace>& folders)
     FindClose(search);
 }
 
+// Every account's profile and its folders as this process last read them;
+// the read itself is made outside the lock.
+std::shared_ptr<const std::vector<PathPlace>> EveryProfile(ProfileReading reading)
+{
+    static CCritLock lock;
+    static std::shared_ptr<const std::vector<PathPlace>> lastRead;
+    if (reading == ProfileReading::kAsLastRead) {
+        const CCritLockGuard guard(&lock);
+        if (lastRead)
+            return lastRead;
+    }
+    auto read = std::make_shared<std::vector<PathPlace>>();
+    AddEveryProfile(*read);
+    const CCritLockGuard guard(&lock);
+    lastRead = read;
+    return read;
+}
+
 // The user's own folders and their all-users counterparts, and the profiles
 // of the other accounts.
-std::vector<PathPlace> UserFolders()
+std::vector<PathPlace> UserFolders(ProfileReading reading)
 {
     std::vector<PathPlace> folders;
     for (int csidl : {CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,
@@ -147,7 +167,8 @@ std::vector<PathPlace> UserFolders()
                            FOLDERID_Favorites, FOLDERID_PublicDownloads, FOLDERID_PublicPictures, FOLDERID_PublicMusic,
                            FOLDERID_PublicVideos})
         AddPlaced(folders, KnownFolderPath(id));
-    AddEveryProfile(folders);
+    const std::shared_ptr<const std::vector<PathPlace>> profiles = EveryProfile(reading);
+    folders.insert(folders.end(), profiles->begin(), profiles->end());
     return folders;
 }
 
@@ -293,7 +314,11 @@ bool IsSameOrBelowPlace(const PathPlace& folder, const PathPlace& path)
     return true;
 }
 
-ProtectedFolders::ProtectedFolders() : user(UserFolders()), programs(ProgramFolders()), systemTrees(SystemTrees()) {}
+void ReadEveryProfileThread(void*) { EveryProfile(ProfileReading::kAnew); }
+
+ProtectedFolders::ProtectedFolders(ProfileReading reading)
+    : user(UserFolders(reading)), programs(ProgramFolders()), systemTrees(SystemTrees())
+{}
 
 PathOwner ProtectedFolders::RefusalOf(const PathPlace& place) const
 {
@@ -369,8 +394,9 @@ PathOwner RefusalOf(const std::wstring& folder)
 
 bool IsDeletableFolder(const std::wstring& folder) { return RefusalOf(folder) == PathOwner::kRemovedItem; }
 
-CPathOwners::CPathOwners(const std::wstring& ownFolder, RemovalScope scope)
-    : m_ownFolder(IsAbsoluteFolder(ownFolder) ? FullPath(ownFolder) : std::wstring()),
+CPathOwners::CPathOwners(const std::wstring& ownFolder, RemovalScope scope, ProfileReading reading)
+    : m_protected(reading),
+      m_ownFolder(IsAbsoluteFolder(ownFolder) ? FullPath(ownFolder) : std::wstring()),
       m_ownPlace(m_ownFolder.empty() ? PathPlace() : PlaceOf(m_ownFolder)),
       m_scope(scope),
       m_ownRefusal(m_protected.RefusalOf(m_ownPlace)),
@@ -391,8 +417,11 @@ void CPathOwners::AddOtherItemFolders(const std::vector<std::wstring>& folders, 
         // listed removal: the listed names are the removed item's own.
         const bool kept = m_scope == RemovalScope::kWholeFolder ? IsSameOrBelowPlace(m_ownPlace, place)
                                                                 : IsStrictlyBelowPlace(m_ownPlace, place);
-        if (kept || !m_ownPlace.Known())
-            m_itemFolders.push_back(std::move(place));
+        if (!kept && m_ownPlace.Known())
+            continue;
+        if (!place.missing.empty())
+            m_awaited.push_back({m_itemFolders.size(), folder});
+        m_itemFolders.push_back(std::move(place));
     }
 }
 
@@ -400,6 +429,27 @@ void CPathOwners::AddTaskFolders(const std::vector<std::wstring>& folders)
 {
     for (const std::wstring& folder : folders)
         AddPlaced(m_taskFolders, folder);
+}
+
+void CPathOwners::PlaceAwaitedFolders(const PathPlace& met) const
+{
+    if (m_awaited.empty() || !met.Known() || !met.missing.empty())
+        return;
+    for (auto awaited = m_awaited.begin(); awaited != m_awaited.end();) {
+        PathPlace& kept = m_itemFolders[awaited->index];
+        // Only below the folder that it hangs from can the entry met be the
+        // awaited folder or lie in it; one open tells whether it came.
+        const auto from = std::find(met.existing.begin() + 1, met.existing.end(), kept.existing.front());
+        FileIdentity came;
+        if (from == met.existing.end() || !IdentityOf(VerbatimPath(awaited->path), came)) {
+            ++awaited;
+            continue;
+        }
+        PathPlace place = PlaceOf(awaited->path);
+        if (place.Known())
+            kept = std::move(place);
+        awaited = kept.missing.empty() ? m_awaited.erase(awaited) : awaited + 1;
+    }
 }
 
 void CPathOwners::AddOtherItemFiles(const std::vector<std::wstring>& files)
@@ -411,24 +461,26 @@ void CPathOwners::AddOtherItemFiles(const std::vector<std::wstring>& files)
     }
 }
 
-void CPathOwners::LimitToNamedFiles(const std::vector<std::wstring>& files)
+void CPathOwners::LimitToNamedFiles(const std::vector<std::wstring>& files, const std::vector<std::wstring>& folders)
 {
     m_limitedToNamed = true;
-    for (const std::wstring& file : files) {
-        FileIdentity identity;
-        if (IdentityOf(VerbatimPath(file), identity))
-            m_namedFiles.emplace(ULONGLONG(identity.indexHigh) << 32 | identity.indexLow, identity.volume);
+    for (const std::vector<std::wstring>* named : {&files, &folders}) {
+        for (const std::wstring& path : *named) {
+            FileIdentity identity;
+            if (IdentityOf(VerbatimPath(path), identity))
+                m_named.emplace(ULONGLONG(identity.indexHigh) << 32 | identity.indexLow, identity.volume);
+        }
     }
 }
 
-bool CPathOwners::IsNamedOwnFile(const std::wstring& path) const
+bool CPathOwners::IsNamedOwn(const std::wstring& path) const
 {
     FileIdentity identity;
     if (!m_limitedToNamed)
         return true;
     if (!IdentityOf(path, identity))
         return false;
-    const auto named = m_namedFiles.equal_range(ULONGLONG(identity.indexHigh) << 32 | identity.indexLow);
+    const auto named = m_named.equal_range(ULONGLONG(identity.indexHigh) << 32 | identity.indexLow);
     return std::any_of(named.first, named.second, [&identity](const auto& file) {
         return FileIdentity{file.second, identity.indexHigh, identity.indexLow} == identity;
     });
@@ -460,6 +512,7 @@ PathOwner CPathOwners::OwnerOf(const PathPlace& place) const
         return PathOwner::kNoFolder;
     if (!m_itemsReadable)
         return PathOwner::kUnknownItems;
+    PlaceAwaitedFolders(place);
     if (LiesInAny(place, m_taskFolders) || HoldsAny(place, m_taskFolders))
         return PathOwner::kRunningTask;
     if (LiesInAny(place, m_itemFolders) || IsAny(place, m_itemFiles))
@@ -474,7 +527,9 @@ PathOwner CPathOwners::OwnerOf(const PathPlace& place) const
 bool CPathOwners::HoldsKeptFolder(const std::wstring& folder) const
 {
     const PathPlace place = PlaceOfEntry(folder);
-    for (const std::vector<PathPlace>* kept : {&m_itemFolders, &m_taskFolders, &m_itemFiles}) {
+    PlaceAwaitedFolders(place);
+    const std::vector<PathPlace>* const keptPlaces[] = {&m_itemFolders, &m_taskFolders, &m_itemFiles};
+    for (const std::vector<PathPlace>* kept : keptPlaces) {
         for (const PathPlace& held : *kept) {
             if (IsStrictlyBelowPlace(place, held))
                 return true;

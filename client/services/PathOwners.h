@@ -104,6 +104,20 @@ enum class RemovalScope
                      // folder keeps nothing of them, the listed ones are the item's own
 };
 
+// How the profiles of every account of the machine are known: reading them
+// (the system's list of profiles and the folder that holds them) asks the
+// registry and the file system for each, so a window's check takes them as
+// this process last read them, and a removal's worker reads them anew.
+enum class ProfileReading
+{
+    kAsLastRead,  // as last read in this process; read now only when never read
+    kAnew,        // read now, and kept as the last read
+};
+
+// Reads every account's profile for the checks to come: a worker started
+// with the process, so that no window's check is the first to read them.
+void ReadEveryProfileThread(void*);
+
 // The folders that no removal may take, nor any folder holding them, asked of
 // the system once and placed: the user's profile, desktop, documents,
 // downloads, pictures, music, videos, saved games, favorites and
@@ -113,7 +127,7 @@ enum class RemovalScope
 // folders, the system's "Microsoft" folder of ProgramData, the Start menus.
 struct ProtectedFolders
 {
-    ProtectedFolders();
+    explicit ProtectedFolders(ProfileReading reading = ProfileReading::kAsLastRead);
     // Why a removal may not take the placed folder whole; kRemovedItem when
     // nothing here refuses it.
     PathOwner RefusalOf(const PathPlace& place) const;
@@ -131,7 +145,8 @@ struct ProtectedFolders
 class CPathOwners
 {
 public:
-    CPathOwners(const std::wstring& ownFolder, RemovalScope scope);
+    CPathOwners(const std::wstring& ownFolder, RemovalScope scope,
+                ProfileReading reading = ProfileReading::kAsLastRead);
 
     // The folders that the client records for items other than the removed
     // one(s), in any spelling; readable false when the records could not be
@@ -178,12 +193,15 @@ public:
     // on that one.
     bool IsOwnFolder(const std::wstring& path) const;
 
-    // Limits what the removal takes to the files named (the removed items'
-    // lists): a file that no list says is theirs stays, silently.
-    void LimitToNamedFiles(const std::vector<std::wstring>& files);
-    // True when the file may go as far as the limit tells: every file
-    // without one, else only a file named when the limit was set.
-    bool IsNamedOwnFile(const std::wstring& path) const;
+    // Limits what the removal takes to the files and folders named (the
+    // removed items' lists): a file that no list says is theirs stays,
+    // silently, and so does a folder that no list names unless the removal
+    // emptied it itself.
+    void LimitToNamedFiles(const std::vector<std::wstring>& files, const std::vector<std::wstring>& folders = {});
+    // True when the file, or the folder that the removal deleted nothing
+    // in, may go as far as the limit tells: every one without a limit, else
+    // only one named when the limit was set.
+    bool IsNamedOwn(const std::wstring& path) const;
 
     // True when another item names files inside the removal (AddOtherItemFiles).
     bool KeepsFiles() const { return !m_itemFiles.empty(); }
@@ -197,6 +215,19 @@ private:
     // The folder's place, asked of the file system the first time only; the
     // folder given by its verbatim path, without a trailing separator.
     PathPlace PlacedFolder(const std::wstring& verbatim) const;
+    // Places again the awaited folders that the place met may be, or lie on
+    // the road to: a folder that came after the check is judged as it is.
+    void PlaceAwaitedFolders(const PathPlace& met) const;
+
+    // Another item's folder that did not exist whole when it was recorded:
+    // its place then hangs by names from its nearest existing folder, and an
+    // entry met by the walk is no name, so it is placed again when the walk
+    // comes near.
+    struct AwaitedFolder
+    {
+        size_t index;  // in m_itemFolders
+        std::wstring path;
+    };
 
     ProtectedFolders m_protected;
     std::wstring m_ownFolder;  // FullPath
@@ -205,13 +236,14 @@ private:
     PathOwner m_ownRefusal;  // of the own folder, before any item's records
     bool m_currentInOwn;     // the current folder lay in the own folder when asked
     bool m_itemsReadable = true;
-    std::vector<PathPlace> m_itemFolders;  // every other item's as recorded, where the scope keeps it
+    mutable std::vector<PathPlace> m_itemFolders;  // every other item's as recorded, where the scope keeps it
     std::vector<PathPlace> m_itemFiles;
     std::vector<PathPlace> m_taskFolders;
+    mutable std::vector<AwaitedFolder> m_awaited;
     // The folders placed for PlaceOfEntry, by verbatim path; only ones that existed.
     mutable std::unordered_map<std::wstring, PathPlace> m_placedFolders;
     bool m_limitedToNamed = false;
-    std::multimap<ULONGLONG, DWORD> m_namedFiles;  // file index → volume
+    std::multimap<ULONGLONG, DWORD> m_named;  // file index → volume, of the named files and folders
 };
 
 // Why a folder may not be removed whole, asked without any item's records:

@@ -270,6 +270,11 @@ PluginListFiles FilesOfPluginLists(const std::wstring& folder, const std::vector
             if (!path.empty())
                 named.files.push_back(path);
         }
+        for (const std::wstring& name : entries.folders) {
+            const std::wstring path = ResolveListedName(listFolder, name);
+            if (!path.empty())
+                named.folders.push_back(path);
+        }
         named.files.push_back(list);
     }
     return named;

@@ -30,6 +30,7 @@ std::vector<std::wstring> NamedByOtherItems(const std::wstring& installFolder, c
 struct PluginListFiles
 {
     std::vector<std::wstring> files;    // full paths
+    std::vector<std::wstring> folders;  // full paths of the folders that their unpacking made
     std::wstring unreadable;            // a list that cannot be read: what it names is unknown
     std::vector<std::wstring> missing;  // expected lists that are not there
 };

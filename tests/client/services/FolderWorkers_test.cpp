@@ -119,11 +119,13 @@ protected:
 TEST_F(FolderWorkersTest, DeletesTheTreeButKeepsThePackageFile)
 {
     // The download folder is the install folder: the package and with it the
-    // install folder stay, nested folders go from the bottom up, nothing is told.
+    // install folder stay, nested folders go from the bottom up (an empty one
+    // that the plug-in's unpacking made too), nothing is told.
     const std::wstring install = m_scratch.File(L"游戏\\");
     WriteTree(install, {L"Setup.ZIP"});
     WritePluginTree(install, {L"game.exe", L"data\\a.pak", L"data\\maps\\deep\\m.bin", L"空\\说明.txt"});
     fs::create_directories(install + L"empty");
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(install, 1), {{}, {L"empty"}}));
 
     EXPECT_TRUE(RunDeletion(install + L"setup.zip", install).empty());
     EXPECT_EQ(ListTree(install), std::vector<std::string>{"Setup.ZIP"});
@@ -656,6 +658,48 @@ TEST_F(FolderWorkersTest, APluginRemovalTakesOnlyWhatThePluginsListsName)
     EXPECT_EQ(calls[0].text, L"插件的文件清单【" + addOns + L"calverin_plugin_3.dat】已损坏，无法确定【" + addOns +
                                  L"】里哪些是插件的文件，没有删除任何文件，请手动删除！");
     EXPECT_TRUE(PathExists(addOns + L"Radar\\radar.lua"));
+}
+
+// A plug-in removal takes a folder only where a list names it or where it
+// emptied the folder itself: the user's empty folders stay, beside the
+// plug-ins' folders and inside them, and with them the folders that hold
+// them; nothing stays that should have gone.
+TEST_F(FolderWorkersTest, APluginRemovalKeepsTheUsersEmptyFolders)
+{
+    const std::wstring addOns = m_scratch.File(L"AddOns\\");
+    WritePluginTree(addOns, {L"Radar\\radar.lua", L"Radar\\Skins\\dark.tga"});
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(addOns, 1), {{}, {L"Radar\\Cache"}}));
+    for (const wchar_t* folder : {L"Radar\\Cache", L"MyNotes", L"Radar\\MySkins", L"Old\\Emptied"})
+        fs::create_directories(addOns + folder);
+
+    EXPECT_TRUE(RunDeletion(L"", addOns).empty());
+    EXPECT_EQ(ListTree(addOns),
+              (std::vector<std::string>{"MyNotes/", "Old/", "Old/Emptied/", "Radar/", "Radar/MySkins/"}));
+
+    // Emptied of the plug-ins' files, the folder goes whole.
+    const std::wstring plugins = m_scratch.File(L"Plugins\\");
+    WritePluginTree(plugins, {L"Radar\\radar.lua"});
+    EXPECT_TRUE(RunDeletion(L"", plugins).empty());
+    EXPECT_FALSE(PathExists(plugins));
+}
+
+// A folder recorded for another item that is not there when the removal is
+// checked, and comes before the walk meets it, is judged when met: it stays
+// with what it holds.
+TEST_F(FolderWorkersTest, ARecordedFolderThatComesAfterTheCheckIsKept)
+{
+    const std::wstring own = m_scratch.File(L"Plugins\\");
+    WriteTree(own, {L"plugin.dll"});
+    CPathOwners owners(own, RemovalScope::kWholeFolder);
+    owners.AddOtherItemFolders({own + L"Later\\Game", m_scratch.File(L"Plugins\\Soon")});
+    ASSERT_EQ(owners.OwnerOfOwnFolder(), PathOwner::kRemovedItem);
+    WriteTree(own, {L"Later\\Game\\save.dat", L"Later\\notes.txt", L"Soon\\a.pak"});
+
+    std::vector<std::wstring> left;
+    ASSERT_TRUE(DeleteFolderTree(own, L"", owners, left));
+    EXPECT_EQ(ListTree(own),
+              (std::vector<std::string>{"Later/", "Later/Game/", "Later/Game/save.dat", "Soon/", "Soon/a.pak"}));
+    EXPECT_TRUE(left.empty());
 }
 
 // Where no list says whose a file is, a game's removal does not take it: a
