@@ -37,8 +37,10 @@ trap 'rm -rf "$work"' EXIT
 log=$work/build.log
 started=$(date +%s)
 
+# The work folder goes; its log is kept beside the builds.
 fail() { # step
-  echo "[wine] $1 failed; the end of its log:" >&2
+  echo "[wine] $1 failed; the end of its log (all of it: $WINE_CACHE_ROOT/failed-build.log):" >&2
+  cp "$log" "$WINE_CACHE_ROOT/failed-build.log"
   tail -n 60 "$log" >&2
   exit 1
 }
@@ -101,9 +103,12 @@ configure_wine() {
   (cd "$work/src" && ./config.status) >>"$log" 2>&1 || fail "writing the makefiles"
 }
 
+# Wine's own headers first, as Debian's build makes them: many are made from
+# their interface files, and a library compiled before its header exists
+# takes the cross-compiler's header of that name instead and fails.
 build_and_install() {
   echo "[wine] building with $jobs jobs"
-  (cd "$work/src" && make -j"$jobs") >>"$log" 2>&1 || fail "make"
+  (cd "$work/src" && make -j"$jobs" include/all && make -j"$jobs") >>"$log" 2>&1 || fail "make"
   rm -rf "$prefix"
   (cd "$work/src" && make -j"$jobs" install) >>"$log" 2>&1 || fail "make install"
 }
