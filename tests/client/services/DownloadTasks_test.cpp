@@ -1297,9 +1297,9 @@ TEST_F(DownloadTasksTest, NoEntryIsWrittenThroughALinkInsideTheInstallFolder)
 
     const CallLog& calls = RunGame(MakeGame(L"54", package));
 
-    EXPECT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
-    EXPECT_NE(ResultText(calls).find(L"【" + InstallFolder() + L"data"), std::wstring::npos)
-        << WideToUtf8(ResultText(calls));
+    ASSERT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
+    EXPECT_NE(calls.back().text.find(L"【" + InstallFolder() + L"data"), std::wstring::npos)
+        << WideToUtf8(calls.back().text);
     EXPECT_FALSE(FileExists(outside + L"level1.dat"));
     EXPECT_FALSE(FileExists(outside + L"bulk.bin"));
 
