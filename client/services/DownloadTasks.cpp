@@ -151,6 +151,12 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
             ownAlone.push_back(name);
     }
     unzipper.SetOwnFiles(ownAlone);
+    // A kill may come at any moment of the unpacking: the list names what is
+    // about to be written before the first byte is, so that the next install
+    // knows what it finds there as its own.
+    unzipper.SetBeforeWriting([&entryList](const UnpackedEntries& planned) {
+        return entryList.empty() || AddToEntryList(entryList, planned);
+    });
     const int result =
         unzipper.Unzip(localFile, installFolder, password.empty() ? nullptr : password.c_str(), callback, &progress);
     if (result == CUnzipper::kNotOwnFile) {
@@ -158,17 +164,24 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
             *refusal = L"【" + unzipper.NotOwnFile() + L"】已存在，它不是本次安装的文件，为避免覆盖，安装已停止！";
         return PhaseOutcome::kFailed;
     }
+    if (result == CUnzipper::kThroughLink && refusal)
+        *refusal =
+            L"【" + unzipper.LinkedPath() + L"】位于安装目录中指向别处的链接之后，为避免写到安装目录以外，安装已停止！";
     if (result == CUnzipper::kCannotWrite && refusal && !unzipper.UnwritableFile().empty())
         *refusal = L"【" + unzipper.UnwritableFile() + L"】无法写入，它可能正被游戏或其他程序使用，请关闭后重新安装！";
-    // Also after a failure or a stop: what was written stays there. An item
-    // whose files its list cannot name is not installed: its uninstall would
-    // not find them. A file left as it was stays another item's as much as
-    // this one's only where that item lists it; the user's stays the user's.
-    UnpackedEntries written = unzipper.Unpacked();
+    // Also after a failure or a stop: what was written stays there, and the
+    // list names that, not what was still to come. An item whose files its
+    // list cannot name is not installed: its uninstall would not find them.
+    // A file left as it was stays another item's as much as this one's only
+    // where that item lists it; the user's stays the user's.
+    UnpackedEntries listed = own;
+    const UnpackedEntries& written = unzipper.Unpacked();
+    listed.files.insert(listed.files.end(), written.files.begin(), written.files.end());
+    listed.folders.insert(listed.folders.end(), written.folders.begin(), written.folders.end());
     for (const std::wstring& shared : NamedByOtherItems(installFolder, entryList, unzipper.LeftAsTheyAre()))
-        written.files.push_back(shared);
-    const bool listed = entryList.empty() || AddToEntryList(entryList, written);
-    if (result == CUnzipper::kSuccess && listed)
+        listed.files.push_back(shared);
+    const bool isListed = entryList.empty() || WriteEntryList(entryList, listed);
+    if (result == CUnzipper::kSuccess && isListed)
         return PhaseOutcome::kSucceeded;
     return IsTaskCancelled(progress) ? PhaseOutcome::kCancelled : PhaseOutcome::kFailed;
 }
@@ -192,6 +205,15 @@ std::wstring PackageFileRefusal(const std::wstring& section, const std::wstring&
         return std::wstring();
     return L"下载目录中已有同名文件【" + localFile +
            L"】，它不是此项下载留下的安装包，为避免覆盖，请移走该文件或选择其他下载目录！";
+}
+
+std::wstring DropOtherPackage(const std::wstring& section, const std::wstring& localFile, int64_t remoteSize,
+                              const std::string& md5)
+{
+    if (!IsOtherPackage(section, localFile, remoteSize, md5) || DeleteFileW(localFile.c_str()) ||
+        !FileExists(localFile))
+        return std::wstring();
+    return L"下载目录中的旧版安装包【" + localFile + L"】无法删除，请关闭使用它的程序或移走该文件后重试！";
 }
 
 void WaitForQueuedCalls(HWND window)

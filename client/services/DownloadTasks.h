@@ -111,8 +111,12 @@ PhaseOutcome CheckPackageDigest(TaskProgress& progress, const std::wstring& loca
                                 UnzipProgressCallback callback);
 
 // Unpacks the package with its password into the install folder, which must be
-// absolute, and adds what it put there to the entry list (UnpackedEntryList.h);
-// failed also when that list cannot be written. Only the files that the list
+// absolute, and adds what it put there to the entry list (UnpackedEntryList.h):
+// before the first byte is written the list names what is about to be, so
+// that a kill on the way leaves the files named as the item's own, and once
+// the unpacking ends it names what was written. Failed also when that list
+// cannot be written; nothing is written through a link inside the install
+// folder, and the refusal names the entry. Only the files that the list
 // names, and no other item's list names too, are written over; a file that
 // is not the item's own and holds other bytes than the package's stops the
 // unpacking before anything is written, and the box text that names it comes
@@ -129,6 +133,13 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
 // naming it when a file stands there that the item's download did not leave
 // (PartialPackages.h); empty when there is none, or it is the item's own.
 std::wstring PackageFileRefusal(const std::wstring& section, const std::wstring& localFile);
+
+// A package of the item's own that its record holds for another package
+// than the one the service names now (remote size and digest md5) goes:
+// appended to or checked, it could only fail the check. A box text naming it
+// when it cannot go; empty otherwise.
+std::wstring DropOtherPackage(const std::wstring& section, const std::wstring& localFile, int64_t remoteSize,
+                              const std::string& md5);
 
 // Why the item's task may not download into its folder, or unpack into its
 // install folder when it has one (empty), or write its package file: a box
@@ -369,10 +380,13 @@ void RunRegisteredTask(Record& record, TaskProgress& progress, const std::string
     const uint32_t itemId = ItemIdOf(Kind::Id(record));
     const std::wstring localFile = LocalPackagePath(folder, record.file_url);
 
-    const bool fetched = FetchPackage(progress, url, folder, localFile, remoteSize, &OnDownloadProgress<MainWnd>);
     // The accelerator's installer always goes to the same cache folder.
     if constexpr (requires { Kind::kConfigPrefix; })
-        NoteFetchedPackage(Kind::kConfigPrefix + std::to_wstring(itemId), folder, localFile, fetched);
+        NoteTransferStart(Kind::kConfigPrefix + std::to_wstring(itemId), folder, localFile, remoteSize,
+                          record.file_md5);
+    const bool fetched = FetchPackage(progress, url, folder, localFile, remoteSize, &OnDownloadProgress<MainWnd>);
+    if constexpr (requires { Kind::kConfigPrefix; })
+        NoteFetchedPackage(Kind::kConfigPrefix + std::to_wstring(itemId), folder, localFile, fetched, record.file_md5);
     if (!fetched) {
         if (IsTaskCancelled(progress))
             return;
@@ -452,15 +466,20 @@ void RunDownloadTask(Record& record)
         return;
     if (url.empty())
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, nullptr);
-    const int64_t localSize = GetLocalFileSize(localFile);
     const int64_t remoteSize = CHttpClient().GetRemoteFileSize(url, [&progress] { return IsTaskCancelled(progress); });
     if (IsTaskCancelled(progress))
         return;
     // No size announced leaves the download nothing to stop at.
     if (remoteSize <= 0)
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, L"文件大小获取失败！");
+    if constexpr (requires { Kind::kConfigPrefix; }) {
+        const std::wstring refusal =
+            DropOtherPackage(Kind::kConfigPrefix + std::to_wstring(itemId), localFile, remoteSize, record.file_md5);
+        if (!refusal.empty())
+            return QueueRecordCall(MainWnd, calls.downloadFailed, record, refusal.c_str());
+    }
 
-    task.SetSizes(localSize, remoteSize);
+    task.SetSizes(GetLocalFileSize(localFile), remoteSize);
     RunRegisteredTask<MainWnd, Record, Kind>(record, progress, url, folder, remoteSize);
     if (Kind::kPauseBeforeEndMs)
         CWindowMultiThreadManager::WaitForStop(Kind::kPauseBeforeEndMs);

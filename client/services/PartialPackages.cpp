@@ -5,6 +5,7 @@
 #include "services/ProfileValue.h"
 #include "services/SafeNames.h"
 #include "services/SessionData.h"
+#include "services/TextConvert.h"
 
 #include <windows.h>
 
@@ -13,15 +14,19 @@
 
 namespace {
 
-// The keys of one record.
+// The keys of one record. A reader that knows only the first three sees the
+// size the file had when its transfer began.
 struct RecordKeys
 {
     const wchar_t* folder;
     const wchar_t* name;
     const wchar_t* size;
+    const wchar_t* md5;      // the digest the service named for it
+    const wchar_t* growsTo;  // while a transfer is under way: the remote size; null: never
 };
-constexpr RecordKeys kPartial = {L"partial_folder", L"partial_name", L"partial_size"};
-constexpr RecordKeys kComplete = {L"package_folder", L"package_name", L"package_size"};
+constexpr RecordKeys kPartial = {L"partial_folder", L"partial_name", L"partial_size", L"partial_md5",
+                                 L"partial_grows_to"};
+constexpr RecordKeys kComplete = {L"package_folder", L"package_name", L"package_size", L"package_md5", nullptr};
 
 // Empty also for a value too long to read whole: a cut folder could name its
 // parent.
@@ -38,8 +43,10 @@ void WriteValue(const std::wstring& section, const wchar_t* key, const wchar_t* 
 
 void Forget(const std::wstring& section, const RecordKeys& keys)
 {
-    for (const wchar_t* key : {keys.folder, keys.name, keys.size})
-        WriteValue(section, key, nullptr);
+    for (const wchar_t* key : {keys.folder, keys.name, keys.size, keys.md5, keys.growsTo}) {
+        if (key != nullptr)
+            WriteValue(section, key, nullptr);
+    }
 }
 
 // The recorded file, when its record is whole and names a file of an
@@ -53,39 +60,97 @@ std::wstring RecordedFile(const std::wstring& section, const RecordKeys& keys)
     return WithFinalBackslash(folder) + name;
 }
 
-int64_t RecordedSize(const std::wstring& section, const RecordKeys& keys)
+// 0 for a key that is missing or null.
+int64_t RecordedNumber(const std::wstring& section, const wchar_t* key)
 {
-    return std::wcstoll(ReadValue(section, keys.size).c_str(), nullptr, 10);
+    return key == nullptr ? 0 : std::wcstoll(ReadValue(section, key).c_str(), nullptr, 10);
 }
 
-// The recorded file is the given one and still as large as it was.
+// The recorded file is the given one and still as large as it was, or no
+// larger than the size its transfer grew it toward.
 bool MatchesRecord(const std::wstring& section, const RecordKeys& keys, const std::wstring& localFile)
 {
     const std::wstring recorded = RecordedFile(section, keys);
-    const int64_t size = RecordedSize(section, keys);
-    return !recorded.empty() && size > 0 && IsSamePlace(PlaceOf(recorded), PlaceOf(localFile)) &&
-           GetLocalFileSize(localFile) == size;
+    if (recorded.empty() || !IsSamePlace(PlaceOf(recorded), PlaceOf(localFile)))
+        return false;
+    const int64_t actual = GetLocalFileSize(localFile);
+    const int64_t growsTo = RecordedNumber(section, keys.growsTo);
+    if (growsTo > 0)
+        return actual <= growsTo && FileExists(localFile);
+    const int64_t size = RecordedNumber(section, keys.size);
+    return size > 0 && actual == size;
+}
+
+// The keys of the record that names the file; null when none does.
+const RecordKeys* RecordOf(const std::wstring& section, const std::wstring& localFile)
+{
+    for (const RecordKeys* keys : {&kPartial, &kComplete}) {
+        if (MatchesRecord(section, *keys, localFile))
+            return keys;
+    }
+    return nullptr;
+}
+
+// The other record goes once this one is written: a file has one record at
+// a time, and a kill on the way leaves it named by one of them.
+void WriteRecord(const std::wstring& section, const RecordKeys& keys, const std::wstring& folder,
+                 const std::wstring& localFile, int64_t size, const std::string& md5, int64_t growsTo)
+{
+    WriteValue(section, keys.folder, folder.c_str());
+    WriteValue(section, keys.name, localFile.substr(folder.size()).c_str());
+    WriteValue(section, keys.size, std::to_wstring(size).c_str());
+    WriteValue(section, keys.md5, md5.empty() ? nullptr : Utf8ToWide(md5).c_str());
+    if (keys.growsTo != nullptr)
+        WriteValue(section, keys.growsTo, growsTo > 0 ? std::to_wstring(growsTo).c_str() : nullptr);
+    Forget(section, &keys == &kPartial ? kComplete : kPartial);
+}
+
+bool IsInFolder(const std::wstring& folder, const std::wstring& localFile)
+{
+    return localFile.size() > folder.size() && localFile.compare(0, folder.size(), folder) == 0;
 }
 
 }  // namespace
 
-void NoteFetchedPackage(const std::wstring& section, const std::wstring& folder, const std::wstring& localFile,
-                        bool complete)
+void NoteTransferStart(const std::wstring& section, const std::wstring& folder, const std::wstring& localFile,
+                       int64_t remoteSize, const std::string& md5)
 {
+    if (remoteSize <= 0 || !IsInFolder(folder, localFile))
+        return;
+    WriteRecord(section, kPartial, folder, localFile, GetLocalFileSize(localFile), md5, remoteSize);
+}
+
+void NoteFetchedPackage(const std::wstring& section, const std::wstring& folder, const std::wstring& localFile,
+                        bool complete, const std::string& md5)
+{
+    const int64_t size = GetLocalFileSize(localFile);
+    if (size > 0 && IsInFolder(folder, localFile)) {
+        WriteRecord(section, complete ? kComplete : kPartial, folder, localFile, size, md5, 0);
+        return;
+    }
     Forget(section, kPartial);
     Forget(section, kComplete);
-    const int64_t size = GetLocalFileSize(localFile);
-    if (size <= 0 || localFile.compare(0, folder.size(), folder) != 0)
-        return;
-    const RecordKeys& keys = complete ? kComplete : kPartial;
-    WriteValue(section, keys.folder, folder.c_str());
-    WriteValue(section, keys.name, localFile.substr(folder.size()).c_str());
-    WriteValue(section, keys.size, std::to_wstring(size).c_str());
 }
 
 bool IsOwnPackage(const std::wstring& section, const std::wstring& localFile)
 {
-    return MatchesRecord(section, kPartial, localFile) || MatchesRecord(section, kComplete, localFile);
+    return RecordOf(section, localFile) != nullptr;
+}
+
+bool IsOtherPackage(const std::wstring& section, const std::wstring& localFile, int64_t remoteSize,
+                    const std::string& md5)
+{
+    const RecordKeys* keys = RecordOf(section, localFile);
+    if (keys == nullptr)
+        return false;
+    const std::wstring recordedMd5 = ReadValue(section, keys->md5);
+    if (!recordedMd5.empty() && recordedMd5 != Utf8ToWide(md5))
+        return true;
+    const int64_t growsTo = RecordedNumber(section, keys->growsTo);
+    if (growsTo > 0)
+        return growsTo != remoteSize;
+    // A partial package of an older record tells only its own size.
+    return keys == &kComplete && GetLocalFileSize(localFile) != remoteSize;
 }
 
 void RemoveLeftPartialPackage(const std::wstring& section, const std::wstring& newFolder)

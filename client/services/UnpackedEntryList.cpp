@@ -308,9 +308,14 @@ bool AddToEntryList(const std::wstring& listPath, const UnpackedEntries& entries
         return true;
     all.files.insert(all.files.end(), entries.files.begin(), entries.files.end());
     all.folders.insert(all.folders.end(), entries.folders.begin(), entries.folders.end());
+    return WriteEntryList(listPath, all);
+}
+
+bool WriteEntryList(const std::wstring& listPath, const UnpackedEntries& entries)
+{
     Json::Value root(Json::objectValue);
-    root[kFilesKey] = NamesOf(Distinct(all.files));
-    root[kFoldersKey] = NamesOf(Distinct(all.folders));
+    root[kFilesKey] = NamesOf(Distinct(entries.files));
+    root[kFoldersKey] = NamesOf(Distinct(entries.folders));
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
     writer["emitUTF8"] = true;

@@ -58,6 +58,11 @@ enum class EntryListState
 // for the uninstall to refuse.
 bool AddToEntryList(const std::wstring& listPath, const UnpackedEntries& entries);
 
+// Writes the list as naming exactly the entries (each once), in the same way
+// as AddToEntryList: what an unpacking wrote once it has ended, in place of
+// what it was about to write. False when it cannot be written.
+bool WriteEntryList(const std::wstring& listPath, const UnpackedEntries& entries);
+
 // The entries of the list, when it is a plain file of its own that reads as
 // a list.
 EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entries);

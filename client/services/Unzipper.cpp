@@ -211,6 +211,9 @@ int CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& destin
     m_leftAsTheyAre.clear();
     m_notOwnFile.clear();
     m_unwritableFile.clear();
+    m_linkedPath.clear();
+    m_planned = UnpackedEntries();
+    m_plannedFolders.clear();
     m_archivePath = archivePath;
     m_destination = destination;
     if (!IsAbsoluteFolder(m_destination)) {
@@ -226,6 +229,10 @@ int CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& destin
         return kCannotOpenArchive;
     m_totalBytes = GetTotalUncompressedSize(archive);
     int result = CheckEntryPlaces(archive);
+    // The destination is there before the plan is heard of, so that the
+    // plan can be written down inside it.
+    if (result == UNZ_OK && m_beforeWriting && (!CreateFolderTree(m_destination) || !m_beforeWriting(m_planned)))
+        result = kCannotWrite;
     if (result == UNZ_OK)
         result = ExtractAll(archive, password);
     unzClose(archive);
@@ -251,20 +258,21 @@ int CUnzipper::CheckEntryPlaces(void* archive)
         const DWORD attributes = GetFileAttributesW(path.c_str());
         // A folder where a file goes, or the other way round, cannot be
         // written over: the extraction fails there as it always did.
-        const bool fileThere = !name.empty() && !IsPathSeparator(name.back()) &&
-                               attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-        if (fileThere) {
-            const std::wstring created = CreatedName(relative);
-            if (m_ownFiles.count(created) != 0) {
-                // The item's own: written over.
-            } else if (HoldsEntryBytes(path, info.uncompressed_size, info.crc)) {
-                m_leftAsTheyAre.push_back(created);
-            } else {
+        const bool isFolder = name.empty() || IsPathSeparator(name.back());
+        const bool fileThere =
+            !isFolder && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        const std::wstring created = CreatedName(relative);
+        if (fileThere && m_ownFiles.count(created) == 0) {
+            if (!HoldsEntryBytes(path, info.uncompressed_size, info.crc)) {
                 m_notOwnFile = path;
                 WRITE_LOG_FORMAT(L"unzip stopped: %s is not the item's own", path.c_str());
                 return kNotOwnFile;
             }
+            m_leftAsTheyAre.push_back(created);
+        } else if (!isFolder) {
+            m_planned.files.push_back(created);
         }
+        PlanMissingFolders(isFolder ? relative : FolderOfNormalName(relative));
         if (index + 1 < global.number_entry && unzGoToNextFile(archive) != UNZ_OK)
             return UNZ_OK;
     }
@@ -342,6 +350,8 @@ int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
     const std::wstring path = m_destination + name;
     const std::wstring relative = NormalName(name);
     if (IsPathSeparator(path.back())) {
+        if (ReachesThroughLink(m_destination + relative))
+            return kThroughLink;
         NoteMissingFolders(relative);
         return CreateFolderTree(path) ? UNZ_OK : kCannotWrite;
     }
@@ -354,6 +364,8 @@ int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
             return kCannotWrite;
         return UNZ_OK;
     }
+    if (ReachesThroughLink(m_destination + relative))
+        return kThroughLink;
     NoteMissingFolders(FolderOfNormalName(relative));
     // A folder that cannot be made shows up as a file that cannot be created.
     CreateFolderTree(GetFolderPart(path));
@@ -376,6 +388,10 @@ int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& relative, uint
 {
     const std::wstring path = m_destination + relative;
     const std::wstring created = CreatedName(relative);
+    // Judged again as the file is made: a link may have come since the
+    // folders were.
+    if (ReachesThroughLink(path))
+        return kThroughLink;
     bool exists = false;
     UniqueCFile file(CreateEntryFile(path, m_ownFiles.count(created) != 0, exists));
     if (!file && exists) {
@@ -420,6 +436,28 @@ void CUnzipper::NoteMissingFolders(const std::wstring& relativeFolder)
         if (GetFileAttributesW((m_destination + folder).c_str()) == INVALID_FILE_ATTRIBUTES)
             m_unpacked.folders.push_back(CreatedName(folder));
     }
+}
+
+void CUnzipper::PlanMissingFolders(const std::wstring& relativeFolder)
+{
+    for (const std::wstring& folder : FolderSteps(relativeFolder)) {
+        if (GetFileAttributesW((m_destination + folder).c_str()) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        const std::wstring created = CreatedName(folder);
+        if (m_plannedFolders.insert(created).second)
+            m_planned.folders.push_back(created);
+    }
+}
+
+// Writing by a name that passes a link would reach where the link leads: the
+// user's documents, another program's folder.
+bool CUnzipper::ReachesThroughLink(const std::wstring& path)
+{
+    if (!PassesThroughLink(m_destination, path))
+        return false;
+    m_linkedPath = path;
+    WRITE_LOG_FORMAT(L"unzip stopped: %s lies behind a link", path.c_str());
+    return true;
 }
 
 // Windows drops trailing dots and spaces of a name ("readme." is created as

@@ -8,6 +8,7 @@
 #include "services/SafeNames.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -43,6 +44,17 @@ public:
     // A file that is not the item's own stands where an entry goes, with
     // other bytes than the entry's (NotOwnFile names it): nothing was written.
     static constexpr int kNotOwnFile = 2;
+    // A step of an entry's path below the destination is a link (junction
+    // or symbolic link) at the moment the entry is written: what it names
+    // lies elsewhere (LinkedPath names the entry's path). Entries before it
+    // stay written.
+    static constexpr int kThroughLink = 3;
+
+    // Called once, after the entries' places are looked at and before
+    // anything is written, with what the unpacking is about to write: the
+    // files it will create or write over and the folders it will create, as
+    // Unpacked names them. False stops the unpacking there with kCannotWrite.
+    using WritePlan = std::function<bool(const UnpackedEntries& planned)>;
 
     CUnzipper();
     ~CUnzipper();
@@ -53,6 +65,9 @@ public:
     // Unpacked gives them) that are the item's own: only these are written
     // over. None unless given.
     void SetOwnFiles(const std::vector<std::wstring>& names);
+
+    // The call that hears of what will be written before the first byte is.
+    void SetBeforeWriting(WritePlan plan) { m_beforeWriting = std::move(plan); }
 
     // Extracts every entry of the archive below the destination, which must be
     // an absolute folder path and is created when missing. The password (null
@@ -78,6 +93,9 @@ public:
     // replace (held open by a running program, read-only, a folder in its
     // way): it stopped there with kCannotWrite. Empty for any other stop.
     const std::wstring& UnwritableFile() const { return m_unwritableFile; }
+    // The full path of the entry that the last Unzip would have written
+    // through a link: it stopped there with kThroughLink.
+    const std::wstring& LinkedPath() const { return m_linkedPath; }
 
     // The files that the last Unzip found at their place with the entry's
     // bytes and left as they were, not its own: named as Unpacked names them.
@@ -96,6 +114,12 @@ private:
     int CopyCurrentFile(void* archive, const std::wstring& relative, uint64_t expectedSize);
     // Notes the folders of the relative path that do not exist yet.
     void NoteMissingFolders(const std::wstring& relativeFolder);
+    // Adds the folders of the relative path that do not exist yet, and have
+    // not been planned already, to the plan.
+    void PlanMissingFolders(const std::wstring& relativeFolder);
+    // True, noting the path, when a step of it below the destination is a
+    // link now.
+    bool ReachesThroughLink(const std::wstring& path);
     // The relative name as the file system takes it below the destination.
     std::wstring CreatedName(const std::wstring& relative) const;
 
@@ -107,8 +131,12 @@ private:
     uint64_t m_totalBytes;
     std::unique_ptr<char[]> m_block;
     UnpackedEntries m_unpacked;
+    UnpackedEntries m_planned;
+    std::set<std::wstring, FileNameLess> m_plannedFolders;
+    WritePlan m_beforeWriting;
     std::set<std::wstring, FileNameLess> m_ownFiles;
     std::vector<std::wstring> m_leftAsTheyAre;
     std::wstring m_notOwnFile;
     std::wstring m_unwritableFile;
+    std::wstring m_linkedPath;
 };

@@ -15,6 +15,7 @@
 #include "RecordingWnd.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
+#include "TestPaths.h"
 #include "ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +47,9 @@ std::string NoiseBytes(size_t size, unsigned seed)
 
 // A password-protected game package: a program, a data file in a sub-folder,
 // a file whose name the packer wrote in the GBK code page ("存档/说明.txt") and
-// a large stored entry that gives the transfer its length.
-std::string GamePackage(size_t bulkSize = 150 * 1024)
+// a large stored entry (noise of the given seed) that gives the transfer its
+// length.
+std::string GamePackage(size_t bulkSize = 150 * 1024, unsigned bulkSeed = 7)
 {
     std::vector<ZipWriterEntry> entries(4);
     entries[0].name = "game.exe";
@@ -56,7 +58,7 @@ std::string GamePackage(size_t bulkSize = 150 * 1024)
     entries[1].data = std::string(4000, 'L');
     entries[1].deflate = true;
     entries[2].name = "data/bulk.bin";
-    entries[2].data = NoiseBytes(bulkSize, 7);
+    entries[2].data = NoiseBytes(bulkSize, bulkSeed);
     entries[3].name = "\xB4\xE6\xB5\xB5/\xCB\xB5\xC3\xF7.txt";
     entries[3].data = "readme";
     for (ZipWriterEntry& entry : entries)
@@ -1112,4 +1114,219 @@ TEST_F(DownloadTasksTest, TheClientsOwnFolderTakesNoDownloadOrInstall)
         EXPECT_FALSE(FileExists(client + L"clientlike.zip"));
         EXPECT_TRUE(Gets(package).empty());
     }
+}
+
+namespace {
+// The whole section as config.ini holds it, key=value lines joined by NULs.
+std::vector<wchar_t> SectionOf(const wchar_t* section)
+{
+    std::vector<wchar_t> text(8192, L'\0');
+    GetPrivateProfileSectionW(section, text.data(), static_cast<DWORD>(text.size()),
+                              g_sessionData.GetConfigIniPath().c_str());
+    return text;
+}
+
+// What a kill leaves of the unpacking: the moment it came, the list as it
+// stood then.
+struct UnpackKill
+{
+    std::wstring list;
+    int blocksBeforeKill = 0;
+    bool listThere = false;
+    std::string listBytes;
+};
+UnpackKill* g_unpackKill = nullptr;
+
+bool KillAfterBlocks(void*, const uint64_t*, uint64_t)
+{
+    if (--g_unpackKill->blocksBeforeKill > 0)
+        return true;
+    g_unpackKill->listThere = FileExists(g_unpackKill->list);
+    g_unpackKill->listBytes = ScratchFolder::ReadFile(g_unpackKill->list);
+    return false;
+}
+
+// Makes a link inside the install folder once the first entry is written,
+// as the user may while the unpacking runs.
+struct LinkMidway
+{
+    ScratchFolder* scratch;
+    std::wstring name;
+    std::wstring target;
+    bool made = false;
+};
+LinkMidway* g_linkMidway = nullptr;
+
+bool LinkAfterFirstEntry(void*, const uint64_t*, uint64_t)
+{
+    if (!g_linkMidway->made)
+        g_linkMidway->made = g_linkMidway->scratch->LinkOnHost(g_linkMidway->name, g_linkMidway->target);
+    return true;
+}
+}  // namespace
+
+// A kill during the transfer leaves the part written so far, and the record
+// as it stood then: the record made at the transfer's start names the part,
+// so the next start resumes it rather than refusing it as the user's.
+TEST_F(DownloadTasksTest, ADownloadKilledMidwayIsResumedByTheNextStart)
+{
+    SetFolders(L"game_51", DownloadFolder(), InstallFolder());
+    const ServedFile package = Serve("games/killed.zip", GamePackage());
+    const GameInfo game = MakeGame(L"51", package);
+    const std::wstring localFile = DownloadFolder() + L"killed.zip";
+    Json::Value throttle = RefService::Fault(FilePath(package.url), "throttle");
+    throttle["rate"] = 48 * 1024;
+    RefService::AddFault(throttle);
+    const DWORD first = Start(&DownloadGameThread<g_testMainWnd>, new GameInfo(game));
+    ASSERT_TRUE(RunUntil(first, [](const ReceivedCall& call) { return IsProgress(call) && call.progress.done > 0; }));
+    const std::vector<wchar_t> atKill = SectionOf(L"game_51");
+    g_sessionData.FindTaskFlag(first).Clear();
+    Finish(first);
+    // What the stop wrote after the kill's moment never came.
+    ASSERT_TRUE(WritePrivateProfileSectionW(L"game_51", atKill.data(), g_sessionData.GetConfigIniPath().c_str()));
+    const std::string part = ScratchFolder::ReadFile(localFile);
+    ASSERT_GT(part.size(), 0u);
+    ASSERT_LT(part.size(), package.bytes.size());
+
+    RefService::Reset();
+    Serve("games/killed.zip", package.bytes);
+    ResetPostTicks();
+    m_calls.clear();
+    const CallLog& calls = RunGame(game);
+
+    EXPECT_EQ(ResultHandlers(calls),
+              (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}))
+        << WideToUtf8(ResultText(calls));
+    const std::vector<Json::Value> gets = Gets(package);
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(RefService::Header(gets[0], "Range"), "bytes=" + std::to_string(part.size()) + "-");
+    EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == package.bytes);
+}
+
+// A kill during the unpacking leaves the files written so far, one of them
+// cut short, and the list as it stood then: the list written before the
+// first file names them, so the next install writes over them as its own.
+TEST_F(DownloadTasksTest, AnInstallKilledMidwayIsCompletedOverItsOwnFilesByTheNextStart)
+{
+    SetFolders(L"game_52", DownloadFolder(), InstallFolder());
+    const ServedFile package = Serve("games/halfway.zip", GamePackage(600 * 1024));
+    const std::wstring localFile = DownloadFolder() + L"halfway.zip";
+    WriteStringToFile(package.bytes, localFile);
+    NoteFetchedPackage(L"game_52", DownloadFolder(), localFile, true);
+    const std::wstring list = EntryListPath(InstallFolder(), 52);
+    GameInfo record = MakeGame(L"52", package);
+    TaskProgress progress;
+    progress.kind = 1;
+    progress.item = &record;
+    progress.run_flag = 1;
+    // game.exe, data\level1.dat, then the first block of data\bulk.bin.
+    UnpackKill kill{list, 3};
+    g_unpackKill = &kill;
+    UnpackPackage(progress, localFile, InstallFolder(), kPassword, &KillAfterBlocks, list);
+    g_unpackKill = nullptr;
+    ASSERT_LT(GetLocalFileSize(InstallFolder() + L"data\\bulk.bin"), 600 * 1024);
+    ASSERT_GT(GetLocalFileSize(InstallFolder() + L"data\\bulk.bin"), 0);
+    DeleteFileW(list.c_str());
+    if (kill.listThere)
+        WriteStringToFile(kill.listBytes, list);
+
+    const CallLog& calls = RunGame(record);
+
+    EXPECT_EQ(ResultHandlers(calls),
+              (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}))
+        << WideToUtf8(ResultText(calls));
+    EXPECT_EQ(ScratchFolder::ReadFile(InstallFolder() + L"data\\bulk.bin").size(), 600u * 1024);
+    UnpackedEntries listed;
+    ASSERT_EQ(ReadEntryList(list, listed), EntryListState::kRead);
+    EXPECT_EQ(listed.files,
+              (std::vector<std::wstring>{L"game.exe", L"data\\level1.dat", L"data\\bulk.bin", L"存档\\说明.txt"}));
+    EXPECT_EQ(listed.folders, (std::vector<std::wstring>{L"data", L"存档"}));
+}
+
+// The service names a newer package under the name of the complete one on
+// disk: that one is no start for the newer, which is fetched from its first
+// byte, never appended to the older.
+TEST_F(DownloadTasksTest, ANewerPackageOfTheSameNameIsFetchedAnew)
+{
+    SetFolders(L"game_53", DownloadFolder(), InstallFolder());
+    const std::wstring localFile = DownloadFolder() + L"newer.zip";
+    const std::string older = GamePackage(10 * 1024);
+    const std::pair<const char*, std::string> newers[] = {
+        {"larger", GamePackage(30 * 1024)},
+        {"as large", GamePackage(10 * 1024, 8)},
+    };
+    for (const auto& [what, newer] : newers) {
+        SCOPED_TRACE(what);
+        ASSERT_EQ(newer.size() == older.size(), std::string(what) == "as large");
+        RefService::Reset();
+        DeleteFileW(localFile.c_str());
+        const ServedFile first = Serve("newer.zip", older);
+        m_calls.clear();
+        ASSERT_EQ(ResultHandlers(RunGame(MakeGame(L"53", first))).back(), "OnGameInstallDone");
+
+        RefService::Reset();
+        const ServedFile second = Serve("newer.zip", newer);
+        ASSERT_NE(second.md5, first.md5);
+        ResetPostTicks();
+        m_calls.clear();
+        const CallLog& calls = RunGame(MakeGame(L"53", second));
+
+        const std::vector<Json::Value> gets = Gets(second);
+        ASSERT_EQ(gets.size(), 1u);
+        EXPECT_EQ(RefService::Header(gets[0], "Range"), "");
+        EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == newer);
+        EXPECT_EQ(ResultHandlers(calls),
+                  (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}))
+            << WideToUtf8(ResultText(calls));
+    }
+}
+
+// A link inside the install folder (data\ leading to the user's documents)
+// takes none of the package's entries: the install stops naming it, and
+// nothing is written where it leads, whether the link stood there at the
+// start or came while the unpacking ran.
+TEST_F(DownloadTasksTest, NoEntryIsWrittenThroughALinkInsideTheInstallFolder)
+{
+    ScratchFolder documents;
+    const std::wstring outside = documents.File(L"Documents\\");
+    ASSERT_TRUE(CreateFolderTree(outside));
+    const ServedFile package = Serve("games/linked.zip", GamePackage(20 * 1024));
+    SetFolders(L"game_54", DownloadFolder(), InstallFolder());
+    ASSERT_TRUE(CreateFolderTree(InstallFolder()));
+    ASSERT_TRUE(m_scratch.LinkOnHost(L"install\\data", HostPathOf(documents.File(L"Documents"))));
+
+    const CallLog& calls = RunGame(MakeGame(L"54", package));
+
+    ASSERT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
+    EXPECT_NE(calls.back().text.find(L"【" + InstallFolder() + L"data"), std::wstring::npos)
+        << WideToUtf8(calls.back().text);
+    EXPECT_FALSE(FileExists(outside + L"level1.dat"));
+    EXPECT_FALSE(FileExists(outside + L"bulk.bin"));
+
+    // A link that comes after the unpacking has begun is judged as the
+    // entry is written.
+    const std::wstring later = m_scratch.File(L"later\\");
+    ASSERT_TRUE(CreateFolderTree(later));
+    std::vector<ZipWriterEntry> entries(2);
+    entries[0].name = "game.exe";
+    entries[0].data = "MZ demo program";
+    entries[1].name = "saves/slot1.sav";
+    entries[1].data = "slot one";
+    const std::wstring zip = m_scratch.WriteFile(L"later.zip", BuildZip(entries));
+    LinkMidway link{&m_scratch, L"later\\saves", HostPathOf(documents.File(L"Documents"))};
+    g_linkMidway = &link;
+    GameInfo record;
+    record.game_id = L"55";
+    TaskProgress progress;
+    progress.kind = 1;
+    progress.item = &record;
+    progress.run_flag = 1;
+    std::wstring refusal;
+    const PhaseOutcome outcome =
+        UnpackPackage(progress, zip, later, "", &LinkAfterFirstEntry, EntryListPath(later, 55), &refusal);
+    g_linkMidway = nullptr;
+    ASSERT_TRUE(link.made);
+    EXPECT_EQ(outcome, PhaseOutcome::kFailed);
+    EXPECT_NE(refusal.find(L"【" + later + L"saves"), std::wstring::npos) << WideToUtf8(refusal);
+    EXPECT_FALSE(FileExists(outside + L"slot1.sav"));
 }

@@ -171,20 +171,32 @@ TEST(Unzipper, EntryThatCannotBeWrittenFails)
 TEST(Unzipper, EntryThatTheDiskCannotHoldFails)
 {
     // A small entry stays in the file buffer until the file is closed; the
-    // entry "full" lands on a link of that name to the full-disk device.
+    // entry "full" lands on the full-disk device, which takes no byte, in
+    // the devices' own folder: a link below the destination takes no entry,
+    // and a link to that folder does not show under this Wine.
     ScratchFolder scratch;
-    const std::wstring destination = scratch.File(L"device");
-    ASSERT_TRUE(CreateFolderTree(destination));
-    ASSERT_FALSE(FullDiskFileIn(scratch, L"device\\full").empty());
+    ASSERT_FALSE(FullDiskFileIn(scratch, L"full").empty());
+    const std::wstring destination = WinePathOf(L"/dev");
+    ASSERT_FALSE(destination.empty());
     ZipWriterEntry entry;
     entry.name = "full";
     entry.data = "a small entry";
     const std::wstring archive = scratch.WriteFile(L"full.zip", BuildZip({entry}));
 
-    // The link stands where an earlier unpacking of the item put its file.
+    // The device stands where an earlier unpacking of the item put its file.
     CUnzipper unzipper;
     unzipper.SetOwnFiles({L"full"});
     EXPECT_EQ(CUnzipper::kCannotWrite, unzipper.Unzip(archive, destination, nullptr, nullptr, nullptr));
+
+    // A file link below the destination, even one named as the item's own
+    // file, leads elsewhere: the entry is not written through it.
+    const std::wstring plain = scratch.File(L"plain");
+    ASSERT_TRUE(CreateFolderTree(plain));
+    ASSERT_FALSE(FullDiskFileIn(scratch, L"plain\\full").empty());
+    CUnzipper linked;
+    linked.SetOwnFiles({L"full"});
+    EXPECT_EQ(CUnzipper::kThroughLink, linked.Unzip(archive, plain, nullptr, nullptr, nullptr));
+    EXPECT_EQ(linked.LinkedPath(), plain + L"\\full");
 }
 
 TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
