@@ -47,8 +47,7 @@ std::unique_ptr<std::wstring> AdoptText(UINT_PTR text)
 // The very file that the worker downloaded and checked.
 std::wstring InstallerPath(const JiasuqiInfo& record)
 {
-    const int id = static_cast<int>(ItemIdOf(record.software_id));
-    return LocalPackagePath(DownloadKind<JiasuqiInfo>::DownloadFolder(id), record.file_url);
+    return LocalPackagePath(DownloadKind<JiasuqiInfo>::DownloadFolder(record.software_id), record.file_url);
 }
 
 // The task's worker; the call it queues last tells the window that nothing of

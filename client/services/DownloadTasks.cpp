@@ -8,6 +8,7 @@
 #include "services/UnpackedEntryList.h"
 #include "services/Unzipper.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <set>
 #include <vector>
@@ -40,9 +41,16 @@ bool HasAnnouncedSize(const std::wstring& localFile, int64_t remoteSize)
 }
 }  // namespace
 
-std::wstring DownloadKind<JiasuqiInfo>::DownloadFolder(int id)
+// An accelerator's installers lie in a folder named by its id's own text:
+// "7" and "07" are two programs. Any other id, the service's text, is named
+// by its digest, so that no id spells a path, a reserved name or a long one.
+std::wstring DownloadKind<JiasuqiInfo>::DownloadFolder(const std::wstring& id)
 {
-    return g_appFolder + L"installers\\" + std::to_wstring(id) + L"\\";
+    constexpr size_t kLongestPlainId = 20;
+    const bool plainDigits = !id.empty() && id.size() <= kLongestPlainId &&
+                             std::all_of(id.begin(), id.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    const std::wstring name = plainDigits ? id : L"id-" + Utf8ToWide(CMd5A().GetStringMd5(WideToUtf8(id)));
+    return g_appFolder + L"installers\\" + name + L"\\";
 }
 
 void ReportTask(uint32_t kind, uint32_t operation, uint32_t status, uint32_t itemId)

@@ -267,7 +267,10 @@ struct DownloadKind<GameInfo>
     static constexpr DWORD kPauseBeforeEndMs = 0;
     static constexpr wchar_t kConfigPrefix[] = L"game_";  // its section of config.ini
     static const std::wstring& Id(const GameInfo& record) { return record.game_id; }
-    static std::wstring DownloadFolder(int id) { return g_sessionData.GetGamePath(id); }
+    static std::wstring DownloadFolder(const std::wstring& id)
+    {
+        return g_sessionData.GetGamePath(static_cast<int>(ItemIdOf(id)));
+    }
     static std::wstring InstallFolder(int id) { return g_sessionData.GetGameInstallPath(id); }
     // Its folder may hold anything else.
     static std::wstring EntryList(const std::wstring& installFolder, uint32_t id)
@@ -293,7 +296,10 @@ struct DownloadKind<PluginInfo>
     static constexpr DWORD kPauseBeforeEndMs = 200;
     static constexpr wchar_t kConfigPrefix[] = L"plugin_";
     static const std::wstring& Id(const PluginInfo& record) { return record.plugins_id; }
-    static std::wstring DownloadFolder(int id) { return g_sessionData.GetPluginPath(id); }
+    static std::wstring DownloadFolder(const std::wstring& id)
+    {
+        return g_sessionData.GetPluginPath(static_cast<int>(ItemIdOf(id)));
+    }
     static std::wstring InstallFolder(int id) { return g_sessionData.GetPluginInstallPath(id); }
     // Plug-ins share the game's AddOns folder.
     static std::wstring EntryList(const std::wstring& installFolder, uint32_t id)
@@ -321,7 +327,7 @@ struct DownloadKind<JiasuqiInfo>
     // A folder of the program's own for each accelerator: no picture of the
     // cache and no other accelerator's installer of the same name replaces
     // a checked installer before it runs.
-    static std::wstring DownloadFolder(int id);
+    static std::wstring DownloadFolder(const std::wstring& id);
     template <class Wnd>
     static TaskCalls<Wnd> Calls()
     {
@@ -443,7 +449,7 @@ void RunDownloadTask(Record& record)
         return;
     const TaskCalls<WindowOf<MainWnd>> calls = Kind::template Calls<WindowOf<MainWnd>>();
     const uint32_t itemId = ItemIdOf(Kind::Id(record));
-    const std::wstring folder = Kind::DownloadFolder(static_cast<int>(itemId));
+    const std::wstring folder = Kind::DownloadFolder(Kind::Id(record));
     const std::wstring localFile = LocalPackagePath(folder, record.file_url);
     if (localFile.empty())
         return QueueRecordCall(MainWnd, calls.downloadFailed, record, L"文件名无效，无法下载！");

@@ -965,17 +965,19 @@ TEST_F(DownloadTasksTest, AcceleratorInstallerIsCachedAndCallsCarryTheRowsRecord
     EXPECT_EQ(Reports(), (std::vector<std::string>{"3,2,0,2", "3,3,2,2"}));
 }
 
-// Two accelerators whose installers have one file name, and a picture of
-// that name in the cache: each checked installer stays what its own task
-// fetched until it runs.
+// Accelerators whose installers have one file name, and a picture of that
+// name in the cache: each checked installer stays what its own task fetched
+// until it runs. Ids that spell one number are still two programs.
 TEST_F(DownloadTasksTest, AcceleratorInstallersOfOneNameKeepTheirOwnPlaces)
 {
-    JiasuqiInfo rows[2];
-    std::string bytes[2];
-    for (int i = 0; i < 2; ++i) {
+    const std::wstring ids[] = {L"1", L"7", L"07"};
+    constexpr int kRows = 3;
+    JiasuqiInfo rows[kRows];
+    std::string bytes[kRows];
+    for (int i = 0; i < kRows; ++i) {
         bytes[i] = NoiseBytes(8 * 1024, 20 + i);
         const ServedFile installer = Serve("setup" + std::to_string(i) + "/setup.exe", bytes[i]);
-        rows[i].software_id = std::to_wstring(i + 1);
+        rows[i].software_id = ids[i];
         rows[i].file_url = installer.url;
         rows[i].file_md5 = installer.md5;
         rows[i].file_url_type = "0";
@@ -986,8 +988,8 @@ TEST_F(DownloadTasksTest, AcceleratorInstallersOfOneNameKeepTheirOwnPlaces)
     }
     m_programFolder.WriteCacheFile(L"setup.exe", "a picture of that name");
 
-    for (int i = 0; i < 2; ++i) {
-        const std::wstring folder = DownloadKind<JiasuqiInfo>::DownloadFolder(static_cast<int>(i + 1));
+    for (int i = 0; i < kRows; ++i) {
+        const std::wstring folder = g_appFolder + L"installers\\" + ids[i] + L"\\";
         EXPECT_EQ(ScratchFolder::ReadFile(folder + L"setup.exe"), bytes[i]) << i;
     }
 }
