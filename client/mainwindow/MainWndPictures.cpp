@@ -100,9 +100,9 @@ void CMainWnd::LetGoPictures(const std::vector<std::wstring>& paths)
     }
 }
 
-void CMainWnd::AskForPicture(LPCWSTR path, SIZE size)
+void CMainWnd::AskForPicture(LPCWSTR path, SIZE size, ReadyImageKind kind)
 {
-    if (!m_pictureQueue.Add(PictureRequest{path, size}) ||
+    if (!m_pictureQueue.Add(PictureRequest{path, size, kind}) ||
         m_threads.StartThread(&DecodePicturesThread<g_mainWnd>, &m_pictureQueue) != 0)
         return;
     // No worker: the pictures show their defaults. Not from here, in the

@@ -1165,7 +1165,9 @@ TEST_F(MainWndCatalogue, HeavyTilePicturesLeaveTheWindowAnswering)
 TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsTheDefault)
 {
     constexpr DWORD kAnswerBoundMs = 3000;
-    const auto slideOf = [this] { return static_cast<CGifAnimUI*>(Control(L"game_ads_btn")->GetInterface(L"GifAnim")); };
+    const auto slideOf = [this] {
+        return static_cast<CGifAnimUI*>(Control(L"game_ads_btn")->GetInterface(L"GifAnim"));
+    };
     {
         SCOPED_TRACE("three frames of 100 ms");
         const std::string gif = GifBuilder(48, 24, {0xFF0000, 0x00FF00, 0x0000FF})

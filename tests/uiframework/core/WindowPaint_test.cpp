@@ -541,7 +541,7 @@ TEST_F(WindowPaint, MoreReadyPicturesShownThanTheTableKeepsAreAskedForOnceEach)
     constexpr int kColumns = 10;
     std::vector<std::wstring> wanted;
     int asks = 0;
-    window.manager.SetReadyImageSource(L"Z:\\cache\\", [&](LPCWSTR name, SIZE) {
+    window.manager.SetReadyImageSource(L"Z:\\cache\\", [&](LPCWSTR name, SIZE, ReadyImageKind) {
         wanted.push_back(name);
         ++asks;
     });
