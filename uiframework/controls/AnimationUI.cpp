@@ -195,12 +195,14 @@ RECT CGifAnimUI::BackgroundDest(const ImageDrawInfo& record) const
                 std::min(m_pos.top + offsets.bottom, m_pos.bottom)};
 }
 
+const ImageDrawInfo* CGifAnimUI::Placement() const { return m_extras != nullptr ? m_extras->bkImage.Get() : nullptr; }
+
 void CGifAnimUI::DrawFrame(HDC hdc, HBITMAP bitmap, SIZE size)
 {
     // Frames handed straight to DecodeFrames come without a placement: the
     // whole frame then fills the control.
     static const ImageDrawInfo kNoPlacement;
-    const ImageDrawInfo* placed = m_extras != nullptr ? m_extras->bkImage.Get() : nullptr;
+    const ImageDrawInfo* placed = Placement();
     const ImageDrawInfo& record = placed != nullptr ? *placed : kNoPlacement;
     // A ready picture is scaled to the control already: all of it is drawn.
     RECT source = placed != nullptr && m_readyName.IsEmpty() ? record.source : RECT{0, 0, size.cx, size.cy};
@@ -214,10 +216,9 @@ bool CGifAnimUI::PaintReadyFrame(HDC hdc)
 {
     if (m_readyName.IsEmpty() || m_manager == nullptr)
         return false;
-    static const ImageDrawInfo kNoPlacement;
-    const ImageDrawInfo* placed = m_extras != nullptr ? m_extras->bkImage.Get() : nullptr;
+    const ImageDrawInfo* placed = Placement();
     const LoadedImage* image = m_manager->FindReadyImage(
-        m_readyName, BackgroundDest(placed != nullptr ? *placed : kNoPlacement), ReadyImageKind::kAnimation);
+        m_readyName, placed != nullptr ? BackgroundDest(*placed) : m_pos, ReadyImageKind::kAnimation);
     if (image == nullptr || image->laterFrames.empty())
         return false;
     m_frameWidth = image->width;

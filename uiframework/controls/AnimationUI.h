@@ -122,6 +122,8 @@ private:
     void StartFrameTimer();
     void StopFrameTimer();
     int CurrentDelay() const;
+    // The background record: the frames' placement; null when none was set.
+    const ImageDrawInfo* Placement() const;
     RECT BackgroundDest(const ImageDrawInfo& record) const;
     void DrawFrame(HDC hdc, HBITMAP bitmap, SIZE size);
     // False while the window's table holds no frames of the ready picture.

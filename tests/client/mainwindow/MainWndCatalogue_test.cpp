@@ -1204,35 +1204,56 @@ TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsThe
         EXPECT_GE(framesSeen.size(), 3u) << "the slide plays";
         window.reset();
     }
-    for (const char* hostile : {"progressive_jpeg", "overhanging_gif"}) {
+    // The third is a file the cache takes: 220 small frames, which scaled to
+    // the slide's size hold more than one picture may.
+    GifBuilder manyFrames(48, 24, {0xFF0000, 0x00FF00});
+    for (int i = 0; i < 220; ++i)
+        manyFrames.SolidFrame(uint8_t(i % 2), 10);
+    const std::string manyFramesGif = manyFrames.Bytes();
+    const std::string manyFramesName = CMd5A().GetStringMd5(manyFramesGif) + ".gif";
+    for (const char* hostile : {"progressive_jpeg", "overhanging_gif", "frames past the bound"}) {
         SCOPED_TRACE(hostile);
+        const bool served = std::string(hostile) == "frames past the bound";
         RefService::Reset();
-        RefService::AddFault(HeavyTiles(hostile, 1, 5000));
+        if (served)
+            RefService::AddFile(manyFramesName, manyFramesGif);
+        else
+            RefService::AddFault(HeavyTiles(hostile, 1, 5000));
         Open();
         AnswerWatch watch(Handle());
         std::wstring slide;
         int frameCount = -1;
         bool standIn = false;
         RunWhenTilesLoaded([&] {
-            OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
+            CategoryInfo page = RecordOf(List(L"all_game_tilelayout")->GetItemAt(0));
+            if (served)
+                page.slide_url = kBase + "/files/" + manyFramesName;
+            OpenPage(page);
             // Shown once the page's pictures came and the slide's, if the
             // cache took it, came back from the worker.
             Then(
                 [&] {
                     slide = Control(L"game_ads_btn")->GetBkImage().GetData();
-                    if (window->ArePagePicturesComing() || slide.empty() || slide[0] != L'/')
+                    if (window->ArePagePicturesComing())
                         return false;
-                    return slide.find(L"\\cache\\") == std::wstring::npos || Decoded(slide);
+                    return slide == CSessionData::GetDefaultCategorySlideIcon() ||
+                           (slide.find(L"\\cache\\") != std::wstring::npos && Decoded(slide));
                 },
                 [&] {
                     frameCount = slideOf()->GetFrameCount();
-                    standIn = slide == CSessionData::GetDefaultCategorySlideIcon();
+                    // The table holds the default under a picture that failed.
+                    const LoadedImage* held = Images().GetImage(slide.c_str());
+                    standIn = slide == CSessionData::GetDefaultCategorySlideIcon() ||
+                              (held != nullptr && !held->animation && held->laterFrames.empty());
                     RunFromTheLoopIn(500, [&] { Finish(); });
                 },
                 60000);
         });
         EXPECT_EQ(frameCount, 0);
         EXPECT_TRUE(standIn) << slide;
+        if (served) {
+            EXPECT_NE(slide.find(L"\\cache\\"), std::wstring::npos) << "the cache took it: the worker refused it";
+        }
         EXPECT_LT(watch.Stop(), kAnswerBoundMs);
         window.reset();
     }
