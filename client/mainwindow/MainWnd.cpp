@@ -38,8 +38,9 @@ CMainWnd::CMainWnd()
 {
     g_mainWnd = this;
     SetPictureDecodeCheck(&CanDecodeImage);
-    m_manager.SetReadyImageSource((g_appFolder + L"cache\\").c_str(),
-                                  [this](LPCWSTR path, SIZE size) { AskForPicture(path, size); });
+    m_manager.SetReadyImageSource(
+        (g_appFolder + L"cache\\").c_str(),
+        [this](LPCWSTR path, SIZE size, ReadyImageKind kind) { AskForPicture(path, size, kind); });
     const auto letGo = [this](const std::vector<std::wstring>& paths) { LetGoPictures(paths); };
     m_tileBatches.OnPicturesReleased(letGo);
     m_myGameBatches.OnPicturesReleased(letGo);

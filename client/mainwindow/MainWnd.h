@@ -516,7 +516,7 @@ private:
     void LetGoPictures(const std::vector<std::wstring>& paths);
     std::set<std::wstring> ShownPictures();
     // The image table asks for a picture of the cache at the size it draws it.
-    void AskForPicture(LPCWSTR path, SIZE size);
+    void AskForPicture(LPCWSTR path, SIZE size, CalUI::ReadyImageKind kind);
     // The skin's default for a picture of the cache that a control shows from
     // now on, should it not decode.
     void NoteServerPicture(const std::wstring& path, const std::wstring& defaultPath);

@@ -1,7 +1,8 @@
 // The pictures of the web service's lists (game pages, tiles, navigation
 // entries, row icons), files of the cache: the window's image table asks for
 // them at the size they are drawn, the decoding worker makes them ready, and
-// the table keeps the ones drawn last (CWindowManagerUI::kReadyImageLimit).
+// the table keeps the ones shown and, of the others, those drawn last
+// (CWindowManagerUI::kReadyImageLimit).
 // They also go once nothing on screen shows them. The skin's own pictures,
 // the defaults among them, stay: they are few and many controls share them.
 
@@ -100,9 +101,9 @@ void CMainWnd::LetGoPictures(const std::vector<std::wstring>& paths)
     }
 }
 
-void CMainWnd::AskForPicture(LPCWSTR path, SIZE size)
+void CMainWnd::AskForPicture(LPCWSTR path, SIZE size, ReadyImageKind kind)
 {
-    if (!m_pictureQueue.Add(PictureRequest{path, size}) ||
+    if (!m_pictureQueue.Add(PictureRequest{path, size, kind}) ||
         m_threads.StartThread(&DecodePicturesThread<g_mainWnd>, &m_pictureQueue) != 0)
         return;
     // No worker: the pictures show their defaults. Not from here, in the

@@ -51,8 +51,11 @@ DecodedPicture DecodePictureFile(const PictureRequest& request)
     // here, and a file grown since counts as none.
     if (GetLocalFileSize(request.path) > kMaxPictureBytes || !ReadFileBytes(request.path, bytes))
         return decoded;
-    decoded.picture = CalUI::DecodeReadyPicture(reinterpret_cast<const BYTE*>(bytes.data()),
-                                                static_cast<int>(bytes.size()), request.size.cx, request.size.cy);
+    const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    decoded.picture = request.kind == CalUI::ReadyImageKind::kAnimation
+                          ? CalUI::DecodeReadyAnimation(data, size, request.size.cx, request.size.cy)
+                          : CalUI::DecodeReadyPicture(data, size, request.size.cx, request.size.cy);
     if (decoded.picture)
         decoded.outcome = PictureOutcome::kDecoded;
     return decoded;

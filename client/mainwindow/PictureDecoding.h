@@ -15,6 +15,7 @@
 #include "services/WindowCalls.h"
 #include "services/WindowMultiThreadManager.h"
 
+#include "core/ReadyImageTable.h"
 #include "core/ReadyPicture.h"
 
 #include <windows.h>
@@ -29,6 +30,7 @@ struct PictureRequest
 {
     std::wstring path;
     SIZE size = {0, 0};
+    CalUI::ReadyImageKind kind = CalUI::ReadyImageKind::kStill;
 };
 
 enum class PictureOutcome
@@ -66,7 +68,8 @@ private:
     bool m_working = false;
 };
 
-// The request's file decoded and scaled to its size.
+// The request's file decoded and scaled to its size: every frame of an
+// animation when asked for one.
 DecodedPicture DecodePictureFile(const PictureRequest& request);
 
 // Parameter: the window's CPictureDecodeQueue.

@@ -178,26 +178,64 @@ void CGifAnimUI::SetAttribute(LPCWSTR name, LPCWSTR value)
 void CGifAnimUI::PaintBkImage(HDC hdc)
 {
     if (m_frames.empty()) {
-        CLabelUI::PaintBkImage(hdc);
+        if (!PaintReadyFrame(hdc))
+            CLabelUI::PaintBkImage(hdc);
         return;
     }
     const AnimFrame& frame = *m_frames[static_cast<size_t>(m_currentFrame) % m_frames.size()];
+    DrawFrame(hdc, frame.bitmap, SIZE{m_frameWidth, m_frameHeight});
+}
+
+RECT CGifAnimUI::BackgroundDest(const ImageDrawInfo& record) const
+{
+    const RECT& offsets = record.dest;
+    if (IsAllZero(offsets))
+        return m_pos;
+    return RECT{m_pos.left + offsets.left, m_pos.top + offsets.top, std::min(m_pos.left + offsets.right, m_pos.right),
+                std::min(m_pos.top + offsets.bottom, m_pos.bottom)};
+}
+
+const ImageDrawInfo* CGifAnimUI::Placement() const { return m_extras != nullptr ? m_extras->bkImage.Get() : nullptr; }
+
+void CGifAnimUI::DrawFrame(HDC hdc, HBITMAP bitmap, SIZE size)
+{
     // Frames handed straight to DecodeFrames come without a placement: the
     // whole frame then fills the control.
     static const ImageDrawInfo kNoPlacement;
-    const ImageDrawInfo* placed = m_extras != nullptr ? m_extras->bkImage.Get() : nullptr;
+    const ImageDrawInfo* placed = Placement();
     const ImageDrawInfo& record = placed != nullptr ? *placed : kNoPlacement;
-    RECT dest = m_pos;
-    const RECT& offsets = record.dest;
-    if (!IsAllZero(offsets))
-        dest =
-            RECT{m_pos.left + offsets.left, m_pos.top + offsets.top, std::min(m_pos.left + offsets.right, m_pos.right),
-                 std::min(m_pos.top + offsets.bottom, m_pos.bottom)};
-    RECT source = placed != nullptr ? record.source : RECT{0, 0, m_frameWidth, m_frameHeight};
-    source.right = std::min<LONG>(source.right, m_frameWidth);
-    source.bottom = std::min<LONG>(source.bottom, m_frameHeight);
-    CSkinPainter::DrawBitmap(hdc, frame.bitmap, dest, m_paintRect, source, record.corners, true, record.fade,
-                             record.hole, record.xTiled, record.yTiled);
+    // A ready picture is scaled to the control already: all of it is drawn.
+    RECT source = placed != nullptr && m_readyName.IsEmpty() ? record.source : RECT{0, 0, size.cx, size.cy};
+    source.right = std::min<LONG>(source.right, size.cx);
+    source.bottom = std::min<LONG>(source.bottom, size.cy);
+    CSkinPainter::DrawBitmap(hdc, bitmap, BackgroundDest(record), m_paintRect, source, record.corners, true,
+                             record.fade, record.hole, record.xTiled, record.yTiled);
+}
+
+bool CGifAnimUI::PaintReadyFrame(HDC hdc)
+{
+    if (m_readyName.IsEmpty() || m_manager == nullptr)
+        return false;
+    const ImageDrawInfo* placed = Placement();
+    const LoadedImage* image = m_manager->FindReadyImage(
+        m_readyName, placed != nullptr ? BackgroundDest(*placed) : m_pos, ReadyImageKind::kAnimation);
+    if (image == nullptr || image->laterFrames.empty())
+        return false;
+    m_frameWidth = image->width;
+    m_frameHeight = image->height;
+    // The frames came after the image was set: they start playing now.
+    if (m_awaitingReady) {
+        m_awaitingReady = false;
+        if (m_autoPlay && !m_playing) {
+            m_playing = true;
+            m_resting = false;
+            m_loopsPlayed = 0;
+            StartFrameTimer();
+        }
+    }
+    const size_t index = static_cast<size_t>(m_currentFrame) % (image->laterFrames.size() + 1);
+    DrawFrame(hdc, index == 0 ? image->bitmap : image->laterFrames[index - 1], SIZE{image->width, image->height});
+    return true;
 }
 
 void CGifAnimUI::SetAnimImage(LPCWSTR text)
@@ -208,6 +246,7 @@ void CGifAnimUI::SetAnimImage(LPCWSTR text)
         return;
     m_animText = text;
     Stop();
+    m_readyName.Empty();
     if (m_frames.empty()) {
         ImageDrawInfo* record = m_extras != nullptr ? m_extras->bkImage.Get() : nullptr;
         if (record != nullptr && record->image != nullptr)
@@ -253,7 +292,7 @@ bool CGifAnimUI::IsAutoSize() const { return m_autoSize; }
 
 void CGifAnimUI::Play()
 {
-    if (m_playing || m_frames.empty())
+    if (m_playing || GetFrameCount() == 0)
         return;
     m_loopsPlayed = 0;
     m_playing = true;
@@ -264,7 +303,7 @@ void CGifAnimUI::Play()
 
 void CGifAnimUI::Pause()
 {
-    if (!m_playing || m_frames.empty())
+    if (!m_playing || GetFrameCount() == 0)
         return;
     StopFrameTimer();
     Invalidate();
@@ -291,8 +330,15 @@ void CGifAnimUI::OnFrameTimer(UINT_PTR timerId)
     StopFrameTimer();
     Invalidate();
     // A tick already on its way when the animation stopped moves nothing.
-    if (!m_playing || m_frames.empty())
+    if (!m_playing)
         return;
+    // The table let go of the ready frames: they play again when they come.
+    const int count = GetFrameCount();
+    if (count == 0) {
+        m_playing = false;
+        m_awaitingReady = true;
+        return;
+    }
     if (m_loopCount > 0) {
         if (m_currentFrame == 0)
             ++m_loopsPlayed;
@@ -301,7 +347,7 @@ void CGifAnimUI::OnFrameTimer(UINT_PTR timerId)
             return;
         }
     }
-    m_currentFrame = (m_currentFrame + 1) % static_cast<int>(m_frames.size());
+    m_currentFrame = (m_currentFrame + 1) % count;
     StartFrameTimer();
 }
 
@@ -319,9 +365,13 @@ bool CGifAnimUI::LoadAnimData(LPCWSTR text)
     m_autoSource = false;
     const ImageLoadRequest request = record.Parse();
     // Another thread decodes a ready picture, never this one: it shows as the
-    // plain background image, still.
-    if (m_manager != nullptr && m_manager->IsReadyImageName(record.imageName))
+    // plain background image until the window's table has its frames.
+    if (m_manager != nullptr && m_manager->IsReadyImageName(record.imageName)) {
+        m_readyName = record.imageName;
+        m_awaitingReady = true;
+        m_loopCount = 0;  // a GIF loops without end
         return false;
+    }
 
     std::vector<BYTE> bytes;
     if (!ReadAnimationImageBytes(record.imageName, bytes))
@@ -358,13 +408,31 @@ bool CGifAnimUI::DecodeFrames(const BYTE* data, int size, DWORD mask)
     return true;
 }
 
-int CGifAnimUI::GetFrameCount() const { return static_cast<int>(m_frames.size()); }
+int CGifAnimUI::GetFrameCount() const
+{
+    if (!m_frames.empty())
+        return static_cast<int>(m_frames.size());
+    const LoadedImage* ready = ReadyFrames();
+    return ready != nullptr ? static_cast<int>(ready->laterFrames.size()) + 1 : 0;
+}
+
+const LoadedImage* CGifAnimUI::ReadyFrames() const
+{
+    if (m_readyName.IsEmpty() || m_manager == nullptr)
+        return nullptr;
+    const LoadedImage* image = m_manager->GetImage(m_readyName);
+    return image != nullptr && !image->laterFrames.empty() ? image : nullptr;
+}
 int CGifAnimUI::GetCurrentFrame() const { return m_currentFrame; }
 
 int CGifAnimUI::GetFrameDelay(int index) const
 {
     if (index < 0 || index >= GetFrameCount())
         return -1;
+    if (m_frames.empty()) {
+        const std::vector<int>& delays = ReadyFrames()->frameDelays;
+        return static_cast<size_t>(index) < delays.size() ? delays[static_cast<size_t>(index)] : 0;
+    }
     return m_frames[static_cast<size_t>(index)]->delayMs;
 }
 
@@ -392,7 +460,7 @@ void CGifAnimUI::DeleteFrames()
 
 void CGifAnimUI::StartFrameTimer()
 {
-    if (m_joined && m_manager != nullptr && m_playing && !m_resting && m_visible && !m_frames.empty())
+    if (m_joined && m_manager != nullptr && m_playing && !m_resting && m_visible && GetFrameCount() > 0)
         m_manager->SetTimer(this, kAnimationTimerId, static_cast<UINT>(CurrentDelay()));
 }
 

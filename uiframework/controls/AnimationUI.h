@@ -12,15 +12,17 @@
 // an animation asked to play earlier starts when the control joins.
 //
 // An image that cannot be read or decoded becomes the plain background image
-// (SetBkImage), drawn by the base painting; so does a ready picture of the
+// (SetBkImage), drawn by the base painting. So does a ready picture of the
 // window (CWindowManagerUI::IsReadyImageName), which this control never
-// decodes.
+// decodes: it asks the window's table for its frames at the size it draws
+// them, and plays them once they come; the table owns them.
 
 #include <memory>
 #include <vector>
 
 #include "controls/LabelUI.h"
 #include "core/ApngDecoder.h"
+#include "core/LoadedImage.h"
 
 namespace CalUI {
 
@@ -106,6 +108,8 @@ protected:
     // the mask colour made transparent; null when it cannot be made.
     static HBITMAP CreateFrameBitmap(const BYTE* rgba, int width, int height, DWORD mask);
     void DeleteFrames();
+    // The ready picture's frames, when the table holds more than one.
+    const LoadedImage* ReadyFrames() const;
 
     std::vector<std::unique_ptr<AnimFrame>> m_frames;
     int m_currentFrame = 0;
@@ -118,8 +122,16 @@ private:
     void StartFrameTimer();
     void StopFrameTimer();
     int CurrentDelay() const;
+    // The background record: the frames' placement; null when none was set.
+    const ImageDrawInfo* Placement() const;
+    RECT BackgroundDest(const ImageDrawInfo& record) const;
+    void DrawFrame(HDC hdc, HBITMAP bitmap, SIZE size);
+    // False while the window's table holds no frames of the ready picture.
+    bool PaintReadyFrame(HDC hdc);
 
     CUIString m_animText;
+    CUIString m_readyName;         // the ready picture the text names, if it names one
+    bool m_awaitingReady = false;  // its frames not drawn yet: they play when they come
     bool m_autoPlay = true;
     bool m_autoSize = false;
     bool m_playing = false;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "core/UIString.h"
 
 namespace CalUI {
@@ -21,6 +23,19 @@ struct LoadedImage
     DWORD mask = 0;
     bool ready = false;                // a ready picture (CWindowManagerUI::AddReadyImage)
     unsigned long long lastDrawn = 0;  // of a ready picture: the window's drawing count then
+    // Of a ready picture: the paint that drew it last and where (all its
+    // places in that paint together), and whether it showed at the end of
+    // the latest paint that covered that place.
+    unsigned long long lastPaint = 0;
+    RECT drawnAt = {0, 0, 0, 0};
+    bool shown = false;
+    // Of a ready picture asked for as an animation: the frames after the
+    // first (which is `bitmap`), each width x height, owned; and every
+    // frame's delay in milliseconds, the first's included (0: the player's
+    // default). Both empty for a still picture.
+    bool animation = false;
+    std::vector<HBITMAP> laterFrames;
+    std::vector<int> frameDelays;
 };
 
 }  // namespace CalUI

@@ -1,5 +1,6 @@
 #include "core/ReadyPicture.h"
 
+#include "core/GifDecoder.h"
 #include "core/ImageDecode.h"
 #include "core/PictureLimit.h"
 #include "core/SkinPainter.h"
@@ -127,20 +128,34 @@ void Resample(const BYTE* source, int sourceWidth, int sourceHeight, ReadyPictur
     }
 }
 
-bool HasTranslucentPixel(const ReadyPicture& picture)
+bool HasTranslucentPixel(const std::vector<BYTE>& pixels)
 {
-    for (size_t i = kChannels - 1; i < picture.pixels.size(); i += kChannels) {
-        if (picture.pixels[i] != 0xFF)
+    for (size_t i = kChannels - 1; i < pixels.size(); i += kChannels) {
+        if (pixels[i] != 0xFF)
             return true;
     }
     return false;
+}
+
+bool IsDrawableSize(int width, int height)
+{
+    return width > 0 && height > 0 && IsWithinPictureLimit({uint32_t(width), uint32_t(height), 1});
+}
+
+// The frame's RGBA pixels premultiplied in place and scaled into the
+// picture's size; the picture's own pixels are the frame's then.
+void AddFrame(BYTE* rgba, int sourceWidth, int sourceHeight, ReadyPicture& picture)
+{
+    CSkinPainter::PremultiplyPixels(rgba, rgba, size_t(sourceWidth) * sourceHeight, 0);
+    Resample(rgba, sourceWidth, sourceHeight, picture);
+    picture.alpha = picture.alpha || HasTranslucentPixel(picture.pixels);
 }
 
 }  // namespace
 
 std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int width, int height)
 {
-    if (width <= 0 || height <= 0 || !IsWithinPictureLimit({uint32_t(width), uint32_t(height), 1}))
+    if (!IsDrawableSize(width, height))
         return nullptr;
     int sourceWidth = 0;
     int sourceHeight = 0;
@@ -153,7 +168,44 @@ std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int
     picture->width = width;
     picture->height = height;
     Resample(rgba.get(), sourceWidth, sourceHeight, *picture);
-    picture->alpha = HasTranslucentPixel(*picture);
+    picture->alpha = HasTranslucentPixel(picture->pixels);
+    return picture;
+}
+
+std::unique_ptr<ReadyPicture> DecodeReadyAnimation(const BYTE* data, int size, int width, int height)
+{
+    if (!IsGifSignature(data, size)) {
+        std::unique_ptr<ReadyPicture> still = DecodeReadyPicture(data, size, width, height);
+        if (still)
+            still->animation = true;
+        return still;
+    }
+    if (!IsDrawableSize(width, height))
+        return nullptr;
+    int* rawDelays = nullptr;
+    int sourceWidth = 0;
+    int sourceHeight = 0;
+    int count = 0;
+    int loops = 0;
+    // The decoder refuses what is past its bounds on frames and pixels.
+    std::unique_ptr<unsigned char, PixelsDeleter> rgba(
+        LoadGifFrames(data, size, &rawDelays, &sourceWidth, &sourceHeight, &count, &loops));
+    const std::unique_ptr<unsigned char, PixelsDeleter> delays(reinterpret_cast<unsigned char*>(rawDelays));
+    if (!rgba || sourceWidth <= 0 || sourceHeight <= 0 || count <= 0 ||
+        uint64_t(width) * height * uint64_t(count) > kMaxReadyAnimationPixels)
+        return nullptr;
+    auto picture = std::make_unique<ReadyPicture>();
+    picture->width = width;
+    picture->height = height;
+    picture->animation = true;
+    const size_t frameBytes = size_t(sourceWidth) * sourceHeight * kChannels;
+    for (int i = count - 1; i >= 0; --i) {
+        AddFrame(rgba.get() + frameBytes * i, sourceWidth, sourceHeight, *picture);
+        if (i > 0)
+            picture->laterFrames.insert(picture->laterFrames.begin(), std::move(picture->pixels));
+    }
+    if (count > 1)
+        picture->frameDelays.assign(rawDelays, rawDelays + count);
     return picture;
 }
 

@@ -7,8 +7,11 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "core/PictureLimit.h"
 
 namespace CalUI {
 
@@ -20,7 +23,19 @@ struct ReadyPicture
     int height = 0;
     bool alpha = false;  // some pixel is not opaque
     std::vector<BYTE> pixels;
+    // Decoded as an animation (DecodeReadyAnimation): `pixels` is its first
+    // frame, `laterFrames` the others, each like `pixels`, and `frameDelays`
+    // every frame's delay in milliseconds (0: the player's default). The two
+    // lists are empty for a picture of one frame.
+    bool animation = false;
+    std::vector<std::vector<BYTE>> laterFrames;
+    std::vector<int> frameDelays;
 };
+
+// The scaled frames of one animation together hold no more pixels than one
+// picture at the picture limit: what a window keeps of an animation it shows
+// stays that of a picture, however many frames the file has.
+inline constexpr uint64_t kMaxReadyAnimationPixels = kMaxPicturePixels;
 
 // The picture scaled to exactly width x height: each output pixel is the
 // area-weighted mean of the source pixels it covers when shrinking, and a
@@ -28,5 +43,11 @@ struct ReadyPicture
 // pixels leave no fringe. Null when the bytes do not decode (past a decoder's
 // bound among them) or the size is not positive. Safe on any thread.
 std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int width, int height);
+
+// Every frame of a GIF, each scaled as above, with the file's delays; within
+// the decoders' bounds on an animation's frames and pixels, and the frames
+// scaled within kMaxReadyAnimationPixels, else null. A picture of another
+// format, or a GIF of one frame, gives the still picture. Safe on any thread.
+std::unique_ptr<ReadyPicture> DecodeReadyAnimation(const BYTE* data, int size, int width, int height);
 
 }  // namespace CalUI

@@ -442,8 +442,7 @@ bool CSkinPainter::DrawImageAttr(HDC dc, CWindowManagerUI* manager, const RECT& 
                 info.image = manager->GetOrAddImage(info.imageName, request.Type(), request.mask, request.hsl);
         }
         if (info.ready && dc != nullptr) {
-            const RECT dest = DestinationIn(control, info.dest);
-            info.image = manager->FindReadyImage(info.imageName, SIZE{Width(dest), Height(dest)});
+            info.image = manager->FindReadyImage(info.imageName, DestinationIn(control, info.dest));
         }
         if (info.image == nullptr)
             return false;

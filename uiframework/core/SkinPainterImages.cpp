@@ -144,6 +144,10 @@ void CSkinPainter::FreeLoadedImage(LoadedImage* image, bool deleteRecord)
         return;
     if (image->bitmap)
         DeleteObject(image->bitmap);
+    for (HBITMAP frame : image->laterFrames)
+        DeleteObject(frame);
+    image->laterFrames.clear();
+    image->frameDelays.clear();
     delete[] image->sourcePixels;
     image->bitmap = nullptr;
     image->pixels = nullptr;

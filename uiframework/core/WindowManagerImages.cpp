@@ -26,7 +26,8 @@ size_t PixelBytesOf(const CUIStringMap& images)
     size_t bytes = 0;
     FindMapValue<LoadedImage>(images, [&](LPCWSTR, LoadedImage* image) {
         const size_t pixels = static_cast<size_t>(image->width) * image->height * 4;
-        bytes += (image->pixels != nullptr ? pixels : 0) + (image->sourcePixels != nullptr ? pixels : 0);
+        bytes += (image->pixels != nullptr ? pixels : 0) + (image->sourcePixels != nullptr ? pixels : 0) +
+                 image->laterFrames.size() * pixels;
         return false;
     });
     return bytes;
@@ -61,8 +62,10 @@ LoadedImage* KeepImage(CUIStringMap& images, LPCWSTR name, LoadedImage* image)
     return image;
 }
 
-// Lets go of the ready pictures drawn longest ago while there are more than
-// the limit; their names may be asked for again.
+// Lets go of the ready pictures drawn longest ago while more than the limit
+// are not shown; their names may be asked for again. A shown one never goes:
+// its control would ask for it again at the next paint, and its coming would
+// push out another shown one, for ever.
 void TrimReadyImages(CUIStringMap& images, ReadyImageTable& table, int limit)
 {
     for (;;) {
@@ -70,7 +73,7 @@ void TrimReadyImages(CUIStringMap& images, ReadyImageTable& table, int limit)
         LPCWSTR oldestName = nullptr;
         LoadedImage* oldest = nullptr;
         FindMapValue<LoadedImage>(images, [&](LPCWSTR name, LoadedImage* image) {
-            if (image->ready) {
+            if (image->ready && !image->shown) {
                 ++count;
                 if (oldest == nullptr || image->lastDrawn < oldest->lastDrawn) {
                     oldest = image;
@@ -85,6 +88,41 @@ void TrimReadyImages(CUIStringMap& images, ReadyImageTable& table, int limit)
         images.Remove(oldestName);
         FreeImage(oldest);
     }
+}
+
+// A picture given for a name takes over where the name was drawn: the place
+// that asked for it, or that of the picture it replaces. It counts as shown
+// there until a paint that covers the place draws it no more.
+void TakeOverPlace(LoadedImage& image, const LoadedImage* held, const ReadyImageTable& table, LPCWSTR name)
+{
+    image.lastPaint = table.paints;
+    const auto asked = table.asked.find(name);
+    if (asked != table.asked.end()) {
+        image.drawnAt = asked->second;
+        image.shown = true;
+    } else if (held != nullptr) {
+        image.drawnAt = held->drawnAt;
+        image.shown = held->shown;
+    }
+}
+
+// Frames after the first as bitmaps of the picture's size; none when one
+// cannot be made, and the picture then shows still.
+void AddLaterFrames(LoadedImage& image, const ReadyPicture& picture)
+{
+    for (const std::vector<BYTE>& frame : picture.laterFrames) {
+        BYTE* pixels = nullptr;
+        HBITMAP bitmap = CSkinPainter::CreateARGB32Bitmap(nullptr, picture.width, -picture.height, &pixels);
+        if (bitmap == nullptr) {
+            for (HBITMAP made : image.laterFrames)
+                ::DeleteObject(made);
+            image.laterFrames.clear();
+            return;
+        }
+        std::memcpy(pixels, frame.data(), frame.size());
+        image.laterFrames.push_back(bitmap);
+    }
+    image.frameDelays = picture.frameDelays;
 }
 
 }  // namespace
@@ -163,31 +201,46 @@ bool CWindowManagerUI::IsReadyImageName(LPCWSTR name) const
     return name != nullptr && !folder.empty() && _wcsnicmp(name, folder.c_str(), folder.size()) == 0;
 }
 
-LoadedImage* CWindowManagerUI::FindReadyImage(LPCWSTR name, SIZE drawn)
+LoadedImage* CWindowManagerUI::FindReadyImage(LPCWSTR name, const RECT& drawnAt, ReadyImageKind kind)
 {
     LoadedImage* image = GetImage(name);
-    if (image != nullptr)
+    const SIZE drawn = {drawnAt.right - drawnAt.left, drawnAt.bottom - drawnAt.top};
+    if (image != nullptr) {
         image->lastDrawn = ++m_readyImages.drawings;
-    const bool wanted = image == nullptr || drawn.cx > image->width || drawn.cy > image->height;
+        if (image->lastPaint == m_readyImages.paints)
+            ::UnionRect(&image->drawnAt, &image->drawnAt, &drawnAt);
+        else
+            image->drawnAt = drawnAt;
+        image->lastPaint = m_readyImages.paints;
+    }
+    // Once a name has its frames, a still drawing of it asks for them too:
+    // else the two drawings would replace each other's pictures in turn.
+    if (image != nullptr && image->animation)
+        kind = ReadyImageKind::kAnimation;
+    const bool wanted = image == nullptr || drawn.cx > image->width || drawn.cy > image->height ||
+                        (kind == ReadyImageKind::kAnimation && !image->animation);
     // Grown to the held picture's size too: two drawings of shapes that do
     // not hold one another would otherwise ask for each other's in turn.
     const SIZE size = image == nullptr
                           ? drawn
                           : SIZE{std::max<LONG>(drawn.cx, image->width), std::max<LONG>(drawn.cy, image->height)};
-    if (wanted && m_readyImages.wanted && m_readyImages.asked.insert(name).second)
-        m_readyImages.wanted(name, size);
+    if (wanted && m_readyImages.wanted && m_readyImages.asked.emplace(name, drawnAt).second)
+        m_readyImages.wanted(name, size, kind);
     return image;
 }
 
 LoadedImage* CWindowManagerUI::AddReadyImage(LPCWSTR name, std::unique_ptr<ReadyPicture> picture)
 {
-    m_readyImages.asked.erase(name);
-    if (!picture || !IsReadyImageName(name))
+    if (!picture || !IsReadyImageName(name)) {
+        m_readyImages.asked.erase(name);
         return nullptr;
+    }
     BYTE* pixels = nullptr;
     HBITMAP bitmap = CSkinPainter::CreateARGB32Bitmap(nullptr, picture->width, -picture->height, &pixels);
-    if (bitmap == nullptr)
+    if (bitmap == nullptr) {
+        m_readyImages.asked.erase(name);
         return nullptr;
+    }
     std::memcpy(pixels, picture->pixels.data(), picture->pixels.size());
     auto* image = new LoadedImage;
     image->bitmap = bitmap;
@@ -196,9 +249,14 @@ LoadedImage* CWindowManagerUI::AddReadyImage(LPCWSTR name, std::unique_ptr<Ready
     image->height = picture->height;
     image->alpha = picture->alpha;
     image->ready = true;
+    image->animation = picture->animation;
+    AddLaterFrames(*image, *picture);
     image->lastDrawn = ++m_readyImages.drawings;
-    LoadedImage* kept = KeepImage(ResourcesFor(false).images, name, image);
-    TrimReadyImages(ResourcesFor(false).images, m_readyImages, kReadyImageLimit);
+    CUIStringMap& images = ResourcesFor(false).images;
+    TakeOverPlace(*image, static_cast<LoadedImage*>(images.Find(name, false)), m_readyImages, name);
+    m_readyImages.asked.erase(name);
+    LoadedImage* kept = KeepImage(images, name, image);
+    TrimReadyImages(images, m_readyImages, kReadyImageLimit);
     return kept;
 }
 
@@ -213,10 +271,26 @@ LoadedImage* CWindowManagerUI::AddReadyImageStandIn(LPCWSTR name, LPCWSTR skinIm
         return nullptr;
     image->ready = true;
     image->lastDrawn = ++m_readyImages.drawings;
-    m_readyImages.asked.insert(name);
-    LoadedImage* kept = KeepImage(ResourcesFor(false).images, name, image);
-    TrimReadyImages(ResourcesFor(false).images, m_readyImages, kReadyImageLimit);
+    CUIStringMap& images = ResourcesFor(false).images;
+    TakeOverPlace(*image, static_cast<LoadedImage*>(images.Find(name, false)), m_readyImages, name);
+    m_readyImages.asked.emplace(name, image->drawnAt);
+    LoadedImage* kept = KeepImage(images, name, image);
+    TrimReadyImages(images, m_readyImages, kReadyImageLimit);
     return kept;
+}
+
+void CWindowManagerUI::BeginReadyImagePaint() { ++m_readyImages.paints; }
+
+void CWindowManagerUI::EndReadyImagePaint(const RECT& paint)
+{
+    FindMapValue<LoadedImage>(ResourcesFor(false).images, [&](LPCWSTR, LoadedImage* image) {
+        RECT common;
+        if (image->ready && image->lastPaint == m_readyImages.paints)
+            image->shown = true;
+        else if (image->ready && ::IntersectRect(&common, &image->drawnAt, &paint))
+            image->shown = false;
+        return false;
+    });
 }
 
 int CWindowManagerUI::ReadyImageCount() const

@@ -92,12 +92,14 @@ bool CWindowManagerUI::OnPaint()
     m_offscreen.Select();
     HDC offscreen = m_offscreen.GetDC();
     int savedState = SaveDC(offscreen);
+    BeginReadyImagePaint();
     if (m_layered)
         ComposeLayeredBackground(client, paint);
     m_root->Paint(offscreen, paint, nullptr);
     if (m_layered)
         PaintNativeWindows(paint);
     PaintPostPaintControls();
+    EndReadyImagePaint(paint);
     RestoreDC(offscreen, savedState);
     if (m_layered)
         PresentLayered(client, paint);

@@ -203,15 +203,18 @@ public:
     // under the folder is one: it is never decoded on this window's thread.
     // A drawing that finds none under its name, or one smaller than it is
     // drawn, asks `wanted` for it at the drawn size, grown to hold the one
-    // held, once until it is given.
-    // The table keeps at most kReadyImageLimit of them and lets go of the one
-    // drawn longest ago for a new one: a control drawn again asks again.
+    // held, once until it is given; a drawing of an animation asks for its
+    // frames, and once a name has them every drawing of it asks for them.
+    // A picture drawn in the latest paint that covered where it was drawn is
+    // shown and stays; of the others the table keeps at most
+    // kReadyImageLimit and lets go of the one drawn longest ago for a new
+    // one: a control drawn again asks again.
     static constexpr int kReadyImageLimit = 48;
     void SetReadyImageSource(LPCWSTR folder, ReadyImageWanted wanted);
     bool IsReadyImageName(LPCWSTR name) const;
-    // The picture for a drawing at that size, noted as drawn now; null, after
-    // asking for it, while there is none.
-    LoadedImage* FindReadyImage(LPCWSTR name, SIZE drawn);
+    // The picture for a drawing at that rectangle, noted as drawn there in
+    // this paint; null, after asking for it, while there is none.
+    LoadedImage* FindReadyImage(LPCWSTR name, const RECT& drawnAt, ReadyImageKind kind = ReadyImageKind::kStill);
     // Takes the picture under the name, in place of any held (records that
     // draw the old one draw the new); null when the picture is null or no
     // bitmap can be made. Either way the name may be asked for again.
@@ -220,6 +223,10 @@ public:
     // program's own files) stands under its name.
     LoadedImage* AddReadyImageStandIn(LPCWSTR name, LPCWSTR skinImage);
     int ReadyImageCount() const;
+    // Called around each paint of `paint`: the ready pictures drawn where it
+    // painted and not drawn by it are no longer shown.
+    void BeginReadyImagePaint();
+    void EndReadyImagePaint(const RECT& paint);
     // The pixel bytes that the decoded images of every window and of the
     // shared table hold, HSL source copies included: what the benchmarks
     // report as decoded skin images.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ClientSettings.h"
+#include "GifBuilder.h"
 #include "MsgBoxProbe.h"
 #include "PngBuilder.h"
 #include "ProcessWindows.h"
@@ -27,6 +28,7 @@
 #include "SkinPlaces.h"
 #include "TestPaths.h"
 #include "ThreadTimerAction.h"
+#include "controls/AnimationUI.h"
 #include "controls/OptionUI.h"
 #include "core/ContainerUI.h"
 #include "core/LoadedImage.h"
@@ -1151,6 +1153,108 @@ TEST_F(MainWndCatalogue, HeavyTilePicturesLeaveTheWindowAnswering)
         EXPECT_EQ(firstPicture.find(L"\\cache\\") != std::wstring::npos, c.kept) << firstPicture;
         EXPECT_TRUE(shown);
         EXPECT_LT(longestMs, kAnswerBoundMs);
+        window.reset();
+    }
+}
+
+// The game page's slide is a server's picture like any other, decoded on the
+// worker, but it is an animation: its frames come ready and play with the
+// delays the file gives. A slide past the decoders' bounds (a progressive
+// JPEG of thousands of scans, a GIF whose frame overhangs its canvas) is no
+// picture and shows the default, and the window answers all the while.
+TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsTheDefault)
+{
+    constexpr DWORD kAnswerBoundMs = 3000;
+    const auto slideOf = [this] {
+        return static_cast<CGifAnimUI*>(Control(L"game_ads_btn")->GetInterface(L"GifAnim"));
+    };
+    {
+        SCOPED_TRACE("three frames of 100 ms");
+        const std::string gif = GifBuilder(48, 24, {0xFF0000, 0x00FF00, 0x0000FF})
+                                    .SolidFrame(0, 10)
+                                    .SolidFrame(1, 10)
+                                    .SolidFrame(2, 10)
+                                    .Bytes();
+        const std::string name = CMd5A().GetStringMd5(gif) + ".gif";
+        RefService::AddFile(name, gif);
+        Open();
+        std::vector<int> framesSeen;
+        int frameCount = 0, firstDelay = 0;
+        RunWhenTilesLoaded([&] {
+            CategoryInfo page;
+            page.category_id = L"2";
+            page.slide_url = kBase + "/files/" + name;
+            OpenPage(page);
+            Then([&] { return slideOf()->GetFrameCount() > 1; },
+                 [&] {
+                     frameCount = slideOf()->GetFrameCount();
+                     firstDelay = slideOf()->GetFrameDelay(0);
+                     framesSeen.push_back(slideOf()->GetCurrentFrame());
+                     Then(
+                         [&] {
+                             if (slideOf()->GetCurrentFrame() != framesSeen.back())
+                                 framesSeen.push_back(slideOf()->GetCurrentFrame());
+                             return framesSeen.size() >= 3;
+                         },
+                         [&] { Finish(); }, 10000);
+                 });
+        });
+        EXPECT_EQ(frameCount, 3);
+        EXPECT_EQ(firstDelay, 100);
+        EXPECT_GE(framesSeen.size(), 3u) << "the slide plays";
+        window.reset();
+    }
+    // The third is a file the cache takes: 220 small frames, which scaled to
+    // the slide's size hold more than one picture may.
+    GifBuilder manyFrames(48, 24, {0xFF0000, 0x00FF00});
+    for (int i = 0; i < 220; ++i)
+        manyFrames.SolidFrame(uint8_t(i % 2), 10);
+    const std::string manyFramesGif = manyFrames.Bytes();
+    const std::string manyFramesName = CMd5A().GetStringMd5(manyFramesGif) + ".gif";
+    for (const char* hostile : {"progressive_jpeg", "overhanging_gif", "frames past the bound"}) {
+        SCOPED_TRACE(hostile);
+        const bool served = std::string(hostile) == "frames past the bound";
+        RefService::Reset();
+        if (served)
+            RefService::AddFile(manyFramesName, manyFramesGif);
+        else
+            RefService::AddFault(HeavyTiles(hostile, 1, 5000));
+        Open();
+        AnswerWatch watch(Handle());
+        std::wstring slide;
+        int frameCount = -1;
+        bool standIn = false;
+        RunWhenTilesLoaded([&] {
+            CategoryInfo page = RecordOf(List(L"all_game_tilelayout")->GetItemAt(0));
+            if (served)
+                page.slide_url = kBase + "/files/" + manyFramesName;
+            OpenPage(page);
+            // Shown once the page's pictures came and the slide's, if the
+            // cache took it, came back from the worker.
+            Then(
+                [&] {
+                    slide = Control(L"game_ads_btn")->GetBkImage().GetData();
+                    if (window->ArePagePicturesComing())
+                        return false;
+                    return slide == CSessionData::GetDefaultCategorySlideIcon() ||
+                           (slide.find(L"\\cache\\") != std::wstring::npos && Decoded(slide));
+                },
+                [&] {
+                    frameCount = slideOf()->GetFrameCount();
+                    // The table holds the default under a picture that failed.
+                    const LoadedImage* held = Images().GetImage(slide.c_str());
+                    standIn = slide == CSessionData::GetDefaultCategorySlideIcon() ||
+                              (held != nullptr && !held->animation && held->laterFrames.empty());
+                    RunFromTheLoopIn(500, [&] { Finish(); });
+                },
+                60000);
+        });
+        EXPECT_EQ(frameCount, 0);
+        EXPECT_TRUE(standIn) << slide;
+        if (served) {
+            EXPECT_NE(slide.find(L"\\cache\\"), std::wstring::npos) << "the cache took it: the worker refused it";
+        }
+        EXPECT_LT(watch.Stop(), kAnswerBoundMs);
         window.reset();
     }
 }

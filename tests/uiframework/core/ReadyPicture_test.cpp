@@ -1,10 +1,12 @@
 // Pictures decoded and scaled for a window by another thread: the exact size
 // asked for, colours kept where the picture is flat, the mean where it
 // shrinks, premultiplied alpha, and no picture for bytes that do not decode
-// or a size that no picture may have.
+// or a size that no picture may have; an animation's frames each scaled
+// alike, with the file's delays, within the bound on what they may hold.
 
 #include "core/ReadyPicture.h"
 
+#include "GifBuilder.h"
 #include "PngBuilder.h"
 
 #include <gtest/gtest.h>
@@ -115,3 +117,49 @@ TEST(ReadyPicture, AThinTallPictureScalesInMemoryOfItsOwnSize)
 }
 
 }  // namespace
+
+namespace {
+
+std::unique_ptr<ReadyPicture> ReadyAnimation(const std::string& bytes, int width, int height)
+{
+    return DecodeReadyAnimation(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<int>(bytes.size()), width,
+                                height);
+}
+
+}  // namespace
+
+TEST(ReadyPicture, AnAnimationGivesEveryFrameScaledWithItsDelayWithinTheBoundOfOnePicture)
+{
+    const std::string gif =
+        GifBuilder(40, 20, {0xFF0000, 0x00FF00, 0x0000FF}).SolidFrame(0, 0).SolidFrame(1, 50).SolidFrame(2, 7).Bytes();
+    const auto animation = ReadyAnimation(gif, 90, 30);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_TRUE(animation->animation);
+    EXPECT_EQ(animation->width, 90);
+    EXPECT_EQ(animation->height, 30);
+    EXPECT_EQ(animation->frameDelays, (std::vector<int>{0, 500, 70}));
+    ASSERT_EQ(animation->laterFrames.size(), 2u);
+    EXPECT_EQ(PixelAt(*animation, 45, 15), (std::vector<int>{0x00, 0x00, 0xFF, 0xFF})) << "red first";
+    ReadyPicture second = *animation;
+    second.pixels = animation->laterFrames[1];
+    ASSERT_EQ(second.pixels.size(), size_t(90) * 30 * 4);
+    EXPECT_EQ(PixelAt(second, 89, 29), (std::vector<int>{0xFF, 0x00, 0x00, 0xFF})) << "blue last";
+
+    // A still picture, or a GIF of one frame, is the picture alone.
+    const auto still = ReadyAnimation(RgbaPng(8, 8, std::vector<uint32_t>(64, 0x3080C0FFu)), 16, 16);
+    ASSERT_NE(still, nullptr);
+    EXPECT_TRUE(still->laterFrames.empty());
+    EXPECT_TRUE(still->frameDelays.empty());
+    const auto one = ReadyAnimation(GifBuilder(8, 8, {0xFF0000}).SolidFrame(0, 10).Bytes(), 16, 16);
+    ASSERT_NE(one, nullptr);
+    EXPECT_TRUE(one->laterFrames.empty());
+
+    // Frames that a small file holds, scaled past what one picture may be
+    // together, are no picture: 12 frames of 640 x 640 are 4.9 M pixels.
+    GifBuilder many(16, 16, {0xFF0000, 0x00FF00});
+    for (int i = 0; i < 12; ++i)
+        many.SolidFrame(uint8_t(i % 2), 10);
+    EXPECT_NE(ReadyAnimation(many.Bytes(), 160, 160), nullptr);
+    EXPECT_EQ(ReadyAnimation(many.Bytes(), 640, 640), nullptr);
+    EXPECT_EQ(ReadyAnimation("GIF89a broken", 16, 16), nullptr);
+}

@@ -425,7 +425,7 @@ TEST_F(WindowManagerResources, AReadyPictureDrawnAtTwoShapesIsAskedForUntilItSer
 {
     constexpr wchar_t kName[] = L"Z:\\cache\\poster.png";
     std::vector<SIZE> asked;
-    m.SetReadyImageSource(L"Z:\\cache\\", [&](LPCWSTR, SIZE size) { asked.push_back(size); });
+    m.SetReadyImageSource(L"Z:\\cache\\", [&](LPCWSTR, SIZE size, ReadyImageKind) { asked.push_back(size); });
     const auto deliver = [&](SIZE size) {
         auto picture = std::make_unique<ReadyPicture>();
         picture->width = size.cx;
@@ -435,8 +435,8 @@ TEST_F(WindowManagerResources, AReadyPictureDrawnAtTwoShapesIsAskedForUntilItSer
     };
     for (int paint = 0; paint < 6; ++paint) {
         const size_t before = asked.size();
-        m.FindReadyImage(kName, SIZE{200, 100});
-        m.FindReadyImage(kName, SIZE{100, 200});
+        m.FindReadyImage(kName, RECT{0, 0, 200, 100});
+        m.FindReadyImage(kName, RECT{0, 0, 100, 200});
         if (asked.size() == before)
             break;
         deliver(asked.back());

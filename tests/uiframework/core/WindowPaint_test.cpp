@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ManagedWindow.h"
 #include "PngBuilder.h"
 #include "ScratchFolder.h"
+#include "core/ReadyPicture.h"
 #include "core/SkinPainter.h"
 
 using namespace CalUI;
@@ -527,3 +529,49 @@ TEST_F(WindowPaint, PaintWithoutARootValidatesAndDrawsNothing)
 }
 
 }  // namespace
+
+// More ready pictures on screen than the table keeps: every one of them is
+// drawn at each paint, so none may go for a newcomer. Were the one drawn
+// longest ago let go, its control would ask for it again at the next paint,
+// its delivery would push out another shown one, and the window would decode
+// and repaint for ever while it stands still.
+TEST_F(WindowPaint, MoreReadyPicturesShownThanTheTableKeepsAreAskedForOnceEach)
+{
+    constexpr int kShown = CWindowManagerUI::kReadyImageLimit + 12;
+    constexpr int kColumns = 10;
+    std::vector<std::wstring> wanted;
+    int asks = 0;
+    window.manager.SetReadyImageSource(L"Z:\\cache\\", [&](LPCWSTR name, SIZE, ReadyImageKind) {
+        wanted.push_back(name);
+        ++asks;
+    });
+    for (int i = 0; i < kShown; ++i) {
+        const int x = (i % kColumns) * 40;
+        const int y = (i / kColumns) * 40;
+        Block* block = AddBlock(L"", {x, y, x + 30, y + 30}, 0xFF808080);
+        block->SetBkImage((L"Z:\\cache\\shown" + std::to_wstring(i) + L".png").c_str());
+    }
+    window.Attach(root);
+    // Each round delivers what the last paint asked for and paints the
+    // whole window again, as the window's owner does for each delivery.
+    int asksAtSettling = -1;
+    for (int round = 0; round < 8; ++round) {
+        window.Pump();
+        UpdateWindow(window.GetWindowHandle());
+        std::vector<std::wstring> delivering;
+        delivering.swap(wanted);
+        for (const std::wstring& name : delivering) {
+            auto picture = std::make_unique<ReadyPicture>();
+            picture->width = 30;
+            picture->height = 30;
+            picture->pixels.assign(30 * 30 * 4, 0xFF);
+            window.manager.AddReadyImage(name.c_str(), std::move(picture));
+        }
+        root->Invalidate();
+        if (round == 3)
+            asksAtSettling = asks;
+    }
+    EXPECT_EQ(asks, kShown) << "each shown picture asked for once";
+    EXPECT_EQ(asks, asksAtSettling) << "no asking once every picture came";
+    EXPECT_EQ(window.manager.ReadyImageCount(), kShown);
+}
