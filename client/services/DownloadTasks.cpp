@@ -200,7 +200,8 @@ std::wstring TaskPlaceRefusal(const std::wstring& section, const std::wstring& d
     for (const std::wstring& folder : {downloadFolder, installFolder}) {
         if (folder.empty())
             continue;
-        const std::wstring refusal = InstallFolderRefusal(folder);
+        // A worker's own answer: the profiles as they are now.
+        const std::wstring refusal = InstallFolderRefusal(folder, ProfileReading::kAnew);
         if (!refusal.empty())
             return refusal;
     }

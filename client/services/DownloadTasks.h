@@ -144,6 +144,7 @@ std::wstring DropOtherPackage(const std::wstring& section, const std::wstring& l
 // Why the item's task may not download into its folder, or unpack into its
 // install folder when it has one (empty), or write its package file: a box
 // text naming the folder or the file; empty when nothing refuses the task.
+// Asked by the task's worker, of every account's profile as it is now.
 std::wstring TaskPlaceRefusal(const std::wstring& section, const std::wstring& downloadFolder,
                               const std::wstring& installFolder, const std::wstring& localFile);
 

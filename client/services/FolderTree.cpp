@@ -120,7 +120,11 @@ Emptying DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold 
             const std::wstring path = folder + entry.cFileName;
             const bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
             if (isFolder && IsLink(entry.dwFileAttributes)) {
-                if (RemoveDirectoryW(path.c_str()))  // the link alone; what it points to stays
+                // No list names a link: where the owners' limit holds, it is
+                // the user's and stays.
+                if (!walk.owners.IsNamedOwn(path))
+                    done.keptSome = true;
+                else if (RemoveDirectoryW(path.c_str()))  // the link alone; what it points to stays
                     done.deletedSome = true;
                 else
                     walk.left.push_back(path);

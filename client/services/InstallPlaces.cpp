@@ -31,9 +31,9 @@ bool IsClientsOwn(const std::wstring& folder)
 
 }  // namespace
 
-std::wstring InstallFolderRefusal(const std::wstring& folder)
+std::wstring InstallFolderRefusal(const std::wstring& folder, ProfileReading reading)
 {
-    switch (RefusalOf(folder)) {
+    switch (RefusalOf(folder, reading)) {
     // A folder that is empty or relative names no place to ask about: the
     // download and the unpacking refuse it themselves.
     case PathOwner::kRemovedItem:

@@ -9,12 +9,15 @@
 // folder that keeps the client's settings (config.ini), which records every
 // item: a removal there would take the records with it.
 
+#include "services/PathOwners.h"
+
 #include <string>
 
 // The text of the box that refuses the folder, naming it; empty when the
 // folder may take a download or an install, and for an empty or relative
-// one, which names no folder to ask about.
-std::wstring InstallFolderRefusal(const std::wstring& folder);
+// one, which names no folder to ask about. A window asks with the profiles
+// as last read; the worker that writes into the folder reads them anew.
+std::wstring InstallFolderRefusal(const std::wstring& folder, ProfileReading reading = ProfileReading::kAsLastRead);
 
 // True when the folder is the one that keeps the client's settings, lies in
 // it or holds it, by any road: no item's install or removal may touch it.

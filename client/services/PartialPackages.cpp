@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 
 namespace {
@@ -23,10 +24,15 @@ struct RecordKeys
     const wchar_t* size;
     const wchar_t* md5;      // the digest the service named for it
     const wchar_t* growsTo;  // while a transfer is under way: the remote size; null: never
+    // While a transfer is under way: the identity of the file it grows. Its
+    // size tells nothing then, and a file of the name put there since (the
+    // user's, another item's package) is another file.
+    const wchar_t* file;
 };
-constexpr RecordKeys kPartial = {L"partial_folder", L"partial_name", L"partial_size", L"partial_md5",
-                                 L"partial_grows_to"};
-constexpr RecordKeys kComplete = {L"package_folder", L"package_name", L"package_size", L"package_md5", nullptr};
+constexpr RecordKeys kPartial = {L"partial_folder", L"partial_name",     L"partial_size",
+                                 L"partial_md5",    L"partial_grows_to", L"partial_file"};
+constexpr RecordKeys kComplete = {L"package_folder", L"package_name", L"package_size",
+                                  L"package_md5",    nullptr,         nullptr};
 
 // Empty also for a value too long to read whole: a cut folder could name its
 // parent.
@@ -43,7 +49,7 @@ void WriteValue(const std::wstring& section, const wchar_t* key, const wchar_t* 
 
 void Forget(const std::wstring& section, const RecordKeys& keys)
 {
-    for (const wchar_t* key : {keys.folder, keys.name, keys.size, keys.md5, keys.growsTo}) {
+    for (const wchar_t* key : {keys.folder, keys.name, keys.size, keys.md5, keys.growsTo, keys.file}) {
         if (key != nullptr)
             WriteValue(section, key, nullptr);
     }
@@ -58,6 +64,17 @@ std::wstring RecordedFile(const std::wstring& section, const RecordKeys& keys)
     if (!IsAbsoluteFolder(folder) || !IsSafeFileName(name))
         return std::wstring();
     return WithFinalBackslash(folder) + name;
+}
+
+// The file's identity as text; empty when the file system cannot tell it.
+std::wstring IdentityText(const std::wstring& localFile)
+{
+    FileIdentity identity;
+    if (!IdentityOf(localFile, identity))
+        return std::wstring();
+    wchar_t text[32];
+    swprintf(text, 32, L"%08lX%08lX%08lX", identity.volume, identity.indexHigh, identity.indexLow);
+    return text;
 }
 
 // 0 for a key that is missing or null.
@@ -75,8 +92,12 @@ bool MatchesRecord(const std::wstring& section, const RecordKeys& keys, const st
         return false;
     const int64_t actual = GetLocalFileSize(localFile);
     const int64_t growsTo = RecordedNumber(section, keys.growsTo);
-    if (growsTo > 0)
-        return actual <= growsTo && FileExists(localFile);
+    if (growsTo > 0) {
+        // Before its identity was written, the transfer had written nothing.
+        const std::wstring file = ReadValue(section, keys.file);
+        const std::wstring identity = IdentityText(localFile);
+        return !identity.empty() && (file.empty() ? actual == 0 : file == identity && actual <= growsTo);
+    }
     const int64_t size = RecordedNumber(section, keys.size);
     return size > 0 && actual == size;
 }
@@ -102,6 +123,8 @@ void WriteRecord(const std::wstring& section, const RecordKeys& keys, const std:
     WriteValue(section, keys.md5, md5.empty() ? nullptr : Utf8ToWide(md5).c_str());
     if (keys.growsTo != nullptr)
         WriteValue(section, keys.growsTo, growsTo > 0 ? std::to_wstring(growsTo).c_str() : nullptr);
+    if (keys.file != nullptr)
+        WriteValue(section, keys.file, nullptr);
     Forget(section, &keys == &kPartial ? kComplete : kPartial);
 }
 
@@ -115,9 +138,20 @@ bool IsInFolder(const std::wstring& folder, const std::wstring& localFile)
 void NoteTransferStart(const std::wstring& section, const std::wstring& folder, const std::wstring& localFile,
                        int64_t remoteSize, const std::string& md5)
 {
-    if (remoteSize <= 0 || !IsInFolder(folder, localFile))
+    if (remoteSize <= 0 || !IsAbsoluteFolder(folder) || !IsInFolder(folder, localFile))
         return;
     WriteRecord(section, kPartial, folder, localFile, GetLocalFileSize(localFile), md5, remoteSize);
+    // The file the transfer will grow, made here as the transfer would make
+    // it, so that the record can name it.
+    if (!CreateFolderTree(folder))
+        return;
+    FILE* file = _wfopen(localFile.c_str(), L"ab");
+    if (file == nullptr)
+        return;
+    fclose(file);
+    const std::wstring identity = IdentityText(localFile);
+    if (!identity.empty())
+        WriteValue(section, kPartial.file, identity.c_str());
 }
 
 void NoteFetchedPackage(const std::wstring& section, const std::wstring& folder, const std::wstring& localFile,

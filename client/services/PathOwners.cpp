@@ -385,11 +385,11 @@ bool IsSameOrBelowFolder(const std::wstring& folder, const std::wstring& path)
     return IsSameOrBelowPlace(PlaceOf(folder), PlaceOf(path));
 }
 
-PathOwner RefusalOf(const std::wstring& folder)
+PathOwner RefusalOf(const std::wstring& folder, ProfileReading reading)
 {
     if (!IsAbsoluteFolder(folder))
         return PathOwner::kNoFolder;
-    return ProtectedFolders().RefusalOf(PlaceOf(folder));
+    return ProtectedFolders(reading).RefusalOf(PlaceOf(folder));
 }
 
 bool IsDeletableFolder(const std::wstring& folder) { return RefusalOf(folder) == PathOwner::kRemovedItem; }

@@ -248,8 +248,8 @@ private:
 
 // Why a folder may not be removed whole, asked without any item's records:
 // the system's, the user's, a root, the current folder; kRemovedItem when
-// nothing of that refuses it.
-PathOwner RefusalOf(const std::wstring& folder);
+// nothing of that refuses it; every account's profile as the reading says.
+PathOwner RefusalOf(const std::wstring& folder, ProfileReading reading = ProfileReading::kAsLastRead);
 
 // True when RefusalOf finds nothing against the folder.
 bool IsDeletableFolder(const std::wstring& folder);

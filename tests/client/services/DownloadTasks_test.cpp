@@ -6,6 +6,7 @@
 #include "services/BuildSettings.h"
 #include "services/DownloadTasks.h"
 #include "services/FileUtil.h"
+#include "services/InstallPlaces.h"
 #include "services/Md5A.h"
 #include "services/PartialPackages.h"
 #include "services/TextConvert.h"
@@ -1331,4 +1332,87 @@ TEST_F(DownloadTasksTest, NoEntryIsWrittenThroughALinkInsideTheInstallFolder)
     EXPECT_EQ(outcome, PhaseOutcome::kFailed);
     EXPECT_NE(refusal.find(L"【" + later + L"saves"), std::wstring::npos) << WideToUtf8(refusal);
     EXPECT_FALSE(FileExists(outside + L"slot1.sav"));
+}
+
+// A kill during the transfer leaves the part and its record; the user then
+// moves the part away and puts a file of their own under its name. That
+// file is not the part the record was made for: a newer package named by
+// the service does not delete it, and the same package is not appended to
+// it. The start stops naming it.
+TEST_F(DownloadTasksTest, AUsersFileInPlaceOfAKilledTransfersPartStaysAsItIs)
+{
+    SetFolders(L"game_56", DownloadFolder(), InstallFolder());
+    const ServedFile package = Serve("games/mine.zip", GamePackage());
+    const std::wstring localFile = DownloadFolder() + L"mine.zip";
+    Json::Value throttle = RefService::Fault(FilePath(package.url), "throttle");
+    throttle["rate"] = 48 * 1024;
+    RefService::AddFault(throttle);
+    const DWORD first = Start(&DownloadGameThread<g_testMainWnd>, new GameInfo(MakeGame(L"56", package)));
+    ASSERT_TRUE(RunUntil(first, [](const ReceivedCall& call) { return IsProgress(call) && call.progress.done > 0; }));
+    const std::vector<wchar_t> atKill = SectionOf(L"game_56");
+    g_sessionData.FindTaskFlag(first).Clear();
+    Finish(first);
+    const std::string users = "the user's own notes, kept under this name";
+    const std::pair<const char*, std::string> served[] = {
+        {"a newer package", GamePackage(150 * 1024, 9)},
+        {"the same package", package.bytes},
+    };
+    for (const auto& [what, bytes] : served) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(WritePrivateProfileSectionW(L"game_56", atKill.data(), g_sessionData.GetConfigIniPath().c_str()));
+        const std::wstring movedPart = DownloadFolder() + L"part-" + Utf8ToWide(what) + L".zip";
+        ASSERT_TRUE(MoveFileW(localFile.c_str(), movedPart.c_str()));
+        WriteStringToFile(users, localFile);
+        RefService::Reset();
+        const ServedFile now = Serve("games/mine.zip", bytes);
+        ResetPostTicks();
+        m_calls.clear();
+
+        const CallLog& calls = RunGame(MakeGame(L"56", now));
+
+        EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == users);
+        ASSERT_EQ(ResultHandlers(calls), (std::vector<std::string>{"OnGameDownloadFailed"}));
+        EXPECT_NE(calls.back().text.find(L"【" + localFile + L"】"), std::wstring::npos)
+            << WideToUtf8(calls.back().text);
+        // The moved part stands in for the next case's.
+        DeleteFileW(localFile.c_str());
+        ASSERT_TRUE(MoveFileW(movedPart.c_str(), localFile.c_str()));
+    }
+}
+
+// An account made while the client runs has a profile that the checks of
+// the start did not know: the download's worker, which writes into the
+// folder, knows it, and neither downloads nor installs into it.
+TEST_F(DownloadTasksTest, AProfileMadeAfterTheFirstCheckTakesNoDownloadOrInstall)
+{
+    // The window's first check reads every profile.
+    ASSERT_EQ(InstallFolderRefusal(InstallFolder()), L"");
+    const std::wstring profile = m_scratch.File(L"LaterAccount");
+    ASSERT_TRUE(CreateFolderTree(profile + L"\\Documents\\"));
+    const std::wstring key = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\S-1-5-21-8-" +
+                             std::to_wstring(GetCurrentProcessId());
+    HKEY account = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr,
+                              &account, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(account, L"ProfileImagePath", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(profile.c_str()),
+                   static_cast<DWORD>((profile.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(account);
+    const ServedFile package = Serve("games/profile.zip", GamePackage(10 * 1024));
+    const std::pair<std::wstring, std::wstring> folders[] = {{profile + L"\\", InstallFolder()},
+                                                             {DownloadFolder(), profile + L"\\"}};
+    for (const auto& [download, install] : folders) {
+        SCOPED_TRACE(WideToUtf8(download) + " " + WideToUtf8(install));
+        SetFolders(L"game_57", download, install);
+        m_calls.clear();
+
+        const CallLog& calls = RunGame(MakeGame(L"57", package));
+
+        EXPECT_EQ(ResultHandlers(calls), (std::vector<std::string>{"OnGameDownloadFailed"}));
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().text.rfind(L"【" + profile + L"\\】", 0), 0u) << WideToUtf8(calls.back().text);
+        for (const wchar_t* name : {L"profile.zip", L"game.exe"})
+            EXPECT_FALSE(FileExists(profile + L"\\" + name)) << WideToUtf8(name);
+    }
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_64KEY, 0);
 }

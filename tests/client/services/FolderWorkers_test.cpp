@@ -683,6 +683,25 @@ TEST_F(FolderWorkersTest, APluginRemovalKeepsTheUsersEmptyFolders)
     EXPECT_FALSE(PathExists(plugins));
 }
 
+// A link that the user made in the plug-in folder is the user's as much as
+// their files: no list names it, so a plug-in removal keeps it (what it
+// leads to stays either way), and with it the folder that holds it.
+TEST_F(FolderWorkersTest, APluginRemovalKeepsTheUsersLinks)
+{
+    ScratchFolder elsewhere;
+    WriteTree(elsewhere.File(L""), {L"Backup\\saves.dat"});
+    const std::wstring addOns = m_scratch.File(L"AddOns\\");
+    WritePluginTree(addOns, {L"Radar\\radar.lua", L"Shortcuts\\radar.txt"});
+    ASSERT_TRUE(m_scratch.LinkOnHost(L"AddOns\\Backup", HostPathOf(elsewhere.File(L"Backup"))));
+    ASSERT_TRUE(m_scratch.LinkOnHost(L"AddOns\\Shortcuts\\Backup", HostPathOf(elsewhere.File(L"Backup"))));
+
+    const CallLog calls = RunDeletion(L"", addOns);
+    EXPECT_TRUE(calls.empty()) << (calls.empty() ? "" : calls[0].handler + " " + WideToUtf8(calls[0].text));
+    EXPECT_EQ(ListTree(addOns), (std::vector<std::string>{"Backup/", "Backup/saves.dat", "Shortcuts/",
+                                                          "Shortcuts/Backup/", "Shortcuts/Backup/saves.dat"}));
+    EXPECT_TRUE(PathExists(elsewhere.File(L"Backup\\saves.dat")));
+}
+
 // A folder recorded for another item that is not there when the removal is
 // checked, and comes before the walk meets it, is judged when met: it stays
 // with what it holds.
