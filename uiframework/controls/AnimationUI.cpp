@@ -246,6 +246,8 @@ void CGifAnimUI::SetAnimImage(LPCWSTR text)
         return;
     m_animText = text;
     Stop();
+    // The new image starts at its first frame, after a paused one too.
+    m_currentFrame = 0;
     m_readyName.Empty();
     if (m_frames.empty()) {
         ImageDrawInfo* record = m_extras != nullptr ? m_extras->bkImage.Get() : nullptr;

@@ -201,10 +201,11 @@ bool CWindowManagerUI::IsReadyImageName(LPCWSTR name) const
     return name != nullptr && !folder.empty() && _wcsnicmp(name, folder.c_str(), folder.size()) == 0;
 }
 
-LoadedImage* CWindowManagerUI::FindReadyImage(LPCWSTR name, const RECT& drawnAt, ReadyImageKind kind)
+LoadedImage* CWindowManagerUI::FindReadyImage(LPCWSTR name, const RECT& drawnRect, ReadyImageKind kind)
 {
     LoadedImage* image = GetImage(name);
-    const SIZE drawn = {drawnAt.right - drawnAt.left, drawnAt.bottom - drawnAt.top};
+    const SIZE drawn = {drawnRect.right - drawnRect.left, drawnRect.bottom - drawnRect.top};
+    const RECT drawnAt = VisiblePart(drawnRect);
     if (image != nullptr) {
         image->lastDrawn = ++m_readyImages.drawings;
         if (image->lastPaint == m_readyImages.paints)
@@ -227,6 +228,17 @@ LoadedImage* CWindowManagerUI::FindReadyImage(LPCWSTR name, const RECT& drawnAt,
     if (wanted && m_readyImages.wanted && m_readyImages.asked.emplace(name, drawnAt).second)
         m_readyImages.wanted(name, size, kind);
     return image;
+}
+
+RECT CWindowManagerUI::VisiblePart(const RECT& drawn)
+{
+    // A list cuts what overhangs it: a paint beside the list, over the cut
+    // part, draws nothing there and must not take the picture for gone.
+    RECT clip;
+    RECT visible;
+    if (m_painting && ::GetClipBox(m_offscreen.GetDC(), &clip) != ERROR && ::IntersectRect(&visible, &drawn, &clip))
+        return visible;
+    return drawn;
 }
 
 LoadedImage* CWindowManagerUI::AddReadyImage(LPCWSTR name, std::unique_ptr<ReadyPicture> picture)

@@ -214,7 +214,7 @@ public:
     bool IsReadyImageName(LPCWSTR name) const;
     // The picture for a drawing at that rectangle, noted as drawn there in
     // this paint; null, after asking for it, while there is none.
-    LoadedImage* FindReadyImage(LPCWSTR name, const RECT& drawnAt, ReadyImageKind kind = ReadyImageKind::kStill);
+    LoadedImage* FindReadyImage(LPCWSTR name, const RECT& drawnRect, ReadyImageKind kind = ReadyImageKind::kStill);
     // Takes the picture under the name, in place of any held (records that
     // draw the old one draw the new); null when the picture is null or no
     // bitmap can be made. Either way the name may be asked for again.
@@ -348,6 +348,9 @@ private:
     void ComposeLayeredBackground(const RECT& client, const RECT& paint);
     void PaintNativeWindows(const RECT& paint);
     void PaintPostPaintControls();
+    // The part of a ready picture drawn at `drawn` that the paint under way
+    // can show: where it counts as shown.
+    RECT VisiblePart(const RECT& drawn);
     void PresentLayered(const RECT& client, const RECT& paint);
     void OutlineUpdateRect(HDC dc, const RECT& paint);
     void PrintClient(HDC dc, LPARAM flags);

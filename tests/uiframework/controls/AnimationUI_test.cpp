@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "TestPaths.h"
 #include "controls/AnimationUI.h"
 #include "core/ContainerUI.h"
+#include "core/ReadyPicture.h"
 
 using namespace CalUI;
 
@@ -569,3 +571,156 @@ TEST_F(Animation, TimersStartWhenTheControlJoinsAndNeverUnderALentManager)
 }
 
 }  // namespace
+
+namespace {
+
+// A ready animation as the window's picture worker hands it: every frame one
+// colour, each shown `delayMs`.
+std::unique_ptr<ReadyPicture> ReadyFrames(int size, const std::vector<DWORD>& colours, int delayMs)
+{
+    auto frames = std::make_unique<ReadyPicture>();
+    frames->width = size;
+    frames->height = size;
+    frames->animation = true;
+    for (size_t i = 0; i < colours.size(); ++i) {
+        std::vector<BYTE> pixels;
+        for (int p = 0; p < size * size; ++p)
+            pixels.insert(pixels.end(), {BYTE(colours[i]), BYTE(colours[i] >> 8), BYTE(colours[i] >> 16), 0xFF});
+        if (i == 0)
+            frames->pixels = std::move(pixels);
+        else
+            frames->laterFrames.push_back(std::move(pixels));
+    }
+    frames->frameDelays.assign(colours.size(), delayMs);
+    return frames;
+}
+
+// Hands the picture to the window's table and repaints the window, as the
+// window's owner does for each picture that comes.
+void Deliver(ClickableTestWindow& ui, LPCWSTR name, std::unique_ptr<ReadyPicture> picture)
+{
+    ui.window.manager.AddReadyImage(name, std::move(picture));
+    ui.window.manager.GetRoot()->Invalidate();
+    ui.Repaint();
+}
+
+struct ReadyAsk
+{
+    std::wstring name;
+    ReadyImageKind kind;
+};
+
+}  // namespace
+
+// A slide of the window's own pictures asks the table for its frames and
+// plays them; another slide put in its place shows nothing of the first
+// one's, even when those come late, and starts at its own first frame.
+TEST(ReadyAnimation, ASlideReplacedWhileItsFramesAreComingShowsOnlyItsOwnFromTheFirst)
+{
+    ClickableTestWindow ui(kScreenPlace, L"");
+    std::vector<ReadyAsk> asks;
+    ui.window.manager.SetReadyImageSource(L"Z:\\cache\\", [&](LPCWSTR name, SIZE, ReadyImageKind kind) {
+        asks.push_back({name, kind});
+    });
+    auto* slide = new CGifAnimUI;
+    slide->SetFloat(true);
+    slide->SetAttribute(L"pos", L"10,10,50,50");
+    slide->SetAttribute(L"bkcolor", L"#FF404040");
+    auto* root = static_cast<CContainerUI*>(ui.window.manager.GetRoot()->GetInterface(L"Container"));
+    ASSERT_TRUE(root->Add(slide));
+    slide->SetAttribute(L"bkimage", L"Z:\\cache\\first.gif");
+    ui.Repaint();
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_EQ(asks[0].kind, ReadyImageKind::kAnimation);
+    Deliver(ui, L"Z:\\cache\\first.gif", ReadyFrames(40, {kRed, kGreen, kBlue}, 30));
+    ui.Repaint();
+    ASSERT_TRUE(ui.window.PumpUntil([&] { return slide->GetCurrentFrame() == 2; }));
+    slide->Pause();
+    ui.Repaint();
+    EXPECT_EQ(ui.Rgb(30, 30), kBlue);
+
+    slide->SetAttribute(L"bkimage", L"Z:\\cache\\second.gif");
+    ui.Repaint();
+    EXPECT_EQ(ui.Rgb(30, 30), kGrey) << "nothing while its frames come";
+    Deliver(ui, L"Z:\\cache\\first.gif", ReadyFrames(40, {kMagenta, kYellow}, 30));
+    ui.Repaint();
+    EXPECT_EQ(ui.Rgb(30, 30), kGrey) << "the first slide's frames came late";
+    Deliver(ui, L"Z:\\cache\\second.gif", ReadyFrames(40, {kYellow, kMagenta, kGreen}, 5000));
+    ui.Repaint();
+    EXPECT_EQ(slide->GetFrameCount(), 3);
+    EXPECT_EQ(slide->GetCurrentFrame(), 0);
+    EXPECT_EQ(ui.Rgb(30, 30), kYellow) << "its first frame first";
+    EXPECT_TRUE(slide->IsPlaying());
+
+    // The table lets go of its frames: nothing freed is drawn, and it asks
+    // for them once and plays them again when they come.
+    const size_t asked = asks.size();
+    ui.window.manager.RemoveImage(L"Z:\\cache\\second.gif");
+    ui.window.manager.GetRoot()->Invalidate();
+    ui.Repaint();
+    ui.window.manager.GetRoot()->Invalidate();
+    ui.Repaint();
+    EXPECT_EQ(asks.size(), asked + 1);
+    EXPECT_EQ(ui.Rgb(30, 30), kGrey);
+    Deliver(ui, L"Z:\\cache\\second.gif", ReadyFrames(40, {kGreen, kBlue}, 5000));
+    ui.Repaint();
+    EXPECT_EQ(ui.Rgb(30, 30), kGreen);
+    EXPECT_EQ(slide->GetFrameCount(), 2);
+}
+
+// One picture both a still and a slide: each asks once for what it draws,
+// the still then draws the first frame, and the slide grown asks once more
+// for frames of its new size; nothing asks again once all came.
+TEST(ReadyAnimation, OnePictureAsStillAndSlideAndASlideThatGrowsAskOnceEach)
+{
+    ClickableTestWindow ui(kScreenPlace, L"<Control name=\"tile\" float=\"true\" pos=\"60,10,90,40\" "
+                                         L"bkcolor=\"#FF404040\"/>");
+    std::vector<ReadyAsk> asks;
+    std::vector<SIZE> sizes;
+    ui.window.manager.SetReadyImageSource(L"Z:\\cache\\", [&](LPCWSTR name, SIZE size, ReadyImageKind kind) {
+        asks.push_back({name, kind});
+        sizes.push_back(size);
+    });
+    const LPCWSTR name = L"Z:\\cache\\shared.gif";
+    ui.Find(L"tile")->SetBkImage(name);
+    ui.Repaint();
+    ASSERT_EQ(asks.size(), 1u);
+    EXPECT_EQ(asks[0].kind, ReadyImageKind::kStill);
+    auto still = ReadyFrames(30, {kBlue}, 0);
+    still->animation = false;
+    still->frameDelays.clear();
+    Deliver(ui, name, std::move(still));
+
+    auto* slide = new CGifAnimUI;
+    slide->SetFloat(true);
+    slide->SetAttribute(L"pos", L"10,10,50,50");
+    auto* root = static_cast<CContainerUI*>(ui.window.manager.GetRoot()->GetInterface(L"Container"));
+    ASSERT_TRUE(root->Add(slide));
+    slide->SetAttribute(L"bkimage", name);
+    ui.Repaint();
+    ASSERT_EQ(asks.size(), 2u);
+    EXPECT_EQ(asks[1].kind, ReadyImageKind::kAnimation);
+    Deliver(ui, name, ReadyFrames(40, {kRed, kGreen}, 5000));
+    for (int i = 0; i < 4; ++i) {
+        ui.window.manager.GetRoot()->Invalidate();
+        ui.Repaint();
+    }
+    EXPECT_EQ(asks.size(), 2u);
+    EXPECT_EQ(ui.Rgb(30, 30), kRed);
+    EXPECT_EQ(ui.Rgb(75, 25), kRed) << "the still draws the first frame";
+
+    slide->SetAttribute(L"pos", L"10,10,70,90");
+    ui.Repaint();
+    ASSERT_EQ(asks.size(), 3u);
+    EXPECT_EQ(asks[2].kind, ReadyImageKind::kAnimation);
+    EXPECT_EQ(sizes[2].cx, 60);
+    EXPECT_EQ(sizes[2].cy, 80);
+    Deliver(ui, name, ReadyFrames(80, {kGreen, kBlue}, 5000));
+    for (int i = 0; i < 4; ++i) {
+        ui.window.manager.GetRoot()->Invalidate();
+        ui.Repaint();
+    }
+    EXPECT_EQ(asks.size(), 3u);
+    EXPECT_EQ(slide->GetFrameCount(), 2);
+    EXPECT_EQ(ui.Rgb(40, 50), kGreen);
+}

@@ -575,3 +575,48 @@ TEST_F(WindowPaint, MoreReadyPicturesShownThanTheTableKeepsAreAskedForOnceEach)
     EXPECT_EQ(asks, asksAtSettling) << "no asking once every picture came";
     EXPECT_EQ(window.manager.ReadyImageCount(), kShown);
 }
+
+// A picture in a list that shows only its top: a paint beside the list, over
+// the hidden part of it, does not draw it, yet it is still shown, and the
+// table keeps it whatever else comes.
+TEST_F(WindowPaint, APictureTheListCutsStaysShownThroughAPaintOverItsHiddenPart)
+{
+    std::vector<std::wstring> wanted;
+    window.manager.SetReadyImageSource(L"Z:\\cache\\",
+                                       [&](LPCWSTR name, SIZE, ReadyImageKind) { wanted.push_back(name); });
+    auto* list = new CVerticalLayoutUI;
+    list->SetFloat(true);
+    list->SetFixedXY({0, 0});
+    list->SetFixedWidth(100);
+    list->SetFixedHeight(100);
+    root->Add(list);
+    for (LPCWSTR name : {L"Z:\\cache\\top.png", L"Z:\\cache\\cut.png"}) {
+        auto* row = new CControlUI;
+        row->SetFixedHeight(60);
+        row->SetBkImage(name);
+        list->Add(row);
+    }
+    Block* below = AddBlock(L"below", {0, 100, 100, 130}, 0xFF808080);
+    ShowLayered();
+    ASSERT_EQ(wanted.size(), 2u);
+    for (const std::wstring& name : wanted) {
+        auto picture = std::make_unique<ReadyPicture>();
+        picture->width = 100;
+        picture->height = 60;
+        picture->pixels.assign(100 * 60 * 4, 0xFF);
+        window.manager.AddReadyImage(name.c_str(), std::move(picture));
+    }
+    root->Invalidate();
+    Tick();
+    below->SetColor(0xFF404040);
+    Tick();
+    for (int i = 0; i <= CWindowManagerUI::kReadyImageLimit; ++i) {
+        auto picture = std::make_unique<ReadyPicture>();
+        picture->width = 4;
+        picture->height = 4;
+        picture->pixels.assign(4 * 4 * 4, 0xFF);
+        window.manager.AddReadyImage((L"Z:\\cache\\other" + std::to_wstring(i) + L".png").c_str(), std::move(picture));
+    }
+    EXPECT_NE(window.manager.GetImage(L"Z:\\cache\\cut.png"), nullptr) << "let go while it shows";
+    EXPECT_NE(window.manager.GetImage(L"Z:\\cache\\top.png"), nullptr);
+}
