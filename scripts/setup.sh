@@ -82,4 +82,5 @@ for target in $CALVERIN_TARGETS; do
 done
 if wow64_wine_wanted; then
   "$here/build-wine.sh"
+  wow64_wine_add_zlib
 fi

@@ -41,6 +41,23 @@ wow64_wine_prefix() {
   echo "$WINE_CACHE_ROOT/wine-$version-$key"
 }
 
+# Debian's package adds, after its build, the zlib DLLs that Wine's user32
+# needs, marked as Wine's own (its libwine postinst): without them no program
+# starts. The same here, for both PE architectures, once per build.
+wow64_wine_add_zlib() {
+  local lib mingw_arch wine_arch in out
+  lib="$(wow64_wine_prefix)/lib/x86_64-linux-gnu/wine"
+  for mingw_arch in i686 x86_64; do
+    wine_arch=$mingw_arch
+    [ "$mingw_arch" != i686 ] || wine_arch=i386
+    in=/usr/$mingw_arch-w64-mingw32/lib/zlib1.dll
+    out=$lib/$wine_arch-windows/zlib1.dll
+    [ ! -f "$out" ] || continue
+    { head -c 64 "$in"; printf 'Wine builtin DLL'; head -c 16 /dev/zero; tail -c +97 "$in"; } >"$out.part"
+    mv "$out.part" "$out"
+  done
+}
+
 # Whether this machine should have the WoW64 Wine: only on request
 # (CALVERIN_WOW64_WINE=yes), where the kernel runs no 32-bit programs, and
 # where the machine has the processors to build it within the test command's
