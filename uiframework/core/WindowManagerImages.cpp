@@ -106,20 +106,30 @@ void TakeOverPlace(LoadedImage& image, const LoadedImage* held, const ReadyImage
     }
 }
 
+// A top-down 32-bit bitmap of the picture's size holding the frame's pixels,
+// and where they lie; null when none can be made.
+HBITMAP FrameBitmap(const ReadyPicture& picture, const std::vector<BYTE>& frame, BYTE*& pixels)
+{
+    pixels = nullptr;
+    HBITMAP bitmap = CSkinPainter::CreateARGB32Bitmap(nullptr, picture.width, -picture.height, &pixels);
+    if (bitmap != nullptr)
+        std::memcpy(pixels, frame.data(), frame.size());
+    return bitmap;
+}
+
 // Frames after the first as bitmaps of the picture's size; none when one
 // cannot be made, and the picture then shows still.
 void AddLaterFrames(LoadedImage& image, const ReadyPicture& picture)
 {
     for (const std::vector<BYTE>& frame : picture.laterFrames) {
         BYTE* pixels = nullptr;
-        HBITMAP bitmap = CSkinPainter::CreateARGB32Bitmap(nullptr, picture.width, -picture.height, &pixels);
+        HBITMAP bitmap = FrameBitmap(picture, frame, pixels);
         if (bitmap == nullptr) {
             for (HBITMAP made : image.laterFrames)
                 ::DeleteObject(made);
             image.laterFrames.clear();
             return;
         }
-        std::memcpy(pixels, frame.data(), frame.size());
         image.laterFrames.push_back(bitmap);
     }
     image.frameDelays = picture.frameDelays;
@@ -248,12 +258,11 @@ LoadedImage* CWindowManagerUI::AddReadyImage(LPCWSTR name, std::unique_ptr<Ready
         return nullptr;
     }
     BYTE* pixels = nullptr;
-    HBITMAP bitmap = CSkinPainter::CreateARGB32Bitmap(nullptr, picture->width, -picture->height, &pixels);
+    HBITMAP bitmap = FrameBitmap(*picture, picture->pixels, pixels);
     if (bitmap == nullptr) {
         m_readyImages.asked.erase(name);
         return nullptr;
     }
-    std::memcpy(pixels, picture->pixels.data(), picture->pixels.size());
     auto* image = new LoadedImage;
     image->bitmap = bitmap;
     image->pixels = pixels;
