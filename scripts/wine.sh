@@ -59,13 +59,13 @@ wow64_wine_add_zlib() {
 }
 
 # Whether this machine should have the WoW64 Wine: only on request
-# (CALVERIN_WOW64_WINE=yes), where the kernel runs no 32-bit programs, and
-# where the machine has the processors to build it within the test command's
-# time.
+# (CALVERIN_WOW64_WINE=yes), where the kernel runs no 32-bit programs but
+# lets a 64-bit one run 32-bit code, and where the machine has the
+# processors to build it within the test command's time.
 wow64_wine_min_processors=8
 wow64_wine_wanted() {
   [ "${CALVERIN_WOW64_WINE:-no}" = yes ] && ! machine_runs_32bit_programs &&
-    [ "$(nproc)" -ge "$wow64_wine_min_processors" ]
+    machine_switches_to_32bit_code && [ "$(nproc)" -ge "$wow64_wine_min_processors" ]
 }
 
 # How the i686 programs run here: "32-bit" under the system's 32-bit Wine,
@@ -145,6 +145,36 @@ machine_runs_32bit_programs() {
     export CALVERIN_RUNS_32BIT
   fi
   [ "$CALVERIN_RUNS_32BIT" = yes ]
+}
+
+# Runs a 145-byte static x86_64 program that does what a WoW64 Wine does for
+# every 32-bit Windows program: it far-returns to the kernel's 32-bit user
+# code segment (selector 0x23), far-jumps back to the 64-bit one (0x33) and
+# exits with 0 ("push 0x23; push in32; lretq / in32: ljmp 0x33:back / back:
+# exit(0)", all below 4 GB). A kernel that offers its processes no 32-bit
+# code segment, as in virtual machines whose guests run no compatibility
+# mode, kills it at the switch with SIGSEGV: there no WoW64 Wine can run
+# 32-bit code, however it is built. CALVERIN_SWITCHES_TO_32BIT_CODE=no makes
+# a machine that can behave as one that cannot.
+machine_switches_to_32bit_code() {
+  if [ -z "${CALVERIN_SWITCHES_TO_32BIT_CODE:-}" ]; then
+    local probe
+    probe=$(mktemp "${TMPDIR:-/tmp}/calverin-probe-cs32.XXXXXX")
+    local elf='\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x3e\x00\x01\x00\x00\x00\x78\x00\x40\x00'
+    elf+='\x00\x00\x00\x00\x40\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x00\x38\x00'
+    elf+='\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x00'
+    elf+='\x00\x00\x00\x00\x00\x00\x40\x00\x00\x00\x00\x00\x91\x00\x00\x00\x00\x00\x00\x00\x91\x00\x00\x00\x00\x00\x00\x00'
+    elf+='\x00\x10\x00\x00\x00\x00\x00\x00\x6a\x23\x68\x81\x00\x40\x00\x48\xcb\xea\x88\x00\x40\x00\x33\x00\xb8\x3c\x00\x00'
+    elf+='\x00\x31\xff\x0f\x05'
+    # shellcheck disable=SC2059
+    printf "$elf" >"$probe"
+    chmod +x "$probe"
+    # The group keeps the shell's own "Segmentation fault" report quiet.
+    if { "$probe"; } 2>/dev/null; then CALVERIN_SWITCHES_TO_32BIT_CODE=yes; else CALVERIN_SWITCHES_TO_32BIT_CODE=no; fi
+    rm -f "$probe"
+    export CALVERIN_SWITCHES_TO_32BIT_CODE
+  fi
+  [ "$CALVERIN_SWITCHES_TO_32BIT_CODE" = yes ]
 }
 
 # The Wine of a configured build folder: the one its tests run with.
