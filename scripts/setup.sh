@@ -25,11 +25,11 @@ packages=(
 if machine_runs_32bit_programs; then
   packages+=(wine32:i386)
   log "this machine runs 32-bit programs: installing 32-bit Wine as well"
+elif ! machine_switches_to_32bit_code; then
+  log "this machine runs no 32-bit programs: 64-bit Wine only. Its kernel does not let a 64-bit process run 32-bit code either (its 32-bit system call gate or the switch to its 32-bit code segment faults), and a WoW64 Wine needs both for every 32-bit program, so none is built and the i686 tests are not run here"
 elif wow64_wine_wanted; then
   packages+=("${wow64_wine_build_packages[@]}")
   log "this machine runs no 32-bit programs: 64-bit Wine, and a WoW64 Wine built from its source package for the i686 programs"
-elif [ "${CALVERIN_WOW64_WINE:-no}" = yes ] && ! machine_switches_to_32bit_code; then
-  log "this machine runs no 32-bit programs: 64-bit Wine only. Its kernel does not let a 64-bit process switch to 32-bit code either (the switch to its 32-bit code segment faults), and that switch is how a WoW64 Wine runs every 32-bit program, so none is built and the i686 tests are not run here"
 elif [ "${CALVERIN_WOW64_WINE:-no}" = yes ]; then
   log "this machine runs no 32-bit programs: 64-bit Wine only. It has $(nproc) processors, fewer than the $wow64_wine_min_processors on which the WoW64 Wine for the i686 tests builds within the test command's time, so the i686 tests are not run here"
 else

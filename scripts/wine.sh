@@ -5,10 +5,13 @@
 #                     programs), WINELOADER and WINESERVER
 #   calverin_wine ... runs a program with that loader
 #   machine_runs_32bit_programs   true where the kernel runs i386 programs
+#   machine_switches_to_32bit_code   true where a 64-bit process can run
+#                     32-bit code, as a WoW64 Wine's does
 #   i686_wine_mode    which Wine runs the i686 programs here, if any
-# Where the kernel runs no 32-bit programs, the i686 programs can run under a
-# Wine built by build-wine.sh in WoW64 mode (on request, wow64_wine_wanted):
-# its 64-bit process runs 32-bit Windows code, with no 32-bit Linux program.
+# Where the kernel runs no 32-bit programs but lets a 64-bit process run
+# 32-bit code, the i686 programs can run under a Wine built by build-wine.sh
+# in WoW64 mode (on request, wow64_wine_wanted): its 64-bit process runs
+# 32-bit Windows code, with no 32-bit Linux program.
 WINE_LIB_DIR=${CALVERIN_WINE_LIB_DIR:-/usr/lib/wine}
 WINE_CACHE_ROOT=${CALVERIN_WINE_CACHE:-/var/cache/calverin-wine}
 
@@ -147,15 +150,18 @@ machine_runs_32bit_programs() {
   [ "$CALVERIN_RUNS_32BIT" = yes ]
 }
 
-# Runs a 145-byte static x86_64 program that does what a WoW64 Wine does for
-# every 32-bit Windows program: it far-returns to the kernel's 32-bit user
-# code segment (selector 0x23), far-jumps back to the 64-bit one (0x33) and
-# exits with 0 ("push 0x23; push in32; lretq / in32: ljmp 0x33:back / back:
-# exit(0)", all below 4 GB). A kernel that offers its processes no 32-bit
-# code segment, as in virtual machines whose guests run no compatibility
-# mode, kills it at the switch with SIGSEGV: there no WoW64 Wine can run
-# 32-bit code, however it is built. CALVERIN_SWITCHES_TO_32BIT_CODE=no makes
-# a machine that can behave as one that cannot.
+# Runs a 152-byte static x86_64 program that does the two things a WoW64
+# Wine's 64-bit process needs of the kernel to run 32-bit Windows code, and
+# exits with 0: a call through the 32-bit system call gate (int 0x80, as its
+# ntdll gives each thread its 32-bit %fs segment), then a far return to the
+# kernel's 32-bit user code segment (selector 0x23, as it enters every
+# 32-bit program) and a far jump back to the 64-bit one (0x33) ("mov eax,20;
+# int 0x80; push 0x23; push in32; lretq / in32: ljmp 0x33:back / back:
+# exit(0)", all below 4 GB). A kernel that offers its processes neither, as
+# in virtual machines whose guests run no compatibility mode, kills it with
+# SIGSEGV: there no WoW64 Wine can run 32-bit code, however it is built.
+# CALVERIN_SWITCHES_TO_32BIT_CODE=no makes a machine that can behave as one
+# that cannot.
 machine_switches_to_32bit_code() {
   if [ -z "${CALVERIN_SWITCHES_TO_32BIT_CODE:-}" ]; then
     local probe
@@ -163,9 +169,9 @@ machine_switches_to_32bit_code() {
     local elf='\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x3e\x00\x01\x00\x00\x00\x78\x00\x40\x00'
     elf+='\x00\x00\x00\x00\x40\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x00\x38\x00'
     elf+='\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x00'
-    elf+='\x00\x00\x00\x00\x00\x00\x40\x00\x00\x00\x00\x00\x91\x00\x00\x00\x00\x00\x00\x00\x91\x00\x00\x00\x00\x00\x00\x00'
-    elf+='\x00\x10\x00\x00\x00\x00\x00\x00\x6a\x23\x68\x81\x00\x40\x00\x48\xcb\xea\x88\x00\x40\x00\x33\x00\xb8\x3c\x00\x00'
-    elf+='\x00\x31\xff\x0f\x05'
+    elf+='\x00\x00\x00\x00\x00\x00\x40\x00\x00\x00\x00\x00\x98\x00\x00\x00\x00\x00\x00\x00\x98\x00\x00\x00\x00\x00\x00\x00'
+    elf+='\x00\x10\x00\x00\x00\x00\x00\x00\xb8\x14\x00\x00\x00\xcd\x80\x6a\x23\x68\x88\x00\x40\x00\x48\xcb\xea\x8f\x00\x40'
+    elf+='\x00\x33\x00\xb8\x3c\x00\x00\x00\x31\xff\x0f\x05'
     # shellcheck disable=SC2059
     printf "$elf" >"$probe"
     chmod +x "$probe"
