@@ -20,10 +20,13 @@ packages=(
 # The 32-bit Wine and its i386 libraries only where the kernel runs 32-bit
 # programs: elsewhere their install scripts fail with "Exec format error",
 # and the i686 programs run under a WoW64 Wine built here (build-wine.sh),
-# where the machine can build it in time.
+# where the kernel lets a 64-bit process run 32-bit code and the machine can
+# build it in time.
 if machine_runs_32bit_programs; then
   packages+=(wine32:i386)
   log "this machine runs 32-bit programs: installing 32-bit Wine as well"
+elif ! machine_switches_to_32bit_code; then
+  log "this machine runs no 32-bit programs: 64-bit Wine only. Its kernel does not let a 64-bit process run 32-bit code either (its 32-bit system call gate or the switch to its 32-bit code segment faults), and a WoW64 Wine needs both for every 32-bit program, so none is built and the i686 tests are not run here"
 elif wow64_wine_wanted; then
   packages+=("${wow64_wine_build_packages[@]}")
   log "this machine runs no 32-bit programs: 64-bit Wine, and a WoW64 Wine built from its source package for the i686 programs"

@@ -5,10 +5,13 @@
 #                     programs), WINELOADER and WINESERVER
 #   calverin_wine ... runs a program with that loader
 #   machine_runs_32bit_programs   true where the kernel runs i386 programs
+#   machine_switches_to_32bit_code   true where a 64-bit process can run
+#                     32-bit code, as a WoW64 Wine's does
 #   i686_wine_mode    which Wine runs the i686 programs here, if any
-# Where the kernel runs no 32-bit programs, the i686 programs can run under a
-# Wine built by build-wine.sh in WoW64 mode (on request, wow64_wine_wanted):
-# its 64-bit process runs 32-bit Windows code, with no 32-bit Linux program.
+# Where the kernel runs no 32-bit programs but lets a 64-bit process run
+# 32-bit code, the i686 programs can run under a Wine built by build-wine.sh
+# in WoW64 mode (on request, wow64_wine_wanted): its 64-bit process runs
+# 32-bit Windows code, with no 32-bit Linux program.
 WINE_LIB_DIR=${CALVERIN_WINE_LIB_DIR:-/usr/lib/wine}
 WINE_CACHE_ROOT=${CALVERIN_WINE_CACHE:-/var/cache/calverin-wine}
 
@@ -59,13 +62,13 @@ wow64_wine_add_zlib() {
 }
 
 # Whether this machine should have the WoW64 Wine: only on request
-# (CALVERIN_WOW64_WINE=yes), where the kernel runs no 32-bit programs, and
-# where the machine has the processors to build it within the test command's
-# time.
+# (CALVERIN_WOW64_WINE=yes), where the kernel runs no 32-bit programs but
+# lets a 64-bit one run 32-bit code, and where the machine has the
+# processors to build it within the test command's time.
 wow64_wine_min_processors=8
 wow64_wine_wanted() {
   [ "${CALVERIN_WOW64_WINE:-no}" = yes ] && ! machine_runs_32bit_programs &&
-    [ "$(nproc)" -ge "$wow64_wine_min_processors" ]
+    machine_switches_to_32bit_code && [ "$(nproc)" -ge "$wow64_wine_min_processors" ]
 }
 
 # How the i686 programs run here: "32-bit" under the system's 32-bit Wine,
@@ -145,6 +148,39 @@ machine_runs_32bit_programs() {
     export CALVERIN_RUNS_32BIT
   fi
   [ "$CALVERIN_RUNS_32BIT" = yes ]
+}
+
+# Runs a 152-byte static x86_64 program that does the two things a WoW64
+# Wine's 64-bit process needs of the kernel to run 32-bit Windows code, and
+# exits with 0: a call through the 32-bit system call gate (int 0x80, as its
+# ntdll gives each thread its 32-bit %fs segment), then a far return to the
+# kernel's 32-bit user code segment (selector 0x23, as it enters every
+# 32-bit program) and a far jump back to the 64-bit one (0x33) ("mov eax,20;
+# int 0x80; push 0x23; push in32; lretq / in32: ljmp 0x33:back / back:
+# exit(0)", all below 4 GB). A kernel that offers its processes neither, as
+# in virtual machines whose guests run no compatibility mode, kills it with
+# SIGSEGV: there no WoW64 Wine can run 32-bit code, however it is built.
+# CALVERIN_SWITCHES_TO_32BIT_CODE=no makes a machine that can behave as one
+# that cannot.
+machine_switches_to_32bit_code() {
+  if [ -z "${CALVERIN_SWITCHES_TO_32BIT_CODE:-}" ]; then
+    local probe
+    probe=$(mktemp "${TMPDIR:-/tmp}/calverin-probe-cs32.XXXXXX")
+    local elf='\x7f\x45\x4c\x46\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x3e\x00\x01\x00\x00\x00\x78\x00\x40\x00'
+    elf+='\x00\x00\x00\x00\x40\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x00\x38\x00'
+    elf+='\x01\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x40\x00'
+    elf+='\x00\x00\x00\x00\x00\x00\x40\x00\x00\x00\x00\x00\x98\x00\x00\x00\x00\x00\x00\x00\x98\x00\x00\x00\x00\x00\x00\x00'
+    elf+='\x00\x10\x00\x00\x00\x00\x00\x00\xb8\x14\x00\x00\x00\xcd\x80\x6a\x23\x68\x88\x00\x40\x00\x48\xcb\xea\x8f\x00\x40'
+    elf+='\x00\x33\x00\xb8\x3c\x00\x00\x00\x31\xff\x0f\x05'
+    # shellcheck disable=SC2059
+    printf "$elf" >"$probe"
+    chmod +x "$probe"
+    # The group keeps the shell's own "Segmentation fault" report quiet.
+    if { "$probe"; } 2>/dev/null; then CALVERIN_SWITCHES_TO_32BIT_CODE=yes; else CALVERIN_SWITCHES_TO_32BIT_CODE=no; fi
+    rm -f "$probe"
+    export CALVERIN_SWITCHES_TO_32BIT_CODE
+  fi
+  [ "$CALVERIN_SWITCHES_TO_32BIT_CODE" = yes ]
 }
 
 # The Wine of a configured build folder: the one its tests run with.
