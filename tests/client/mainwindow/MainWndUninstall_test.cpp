@@ -1240,7 +1240,11 @@ public:
     {
         if (m_thread != nullptr) {
             m_stop = true;
-            WaitForSingleObject(m_thread, INFINITE);
+            // The last ask may be on its way to this very thread: answered here.
+            while (MsgWaitForMultipleObjects(1, &m_thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+                MSG message;
+                PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            }
             CloseHandle(m_thread);
             m_thread = nullptr;
         }
