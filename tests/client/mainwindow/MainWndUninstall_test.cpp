@@ -1310,18 +1310,18 @@ TEST_F(MainWndUninstallTest, TheWindowAnswersWhileTheRemovalPlacesItsFolders)
     std::unique_ptr<AnswerWatch> watch;
     DWORD longest = 0;
     std::wstring boxTitle, boxText, refusedStatus;
-    Play({{[] { return true; }, [&] { QueueGames(list); }},
-          {[this] { return RowCount(L"game_list") == 2 && IconsIn(L"game_list"); },
-           [&] { ClickView(L"game_list", 0); }},
-          Answer(L"CViewPathWnd", removeAt,
-                 [&](HWND) { watch = std::make_unique<AnswerWatch>(mainWnd.GetWindowHandle()); }),
-          {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [&] { ClickView(L"game_list", 1); }},
-          Answer(L"CViewPathWnd", removeAt),
-          ReadBox(boxTitle, boxText),
-          After(300, [&] {
-              longest = watch->Stop();
-              refusedStatus = Status(L"game_list", 1);
-          })});
+    Play(
+        {{[] { return true; }, [&] { QueueGames(list); }},
+         {[this] { return RowCount(L"game_list") == 2 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt,
+                [&](HWND) { watch = std::make_unique<AnswerWatch>(mainWnd.GetWindowHandle()); }),
+         {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [&] { ClickView(L"game_list", 1); }},
+         Answer(L"CViewPathWnd", removeAt),
+         ReadBox(boxTitle, boxText),
+         After(300, [&] {
+             longest = watch->Stop();
+             refusedStatus = Status(L"game_list", 1);
+         })});
 
     EXPECT_LT(longest, 1000u) << "the window did not answer while the removal was checked";
     EXPECT_FALSE(FileExists(removed + L"game.exe"));
