@@ -1301,12 +1301,12 @@ TEST_F(MainWndUninstallTest, TheWindowAnswersWhileTheRemovalPlacesItsFolders)
 
     std::unique_ptr<AnswerWatch> watch;
     DWORD longest = 0;
-    Play({{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"521", L"深处一") + "]"); }},
-          {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); },
-           [&] { ClickView(L"game_list", 0); }},
-          Answer(L"CViewPathWnd", removeAt,
-                 [&](HWND) { watch = std::make_unique<AnswerWatch>(mainWnd.GetWindowHandle()); }),
-          {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [&] { longest = watch->Stop(); }}});
+    Play(
+        {{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"521", L"深处一") + "]"); }},
+         {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt,
+                [&](HWND) { watch = std::make_unique<AnswerWatch>(mainWnd.GetWindowHandle()); }),
+         {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [&] { longest = watch->Stop(); }}});
 
     EXPECT_LT(longest, 1000u) << "the window did not answer while the removal was checked";
     EXPECT_FALSE(FileExists(removed + L"game.exe"));
