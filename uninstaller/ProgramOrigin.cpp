@@ -61,5 +61,5 @@ ProgramOrigin RunningProgramOrigin()
 bool IsOriginFolder(const ProgramOrigin& origin, const std::wstring& folder)
 {
     const ProgramOrigin now = OriginOf(folder);
-    return origin.known && now.known && now.identity == origin.identity;
+    return origin.known && now.known && now.identity.Is(origin.identity, Sameness::kCertain);
 }

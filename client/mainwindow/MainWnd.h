@@ -724,7 +724,7 @@ private:
     {
         std::wstring folder;  // as handed to the worker
         RowKind kind = RowKind::kGame;
-        std::set<int> ids;    // id numbers of the items it removes
+        std::set<int> ids;    // id numbers of the items it removes; plug-ins that go with the folder join at the end
         std::wstring name;    // the item the user removed
         std::wstring itemId;  // its id text
         uint32_t number = 0;  // the removal's own, as its worker hands it back
@@ -734,8 +734,6 @@ private:
     // Result of the folder view window over the main window.
     int OpenFolderView(const std::wstring& downloadFolder, const std::wstring& installFolder);
     void UninstallNexonLauncher(const GameInfo& record);
-    // False, with a box saying why, when the folder may not go.
-    bool AcceptRemovalFolder(const std::wstring& title, const FolderDeletionParam& deletion);
     // False, with a box, while another removal or a running task works in
     // the folder: a removal now would take what they write or leave files
     // that no list names any more.

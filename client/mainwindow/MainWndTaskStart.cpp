@@ -206,7 +206,9 @@ bool CMainWnd::AcceptTaskFolders(const TaskItem& item, const std::wstring& downl
             ShowNotice(title, L"【" + removing + L"】正在卸载，请等待卸载完成后再试！");
             return false;
         }
-        const std::wstring refusal = InstallFolderRefusal(*folder);
+        // The window never reads the profiles itself: before the start's
+        // read has ended, the folder waits for a later start.
+        const std::wstring refusal = InstallFolderRefusal(*folder, ProfileReading::kAsReadSoFar);
         if (!refusal.empty()) {
             ShowNotice(title, refusal);
             return false;

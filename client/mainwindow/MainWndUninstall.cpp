@@ -112,17 +112,17 @@ std::vector<std::wstring> PluginSectionNames()
     return names;
 }
 
-// Every installed plug-in of the folder, or of a folder below it, whether or
-// not the page lists it: their id numbers.
-std::set<int> InstalledPluginsOfFolder(const std::wstring& folder)
+// Every installed plug-in but the removed one, whether or not the page lists
+// it, with the folder that config.ini records for it: the removal's worker
+// takes those at or below its folder with it.
+std::map<int, std::wstring> OtherInstalledPlugins(int removedPlugin)
 {
     const std::wstring ini = g_sessionData.GetConfigIniPath();
-    std::set<int> installed;
+    std::map<int, std::wstring> installed;
     for (int id : ItemSections(L"plugin_")) {
         const std::wstring section = L"plugin_" + std::to_wstring(id);
-        if (GetPrivateProfileIntW(section.c_str(), L"installed", 0, ini.c_str()) != 0 &&
-            IsSameOrBelowFolder(folder, g_sessionData.GetPluginInstallPath(id)))
-            installed.insert(id);
+        if (id != removedPlugin && GetPrivateProfileIntW(section.c_str(), L"installed", 0, ini.c_str()) != 0)
+            installed.emplace(id, g_sessionData.GetPluginInstallPath(id));
     }
     return installed;
 }
@@ -143,17 +143,11 @@ std::vector<std::wstring> OtherGameLists(int removedGame)
     return lists;
 }
 
-// The entry lists of the plug-ins, where config.ini records them.
-std::vector<std::wstring> PluginLists(const std::set<int>& ids)
+// The entry list of the plug-in, where config.ini records it.
+std::vector<std::wstring> PluginLists(int id)
 {
-    std::vector<std::wstring> lists;
-    for (int id : ids) {
-        const std::wstring list =
-            PluginEntryListPath(g_sessionData.GetPluginInstallPath(id), static_cast<uint32_t>(id));
-        if (!list.empty())
-            lists.push_back(list);
-    }
-    return lists;
+    const std::wstring list = PluginEntryListPath(g_sessionData.GetPluginInstallPath(id), static_cast<uint32_t>(id));
+    return list.empty() ? std::vector<std::wstring>() : std::vector<std::wstring>{list};
 }
 
 // Whether one folder is the other or lies in it, either way round.
@@ -193,7 +187,7 @@ void CMainWnd::UninstallGame(CControlUI* sender)
                                  RunningTaskFolders(),
                                  {},
                                  OtherGameLists(id)};
-    if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
+    if (!AcceptQuietFolder(record.name, installFolder))
         return;
     StartRemoval({installFolder, RowKind::kGame, {id}, record.name, record.game_id}, std::move(deletion));
 }
@@ -216,15 +210,18 @@ void CMainWnd::UninstallPlugins(CControlUI* sender)
         !session.Holds())
         return;
     // Marked not installed only once the removal took something.
-    std::set<int> ids = InstalledPluginsOfFolder(installFolder);
-    ids.insert(id);
-    FolderDeletionParam deletion{
-        KeptPackage(downloadFolder, record.file_url), installFolder,        RemovalMode::kWholeFolder, 0, 0,
-        OtherItemFolders(PluginSectionNames()),       RunningTaskFolders(), PluginLists(ids)};
-    if (!AcceptRemovalFolder(record.name, deletion) || !AcceptQuietFolder(record.name, installFolder))
+    FolderDeletionParam deletion{KeptPackage(downloadFolder, record.file_url),
+                                 installFolder,
+                                 RemovalMode::kWholeFolder,
+                                 0,
+                                 0,
+                                 OtherItemFolders(PluginSectionNames()),
+                                 RunningTaskFolders(),
+                                 PluginLists(id)};
+    deletion.otherPlugins = OtherInstalledPlugins(id);
+    if (!AcceptQuietFolder(record.name, installFolder))
         return;
-    StartRemoval({installFolder, RowKind::kPlugin, std::move(ids), record.name, record.plugins_id},
-                 std::move(deletion));
+    StartRemoval({installFolder, RowKind::kPlugin, {id}, record.name, record.plugins_id}, std::move(deletion));
 }
 
 // The removal is the signed-in user's: a session that ends while the window
@@ -236,15 +233,6 @@ int CMainWnd::OpenFolderView(const std::wstring& downloadFolder, const std::wstr
     window.CreateOver(m_hWnd);
     const int result = window.ShowModal(true, true);
     return session.Holds() ? result : 0;
-}
-
-bool CMainWnd::AcceptRemovalFolder(const std::wstring& title, const FolderDeletionParam& deletion)
-{
-    const std::wstring refusal = RemovalRefusal(deletion);
-    if (refusal.empty())
-        return true;
-    ShowOkBox(m_hWnd, title, refusal);
-    return false;
 }
 
 bool CMainWnd::AcceptQuietFolder(const std::wstring& title, const std::wstring& folder)
@@ -274,8 +262,9 @@ void CMainWnd::FinishRemoval(const RemovalEnd& end, bool inItsSession)
                                 [&end](const PendingRemoval& removal) { return removal.number == end.removal; });
     if (pending == m_pendingRemovals.end())
         return;
-    const PendingRemoval removal = std::move(*pending);
+    PendingRemoval removal = std::move(*pending);
     m_pendingRemovals.erase(pending);
+    removal.ids.insert(end.plugins.begin(), end.plugins.end());
     if (end.result == RemovalResult::kNothingRemoved) {
         CControlUI* row = FindItemRow(removal.kind, removal.itemId);
         ApplyRemovalLook(removal, InstalledLook(SizeTextOf(row ? RecordSizeOfRow(row, removal.kind) : L"")));

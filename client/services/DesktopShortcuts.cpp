@@ -110,7 +110,8 @@ std::wstring ReadShellLinkTarget(const std::wstring& path)
 // name is another program's or the user's.
 bool IsOwnShortcut(const std::wstring& path, const std::wstring& ownFolder)
 {
-    return FileExists(path) && !IsLinkedName(path) && IsSameOrBelowFolder(ownFolder, ReadShellLinkTarget(path));
+    return FileExists(path) && !IsLinkedName(path) &&
+           IsSameOrBelowFolder(ownFolder, ReadShellLinkTarget(path), Sameness::kCertain);
 }
 
 void RemoveShortcutFiles(const DesktopFolders& folders, const std::wstring& fileName, const std::wstring& ownFolder)

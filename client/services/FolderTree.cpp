@@ -34,7 +34,7 @@ bool OpensElsewhere(const std::wstring& opened, const std::wstring& folder, cons
     FileIdentity parent;
     return !(SameFileName(GetFileNamePart(resolved), name) &&
              IdentityOf(VerbatimPath(GetFolderPart(resolved)), resolvedParent) && IdentityOf(folder, parent) &&
-             resolvedParent == parent);
+             resolvedParent.Is(parent, Sameness::kCertain));
 }
 
 // The same for a name found in a verbatim folder, whose resolved path the
@@ -78,7 +78,7 @@ bool IsKept(const TreeWalk& walk, const std::wstring& path, const wchar_t* name)
 {
     FileIdentity identity;
     if (walk.keep.known && SameFileName(name, walk.keep.name) && IdentityOf(path, identity) &&
-        identity == walk.keep.identity)
+        identity.Is(walk.keep.identity, Sameness::kPossible))
         return true;
     return !walk.owners.IsNamedOwn(path) ||
            (walk.owners.KeepsFiles() && walk.owners.OwnerOf(path) == PathOwner::kOtherItem);
@@ -258,7 +258,7 @@ bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, cons
     const HANDLE hold = HoldFolder(verbatim, information);
     const FileIdentity held{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
     if (hold == INVALID_HANDLE_VALUE || IsLink(information.dwFileAttributes) ||
-        IsLink(GetFileAttributesW(verbatim.c_str())) || place.existing.front() != held) {
+        IsLink(GetFileAttributesW(verbatim.c_str())) || !place.existing.front().Is(held, Sameness::kCertain)) {
         if (hold != INVALID_HANDLE_VALUE)
             CloseHandle(hold);
         WRITE_LOG_FORMAT(L"refused to delete the folder \"%s\": it is a link or changed since it was checked",

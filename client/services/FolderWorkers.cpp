@@ -98,6 +98,8 @@ std::wstring RefusalText(const std::wstring& folder, PathOwner owner)
         return named + L"也是其他游戏或插件的目录，无法删除！";
     case PathOwner::kRunningTask:
         return named + L"正在安装，请等待安装完成后再试！";
+    case PathOwner::kUnreadProfiles:
+        return L"还无法确定" + named + L"是否包含用户的文件夹，没有删除任何文件，请稍后再试！";
     }
     if (HoldsProgramFolder(folder))
         return named + L"是或包含Calverin的程序目录，无法删除！";
@@ -120,10 +122,10 @@ std::wstring UnlistedGameAbove(const FolderDeletionParam& removal)
 // The plug-ins' files go, nothing else: the user's own files and a game's
 // that lists nothing stay. Empty when the removal may go on; else the
 // message of a removal that took nothing.
-std::wstring LimitToPluginFiles(const FolderDeletionParam& removal, CPathOwners& owners,
-                                std::vector<std::wstring>& missing)
+std::wstring LimitToPluginFiles(const FolderDeletionParam& removal, const std::vector<std::wstring>& lists,
+                                CPathOwners& owners, std::vector<std::wstring>& missing)
 {
-    PluginListFiles named = FilesOfPluginLists(removal.folder, removal.pluginLists);
+    PluginListFiles named = FilesOfPluginLists(removal.folder, lists);
     if (!named.unreadable.empty())
         return L"插件的文件清单【" + named.unreadable + L"】已损坏，无法确定【" + removal.folder +
                L"】里哪些是插件的文件，没有删除任何文件，请手动删除！";
@@ -132,14 +134,33 @@ std::wstring LimitToPluginFiles(const FolderDeletionParam& removal, CPathOwners&
     return std::wstring();
 }
 
-CPathOwners OwnersOf(const FolderDeletionParam& removal, ProfileReading reading)
+// The worker's own answer: the profiles as they are now.
+CPathOwners OwnersOf(const FolderDeletionParam& removal)
 {
-    CPathOwners owners(
-        removal.folder,
-        removal.mode == RemovalMode::kWholeFolder ? RemovalScope::kWholeFolder : RemovalScope::kListedEntries, reading);
+    CPathOwners owners(removal.folder,
+                       removal.mode == RemovalMode::kWholeFolder ? RemovalScope::kWholeFolder
+                                                                 : RemovalScope::kListedEntries,
+                       ProfileReading::kAnew);
     owners.AddOtherItemFolders(removal.otherItems.folders, removal.otherItems.readable);
     owners.AddTaskFolders(removal.taskFolders);
     return owners;
+}
+
+// The other installed plug-ins whose folder is, as surely as the file system
+// tells, the removed folder or lies in it: they go with it. Their lists join
+// the removal's.
+std::set<int> PluginsGoingWith(const FolderDeletionParam& removal, std::vector<std::wstring>& lists)
+{
+    std::set<int> going;
+    for (const auto& [id, folder] : removal.otherPlugins) {
+        if (!IsSameOrBelowFolder(removal.folder, folder, Sameness::kCertain))
+            continue;
+        going.insert(id);
+        const std::wstring list = PluginEntryListPath(folder, static_cast<uint32_t>(id));
+        if (!list.empty())
+            lists.push_back(list);
+    }
+    return going;
 }
 
 // The games' lists in a folder recorded for another item at or above the
@@ -181,11 +202,6 @@ bool AddFilesOfItemsAbove(const FolderDeletionParam& removal, CPathOwners& owner
 }  // namespace
 
 std::wstring RemovalRefusal(const std::wstring& folder) { return RefusalText(folder, RefusalOf(folder)); }
-
-std::wstring RemovalRefusal(const FolderDeletionParam& removal)
-{
-    return RefusalText(removal.folder, OwnersOf(removal, ProfileReading::kAsLastRead).OwnerOfOwnFolder());
-}
 
 CRemovalOutcome::CRemovalOutcome() : m_closed(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
@@ -230,9 +246,9 @@ RemovalEnd RemoveAndLeaveOutcome(const FolderDeletionParam& removal)
 
 RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
 {
-    // The worker's own answer, whatever the window was told: the profiles
-    // as they are now.
-    CPathOwners owners = OwnersOf(removal, ProfileReading::kAnew);
+    // Asked here only: placing the folders may take long (a share that
+    // does not answer), which the window must not wait for.
+    CPathOwners owners = OwnersOf(removal);
     RemovalEnd end{removal.removal, removal.folder, RemovalResult::kNothingRemoved,
                    RefusalText(removal.folder, owners.OwnerOfOwnFolder())};
     if (!end.message.empty())
@@ -258,8 +274,10 @@ RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
                       L"】里哪些是其他游戏的文件，没有删除任何文件，请手动删除！";
         return end;
     }
+    std::vector<std::wstring> lists = removal.pluginLists;
+    end.plugins = PluginsGoingWith(removal, lists);
     std::vector<std::wstring> missingLists;
-    end.message = LimitToPluginFiles(removal, owners, missingLists);
+    end.message = LimitToPluginFiles(removal, lists, owners, missingLists);
     if (!end.message.empty())
         return end;
     std::vector<std::wstring> left;

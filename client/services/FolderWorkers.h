@@ -14,8 +14,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +46,11 @@ struct FolderDeletionParam
     // kGameEntries: the lists of the other installed games: one at or above
     // the folder that is missing leaves every file unknown.
     std::vector<std::wstring> otherGameLists;
+    // kWholeFolder: the other installed plug-ins by id, with the folders that
+    // config.ini records for them: those at or below the folder go with it,
+    // their lists too. Placed by the worker: a folder on a share may take
+    // long to answer.
+    std::map<int, std::wstring> otherPlugins;
     // Where the worker leaves its end for the window to wait on; none: no
     // one waits.
     std::shared_ptr<CRemovalOutcome> outcome;
@@ -63,7 +70,8 @@ struct RemovalEnd
     uint32_t removal = 0;  // as given in FolderDeletionParam
     std::wstring folder;   // as given
     RemovalResult result = RemovalResult::kAllGone;
-    std::wstring message;  // for the user; empty with kAllGone
+    std::wstring message;   // for the user; empty with kAllGone
+    std::set<int> plugins;  // of otherPlugins, those that went with the folder
 };
 
 // The end of one removal as its worker leaves it, for the window to take on
@@ -106,11 +114,6 @@ bool HoldsProgramFolder(const std::wstring& folder);
 // touched (IsDeletableFolder, HoldsProgramFolder, IsClientDataPlace); empty
 // when it may.
 std::wstring RemovalRefusal(const std::wstring& folder);
-// The same, asking also whether the folder is another item's, what config.ini
-// records cannot be read, or a running task writes there: the one answer
-// that the window asks before it starts a removal and the worker asks again
-// before it deletes.
-std::wstring RemovalRefusal(const FolderDeletionParam& removal);
 
 // What the user is told when a removal could not even begin: nothing went.
 std::wstring RemovalNotStartedMessage(const std::wstring& folder);

@@ -43,6 +43,8 @@ std::wstring InstallFolderRefusal(const std::wstring& folder, ProfileReading rea
         return Named(folder, L"是磁盘根目录，请在其中选择或新建一个文件夹！");
     case PathOwner::kUser:
         return Named(folder, L"是用户的个人目录，请在其中选择或新建一个文件夹！");
+    case PathOwner::kUnreadProfiles:
+        return L"还无法确定" + Named(folder, L"是否包含用户的个人目录，请稍后再试！");
     default:
         return Named(folder, L"是系统或正在使用的目录，不能下载或安装到这里，请选择其他目录！");
     }

@@ -66,11 +66,12 @@ std::wstring RecordedFile(const std::wstring& section, const RecordKeys& keys)
     return WithFinalBackslash(folder) + name;
 }
 
-// The file's identity as text; empty when the file system cannot tell it.
+// The file's identity as text; empty when the file system cannot tell it,
+// or names no volume: an index alone may be another volume's file.
 std::wstring IdentityText(const std::wstring& localFile)
 {
     FileIdentity identity;
-    if (!IdentityOf(localFile, identity))
+    if (!IdentityOf(localFile, identity) || identity.volume == 0)
         return std::wstring();
     wchar_t text[32];
     swprintf(text, 32, L"%08lX%08lX%08lX", identity.volume, identity.indexHigh, identity.indexLow);
@@ -88,7 +89,7 @@ int64_t RecordedNumber(const std::wstring& section, const wchar_t* key)
 bool MatchesRecord(const std::wstring& section, const RecordKeys& keys, const std::wstring& localFile)
 {
     const std::wstring recorded = RecordedFile(section, keys);
-    if (recorded.empty() || !IsSamePlace(PlaceOf(recorded), PlaceOf(localFile)))
+    if (recorded.empty() || !IsSamePlace(PlaceOf(recorded), PlaceOf(localFile), Sameness::kCertain))
         return false;
     const int64_t actual = GetLocalFileSize(localFile);
     const int64_t growsTo = RecordedNumber(section, keys.growsTo);

@@ -27,14 +27,24 @@ bool IsMissingError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error
 
 bool IsRootPlace(const PathPlace& place) { return place.existing.size() == 1 && place.missing.empty(); }
 
-bool Contains(const std::vector<FileIdentity>& identities, const FileIdentity& identity)
+std::vector<FileIdentity>::const_iterator Find(std::vector<FileIdentity>::const_iterator first,
+                                               std::vector<FileIdentity>::const_iterator last,
+                                               const FileIdentity& identity, Sameness sameness)
 {
-    return std::find(identities.begin(), identities.end(), identity) != identities.end();
+    return std::find_if(first, last, [&](const FileIdentity& other) { return other.Is(identity, sameness); });
 }
 
-bool IsStrictlyBelowPlace(const PathPlace& folder, const PathPlace& path)
+bool Contains(const std::vector<FileIdentity>& identities, const FileIdentity& identity, Sameness sameness)
 {
-    return IsSameOrBelowPlace(folder, path) && !IsSamePlace(folder, path);
+    return Find(identities.begin(), identities.end(), identity, sameness) != identities.end();
+}
+
+// Surely below: surely in it and not possibly the folder itself; possibly
+// below: possibly in it and not surely the folder itself.
+bool IsStrictlyBelowPlace(const PathPlace& folder, const PathPlace& path, Sameness sameness = Sameness::kPossible)
+{
+    const Sameness other = sameness == Sameness::kCertain ? Sameness::kPossible : Sameness::kCertain;
+    return IsSameOrBelowPlace(folder, path, sameness) && !IsSamePlace(folder, path, other);
 }
 
 bool HoldsCurrentFolder(const PathPlace& place)
@@ -138,14 +148,15 @@ void AddEveryProfile(std::vector<PathPlace>& folders)
 }
 
 // Every account's profile and its folders as this process last read them;
-// the read itself is made outside the lock.
+// the read itself is made outside the lock. None with kAsReadSoFar before a
+// read has ended.
 std::shared_ptr<const std::vector<PathPlace>> EveryProfile(ProfileReading reading)
 {
     static CCritLock lock;
     static std::shared_ptr<const std::vector<PathPlace>> lastRead;
-    if (reading == ProfileReading::kAsLastRead) {
+    if (reading != ProfileReading::kAnew) {
         const CCritLockGuard guard(&lock);
-        if (lastRead)
+        if (lastRead || reading == ProfileReading::kAsReadSoFar)
             return lastRead;
     }
     auto read = std::make_shared<std::vector<PathPlace>>();
@@ -156,8 +167,8 @@ std::shared_ptr<const std::vector<PathPlace>> EveryProfile(ProfileReading readin
 }
 
 // The user's own folders and their all-users counterparts, and the profiles
-// of the other accounts.
-std::vector<PathPlace> UserFolders(ProfileReading reading)
+// of the other accounts; known false when the profiles are not.
+std::vector<PathPlace> UserFolders(ProfileReading reading, bool& known)
 {
     std::vector<PathPlace> folders;
     for (int csidl : {CSIDL_PROFILE, CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_PERSONAL,
@@ -168,7 +179,9 @@ std::vector<PathPlace> UserFolders(ProfileReading reading)
                            FOLDERID_PublicVideos})
         AddPlaced(folders, KnownFolderPath(id));
     const std::shared_ptr<const std::vector<PathPlace>> profiles = EveryProfile(reading);
-    folders.insert(folders.end(), profiles->begin(), profiles->end());
+    known = profiles != nullptr;
+    if (known)
+        folders.insert(folders.end(), profiles->begin(), profiles->end());
     return folders;
 }
 
@@ -286,9 +299,10 @@ PathPlace PlaceOf(const std::wstring& path)
     return place;
 }
 
-bool IsSamePlace(const PathPlace& a, const PathPlace& b)
+bool IsSamePlace(const PathPlace& a, const PathPlace& b, Sameness sameness)
 {
-    if (!a.Known() || !b.Known() || a.existing.front() != b.existing.front() || a.missing.size() != b.missing.size())
+    if (!a.Known() || !b.Known() || !a.existing.front().Is(b.existing.front(), sameness) ||
+        a.missing.size() != b.missing.size())
         return false;
     for (size_t i = 0; i < a.missing.size(); ++i) {
         if (!SameFileName(a.missing[i], b.missing[i]))
@@ -297,15 +311,15 @@ bool IsSamePlace(const PathPlace& a, const PathPlace& b)
     return true;
 }
 
-bool IsSameOrBelowPlace(const PathPlace& folder, const PathPlace& path)
+bool IsSameOrBelowPlace(const PathPlace& folder, const PathPlace& path, Sameness sameness)
 {
     if (!folder.Known() || !path.Known())
         return false;
     if (folder.missing.empty())
-        return Contains(path.existing, folder.existing.front());
+        return Contains(path.existing, folder.existing.front(), sameness);
     // Nothing that exists lies in a folder that does not: both hang from the
     // same existing folder, by the folder's names first.
-    if (path.existing.front() != folder.existing.front() || path.missing.size() < folder.missing.size())
+    if (!path.existing.front().Is(folder.existing.front(), sameness) || path.missing.size() < folder.missing.size())
         return false;
     for (size_t i = 0; i < folder.missing.size(); ++i) {
         if (!SameFileName(folder.missing[i], path.missing[i]))
@@ -317,7 +331,7 @@ bool IsSameOrBelowPlace(const PathPlace& folder, const PathPlace& path)
 void ReadEveryProfileThread(void*) { EveryProfile(ProfileReading::kAnew); }
 
 ProtectedFolders::ProtectedFolders(ProfileReading reading)
-    : user(UserFolders(reading)), programs(ProgramFolders()), systemTrees(SystemTrees())
+    : user(UserFolders(reading, profilesKnown)), programs(ProgramFolders()), systemTrees(SystemTrees())
 {}
 
 PathOwner ProtectedFolders::RefusalOf(const PathPlace& place) const
@@ -332,7 +346,7 @@ PathOwner ProtectedFolders::RefusalOf(const PathPlace& place) const
         return PathOwner::kSystem;
     if (HoldsAny(place, user))
         return PathOwner::kUser;
-    return PathOwner::kRemovedItem;
+    return profilesKnown ? PathOwner::kRemovedItem : PathOwner::kUnreadProfiles;
 }
 
 std::wstring CanonicalPath(const std::wstring& path)
@@ -380,9 +394,9 @@ bool HasVerbatimOrDevicePrefix(const std::wstring& path)
     return false;
 }
 
-bool IsSameOrBelowFolder(const std::wstring& folder, const std::wstring& path)
+bool IsSameOrBelowFolder(const std::wstring& folder, const std::wstring& path, Sameness sameness)
 {
-    return IsSameOrBelowPlace(PlaceOf(folder), PlaceOf(path));
+    return IsSameOrBelowPlace(PlaceOf(folder), PlaceOf(path), sameness);
 }
 
 PathOwner RefusalOf(const std::wstring& folder, ProfileReading reading)
@@ -439,7 +453,8 @@ void CPathOwners::PlaceAwaitedFolders(const PathPlace& met) const
         PathPlace& kept = m_itemFolders[awaited->index];
         // Only below the folder that it hangs from can the entry met be the
         // awaited folder or lie in it; one open tells whether it came.
-        const auto from = std::find(met.existing.begin() + 1, met.existing.end(), kept.existing.front());
+        const auto from =
+            Find(met.existing.begin() + 1, met.existing.end(), kept.existing.front(), Sameness::kPossible);
         FileIdentity came;
         if (from == met.existing.end() || !IdentityOf(VerbatimPath(awaited->path), came)) {
             ++awaited;
@@ -482,7 +497,7 @@ bool CPathOwners::IsNamedOwn(const std::wstring& path) const
         return false;
     const auto named = m_named.equal_range(ULONGLONG(identity.indexHigh) << 32 | identity.indexLow);
     return std::any_of(named.first, named.second, [&identity](const auto& file) {
-        return FileIdentity{file.second, identity.indexHigh, identity.indexLow} == identity;
+        return FileIdentity{file.second, identity.indexHigh, identity.indexLow}.Is(identity, Sameness::kCertain);
     });
 }
 
@@ -519,7 +534,7 @@ PathOwner CPathOwners::OwnerOf(const PathPlace& place) const
         return PathOwner::kOtherItem;
     // Below an accepted own folder nothing is the system's or the user's:
     // the own folder would have been refused.
-    if (m_ownRefusal == PathOwner::kRemovedItem && IsStrictlyBelowPlace(m_ownPlace, place))
+    if (m_ownRefusal == PathOwner::kRemovedItem && IsStrictlyBelowPlace(m_ownPlace, place, Sameness::kCertain))
         return m_currentInOwn && HoldsCurrentFolder(place) ? PathOwner::kCurrentFolder : PathOwner::kRemovedItem;
     return m_protected.RefusalOf(place);
 }
@@ -540,7 +555,7 @@ bool CPathOwners::HoldsKeptFolder(const std::wstring& folder) const
 
 bool CPathOwners::IsOwnFolder(const std::wstring& path) const
 {
-    return m_ownPlace.Known() && IsSamePlace(m_ownPlace, PlaceOf(path));
+    return m_ownPlace.Known() && IsSamePlace(m_ownPlace, PlaceOf(path), Sameness::kCertain);
 }
 
 PathPlace CPathOwners::PlaceOfEntry(const std::wstring& path) const

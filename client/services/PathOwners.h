@@ -22,21 +22,30 @@
 #include <unordered_map>
 #include <vector>
 
+// How sure a comparison of identities must be. A volume of 0 is one the
+// system could not name (a share whose server tells none; this Wine answers
+// so for a drive letter made while it runs): two files of such volumes with
+// the same index may be one file, or two of different volumes.
+enum class Sameness
+{
+    kCertain,   // both volumes named and the same: what lets a file or folder go as the removed item's own
+    kPossible,  // an unnamed volume may be any: what refuses or keeps a file or folder
+};
+
 // What the file system says a file or folder is: its volume and its file
-// index there. A volume of 0 is one the system could not name (this Wine
-// now and then answers so for a volume that it names at other times): the
-// index alone tells then.
+// index there.
 struct FileIdentity
 {
     DWORD volume = 0;
     DWORD indexHigh = 0;
     DWORD indexLow = 0;
-    bool operator==(const FileIdentity& other) const
+    bool Is(const FileIdentity& other, Sameness sameness) const
     {
-        return (volume == other.volume || volume == 0 || other.volume == 0) && indexHigh == other.indexHigh &&
-               indexLow == other.indexLow;
+        const bool sameVolume = sameness == Sameness::kCertain
+                                    ? volume != 0 && volume == other.volume
+                                    : volume == other.volume || volume == 0 || other.volume == 0;
+        return sameVolume && indexHigh == other.indexHigh && indexLow == other.indexLow;
     }
-    bool operator!=(const FileIdentity& other) const { return !(*this == other); }
 };
 
 // The identity of what the path opens (links followed); false with the
@@ -58,10 +67,12 @@ struct PathPlace
 // form or a step that exists cannot be asked.
 PathPlace PlaceOf(const std::wstring& path);
 
-// True when both places are known and name the same file or folder.
-bool IsSamePlace(const PathPlace& a, const PathPlace& b);
-// True when both are known and path is folder or lies below it.
-bool IsSameOrBelowPlace(const PathPlace& folder, const PathPlace& path);
+// True when both places are known and name the same file or folder, as
+// sure as asked.
+bool IsSamePlace(const PathPlace& a, const PathPlace& b, Sameness sameness = Sameness::kPossible);
+// True when both are known and path is folder or lies below it, as sure as
+// asked.
+bool IsSameOrBelowPlace(const PathPlace& folder, const PathPlace& path, Sameness sameness = Sameness::kPossible);
 
 // The full form of a path in which it is written and shown (FullPath, with
 // the verbatim prefix taken off where every name survives without it, and
@@ -77,21 +88,22 @@ std::wstring CanonicalPath(const std::wstring& path);
 bool HasVerbatimOrDevicePrefix(const std::wstring& path);
 
 // True when path names the folder itself or lies below it, as the file system
-// places both. False when either cannot be placed.
-bool IsSameOrBelowFolder(const std::wstring& folder, const std::wstring& path);
+// places both and as sure as asked. False when either cannot be placed.
+bool IsSameOrBelowFolder(const std::wstring& folder, const std::wstring& path, Sameness sameness = Sameness::kPossible);
 
 // Who a path belongs to, in the order the question is answered.
 enum class PathOwner
 {
-    kRemovedItem,    // nobody else: the removed item's own, it may go
-    kNoFolder,       // empty, relative or a device: no folder that a removal may name
-    kRoot,           // a drive or share root
-    kCurrentFolder,  // is or holds the current folder
-    kSystem,         // is, holds or lies in the system's folders, or is or holds a program folder
-    kUser,           // is or holds the user's profile or one of the user's own folders
-    kUnknownItems,   // the client's records of its items cannot be read: anything may be another item's
-    kOtherItem,      // is, or lies in, a folder that the client records for another item
-    kRunningTask,    // is, holds or lies in a folder that a running task is writing
+    kRemovedItem,     // nobody else: the removed item's own, it may go
+    kNoFolder,        // empty, relative or a device: no folder that a removal may name
+    kRoot,            // a drive or share root
+    kCurrentFolder,   // is or holds the current folder
+    kSystem,          // is, holds or lies in the system's folders, or is or holds a program folder
+    kUser,            // is or holds the user's profile or one of the user's own folders
+    kUnknownItems,    // the client's records of its items cannot be read: anything may be another item's
+    kOtherItem,       // is, or lies in, a folder that the client records for another item
+    kRunningTask,     // is, holds or lies in a folder that a running task is writing
+    kUnreadProfiles,  // the accounts' profiles are not read yet: the folder may hold one
 };
 
 // What a removal takes of its own folder: every path below it, or only the
@@ -107,11 +119,13 @@ enum class RemovalScope
 // How the profiles of every account of the machine are known: reading them
 // (the system's list of profiles and the folder that holds them) asks the
 // registry and the file system for each, so a window's check takes them as
-// this process last read them, and a removal's worker reads them anew.
+// this process last read them, never reading them itself, and a worker
+// reads them anew.
 enum class ProfileReading
 {
-    kAsLastRead,  // as last read in this process; read now only when never read
-    kAnew,        // read now, and kept as the last read
+    kAsLastRead,   // as last read in this process; read now only when never read
+    kAsReadSoFar,  // as last read in this process; before a read has ended, unknown (kUnreadProfiles)
+    kAnew,         // read now, and kept as the last read
 };
 
 // Reads every account's profile for the checks to come: a worker started
@@ -135,6 +149,7 @@ struct ProtectedFolders
     std::vector<PathPlace> user;
     std::vector<PathPlace> programs;
     std::vector<PathPlace> systemTrees;
+    bool profilesKnown = true;  // false: no read of every account's profile had ended (kAsReadSoFar)
 };
 
 // The answer for one removal: the removed item's folder, the folders that the

@@ -19,7 +19,7 @@ bool LeadsTo(const std::wstring& road, const std::wstring& folder)
 {
     FileIdentity byRoad;
     FileIdentity direct;
-    return IdentityOf(road, byRoad) && IdentityOf(folder, direct) && byRoad == direct;
+    return IdentityOf(road, byRoad) && IdentityOf(folder, direct) && byRoad.Is(direct, Sameness::kPossible);
 }
 
 // The prefix's own Linux folder, as Wine was started with it.

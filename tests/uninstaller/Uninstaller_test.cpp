@@ -11,6 +11,7 @@
 #include "TestPaths.h"
 #include "services/FileUtil.h"
 #include "services/ItemFolderRecords.h"
+#include "services/PathOwners.h"
 #include "services/TextConvert.h"
 
 #include <gtest/gtest.h>
@@ -1168,23 +1169,38 @@ TEST(UninstallerRemoval, AnUninstallerNotOfTheEntrysFolderDeletesNothing)
 
 // The entry may name the folder that the uninstaller came from by another
 // road than the one it was started by: it is still that folder, and its
-// listed files go.
+// listed files go. A road through a drive whose volume the system cannot
+// name (a drive letter made while Wine runs) tells only the folder's index,
+// which a folder of another volume may have too: nothing goes, and the entry
+// stays.
 TEST(UninstallerRemoval, AnEntryNamingTheSameFolderByAnotherRoadRemovesIt)
 {
-    for (const bool byLetter : {true, false}) {
-        SCOPED_TRACE(byLetter ? "a drive letter" : "the administrative share");
+    for (const bool byLetter : {false, true}) {
+        SCOPED_TRACE(byLetter ? "a drive letter of an unnamed volume" : "the administrative share");
         Installation installation;
         // A drive's root is never an install folder: the letter names the folder holding it.
         const PrefixRoad road =
             byLetter ? PrefixRoad::DriveLetter(installation.m_scratch.File(L"")) : PrefixRoad::AdminShare(L"localhost");
         ASSERT_FALSE(road.Root().empty());
         const std::wstring folder = road.Root() + (byLetter ? L"Calverin\\" : installation.m_install.substr(3));
+        FileIdentity byRoad;
+        ASSERT_TRUE(IdentityOf(folder, byRoad));
+        ASSERT_EQ(byRoad.volume == 0, byLetter) << "the road's volume is not as the case needs";
         SetTextValue(HKEY_LOCAL_MACHINE, kUninstallEntryKey, KEY_WOW64_32KEY, L"UninstallString",
                      L"\"" + folder + L"uninstall.exe\"");
         HWND window = StartRelocated(installation);
         ASSERT_NE(window, nullptr);
         WindowProcess uninstaller(window);
         EXPECT_TRUE(StartRemoval(window, [&] { return !installation.Exists(L"readme.txt") || BoxShows(); }));
+        if (byLetter) {
+            const std::wstring text = BoxShows() ? TakeMessageBoxText() : std::wstring();
+            EXPECT_NE(text.find(L"没有删除任何文件"), std::wstring::npos) << WideToUtf8(text);
+            EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+            EXPECT_TRUE(installation.Exists(L"readme.txt"));
+            EXPECT_TRUE(installation.Exists(L"res"));
+            EXPECT_TRUE(installation.EntryExists());
+            continue;
+        }
         if (BoxShows()) {
             ADD_FAILURE() << WideToUtf8(TakeMessageBoxText());
             EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);

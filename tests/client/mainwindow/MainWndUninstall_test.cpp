@@ -23,6 +23,8 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 
@@ -1217,6 +1219,98 @@ TEST_F(MainWndUninstallTest, ASecondRemovalInAFolderBeingRemovedIsRefused)
     EXPECT_TRUE(FileExists(shared + L"two.exe"));
     // The second game's list still names what it put there.
     EXPECT_TRUE(FileExists(EntryListPath(shared, 332)));
+}
+
+// Asks the window, from another thread, for an empty answer again and again
+// while it stands: the longest wait for one is how long the window did not
+// answer the user.
+class AnswerWatch
+{
+public:
+    explicit AnswerWatch(HWND window) : m_window(window)
+    {
+        m_thread = CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+    }
+    ~AnswerWatch() { Stop(); }
+    AnswerWatch(const AnswerWatch&) = delete;
+    AnswerWatch& operator=(const AnswerWatch&) = delete;
+
+    // The longest wait, in milliseconds.
+    DWORD Stop()
+    {
+        if (m_thread != nullptr) {
+            m_stop = true;
+            // The last ask may be on its way to this very thread: answered here.
+            while (MsgWaitForMultipleObjects(1, &m_thread, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+                MSG message;
+                PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            }
+            CloseHandle(m_thread);
+            m_thread = nullptr;
+        }
+        return m_longest;
+    }
+
+private:
+    static DWORD WINAPI Run(void* param)
+    {
+        auto* watch = static_cast<AnswerWatch*>(param);
+        while (!watch->m_stop) {
+            const DWORD start = GetTickCount();
+            DWORD_PTR result = 0;
+            SendMessageTimeoutW(watch->m_window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &result);
+            watch->m_longest = std::max<DWORD>(watch->m_longest, GetTickCount() - start);
+            Sleep(20);
+        }
+        return 0;
+    }
+
+    HWND m_window;
+    HANDLE m_thread = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<DWORD> m_longest{0};
+};
+
+// A folder the given number of levels deep below the parent (made): placing
+// it asks the file system for every level, as slowly as a share that
+// answers late.
+std::wstring DeepFolder(const std::wstring& parent, int levels)
+{
+    std::wstring folder = parent;
+    for (int level = 0; level < levels; ++level) {
+        folder += L"d\\";
+        CreateDirectoryW(folder.c_str(), nullptr);
+    }
+    return folder;
+}
+
+// The removal's check places every folder that config.ini records, which
+// takes as long as the file system takes to answer: the window answers
+// meanwhile, and the removal goes on as ever.
+TEST_F(MainWndUninstallTest, TheWindowAnswersWhileTheRemovalPlacesItsFolders)
+{
+    ConfigSections config;
+    const std::wstring removed = folder.File(L"g521\\");
+    InstallGame(folder.WriteFile(L"p521.zip", PackageOf({"game.exe", "data/a.pak"})), removed, 521);
+    config.Set(L"game_521", L"path", removed);
+    config.Set(L"game_521", L"installed", L"1");
+    // Other games recorded deep down: each is placed step by step.
+    const std::wstring deep = DeepFolder(folder.File(L""), 60);
+    for (int game = 530; game < 545; ++game)
+        config.Set(L"game_" + std::to_wstring(game), L"path", deep);
+
+    std::unique_ptr<AnswerWatch> watch;
+    DWORD longest = 0;
+    Play(
+        {{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"521", L"深处一") + "]"); }},
+         {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt,
+                [&](HWND) { watch = std::make_unique<AnswerWatch>(mainWnd.GetWindowHandle()); }),
+         {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [&] { longest = watch->Stop(); }}});
+
+    EXPECT_LT(longest, 1000u) << "the window did not answer while the removal was checked";
+    EXPECT_FALSE(FileExists(removed + L"game.exe"));
+    EXPECT_EQ(InstalledFlag(L"game_521"), 0);
 }
 
 // Runs the action once from the thread's next turn of whatever loop runs:

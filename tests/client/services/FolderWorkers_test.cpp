@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -868,15 +869,18 @@ TEST_F(FolderWorkersTest, EveryRoadToAFolderIsThatFolder)
     MovedDocuments moved(documents);
     ASSERT_EQ(ShellFolderPath(CSIDL_PERSONAL), documents);
     ASSERT_EQ(_wcsnicmp(documents.c_str(), L"C:\\users\\", 9), 0) << "the scratch folder lies in C:\\users";
-    const PrefixRoad letter = PrefixRoad::DriveLetter(profile);
+    // A letter of its own names the folder's files by that letter, on a
+    // volume that Wine cannot name: gone before the removal below, which
+    // takes only what is surely the folder's.
+    std::optional<PrefixRoad> letter(PrefixRoad::DriveLetter(profile));
     const PrefixRoad byName = PrefixRoad::AdminShare(L"localhost");
     const PrefixRoad byAddress = PrefixRoad::AdminShare(L"127.0.0.1");
     const PrefixRoad oldName = PrefixRoad::SystemDriveLink(L"Documents and Settings", L"users");
-    for (const PrefixRoad* road : {&letter, &byName, &byAddress, &oldName})
+    for (const PrefixRoad* road : std::initializer_list<const PrefixRoad*>{&*letter, &byName, &byAddress, &oldName})
         ASSERT_FALSE(road->Root().empty()) << "a road of the test prefix could not be made";
     const std::wstring onC = documents.substr(3);
     const std::wstring roads[] = {
-        letter.Root() + L"Documents\\",
+        letter->Root() + L"Documents\\",
         byName.Root() + onC + L"\\",
         L"\\\\127.0.0.1\\c$\\" + onC + L"\\",
         L"\\\\?\\UNC\\localhost\\C$\\" + onC + L"\\",
@@ -891,7 +895,8 @@ TEST_F(FolderWorkersTest, EveryRoadToAFolderIsThatFolder)
         EXPECT_EQ(ListTree(documents), std::vector<std::string>{"letter.txt"});
         EXPECT_FALSE(IsDeletableFolder(road + L".."));
     }
-    EXPECT_FALSE(IsDeletableFolder(letter.Root()));
+    EXPECT_FALSE(IsDeletableFolder(letter->Root()));
+    letter.reset();
     // The client's own folder through a letter of its own.
     const PrefixRoad program = PrefixRoad::DriveLetter(GetModuleFolder());
     ASSERT_FALSE(program.Root().empty());
@@ -902,7 +907,7 @@ TEST_F(FolderWorkersTest, EveryRoadToAFolderIsThatFolder)
     WriteTree(plugins, {L"plugin.dll", L"Game\\game.exe", L"Game\\saves\\1.sav"});
     ListAsPlugin(plugins, {L"plugin.dll"});
     FolderDeletionParam removal{L"", plugins};
-    removal.otherItems.folders = {letter.Root() + L"Plugins\\Game\\"};
+    removal.otherItems.folders = {byName.Root() + profile.substr(3) + L"\\Plugins\\Game\\"};
     EXPECT_TRUE(RunDeletion(removal).empty());
     EXPECT_EQ(ListTree(plugins),
               (std::vector<std::string>{"Game/", "Game/game.exe", "Game/saves/", "Game/saves/1.sav"}));
