@@ -12,7 +12,11 @@
 #   - six tiles of progressive JPEGs of a thousand scans, six of GIFs whose
 #     frame is far larger than their canvas, forty of distinct 2048x2048
 #     PNGs, and a hundred and twenty of those with the wheel turned over
-#     them.
+#     them;
+#   - a category list failure whose message is 500,000 characters;
+#   - the game pages of twenty tiles opened one after another, each page's
+#     slide a distinct 30-frame 800x600 GIF (as are its tile's and its other
+#     pictures), watched for twice as long.
 # For each it prints the longest time the main window did not answer, the
 # longest time it was disabled, and the client's private bytes:
 #   bench/list_arrival.sh BUILD_FOLDER [SECONDS [CLIENT_BUILD]]
@@ -68,10 +72,11 @@ long_list() {
   fault "$(python3 -c 'import json, sys; print(json.dumps({"path": sys.argv[1], "kind": "long_list_result",
     "entries": int(sys.argv[2]), "entry": sys.argv[3]}))' "$@")"
 }
+# A case: its title, the watch's mode, and the seconds when not the run's.
 run_case() {
   echo "== $1"
   "$CALVERIN_WINE" "$build/bench/list_arrival_bench.exe" "$2" "$client_build/client/calverinapp.exe" "$token" \
-    "$username" "$seconds" || echo "(no figures for this case)"
+    "$username" "${3:-$seconds}" || echo "(no figures for this case)"
 }
 
 echo "client: $client_build; cases watched for $seconds s each"
@@ -138,5 +143,11 @@ control reset
 heavy_tiles distinct_png 120
 run_case "one hundred and twenty such tiles, the wheel turned over them" scroll
 
-# A category list failure whose message is 500,000 characters: its case
-# belongs beside these (the message's bound is another change's).
+control reset
+fault '{"path": "/Box/Game/getGamesCategory", "kind": "long_message", "code": 10020, "message": "长", "characters": 500000}'
+run_case "a category list failure whose message is 500000 characters" watch
+
+control reset
+heavy_tiles animation 20
+run_case "the game pages of twenty tiles opened one after another, each slide a distinct 30-frame 800x600 GIF" \
+  pages $((seconds * 2))

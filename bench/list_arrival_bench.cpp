@@ -9,7 +9,10 @@
 // tile and watches from the click (the game page's lists arrive); "scroll"
 // waits the same way and watches while it turns the mouse wheel over the
 // tiles, a notch down every kWheelGapMs for the first half of the watch and
-// up for the second.
+// up for the second; "pages" waits the same way and watches while it opens
+// the game pages of the first kPagesOpened tiles one after another, evenly
+// over the watch, each from the tile page that the wide navigation panel's
+// "all games" brings back.
 // It prints the longest time the window took to answer one message, how many
 // it answered, the longest time it was disabled (a wait over it), and the
 // client's private bytes at the end and at their largest (sampled between the
@@ -31,7 +34,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +50,7 @@ constexpr double kLongestSilenceAimMs = 1000.0;
 constexpr DWORD kSettledMs = 2000;
 constexpr DWORD kSettleLimitMs = 120000;
 constexpr double kWheelGapMs = 200.0;
+constexpr int kPagesOpened = 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -82,18 +89,63 @@ void Wheel(HWND window, POINT at, bool down)
     PostMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, down ? -WHEEL_DELTA : WHEEL_DELTA), MAKELPARAM(at.x, at.y));
 }
 
-// With `wheelAt`, the wheel turns there while the watch lasts.
-Figures Watch(HWND window, HANDLE process, double seconds, const POINT* wheelAt)
+POINT Middle(const RECT& rect) { return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+
+// What the user does while the watch lasts, told the milliseconds watched
+// before each message; none when empty.
+using UserActs = std::function<void(double watchedMs)>;
+
+// The wheel turns over the point, down for the first half of the watch and
+// up for the second.
+UserActs TurnWheel(HWND window, POINT at, double seconds)
+{
+    auto lastWheelMs = std::make_shared<double>(0.0);
+    return [=](double watchedMs) {
+        if (watchedMs - *lastWheelMs < kWheelGapMs)
+            return;
+        *lastWheelMs = watchedMs;
+        Wheel(window, at, watchedMs < seconds * 500.0);
+    };
+}
+
+// Opens one page after another, evenly over the watch, each in three steps
+// with a paint between them: the mouse over the narrow navigation panel
+// opens the wide one; its "all games" shows the tiles; the tiles turned to
+// the page's tile, it is clicked.
+UserActs OpenPages(HWND window, const std::vector<ItemPlace>& tiles, POINT narrowPanel, POINT allGames, double seconds)
+{
+    constexpr size_t kSteps = 3;
+    auto steps = std::make_shared<size_t>(0);
+    const double gapMs = seconds * 1000.0 / static_cast<double>(tiles.size() * kSteps);
+    return [=](double watchedMs) {
+        if (*steps >= tiles.size() * kSteps || watchedMs < gapMs * static_cast<double>(*steps))
+            return;
+        const ItemPlace& tile = tiles[*steps / kSteps];
+        switch ((*steps)++ % kSteps) {
+        case 0:
+            PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(narrowPanel.x, narrowPanel.y));
+            break;
+        case 1:
+            PostClick(window, allGames);
+            break;
+        default:
+            for (int i = 0; i < tile.notchesUp; ++i)
+                Wheel(window, tile.wheelAt, false);
+            for (int i = 0; i < tile.notchesDown; ++i)
+                Wheel(window, tile.wheelAt, true);
+            PostClick(window, Middle(tile.rect));
+        }
+    };
+}
+
+Figures Watch(HWND window, HANDLE process, double seconds, const UserActs& acts)
 {
     Figures figures;
     const Clock::time_point start = Clock::now();
     Clock::time_point disabledSince{};
-    double lastWheelMs = 0.0;
     while (MsSince(start) < seconds * 1000.0) {
-        if (wheelAt != nullptr && MsSince(start) - lastWheelMs >= kWheelGapMs) {
-            lastWheelMs = MsSince(start);
-            Wheel(window, *wheelAt, lastWheelMs < seconds * 500.0);
-        }
+        if (acts)
+            acts(MsSince(start));
         const Clock::time_point sent = Clock::now();
         DWORD_PTR result = 0;
         if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerLimitMs, &result) == 0) {
@@ -143,17 +195,32 @@ bool WaitUntilSettled(HWND window, HANDLE process)
     return false;
 }
 
-// Where the client shows its first tile, from the client's own skin laid out
-// in this process.
-POINT FirstTile()
+// Where the client shows what the cases click, from the client's own skin
+// laid out in this process.
+struct ClientPlaces
+{
+    POINT firstTile;
+    std::vector<ItemPlace> pageTiles;  // the tiles whose pages "pages" opens
+    POINT narrowPanel;
+    POINT allGames;  // on the wide panel
+};
+
+ClientPlaces PlacesOfMainWindow()
 {
     static const std::string archive = ScratchFolder::ReadFile(BuildTreePath(L"client\\skin\\client.zip"));
     CalUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
     CalUI::CWindowManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()), nullptr);
+    SkinMirror mirror(L"main.xml");
+    ClientPlaces places;
     ItemSpot spot;
     spot.container = L"all_game_tilelayout";
-    const RECT tile = SkinMirror(L"main.xml").PlaceItem(spot).rect;
-    return POINT{(tile.left + tile.right) / 2, (tile.top + tile.bottom) / 2};
+    spot.count = kPagesOpened;
+    for (spot.index = 0; spot.index < kPagesOpened; ++spot.index)
+        places.pageTiles.push_back(mirror.PlaceItem(spot));
+    places.firstTile = Middle(places.pageTiles.front().rect);
+    places.narrowPanel = Middle(mirror.ControlRect(L"small_nav_layout"));
+    places.allGames = Middle(mirror.ControlRect(L"all_game_btn_exp"));
+    return places;
 }
 
 }  // namespace
@@ -161,16 +228,18 @@ POINT FirstTile()
 int wmain(int argc, wchar_t** argv)
 {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
-    if (argc < 5 || (mode != L"watch" && mode != L"tile" && mode != L"scroll")) {
-        std::fprintf(stderr, "usage: list_arrival_bench watch|tile|scroll CLIENT_EXE TOKEN USERNAME [SECONDS]\n");
+    if (argc < 5 || (mode != L"watch" && mode != L"tile" && mode != L"scroll" && mode != L"pages")) {
+        std::fprintf(stderr, "usage: list_arrival_bench watch|tile|scroll|pages CLIENT_EXE TOKEN USERNAME [SECONDS]\n");
         return 2;
     }
     const bool clickTile = mode == L"tile";
     const bool scroll = mode == L"scroll";
+    const bool pages = mode == L"pages";
     ++argv;
     --argc;
     const double seconds = argc > 4 ? std::max(1.0, _wtof(argv[4])) : 30.0;
-    const POINT tile = clickTile || scroll ? FirstTile() : POINT{};
+    const ClientPlaces places = clickTile || scroll || pages ? PlacesOfMainWindow() : ClientPlaces{};
+    const POINT tile = places.firstTile;
     const std::wstring folder = ScratchAppFolder(L"list_arrival_bench");
     const std::wstring client = folder + L"calverinapp.exe";
     if (!CopyFileW(argv[1], client.c_str(), FALSE)) {
@@ -196,11 +265,16 @@ int wmain(int argc, wchar_t** argv)
     const HWND window = WaitForMainWindow(started.dwProcessId, started.hProcess);
     Figures figures;
     bool settled = true;
-    if (window != nullptr && (clickTile || scroll) && (settled = WaitUntilSettled(window, started.hProcess)) &&
+    if (window != nullptr && (clickTile || scroll || pages) && (settled = WaitUntilSettled(window, started.hProcess)) &&
         clickTile)
         PostClick(window, tile);
+    UserActs acts;
+    if (scroll)
+        acts = TurnWheel(window, tile, seconds);
+    else if (pages)
+        acts = OpenPages(window, places.pageTiles, places.narrowPanel, places.allGames, seconds);
     if (window != nullptr && settled)
-        figures = Watch(window, started.hProcess, seconds, scroll ? &tile : nullptr);
+        figures = Watch(window, started.hProcess, seconds, acts);
     TerminateProcess(started.hProcess, 0);
     WaitForSingleObject(started.hProcess, 10000);
     CloseHandle(started.hProcess);
@@ -218,6 +292,7 @@ int wmain(int argc, wchar_t** argv)
     std::printf("%.0f s watched%s, %d messages answered%s\n", seconds,
                 clickTile ? " from the tile's click"
                 : scroll  ? " while the wheel turned over the tiles"
+                : pages   ? " while the tiles' pages opened one after another"
                           : "",
                 figures.answered, figures.ended ? ", then the client ended or stopped answering" : "");
     std::printf("longest time the window did not answer: %.0f ms (aim: under %.0f ms)\n", figures.longestSilenceMs,

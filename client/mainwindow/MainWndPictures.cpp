@@ -1,8 +1,9 @@
 // The pictures of the web service's lists (game pages, tiles, navigation
 // entries, row icons), files of the cache: the window's image table asks for
 // them at the size they are drawn, the decoding worker makes them ready, and
-// the table keeps the ones shown and, of the others, those drawn last
-// (CWindowManagerUI::kReadyImageLimit).
+// the table keeps the ones shown and, of the others, those drawn last within
+// a count and a sum of bytes (CWindowManagerUI::kReadyImageLimit and
+// kReadyImageHiddenBytes).
 // They also go once nothing on screen shows them. The skin's own pictures,
 // the defaults among them, stay: they are few and many controls share them.
 

@@ -9,21 +9,27 @@ of the kind the fault names, no two categories' alike:
     for the DC values, each further one a one-byte refinement of every
     block's AC values;
   - "overhanging_gif": a GIF of a 64 x 64 canvas whose one interlaced frame
-    declares 65535 x 65535, less one per category before it.
-Width and height, when given, replace 2048 x 2048 (the GIF keeps its
-shape). Every picture is made once per shape and kept.
+    declares 65535 x 65535, less one per category before it;
+  - "animation": the plain animated GIF of costly_pictures.py, 800 x 600 of
+    `frames` frames (30 when none given), on a background colour of its own.
+Width and height, when given, replace 2048 x 2048 (800 x 600 for the
+animation; the overhanging GIF keeps its shape). Every picture is made once
+per shape and kept.
 """
 
 import struct
 import threading
 import zlib
 
+import costly_pictures
 import wire
 
-KINDS = ("distinct_png", "progressive_jpeg", "overhanging_gif")
-EXTENSIONS = {"distinct_png": ".png", "progressive_jpeg": ".jpg", "overhanging_gif": ".gif"}
+KINDS = ("distinct_png", "progressive_jpeg", "overhanging_gif", "animation")
+EXTENSIONS = {"distinct_png": ".png", "progressive_jpeg": ".jpg", "overhanging_gif": ".gif", "animation": ".gif"}
 DEFAULT_SIDE = 2048
 DEFAULT_SCANS = 1000
+# Where the animation's global palette holds its background colour.
+PALETTE_START = 13
 LARGEST_SIDE = 0xFFFF
 LARGEST_ENTRIES = 1000
 LARGEST_SCANS = 100000
@@ -37,10 +43,12 @@ def check(picture: str, entries: int, width: int, height: int, scans: int) -> tu
     if picture not in KINDS:
         raise ValueError("picture must be one of %s" % ", ".join(KINDS))
     entries = entries or 40
-    width, height = width or DEFAULT_SIDE, height or DEFAULT_SIDE
-    scans = scans or DEFAULT_SCANS
     if not 0 < entries <= LARGEST_ENTRIES or (picture == "overhanging_gif" and entries > 0x8000):
         raise ValueError("entries must lie between 1 and %d" % LARGEST_ENTRIES)
+    if picture == "animation":
+        return (entries,) + costly_pictures.shape("animation", width, height, scans, 0)[:3]
+    width, height = width or DEFAULT_SIDE, height or DEFAULT_SIDE
+    scans = scans or DEFAULT_SCANS
     if not (0 < width <= LARGEST_SIDE and 0 < height <= LARGEST_SIDE):
         raise ValueError("width and height must lie between 1 and %d" % LARGEST_SIDE)
     if not 0 < scans <= LARGEST_SCANS:
@@ -57,6 +65,9 @@ def picture_bytes(picture: str, index: int, width: int, height: int, scans: int)
                 _made[key] = _flat_png(width, height, _colour(index))
             elif picture == "progressive_jpeg":
                 _made[key] = _progressive_jpeg(width, height, scans + index)
+            elif picture == "animation":
+                animation = costly_pictures.picture_bytes("animation", width, height, scans, 0)
+                _made[key] = animation[:PALETTE_START] + _colour(index) + animation[PALETTE_START + 3:]
             else:
                 _made[key] = _overhanging_gif(64, 64, 0xFFFF - index, 0xFFFF - index)
         return _made[key]

@@ -589,6 +589,7 @@ class FileStoreTest(ServiceTest):
             ({"picture": "distinct_png", "entries": 3}, b"\x89PNG", (2048, 2048), 30000),
             ({"picture": "progressive_jpeg", "entries": 2, "frames": 10}, b"\xFF\xD8", 10, 1000),
             ({"picture": "overhanging_gif", "entries": 2}, b"GIF89a", (64, 64), 100),
+            ({"picture": "animation", "entries": 2}, b"GIF89a", (800, 600), 10000),
         ]
         for fields, signature, shape, most_bytes in cases:
             with self.subTest(**fields):
@@ -608,6 +609,9 @@ class FileStoreTest(ServiceTest):
                     self.assertLess(len(body), most_bytes)
                     if signature == b"\xFF\xD8":
                         self.assertEqual(shape + index, body.count(b"\xFF\xDA"), "scans")
+                    elif fields["picture"] == "animation":
+                        self.assertEqual(shape, struct.unpack("<HH", body[6:10]))
+                        self.assertEqual(30, body.count(b"\x21\xF9\x04"), "frames")
                     elif signature == b"GIF89a":
                         self.assertEqual(shape, struct.unpack("<HH", body[6:10]))
                         self.assertEqual((0xFFFF - index,) * 2, struct.unpack("<HH", body[24:28]))

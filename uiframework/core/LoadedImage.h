@@ -36,6 +36,10 @@ struct LoadedImage
     bool animation = false;
     std::vector<HBITMAP> laterFrames;
     std::vector<int> frameDelays;
+    // Of a ready animation: the paint that last drew it as frames and where:
+    // once a paint over that place draws it only still, the frames go.
+    unsigned long long framesLastPaint = 0;
+    RECT framesDrawnAt = {0, 0, 0, 0};
 };
 
 }  // namespace CalUI

@@ -21,13 +21,19 @@ namespace {
 
 void FreeImage(LoadedImage* image) { CSkinPainter::FreeLoadedImage(image, true); }
 
+// Every frame's pixels and the HSL source copy.
+size_t PixelBytes(const LoadedImage& image)
+{
+    const size_t frame = static_cast<size_t>(image.width) * image.height * 4;
+    return (image.pixels != nullptr ? frame : 0) + (image.sourcePixels != nullptr ? frame : 0) +
+           image.laterFrames.size() * frame;
+}
+
 size_t PixelBytesOf(const CUIStringMap& images)
 {
     size_t bytes = 0;
     FindMapValue<LoadedImage>(images, [&](LPCWSTR, LoadedImage* image) {
-        const size_t pixels = static_cast<size_t>(image->width) * image->height * 4;
-        bytes += (image->pixels != nullptr ? pixels : 0) + (image->sourcePixels != nullptr ? pixels : 0) +
-                 image->laterFrames.size() * pixels;
+        bytes += PixelBytes(*image);
         return false;
     });
     return bytes;
@@ -62,19 +68,21 @@ LoadedImage* KeepImage(CUIStringMap& images, LPCWSTR name, LoadedImage* image)
     return image;
 }
 
-// Lets go of the ready pictures drawn longest ago while more than the limit
-// are not shown; their names may be asked for again. A shown one never goes:
-// its control would ask for it again at the next paint, and its coming would
-// push out another shown one, for ever.
-void TrimReadyImages(CUIStringMap& images, ReadyImageTable& table, int limit)
+// Lets go of the ready pictures drawn longest ago while those not shown are
+// more than the limit or hold more bytes than it; their names may be asked
+// for again. A shown one never goes: its control would ask for it again at
+// the next paint, and its coming would push out another shown one, for ever.
+void TrimReadyImages(CUIStringMap& images, ReadyImageTable& table, int limit, size_t byteLimit)
 {
     for (;;) {
         int count = 0;
+        size_t bytes = 0;
         LPCWSTR oldestName = nullptr;
         LoadedImage* oldest = nullptr;
         FindMapValue<LoadedImage>(images, [&](LPCWSTR name, LoadedImage* image) {
             if (image->ready && !image->shown) {
                 ++count;
+                bytes += PixelBytes(*image);
                 if (oldest == nullptr || image->lastDrawn < oldest->lastDrawn) {
                     oldest = image;
                     oldestName = name;
@@ -82,7 +90,7 @@ void TrimReadyImages(CUIStringMap& images, ReadyImageTable& table, int limit)
             }
             return false;
         });
-        if (count <= limit)
+        if (count <= limit && bytes <= byteLimit)
             return;
         table.asked.erase(oldestName);
         images.Remove(oldestName);
@@ -104,6 +112,30 @@ void TakeOverPlace(LoadedImage& image, const LoadedImage* held, const ReadyImage
         image.drawnAt = held->drawnAt;
         image.shown = held->shown;
     }
+    if (image.animation) {
+        image.framesLastPaint = table.paints;
+        image.framesDrawnAt = image.drawnAt;
+    }
+}
+
+// Notes a drawing at `at` in the paint under way: the places of one paint
+// together make where the picture was drawn.
+void NoteDrawing(unsigned long long& lastPaint, RECT& drawnAt, const RECT& at, unsigned long long paint)
+{
+    if (lastPaint == paint)
+        ::UnionRect(&drawnAt, &drawnAt, &at);
+    else
+        drawnAt = at;
+    lastPaint = paint;
+}
+
+// The picture keeps its first frame alone.
+void LetGoOfLaterFrames(LoadedImage& image)
+{
+    for (HBITMAP frame : image.laterFrames)
+        ::DeleteObject(frame);
+    image.laterFrames.clear();
+    image.frameDelays.clear();
 }
 
 // A top-down 32-bit bitmap of the picture's size holding the frame's pixels,
@@ -125,9 +157,7 @@ void AddLaterFrames(LoadedImage& image, const ReadyPicture& picture)
         BYTE* pixels = nullptr;
         HBITMAP bitmap = FrameBitmap(picture, frame, pixels);
         if (bitmap == nullptr) {
-            for (HBITMAP made : image.laterFrames)
-                ::DeleteObject(made);
-            image.laterFrames.clear();
+            LetGoOfLaterFrames(image);
             return;
         }
         image.laterFrames.push_back(bitmap);
@@ -218,13 +248,11 @@ LoadedImage* CWindowManagerUI::FindReadyImage(LPCWSTR name, const RECT& drawnRec
     const RECT drawnAt = VisiblePart(drawnRect);
     if (image != nullptr) {
         image->lastDrawn = ++m_readyImages.drawings;
-        if (image->lastPaint == m_readyImages.paints)
-            ::UnionRect(&image->drawnAt, &image->drawnAt, &drawnAt);
-        else
-            image->drawnAt = drawnAt;
-        image->lastPaint = m_readyImages.paints;
+        NoteDrawing(image->lastPaint, image->drawnAt, drawnAt, m_readyImages.paints);
+        if (kind == ReadyImageKind::kAnimation)
+            NoteDrawing(image->framesLastPaint, image->framesDrawnAt, drawnAt, m_readyImages.paints);
     }
-    // Once a name has its frames, a still drawing of it asks for them too:
+    // While a name has its frames, a still drawing of it asks for them too:
     // else the two drawings would replace each other's pictures in turn.
     if (image != nullptr && image->animation)
         kind = ReadyImageKind::kAnimation;
@@ -277,7 +305,7 @@ LoadedImage* CWindowManagerUI::AddReadyImage(LPCWSTR name, std::unique_ptr<Ready
     TakeOverPlace(*image, static_cast<LoadedImage*>(images.Find(name, false)), m_readyImages, name);
     m_readyImages.asked.erase(name);
     LoadedImage* kept = KeepImage(images, name, image);
-    TrimReadyImages(images, m_readyImages, kReadyImageLimit);
+    TrimReadyImages(images, m_readyImages, kReadyImageLimit, kReadyImageHiddenBytes);
     return kept;
 }
 
@@ -296,22 +324,36 @@ LoadedImage* CWindowManagerUI::AddReadyImageStandIn(LPCWSTR name, LPCWSTR skinIm
     TakeOverPlace(*image, static_cast<LoadedImage*>(images.Find(name, false)), m_readyImages, name);
     m_readyImages.asked.emplace(name, image->drawnAt);
     LoadedImage* kept = KeepImage(images, name, image);
-    TrimReadyImages(images, m_readyImages, kReadyImageLimit);
+    TrimReadyImages(images, m_readyImages, kReadyImageLimit, kReadyImageHiddenBytes);
     return kept;
 }
 
 void CWindowManagerUI::BeginReadyImagePaint() { ++m_readyImages.paints; }
 
+// A picture drawn where this paint went is shown; one drawn only still where
+// its frames were drawn before keeps the first frame. What goes from the
+// screen may take the table past its bounds for pictures not shown.
 void CWindowManagerUI::EndReadyImagePaint(const RECT& paint)
 {
-    FindMapValue<LoadedImage>(ResourcesFor(false).images, [&](LPCWSTR, LoadedImage* image) {
+    const unsigned long long paints = m_readyImages.paints;
+    CUIStringMap& images = ResourcesFor(false).images;
+    FindMapValue<LoadedImage>(images, [&](LPCWSTR, LoadedImage* image) {
         RECT common;
-        if (image->ready && image->lastPaint == m_readyImages.paints)
+        if (!image->ready)
+            return false;
+        if (image->lastPaint == paints) {
             image->shown = true;
-        else if (image->ready && ::IntersectRect(&common, &image->drawnAt, &paint))
+            if (image->animation && image->framesLastPaint != paints &&
+                ::IntersectRect(&common, &image->framesDrawnAt, &paint)) {
+                LetGoOfLaterFrames(*image);
+                image->animation = false;
+            }
+        } else if (::IntersectRect(&common, &image->drawnAt, &paint)) {
             image->shown = false;
+        }
         return false;
     });
+    TrimReadyImages(images, m_readyImages, kReadyImageLimit, kReadyImageHiddenBytes);
 }
 
 int CWindowManagerUI::ReadyImageCount() const

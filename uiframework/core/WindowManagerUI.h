@@ -204,12 +204,17 @@ public:
     // A drawing that finds none under its name, or one smaller than it is
     // drawn, asks `wanted` for it at the drawn size, grown to hold the one
     // held, once until it is given; a drawing of an animation asks for its
-    // frames, and once a name has them every drawing of it asks for them.
+    // frames, and while a drawing of its frames shows them every drawing of
+    // it asks for them; once none shows them, the others keep only the first.
     // A picture drawn in the latest paint that covered where it was drawn is
     // shown and stays; of the others the table keeps at most
-    // kReadyImageLimit and lets go of the one drawn longest ago for a new
-    // one: a control drawn again asks again.
+    // kReadyImageLimit, whose pixels, every frame's, come to at most
+    // kReadyImageHiddenBytes together, and lets go of those drawn longest ago
+    // to keep within both: a control drawn again asks again. The bytes hold
+    // some three hundred tiles, so for tiles the count binds, or two slides
+    // of the largest a worker makes.
     static constexpr int kReadyImageLimit = 48;
+    static constexpr size_t kReadyImageHiddenBytes = size_t(32) << 20;
     void SetReadyImageSource(LPCWSTR folder, ReadyImageWanted wanted);
     bool IsReadyImageName(LPCWSTR name) const;
     // The picture for a drawing at that rectangle, noted as drawn there in

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "TestPaths.h"
 #include "controls/AnimationUI.h"
 #include "core/ContainerUI.h"
+#include "core/LoadedImage.h"
 #include "core/ReadyPicture.h"
 
 using namespace CalUI;
@@ -723,4 +725,81 @@ TEST(ReadyAnimation, OnePictureAsStillAndSlideAndASlideThatGrowsAskOnceEach)
     EXPECT_EQ(asks.size(), 3u);
     EXPECT_EQ(slide->GetFrameCount(), 2);
     EXPECT_EQ(ui.Rgb(40, 50), kGreen);
+}
+
+// Pages opened one after another put one slide after another in the same
+// place. Those no longer shown may stay for a return, but together, frames
+// and all, within the table's bytes for pictures not shown, however many
+// pages came before; the one shown stays whole and plays.
+TEST(ReadyAnimation, SlidesOfPagesOpenedOneAfterAnotherKeepTheHiddenOnesWithinTheBudget)
+{
+    constexpr int kPages = 10;
+    constexpr int kSide = 300;
+    constexpr int kFrames = 30;
+    constexpr size_t kSlideBytes = size_t(kSide) * kSide * 4 * kFrames;
+    static_assert(kPages * kSlideBytes > 2 * CWindowManagerUI::kReadyImageHiddenBytes, "past the budget");
+    ClickableTestWindow ui(kScreenPlace, L"");
+    ui.window.manager.SetReadyImageSource(L"Z:\\cache\\", [](LPCWSTR, SIZE, ReadyImageKind) {});
+    auto* slide = new CGifAnimUI;
+    slide->SetFloat(true);
+    slide->SetAttribute(L"pos", L"10,10,50,50");
+    auto* root = static_cast<CContainerUI*>(ui.window.manager.GetRoot()->GetInterface(L"Container"));
+    ASSERT_TRUE(root->Add(slide));
+    ui.Repaint();
+    const size_t before = CWindowManagerUI::DecodedImageBytes();
+    size_t largest = 0;
+    for (int page = 0; page < kPages; ++page) {
+        const std::wstring name = L"Z:\\cache\\slide" + std::to_wstring(page) + L".gif";
+        slide->SetAttribute(L"bkimage", name.c_str());
+        ui.Repaint();
+        Deliver(ui, name.c_str(), ReadyFrames(kSide, std::vector<DWORD>(kFrames, page % 2 ? kRed : kBlue), 5000));
+        ui.Repaint();
+        ASSERT_EQ(slide->GetFrameCount(), kFrames) << page;
+        largest = std::max(largest, CWindowManagerUI::DecodedImageBytes() - before);
+    }
+    EXPECT_LE(largest, CWindowManagerUI::kReadyImageHiddenBytes + kSlideBytes);
+    EXPECT_EQ(ui.Rgb(30, 30), (kPages - 1) % 2 ? kRed : kBlue) << "the last page's slide shows";
+}
+
+// A tile shows the picture that a page's slide shows too. Once the slide no
+// longer shows, the tile keeps only the first frame, which it draws; a slide
+// that shows it again asks once more for its frames.
+TEST(ReadyAnimation, AStillKeepsOnlyTheFirstFrameOnceNoSlideShowsThePicture)
+{
+    ClickableTestWindow ui(kScreenPlace, L"<Control name=\"tile\" float=\"true\" pos=\"60,10,90,40\" "
+                                         L"bkcolor=\"#FF404040\"/>");
+    std::vector<ReadyAsk> asks;
+    ui.window.manager.SetReadyImageSource(L"Z:\\cache\\", [&](LPCWSTR name, SIZE, ReadyImageKind kind) {
+        asks.push_back({name, kind});
+    });
+    const LPCWSTR name = L"Z:\\cache\\shared.gif";
+    ui.Find(L"tile")->SetBkImage(name);
+    auto* slide = new CGifAnimUI;
+    slide->SetFloat(true);
+    slide->SetAttribute(L"pos", L"10,10,50,50");
+    auto* root = static_cast<CContainerUI*>(ui.window.manager.GetRoot()->GetInterface(L"Container"));
+    ASSERT_TRUE(root->Add(slide));
+    slide->SetAttribute(L"bkimage", name);
+    ui.Repaint();
+    Deliver(ui, name, ReadyFrames(40, {kRed, kGreen}, 5000));
+    ui.Repaint();
+    ASSERT_NE(ui.window.manager.GetImage(name), nullptr);
+    ASSERT_EQ(ui.window.manager.GetImage(name)->laterFrames.size(), 1u);
+    const size_t asked = asks.size();
+
+    slide->SetVisible(false);
+    for (int i = 0; i < 3; ++i) {
+        ui.window.manager.GetRoot()->Invalidate();
+        ui.Repaint();
+    }
+    const LoadedImage* held = ui.window.manager.GetImage(name);
+    ASSERT_NE(held, nullptr) << "the tile still shows it";
+    EXPECT_TRUE(held->laterFrames.empty());
+    EXPECT_EQ(ui.Rgb(75, 25), kRed);
+    EXPECT_EQ(asks.size(), asked) << "the first frame serves the tile";
+
+    slide->SetVisible(true);
+    ui.Repaint();
+    ASSERT_EQ(asks.size(), asked + 1);
+    EXPECT_EQ(asks.back().kind, ReadyImageKind::kAnimation);
 }
