@@ -392,6 +392,10 @@ int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& relative, uint
     // folders were.
     if (ReachesThroughLink(path))
         return kThroughLink;
+#ifdef CALVERIN_TEST_HOOKS
+    if (m_beforeCreatingFile)
+        m_beforeCreatingFile(path);
+#endif
     bool exists = false;
     UniqueCFile file(CreateEntryFile(path, m_ownFiles.count(created) != 0, exists));
     if (!file && exists) {

@@ -69,6 +69,15 @@ public:
     // The call that hears of what will be written before the first byte is.
     void SetBeforeWriting(WritePlan plan) { m_beforeWriting = std::move(plan); }
 
+#ifdef CALVERIN_TEST_HOOKS
+    // Test builds only: called with an entry's full path once its place is
+    // judged and its folders are made, right before its file is created.
+    void SetBeforeCreatingFile(std::function<void(const std::wstring& path)> call)
+    {
+        m_beforeCreatingFile = std::move(call);
+    }
+#endif
+
     // Extracts every entry of the archive below the destination, which must be
     // an absolute folder path and is created when missing. The password (null
     // or narrow text) opens encrypted entries. The callback gets the bytes
@@ -139,4 +148,7 @@ private:
     std::wstring m_notOwnFile;
     std::wstring m_unwritableFile;
     std::wstring m_linkedPath;
+#ifdef CALVERIN_TEST_HOOKS
+    std::function<void(const std::wstring& path)> m_beforeCreatingFile;
+#endif
 };
