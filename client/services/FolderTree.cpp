@@ -190,13 +190,19 @@ std::wstring ResolvedPath(const std::wstring& path)
                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::wstring();
+    const std::wstring resolved = ResolvedPathOf(file);
+    CloseHandle(file);
+    return resolved;
+}
+
+std::wstring ResolvedPathOf(HANDLE file)
+{
     std::vector<wchar_t> buffer(MAX_PATH);
     DWORD length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
     if (length >= buffer.size()) {
         buffer.resize(length + 1);
         length = GetFinalPathNameByHandleW(file, buffer.data(), static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
     }
-    CloseHandle(file);
     if (length == 0 || length >= buffer.size())
         return std::wstring();
     std::wstring resolved(buffer.data(), length);

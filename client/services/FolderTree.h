@@ -15,6 +15,8 @@
 // itself), in the form the system gives ("\\?\C:\..."), without a trailing
 // separator. Empty when the path cannot be opened.
 std::wstring ResolvedPath(const std::wstring& path);
+// The same for what the handle opened.
+std::wstring ResolvedPathOf(HANDLE file);
 
 // True for attributes of a junction or symbolic link; false for invalid ones.
 bool IsLink(DWORD attributes);

@@ -1,6 +1,7 @@
 #include "services/Unzipper.h"
 
 #include "services/FileUtil.h"
+#include "services/HeldFolders.h"
 #include "services/SafeNames.h"
 #include "services/TextConvert.h"
 #include "services/WriteLogFile.h"
@@ -152,21 +153,10 @@ std::wstring FolderOfNormalName(const std::wstring& normal)
     return last == std::wstring::npos ? std::wstring() : normal.substr(0, last);
 }
 
-// Creates the file for writing: over an existing one only when it may be
-// replaced, so that a file that came meanwhile is never written over. Null
-// when it cannot be created; exists then tells whether a file (no folder)
-// stood there.
-FILE* CreateEntryFile(const std::wstring& path, bool mayReplace, bool& exists)
+// The file that the handle opened, for the runtime's writing; null, with the
+// handle closed, when it cannot be made one.
+FILE* WritableFileOf(HANDLE handle)
 {
-    exists = false;
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, mayReplace ? CREATE_ALWAYS : CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        // A folder of that name is no file to keep: the entry cannot be written.
-        const DWORD attributes = GetLastError() == ERROR_FILE_EXISTS ? GetFileAttributesW(path.c_str()) : 0;
-        exists = attributes != 0 && attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-        return nullptr;
-    }
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (descriptor < 0) {
         CloseHandle(handle);
@@ -235,6 +225,7 @@ int CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& destin
         result = kCannotWrite;
     if (result == UNZ_OK)
         result = ExtractAll(archive, password);
+    m_held.reset();
     unzClose(archive);
     return result;
 }
@@ -349,13 +340,13 @@ int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
     }
     const std::wstring path = m_destination + name;
     const std::wstring relative = NormalName(name);
-    if (IsPathSeparator(path.back())) {
-        if (ReachesThroughLink(m_destination + relative))
-            return kThroughLink;
-        NoteMissingFolders(relative);
-        return CreateFolderTree(path) ? UNZ_OK : kCannotWrite;
-    }
     const std::wstring created = CreatedName(relative);
+    if (IsPathSeparator(path.back())) {
+        const HeldOutcome folder = HoldEntryFolder(created);
+        if (folder == HeldOutcome::kLink)
+            return StopAtLink(m_destination + relative);
+        return folder == HeldOutcome::kDone ? UNZ_OK : kCannotWrite;
+    }
     const auto left = std::find_if(m_leftAsTheyAre.begin(), m_leftAsTheyAre.end(),
                                    [&created](const std::wstring& name) { return SameFileName(name, created); });
     if (left != m_leftAsTheyAre.end()) {
@@ -364,11 +355,10 @@ int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
             return kCannotWrite;
         return UNZ_OK;
     }
-    if (ReachesThroughLink(m_destination + relative))
-        return kThroughLink;
-    NoteMissingFolders(FolderOfNormalName(relative));
     // A folder that cannot be made shows up as a file that cannot be created.
-    CreateFolderTree(GetFolderPart(path));
+    const HeldOutcome folder = HoldEntryFolder(FolderOfNormalName(created));
+    if (folder == HeldOutcome::kLink)
+        return StopAtLink(m_destination + relative);
 
     if (!m_block)
         m_block.reset(new (std::nothrow) char[kBlockSize]);
@@ -377,29 +367,34 @@ int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
     result = (info.flag & kFlagEncrypted) ? unzOpenCurrentFilePassword(archive, password) : unzOpenCurrentFile(archive);
     if (result != UNZ_OK)
         return result;
-    result = CopyCurrentFile(archive, relative, info.uncompressed_size);
+    result = CopyCurrentFile(archive, relative, info.uncompressed_size, folder == HeldOutcome::kDone);
     // Closing compares the CRC once the whole entry was read: a wrong password
     // on a stored entry only shows here.
     const int closeResult = unzCloseCurrentFile(archive);
     return result != UNZ_OK ? result : closeResult;
 }
 
-int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& relative, uint64_t expectedSize)
+int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& relative, uint64_t expectedSize, bool folderHeld)
 {
     const std::wstring path = m_destination + relative;
     const std::wstring created = CreatedName(relative);
-    // Judged again as the file is made: a link may have come since the
-    // folders were.
-    if (ReachesThroughLink(path))
-        return kThroughLink;
-    bool exists = false;
-    UniqueCFile file(CreateEntryFile(path, m_ownFiles.count(created) != 0, exists));
-    if (!file && exists) {
+#ifdef CALVERIN_TEST_HOOKS
+    if (m_beforeCreatingFile)
+        m_beforeCreatingFile(path);
+#endif
+    HANDLE handle = nullptr;
+    const HeldOutcome outcome = folderHeld
+                                    ? m_held->MakeFile(GetFileNamePart(created), m_ownFiles.count(created) != 0, handle)
+                                    : HeldOutcome::kFailed;
+    if (outcome == HeldOutcome::kLink)
+        return StopAtLink(path);
+    if (outcome == HeldOutcome::kExists) {
         // Came after the places were looked at: someone else's all the same.
         m_notOwnFile = path;
         WRITE_LOG_FORMAT(L"unzip stopped: %s is not the item's own", path.c_str());
         return kNotOwnFile;
     }
+    UniqueCFile file(outcome == HeldOutcome::kDone ? WritableFileOf(handle) : nullptr);
     if (!file) {
         m_unwritableFile = path;
         WRITE_LOG_FORMAT(L"unzip cannot create %s", path.c_str());
@@ -429,13 +424,20 @@ int CUnzipper::CopyCurrentFile(void* archive, const std::wstring& relative, uint
     return CloseWrittenFile(file.release()) ? UNZ_OK : kCannotWrite;
 }
 
-void CUnzipper::NoteMissingFolders(const std::wstring& relativeFolder)
+HeldOutcome CUnzipper::HoldEntryFolder(const std::wstring& createdFolder)
 {
-    for (const std::wstring& folder : FolderSteps(relativeFolder)) {
-        // Once made, a folder is no longer missing: each is noted once.
-        if (GetFileAttributesW((m_destination + folder).c_str()) == INVALID_FILE_ATTRIBUTES)
-            m_unpacked.folders.push_back(CreatedName(folder));
+    if (!m_held) {
+        // The destination is reached by its name: whatever leads there is the
+        // road its chooser took. Below it, every step is held.
+        auto held = std::make_unique<CHeldFolders>();
+        if (!CreateFolderTree(m_destination) || !held->HoldBase(m_destination))
+            return HeldOutcome::kFailed;
+        m_held = std::move(held);
     }
+    std::vector<std::wstring> made;
+    const HeldOutcome outcome = m_held->HoldFolder(createdFolder, made);
+    m_unpacked.folders.insert(m_unpacked.folders.end(), made.begin(), made.end());
+    return outcome;
 }
 
 void CUnzipper::PlanMissingFolders(const std::wstring& relativeFolder)
@@ -451,13 +453,11 @@ void CUnzipper::PlanMissingFolders(const std::wstring& relativeFolder)
 
 // Writing by a name that passes a link would reach where the link leads: the
 // user's documents, another program's folder.
-bool CUnzipper::ReachesThroughLink(const std::wstring& path)
+int CUnzipper::StopAtLink(const std::wstring& path)
 {
-    if (!PassesThroughLink(m_destination, path))
-        return false;
     m_linkedPath = path;
     WRITE_LOG_FORMAT(L"unzip stopped: %s lies behind a link", path.c_str());
-    return true;
+    return kThroughLink;
 }
 
 // Windows drops trailing dots and spaces of a name ("readme." is created as

@@ -28,6 +28,9 @@ struct UnpackedEntries
     std::vector<std::wstring> folders;
 };
 
+class CHeldFolders;
+enum class HeldOutcome;
+
 class CUnzipper
 {
 public:
@@ -44,10 +47,12 @@ public:
     // A file that is not the item's own stands where an entry goes, with
     // other bytes than the entry's (NotOwnFile names it): nothing was written.
     static constexpr int kNotOwnFile = 2;
-    // A step of an entry's path below the destination is a link (junction
-    // or symbolic link) at the moment the entry is written: what it names
-    // lies elsewhere (LinkedPath names the entry's path). Entries before it
-    // stay written.
+    // A step of an entry's path below the destination, or its own file, is
+    // a link (junction or symbolic link) as the entry is written: what it
+    // names lies elsewhere (LinkedPath names the entry's path). Entries
+    // before it stay written. The folders below the destination are made
+    // and passed through handles held while entries are written in them
+    // (CHeldFolders), so that none can turn into a link meanwhile.
     static constexpr int kThroughLink = 3;
 
     // Called once, after the entries' places are looked at and before
@@ -68,6 +73,15 @@ public:
 
     // The call that hears of what will be written before the first byte is.
     void SetBeforeWriting(WritePlan plan) { m_beforeWriting = std::move(plan); }
+
+#ifdef CALVERIN_TEST_HOOKS
+    // Test builds only: called with an entry's full path once its place is
+    // judged and its folders are made, right before its file is created.
+    void SetBeforeCreatingFile(std::function<void(const std::wstring& path)> call)
+    {
+        m_beforeCreatingFile = std::move(call);
+    }
+#endif
 
     // Extracts every entry of the archive below the destination, which must be
     // an absolute folder path and is created when missing. The password (null
@@ -110,16 +124,17 @@ private:
     bool HoldsEntryBytes(const std::wstring& path, uint64_t size, unsigned long crc);
     int ExtractAll(void* archive, const char* password);
     int ExtractCurrentFile(void* archive, const char* password);
-    // relative: the entry's normal name below the destination.
-    int CopyCurrentFile(void* archive, const std::wstring& relative, uint64_t expectedSize);
-    // Notes the folders of the relative path that do not exist yet.
-    void NoteMissingFolders(const std::wstring& relativeFolder);
+    // relative: the entry's normal name below the destination; folderHeld:
+    // whether its folder is held, for the file to be made in.
+    int CopyCurrentFile(void* archive, const std::wstring& relative, uint64_t expectedSize, bool folderHeld);
+    // Holds the destination and the folders of the name (as created) below
+    // it, making and noting those that are missing.
+    HeldOutcome HoldEntryFolder(const std::wstring& createdFolder);
     // Adds the folders of the relative path that do not exist yet, and have
     // not been planned already, to the plan.
     void PlanMissingFolders(const std::wstring& relativeFolder);
-    // True, noting the path, when a step of it below the destination is a
-    // link now.
-    bool ReachesThroughLink(const std::wstring& path);
+    // kThroughLink, noting the entry's path.
+    int StopAtLink(const std::wstring& path);
     // The relative name as the file system takes it below the destination.
     std::wstring CreatedName(const std::wstring& relative) const;
 
@@ -130,6 +145,7 @@ private:
     uint64_t m_bytesWritten;
     uint64_t m_totalBytes;
     std::unique_ptr<char[]> m_block;
+    std::unique_ptr<CHeldFolders> m_held;  // while entries are written
     UnpackedEntries m_unpacked;
     UnpackedEntries m_planned;
     std::set<std::wstring, FileNameLess> m_plannedFolders;
@@ -139,4 +155,7 @@ private:
     std::wstring m_notOwnFile;
     std::wstring m_unwritableFile;
     std::wstring m_linkedPath;
+#ifdef CALVERIN_TEST_HOOKS
+    std::function<void(const std::wstring& path)> m_beforeCreatingFile;
+#endif
 };

@@ -199,6 +199,68 @@ TEST(Unzipper, EntryThatTheDiskCannotHoldFails)
     EXPECT_EQ(linked.LinkedPath(), plain + L"\\full");
 }
 
+// Moves a file or folder on the host, where no handle that the program
+// holds keeps it in its place.
+bool MoveOnHost(const std::wstring& from, const std::wstring& to)
+{
+    return StartHostProgram(L"/bin/mv", L"mv -- \"" + HostPathOf(from) + L"\" \"" + HostPathOf(to) + L"\"") &&
+           WaitForHost([&] { return EntryExists(to) && !EntryExists(from); });
+}
+
+// A link swapped in after an entry's place was judged, right before its file
+// is made: for the folder that the file goes into, the file goes where that
+// folder went; for the item's own file, nothing is written. Either way the
+// user's documents stay as they were.
+TEST(Unzipper, ALinkSwappedInAsAFileIsMadeLeadsNoWriteOutside)
+{
+    ScratchFolder scratch;
+    const std::wstring documents = scratch.File(L"Documents");
+    ASSERT_TRUE(CreateFolderTree(documents));
+    const std::wstring thesis = scratch.WriteFile(L"Documents\\thesis.docx", "the user's thesis");
+    std::vector<ZipWriterEntry> entries(2);
+    entries[0].name = "game.exe";
+    entries[0].data = "MZ new program";
+    entries[1].name = "saves/slot1.sav";
+    entries[1].data = "slot one";
+    const std::wstring archive = scratch.WriteFile(L"game.zip", BuildZip(entries));
+
+    // The folder is held while its file is made: the system refuses to
+    // rename it, and a move on the host, which nothing refuses, takes the
+    // file along.
+    const std::wstring game = scratch.File(L"folder");
+    bool renameRefused = false;
+    bool swapped = false;
+    CUnzipper unzipper;
+    unzipper.SetBeforeCreatingFile([&](const std::wstring& path) {
+        if (path != game + L"\\saves\\slot1.sav")
+            return;
+        const std::wstring saves = game + L"\\saves";
+        renameRefused = !MoveFileW(saves.c_str(), (saves + L".moved").c_str());
+        swapped = (!renameRefused || MoveOnHost(saves, saves + L".moved")) &&
+                  scratch.LinkOnHost(L"folder\\saves", HostPathOf(documents));
+    });
+    EXPECT_EQ(CUnzipper::kSuccess, unzipper.Unzip(archive, game, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(renameRefused);
+    EXPECT_FALSE(FileExists(documents + L"\\slot1.sav"));
+    EXPECT_EQ("slot one", ScratchFolder::ReadFile(game + L"\\saves.moved\\slot1.sav"));
+
+    const std::wstring own = scratch.File(L"own");
+    ASSERT_TRUE(CreateFolderTree(own));
+    scratch.WriteFile(L"own\\game.exe", "MZ old program");
+    swapped = false;
+    CUnzipper again;
+    again.SetOwnFiles({L"game.exe"});
+    again.SetBeforeCreatingFile([&](const std::wstring& path) {
+        if (path == own + L"\\game.exe")
+            swapped = MoveOnHost(path, own + L"\\game.old") && scratch.LinkOnHost(L"own\\game.exe", HostPathOf(thesis));
+    });
+    EXPECT_EQ(CUnzipper::kThroughLink, again.Unzip(archive, own, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(again.LinkedPath(), own + L"\\game.exe");
+    EXPECT_EQ("the user's thesis", ScratchFolder::ReadFile(thesis));
+}
+
 TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
 {
     struct Case
