@@ -330,9 +330,11 @@ LoadedImage* CWindowManagerUI::AddReadyImageStandIn(LPCWSTR name, LPCWSTR skinIm
 
 void CWindowManagerUI::BeginReadyImagePaint() { ++m_readyImages.paints; }
 
-// A picture drawn where this paint went is shown; one drawn only still where
-// its frames were drawn before keeps the first frame. What goes from the
-// screen may take the table past its bounds for pictures not shown.
+// A picture drawn where this paint went is shown; one drawn only still by a
+// paint over all of where its frames were drawn keeps the first frame (those
+// places are one rectangle: a paint over a part, between two slides, may
+// leave them standing). What goes from the screen may take the table past
+// its bounds for pictures not shown.
 void CWindowManagerUI::EndReadyImagePaint(const RECT& paint)
 {
     const unsigned long long paints = m_readyImages.paints;
@@ -344,7 +346,8 @@ void CWindowManagerUI::EndReadyImagePaint(const RECT& paint)
         if (image->lastPaint == paints) {
             image->shown = true;
             if (image->animation && image->framesLastPaint != paints &&
-                ::IntersectRect(&common, &image->framesDrawnAt, &paint)) {
+                ::IntersectRect(&common, &image->framesDrawnAt, &paint) &&
+                ::EqualRect(&common, &image->framesDrawnAt)) {
                 LetGoOfLaterFrames(*image);
                 image->animation = false;
             }
