@@ -294,8 +294,14 @@ bool CGifAnimUI::IsAutoSize() const { return m_autoSize; }
 
 void CGifAnimUI::Play()
 {
-    if (m_playing || GetFrameCount() == 0)
+    if (m_playing)
         return;
+    // The table let go of the ready frames while the control was hidden:
+    // they play when they come.
+    if (GetFrameCount() == 0) {
+        m_awaitingReady = !m_readyName.IsEmpty();
+        return;
+    }
     m_loopsPlayed = 0;
     m_playing = true;
     m_resting = false;

@@ -83,7 +83,8 @@ public:
     virtual bool IsAutoSize() const;
     // Play continues from the current frame; Pause keeps it; Stop goes back
     // to frame 0. A finite animation that ran its loops rests on frame 0 and
-    // still counts as playing until Stop.
+    // still counts as playing until Stop. A ready picture whose frames the
+    // window's table does not hold plays once they come.
     virtual void Play();
     virtual void Pause();
     virtual void Stop();

@@ -129,6 +129,15 @@ void NoteDrawing(unsigned long long& lastPaint, RECT& drawnAt, const RECT& at, u
     lastPaint = paint;
 }
 
+// Whether the paint went over all of the place, an empty one never: the
+// places where a picture was drawn in one paint are one rectangle, and a
+// paint over a part of it, between two of them, may leave them standing.
+bool Covers(const RECT& paint, const RECT& place)
+{
+    RECT common;
+    return ::IntersectRect(&common, &place, &paint) && ::EqualRect(&common, &place);
+}
+
 // The picture keeps its first frame alone.
 void LetGoOfLaterFrames(LoadedImage& image)
 {
@@ -330,25 +339,24 @@ LoadedImage* CWindowManagerUI::AddReadyImageStandIn(LPCWSTR name, LPCWSTR skinIm
 
 void CWindowManagerUI::BeginReadyImagePaint() { ++m_readyImages.paints; }
 
-// A picture drawn where this paint went is shown; one drawn only still where
-// its frames were drawn before keeps the first frame. What goes from the
-// screen may take the table past its bounds for pictures not shown.
+// A picture drawn in this paint is shown, and one that a paint over all of
+// where it was drawn draws no more is not; one drawn only still by a paint
+// over all of where its frames were drawn keeps the first frame. What goes
+// from the screen may take the table past its bounds for pictures not shown.
 void CWindowManagerUI::EndReadyImagePaint(const RECT& paint)
 {
     const unsigned long long paints = m_readyImages.paints;
     CUIStringMap& images = ResourcesFor(false).images;
     FindMapValue<LoadedImage>(images, [&](LPCWSTR, LoadedImage* image) {
-        RECT common;
         if (!image->ready)
             return false;
         if (image->lastPaint == paints) {
             image->shown = true;
-            if (image->animation && image->framesLastPaint != paints &&
-                ::IntersectRect(&common, &image->framesDrawnAt, &paint)) {
+            if (image->animation && image->framesLastPaint != paints && Covers(paint, image->framesDrawnAt)) {
                 LetGoOfLaterFrames(*image);
                 image->animation = false;
             }
-        } else if (::IntersectRect(&common, &image->drawnAt, &paint)) {
+        } else if (Covers(paint, image->drawnAt)) {
             image->shown = false;
         }
         return false;

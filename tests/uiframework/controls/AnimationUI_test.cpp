@@ -802,4 +802,42 @@ TEST(ReadyAnimation, AStillKeepsOnlyTheFirstFrameOnceNoSlideShowsThePicture)
     ui.Repaint();
     ASSERT_EQ(asks.size(), asked + 1);
     EXPECT_EQ(asks.back().kind, ReadyImageKind::kAnimation);
+    Deliver(ui, name, ReadyFrames(40, {kRed, kGreen}, 30));
+    EXPECT_TRUE(ui.window.PumpUntil([&] { return slide->GetCurrentFrame() == 1; })) << "its frames play again";
+}
+
+// Two slides of one picture with a tile of it between them: a paint over the
+// tile alone leaves the slides their frames.
+TEST(ReadyAnimation, APaintBetweenTwoSlidesOfAPictureLeavesThemTheirFrames)
+{
+    ClickableTestWindow ui(kScreenPlace, L"<Control name=\"tile\" float=\"true\" pos=\"60,10,90,40\" "
+                                         L"bkcolor=\"#FF404040\"/>");
+    std::vector<ReadyAsk> asks;
+    ui.window.manager.SetReadyImageSource(L"Z:\\cache\\", [&](LPCWSTR name, SIZE, ReadyImageKind kind) {
+        asks.push_back({name, kind});
+    });
+    const LPCWSTR name = L"Z:\\cache\\shared.gif";
+    ui.Find(L"tile")->SetBkImage(name);
+    auto* root = static_cast<CContainerUI*>(ui.window.manager.GetRoot()->GetInterface(L"Container"));
+    std::vector<CGifAnimUI*> slides;
+    for (LPCWSTR pos : {L"10,10,50,50", L"100,10,140,50"}) {
+        auto* slide = new CGifAnimUI;
+        slide->SetFloat(true);
+        slide->SetAttribute(L"pos", pos);
+        ASSERT_TRUE(root->Add(slide));
+        slide->SetAttribute(L"bkimage", name);
+        slides.push_back(slide);
+    }
+    ui.Repaint();
+    Deliver(ui, name, ReadyFrames(40, {kRed, kGreen}, 5000));
+    ui.Repaint();
+    const size_t asked = asks.size();
+
+    ui.Find(L"tile")->Invalidate();
+    ui.Repaint();
+    ui.window.manager.GetRoot()->Invalidate();
+    ui.Repaint();
+    EXPECT_EQ(asks.size(), asked) << "nothing asked again";
+    for (CGifAnimUI* slide : slides)
+        EXPECT_EQ(slide->GetFrameCount(), 2);
 }

@@ -620,3 +620,37 @@ TEST_F(WindowPaint, APictureTheListCutsStaysShownThroughAPaintOverItsHiddenPart)
     EXPECT_NE(window.manager.GetImage(L"Z:\\cache\\cut.png"), nullptr) << "let go while it shows";
     EXPECT_NE(window.manager.GetImage(L"Z:\\cache\\top.png"), nullptr);
 }
+
+// One picture in two tiles apart: a paint over the gap between them draws
+// neither, yet both still show it, and the table keeps it however many
+// others are not shown.
+TEST_F(WindowPaint, APictureInTwoPlacesStaysShownThroughAPaintBetweenThem)
+{
+    std::vector<std::wstring> wanted;
+    window.manager.SetReadyImageSource(L"Z:\\cache\\",
+                                       [&](LPCWSTR name, SIZE, ReadyImageKind) { wanted.push_back(name); });
+    const LPCWSTR name = L"Z:\\cache\\twice.png";
+    AddBlock(L"left", {0, 0, 30, 30}, 0xFF808080)->SetBkImage(name);
+    AddBlock(L"right", {200, 0, 230, 30}, 0xFF808080)->SetBkImage(name);
+    Block* between = AddBlock(L"between", {100, 0, 130, 30}, 0xFF808080);
+    ShowLayered();
+    ASSERT_EQ(wanted.size(), 1u);
+    auto picture = std::make_unique<ReadyPicture>();
+    picture->width = 30;
+    picture->height = 30;
+    picture->pixels.assign(30 * 30 * 4, 0xFF);
+    window.manager.AddReadyImage(name, std::move(picture));
+    root->Invalidate();
+    Tick();
+    for (int i = 0; i < CWindowManagerUI::kReadyImageLimit; ++i) {
+        auto other = std::make_unique<ReadyPicture>();
+        other->width = 4;
+        other->height = 4;
+        other->pixels.assign(4 * 4 * 4, 0xFF);
+        window.manager.AddReadyImage((L"Z:\\cache\\other" + std::to_wstring(i) + L".png").c_str(), std::move(other));
+    }
+    between->SetColor(0xFF404040);
+    Tick();
+    EXPECT_NE(window.manager.GetImage(name), nullptr) << "let go while it shows";
+    EXPECT_EQ(wanted.size(), 1u);
+}
