@@ -64,7 +64,7 @@ def picture_bytes(picture: str, index: int, width: int, height: int, scans: int)
             if picture == "distinct_png":
                 _made[key] = _flat_png(width, height, _colour(index))
             elif picture == "progressive_jpeg":
-                _made[key] = _progressive_jpeg(width, height, scans + index)
+                _made[key] = costly_pictures.picture_bytes("scans", width, height, scans + index, 0)
             elif picture == "animation":
                 animation = costly_pictures.picture_bytes("animation", width, height, scans, 0)
                 _made[key] = animation[:PALETTE_START] + _colour(index) + animation[PALETTE_START + 3:]
@@ -99,30 +99,6 @@ def _flat_png(width: int, height: int, colour: bytes) -> bytes:
     data.append(compressor.flush())
     return (b"\x89PNG\r\n\x1a\n" + _png_chunk(b"IHDR", header) + _png_chunk(b"IDAT", b"".join(data)) +
             _png_chunk(b"IEND", b""))
-
-
-def _jpeg_segment(marker: int, body: bytes) -> bytes:
-    return bytes((0xFF, marker)) + struct.pack(">H", len(body) + 2) + body
-
-
-def _one_symbol_table(table_class: int, symbol: int) -> bytes:
-    # One symbol whose code is the one bit 0: the zero bits a decoder reads
-    # past a scan's data keep naming it.
-    return bytes((table_class,)) + b"\x01" + b"\x00" * 15 + bytes((symbol,))
-
-
-def _progressive_jpeg(width: int, height: int, scans: int) -> bytes:
-    out = [b"\xFF\xD8", _jpeg_segment(0xDB, b"\x00" + b"\x01" * 64),
-           # Progressive, 8-bit, one component sampled 1 x 1 with table 0.
-           _jpeg_segment(0xC2, b"\x08" + struct.pack(">HH", height, width) + b"\x01\x01\x11\x00"),
-           # DC: difference 0; AC: an end-of-band run of 16384 blocks.
-           _jpeg_segment(0xC4, _one_symbol_table(0x00, 0x00)),
-           _jpeg_segment(0xC4, _one_symbol_table(0x10, 0xE0)),
-           _jpeg_segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + b"\x00"]
-    refinement = _jpeg_segment(0xDA, b"\x01\x01\x00\x01\x3F\x10") + b"\x00"
-    out.extend(refinement for _ in range(scans - 1))
-    out.append(b"\xFF\xD9")
-    return b"".join(out)
 
 
 def _overhanging_gif(width: int, height: int, frame_width: int, frame_height: int) -> bytes:
