@@ -390,6 +390,26 @@ protected:
             action, [this] { mainWnd.Close(0); }, 20000);
     }
 
+    // Game 101's download and install folders, made and recorded, and user
+    // A's game account bound: what a download of game 101 needs. Gives the
+    // download folder.
+    std::wstring RecordGame101Folders()
+    {
+        const std::wstring downloads = folder.File(L"下载");
+        const std::wstring games = folder.File(L"游戏");
+        CreateDirectoryW(downloads.c_str(), nullptr);
+        CreateDirectoryW(games.c_str(), nullptr);
+        const std::wstring ini = g_sessionData.GetConfigIniPath();
+        WritePrivateProfileStringW(L"game_101", L"path", (downloads + L"\\").c_str(), ini.c_str());
+        WritePrivateProfileStringW(L"game_101", L"install_path", (games + L"\\").c_str(), ini.c_str());
+        Json::Value user;
+        user["mobile"] = "13800138000";
+        user["software_username"] = "13900139000";
+        user["software_id"] = "1";
+        RefService::PutUser(user);
+        return downloads;
+    }
+
     // Once the sign-in window on top has been shown a moment, runs `action`
     // with it.
     void WhenTheSignInWindowShows(std::function<void(HWND)> action)
@@ -752,13 +772,8 @@ TEST_F(MainWndSession, AnExpiryWhileTheBindingWindowIsOpenClosesItAndTheSignInCo
 // the fresh session signed out, a removal of an installed game.
 TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
 {
-    const std::wstring downloads = folder.File(L"下载");
-    const std::wstring games = folder.File(L"游戏");
-    CreateDirectoryW(downloads.c_str(), nullptr);
-    CreateDirectoryW(games.c_str(), nullptr);
+    const std::wstring downloads = RecordGame101Folders();
     const std::wstring ini = g_sessionData.GetConfigIniPath();
-    WritePrivateProfileStringW(L"game_101", L"path", (downloads + L"\\").c_str(), ini.c_str());
-    WritePrivateProfileStringW(L"game_101", L"install_path", (games + L"\\").c_str(), ini.c_str());
     // Game 102 is installed: its row's view button opens the removal's
     // folder window.
     const std::wstring installed = folder.File(L"已安装");
@@ -768,11 +783,6 @@ TEST_F(MainWndSession, WindowsOfAnEndedSessionCloseAndActForNoOther)
     WritePrivateProfileStringW(L"game_102", L"path", (downloads + L"\\").c_str(), ini.c_str());
     WritePrivateProfileStringW(L"game_102", L"install_path", (installed + L"\\").c_str(), ini.c_str());
     WritePrivateProfileStringW(L"game_102", L"installed", L"1", ini.c_str());
-    Json::Value user;
-    user["mobile"] = "13800138000";
-    user["software_username"] = "13900139000";
-    user["software_id"] = "1";
-    RefService::PutUser(user);
     const auto requestsTo = [](const char* path) { return [path] { return RefService::Journal(path).size(); }; };
 
     struct Case
@@ -1285,18 +1295,8 @@ TEST_F(MainWndSession, WorkersStartedBeforeTheSessionEndedActInNoLaterOne)
 // and stopped it: it fetches nothing for the next user.
 TEST_F(MainWndSession, ADownloadStartedJustBeforeASignOutIsStoppedWithIt)
 {
-    const std::wstring downloads = folder.File(L"下载");
-    const std::wstring games = folder.File(L"游戏");
-    CreateDirectoryW(downloads.c_str(), nullptr);
-    CreateDirectoryW(games.c_str(), nullptr);
+    RecordGame101Folders();
     const std::wstring ini = g_sessionData.GetConfigIniPath();
-    WritePrivateProfileStringW(L"game_101", L"path", (downloads + L"\\").c_str(), ini.c_str());
-    WritePrivateProfileStringW(L"game_101", L"install_path", (games + L"\\").c_str(), ini.c_str());
-    Json::Value user;
-    user["mobile"] = "13800138000";
-    user["software_username"] = "13900139000";
-    user["software_id"] = "1";
-    RefService::PutUser(user);
     std::shared_ptr<HeldWorker> download;
     bool asked = false;
     size_t fetches = 99;
@@ -1484,18 +1484,8 @@ TEST_F(MainWndSession, TheNextUserFindsNoSearchPageOrMenuOfTheLast)
 // and its download button can start the game.
 TEST_F(MainWndSession, AStoppedTaskOfAnEndedSessionIsNoWaitingTaskOfTheNext)
 {
-    const std::wstring downloads = folder.File(L"下载");
-    const std::wstring games = folder.File(L"游戏");
-    CreateDirectoryW(downloads.c_str(), nullptr);
-    CreateDirectoryW(games.c_str(), nullptr);
+    RecordGame101Folders();
     const std::wstring ini = g_sessionData.GetConfigIniPath();
-    WritePrivateProfileStringW(L"game_101", L"path", (downloads + L"\\").c_str(), ini.c_str());
-    WritePrivateProfileStringW(L"game_101", L"install_path", (games + L"\\").c_str(), ini.c_str());
-    Json::Value user;
-    user["mobile"] = "13800138000";
-    user["software_username"] = "13900139000";
-    user["software_id"] = "1";
-    RefService::PutUser(user);
     struct
     {
         std::wstring status = L"unread";
