@@ -146,6 +146,14 @@ CPathOwners OwnersOf(const FolderDeletionParam& removal)
     return owners;
 }
 
+// A folder of a volume that the system cannot name is never surely the one
+// checked, so its tree never goes: said before anything is asked of it.
+bool IsOnUnnamedVolume(const std::wstring& folder)
+{
+    FileIdentity identity;
+    return IdentityOf(VerbatimPath(folder), identity) && identity.volume == 0;
+}
+
 // The other installed plug-ins whose folder is, as surely as the file system
 // tells, the removed folder or lies in it: they go with it. Their lists join
 // the removal's.
@@ -266,6 +274,11 @@ RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
     // the row would say that the item is gone.
     if (IsLink(GetFileAttributesW(VerbatimPath(removal.folder).c_str()))) {
         end.message = LinkMessage(removal.folder);
+        return end;
+    }
+    if (IsOnUnnamedVolume(removal.folder)) {
+        end.message = L"【" + removal.folder +
+                      L"】所在的磁盘没有卷序列号，无法确认要删除的是哪个文件夹，没有删除任何文件，请手动删除！";
         return end;
     }
     std::wstring unreadableList;

@@ -84,12 +84,22 @@ int64_t RecordedNumber(const std::wstring& section, const wchar_t* key)
     return key == nullptr ? 0 : std::wcstoll(ReadValue(section, key).c_str(), nullptr, 10);
 }
 
+// The record names the file by the road it is asked by, or the file system
+// tells surely that both roads lead to one file. The same road needs no
+// identity, which a volume that the system cannot name never makes sure.
+bool IsRecordedRoad(const std::wstring& recorded, const std::wstring& localFile)
+{
+    const std::wstring road = FullPath(recorded);
+    return (!road.empty() && SameFileName(road, FullPath(localFile))) ||
+           IsSamePlace(PlaceOf(recorded), PlaceOf(localFile), Sameness::kCertain);
+}
+
 // The recorded file is the given one and still as large as it was, or no
 // larger than the size its transfer grew it toward.
 bool MatchesRecord(const std::wstring& section, const RecordKeys& keys, const std::wstring& localFile)
 {
     const std::wstring recorded = RecordedFile(section, keys);
-    if (recorded.empty() || !IsSamePlace(PlaceOf(recorded), PlaceOf(localFile), Sameness::kCertain))
+    if (recorded.empty() || !IsRecordedRoad(recorded, localFile))
         return false;
     const int64_t actual = GetLocalFileSize(localFile);
     const int64_t growsTo = RecordedNumber(section, keys.growsTo);

@@ -553,11 +553,6 @@ bool CPathOwners::HoldsKeptFolder(const std::wstring& folder) const
     return false;
 }
 
-bool CPathOwners::IsOwnFolder(const std::wstring& path) const
-{
-    return m_ownPlace.Known() && IsSamePlace(m_ownPlace, PlaceOf(path), Sameness::kCertain);
-}
-
 PathPlace CPathOwners::PlaceOfEntry(const std::wstring& path) const
 {
     if (!IsAbsoluteFolder(path))

@@ -203,11 +203,6 @@ public:
     // it may go.
     bool HoldsKeptFolder(const std::wstring& folder) const;
 
-    // True when the path is, as the file system says now, the very folder
-    // that was asked about when the owners were made: the removal acts only
-    // on that one.
-    bool IsOwnFolder(const std::wstring& path) const;
-
     // Limits what the removal takes to the files and folders named (the
     // removed items' lists): a file that no list says is theirs stays,
     // silently, and so does a folder that no list names unless the removal

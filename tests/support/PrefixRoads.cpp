@@ -35,7 +35,10 @@ std::wstring Quoted(const std::wstring& text) { return L"\"" + text + L"\""; }
 }  // namespace
 
 PrefixRoad::PrefixRoad(PrefixRoad&& other) noexcept
-    : m_root(std::move(other.m_root)), m_linuxLink(std::move(other.m_linuxLink)), m_madeFolder(other.m_madeFolder)
+    : m_root(std::move(other.m_root)),
+      m_linuxLink(std::move(other.m_linuxLink)),
+      m_madeFolder(other.m_madeFolder),
+      m_target(std::move(other.m_target))
 {
     other.m_linuxLink.clear();
 }
@@ -44,8 +47,15 @@ PrefixRoad::~PrefixRoad()
 {
     if (m_linuxLink.empty())
         return;
-    if (StartHostProgram(L"/bin/rm", L"rm -f -- " + Quoted(m_linuxLink)))
+    if (StartHostProgram(L"/bin/rm", L"rm -f -- " + Quoted(m_linuxLink))) {
         WaitForHost([this] { return !Opens(m_root); });
+        // A letter of its own names no volume for what it leads to, and this
+        // Wine goes on answering so a while after the letter went.
+        WaitForHost([this] {
+            FileIdentity identity;
+            return m_target.empty() || !IdentityOf(m_target, identity) || identity.volume != 0;
+        });
+    }
     const std::wstring folder = m_linuxLink.substr(0, m_linuxLink.find_last_of(L'/'));
     if (m_madeFolder && StartHostProgram(L"/bin/rmdir", L"rmdir -p --ignore-fail-on-non-empty -- " + Quoted(folder)))
         WaitForHost([&] { return !Opens(WinePathOf(folder)); });
@@ -65,6 +75,7 @@ bool PrefixRoad::Make(const std::wstring& linuxLink, const std::wstring& linuxTa
         linuxTarget.front() == L'/' ? WinePathOf(linuxTarget) : WinePathOf(folder + L"/" + linuxTarget);
     if (!WaitForHost([&] { return LeadsTo(root, target); }))
         return false;
+    m_target = target;
     m_root = root;
     return true;
 }

@@ -35,4 +35,5 @@ private:
     std::wstring m_root;        // as the tests reach it, ending with "\"
     std::wstring m_linuxLink;   // removed again; empty when nothing was made
     bool m_madeFolder = false;  // the link's folder was made for it, and goes again once empty
+    std::wstring m_target;      // what the road leads to, by the prefix's own drives
 };

@@ -9,6 +9,7 @@
 
 #include "DialogTexts.h"
 #include "MainWndRowsFixture.h"
+#include "PrefixRoads.h"
 #include "RefService.h"
 #include "ShellLinkFile.h"
 #include "dialogs/DialogWnd.h"
@@ -652,6 +653,88 @@ TEST_F(MainWndUninstallTest, APluginRemovalKeepsAGameInstalledInsideItsFolder)
               (std::vector<std::string>{"MyGame/game.exe", "MyGame/saves/1.sav", "Other Game/other.exe"}));
     EXPECT_EQ(InstalledFlag(L"game_412"), 1);
     EXPECT_EQ(InstalledFlag(L"plugin_411"), 0);
+}
+
+// Items installed through a drive letter whose volume the system may not
+// name (one made while this Wine runs): each removal either takes the item's
+// files and says "已卸载", or takes nothing, keeps the item installed and
+// says why in a box; never a success with the files still there.
+TEST_F(MainWndUninstallTest, ARemovalOnAnUnnamedVolumeEndsAsItsFilesDo)
+{
+    ConfigSections config;
+    const PrefixRoad letter = PrefixRoad::DriveLetter(folder.File(L""));
+    ASSERT_FALSE(letter.Root().empty());
+    const std::wstring game = letter.Root() + L"g531\\";
+    InstallGame(folder.WriteFile(L"p531.zip", PackageOf({"game.exe", "data/a.pak"})), game, 531);
+    config.Set(L"game_531", L"path", game);
+    config.Set(L"game_531", L"installed", L"1");
+    const std::wstring plugins = letter.Root() + L"AddOns\\";
+    CreateDirectoryW(plugins.c_str(), nullptr);
+    folder.WriteFile(L"AddOns\\a.lua", "--");
+    folder.WriteFile(L"AddOns\\notes.txt", "the user's");
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(plugins, 532), {{L"a.lua"}, {}}));
+    config.Set(L"plugin_532", L"path", plugins);
+    config.Set(L"plugin_532", L"installed", L"1");
+
+    const struct
+    {
+        LPCWSTR list;
+        const char* kind;
+        std::wstring section;
+        std::wstring file;
+    } cases[] = {{L"game_list", "game", L"game_531", game + L"game.exe"},
+                 {L"plugin_list", "plug-in", L"plugin_532", plugins + L"a.lua"}};
+    std::wstring statuses[std::size(cases)], texts[std::size(cases)];
+    std::vector<Step> steps;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const bool plugin = i == 1;
+        steps.push_back({[] { return true; },
+                         [this, plugin] {
+                             if (plugin)
+                                 QueuePlugins("[" + PluginEntry(L"532", L"无名卷插件") + "]");
+                             else
+                                 QueueGames("[" + GameEntry(L"531", L"无名卷游戏") + "]");
+                         }});
+        steps.push_back(
+            {[this, &c] { return RowCount(c.list) == 1 && IconsIn(c.list); }, [this, &c] { ClickView(c.list, 0); }});
+        steps.push_back(Answer(L"CViewPathWnd", removeAt));
+        if (plugin)
+            steps.push_back(Answer(L"CMsgBoxWnd", okBeside));
+        steps.push_back({[this, &c] {
+                             // The plug-ins' question may still stand: the end's box is another.
+                             const HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
+                             const std::wstring text = box ? DialogTexts::Of(box, L"msgbox_text") : L"";
+                             return Status(c.list, 0) == L"已卸载" ||
+                                    (Status(c.list, 0) != L"等待卸载" && !text.empty() &&
+                                     text != L"您将删除所有插件，确定要继续吗？");
+                         },
+                         [this, &c, &statuses, &texts, i] {
+                             statuses[i] = Status(c.list, 0);
+                             if (const HWND box = OwnVisibleWindow(L"CMsgBoxWnd")) {
+                                 texts[i] = DialogTexts::Of(box, L"msgbox_text");
+                                 PostClick(box, okAlone);
+                             }
+                         }});
+        steps.push_back(After(500, [] {}));
+    }
+    Play(steps);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.kind);
+        if (statuses[i] == L"已卸载") {
+            EXPECT_FALSE(FileExists(c.file)) << WideToUtf8(texts[i]);
+            EXPECT_EQ(InstalledFlag(c.section), 0);
+        } else {
+            EXPECT_NE(texts[i].find(L"没有删除任何文件"), std::wstring::npos)
+                << WideToUtf8(statuses[i]) << ": " << WideToUtf8(texts[i]);
+            // Nothing changed the folder since its check: the box says what held the removal back.
+            EXPECT_EQ(texts[i].find(L"已不是卸载前检查过的文件夹"), std::wstring::npos) << WideToUtf8(texts[i]);
+            EXPECT_TRUE(FileExists(c.file));
+            EXPECT_EQ(InstalledFlag(c.section), 1);
+        }
+    }
+    EXPECT_EQ(ScratchFolder::ReadFile(folder.File(L"AddOns\\notes.txt")), "the user's");
 }
 
 // A plug-in folder that is a link (add-ons that two copies of a game share):

@@ -721,6 +721,40 @@ TEST_F(DownloadTasksTest, APartialPackageIsKnownThroughEveryRoadToItsFolder)
     EXPECT_EQ(ScratchFolder::ReadFile(localFile), package.bytes);
 }
 
+// On a drive whose volume the system cannot name (a drive letter made while
+// this Wine runs), the package that a download left there by that very road
+// is still its own: a part left by a cancel is resumed, and a complete one is
+// kept, not refused as a file of the user's.
+TEST_F(DownloadTasksTest, APackageLeftOnAnUnnamedVolumeIsResumedAndKeptThere)
+{
+    const ServedFile package = Serve("unnamed.zip", GamePackage(10 * 1024));
+    const PrefixRoad letter = PrefixRoad::DriveLetter(m_scratch.File(L""));
+    ASSERT_FALSE(letter.Root().empty());
+    const std::wstring folder = letter.Root() + L"download\\";
+    const std::wstring localFile = folder + L"unnamed.zip";
+    SetFolders(L"game_27", folder, InstallFolder());
+    WriteStringToFile(package.bytes.substr(0, 400), localFile);
+    NoteFetchedPackage(L"game_27", folder, localFile, false);
+    const CallLog& resumed = RunGame(MakeGame(L"27", package));
+    EXPECT_EQ(ResultHandlers(resumed),
+              (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}))
+        << WideToUtf8(ResultText(resumed));
+    const std::vector<Json::Value> gets = Gets(package);
+    ASSERT_EQ(gets.size(), 1u);
+    EXPECT_EQ(RefService::Header(gets[0], "Range"), "bytes=400-");
+    EXPECT_EQ(ScratchFolder::ReadFile(localFile), package.bytes);
+
+    RefService::Reset();
+    Serve("unnamed.zip", package.bytes);
+    ResetPostTicks();
+    m_calls.clear();
+    const CallLog& kept = RunGame(MakeGame(L"27", package));
+    EXPECT_EQ(ResultHandlers(kept),
+              (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}))
+        << WideToUtf8(ResultText(kept));
+    EXPECT_TRUE(Gets(package).empty());
+}
+
 // A cancel reaches a task while it waits for its size check's answer: it
 // ends quietly, without waiting for the probe's own limit (20 s without an
 // answer).

@@ -869,18 +869,31 @@ TEST_F(FolderWorkersTest, EveryRoadToAFolderIsThatFolder)
     MovedDocuments moved(documents);
     ASSERT_EQ(ShellFolderPath(CSIDL_PERSONAL), documents);
     ASSERT_EQ(_wcsnicmp(documents.c_str(), L"C:\\users\\", 9), 0) << "the scratch folder lies in C:\\users";
-    // A letter of its own names the folder's files by that letter, on a
-    // volume that Wine cannot name: gone before the removal below, which
-    // takes only what is surely the folder's.
-    std::optional<PrefixRoad> letter(PrefixRoad::DriveLetter(profile));
     const PrefixRoad byName = PrefixRoad::AdminShare(L"localhost");
+    ASSERT_FALSE(byName.Root().empty()) << "a road of the test prefix could not be made";
+
+    // A game installed in the plug-in folder, recorded through another road.
+    // Before any letter of its own is made: while one stands, and for a while
+    // after, this Wine names no volume for the files it leads to, even by
+    // drive C:, and the removal takes only what is surely the folder's.
+    const std::wstring plugins = profile + L"\\Plugins\\";
+    WriteTree(plugins, {L"plugin.dll", L"Game\\game.exe", L"Game\\saves\\1.sav"});
+    ListAsPlugin(plugins, {L"plugin.dll"});
+    FolderDeletionParam removal{L"", plugins};
+    removal.otherItems.folders = {byName.Root() + profile.substr(3) + L"\\Plugins\\Game\\"};
+    const CallLog ended = RunDeletion(removal);
+    EXPECT_TRUE(ended.empty()) << (ended.empty() ? std::string() : WideToUtf8(ended.front().text));
+    EXPECT_EQ(ListTree(plugins),
+              (std::vector<std::string>{"Game/", "Game/game.exe", "Game/saves/", "Game/saves/1.sav"}));
+
+    const PrefixRoad letter = PrefixRoad::DriveLetter(profile);
     const PrefixRoad byAddress = PrefixRoad::AdminShare(L"127.0.0.1");
     const PrefixRoad oldName = PrefixRoad::SystemDriveLink(L"Documents and Settings", L"users");
-    for (const PrefixRoad* road : std::initializer_list<const PrefixRoad*>{&*letter, &byName, &byAddress, &oldName})
+    for (const PrefixRoad* road : {&letter, &byAddress, &oldName})
         ASSERT_FALSE(road->Root().empty()) << "a road of the test prefix could not be made";
     const std::wstring onC = documents.substr(3);
     const std::wstring roads[] = {
-        letter->Root() + L"Documents\\",
+        letter.Root() + L"Documents\\",
         byName.Root() + onC + L"\\",
         L"\\\\127.0.0.1\\c$\\" + onC + L"\\",
         L"\\\\?\\UNC\\localhost\\C$\\" + onC + L"\\",
@@ -895,22 +908,11 @@ TEST_F(FolderWorkersTest, EveryRoadToAFolderIsThatFolder)
         EXPECT_EQ(ListTree(documents), std::vector<std::string>{"letter.txt"});
         EXPECT_FALSE(IsDeletableFolder(road + L".."));
     }
-    EXPECT_FALSE(IsDeletableFolder(letter->Root()));
-    letter.reset();
+    EXPECT_FALSE(IsDeletableFolder(letter.Root()));
     // The client's own folder through a letter of its own.
     const PrefixRoad program = PrefixRoad::DriveLetter(GetModuleFolder());
     ASSERT_FALSE(program.Root().empty());
     EXPECT_TRUE(HoldsProgramFolder(program.Root()));
-
-    // A game installed in the plug-in folder, recorded through another road.
-    const std::wstring plugins = profile + L"\\Plugins\\";
-    WriteTree(plugins, {L"plugin.dll", L"Game\\game.exe", L"Game\\saves\\1.sav"});
-    ListAsPlugin(plugins, {L"plugin.dll"});
-    FolderDeletionParam removal{L"", plugins};
-    removal.otherItems.folders = {byName.Root() + profile.substr(3) + L"\\Plugins\\Game\\"};
-    EXPECT_TRUE(RunDeletion(removal).empty());
-    EXPECT_EQ(ListTree(plugins),
-              (std::vector<std::string>{"Game/", "Game/game.exe", "Game/saves/", "Game/saves/1.sav"}));
 }
 
 // A process that runs until the test ends it: a suspended copy of cmd.exe,
