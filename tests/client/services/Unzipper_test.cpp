@@ -261,6 +261,41 @@ TEST(Unzipper, ALinkSwappedInAsAFileIsMadeLeadsNoWriteOutside)
     EXPECT_EQ("the user's thesis", ScratchFolder::ReadFile(thesis));
 }
 
+TEST(Unzipper, AnOwnFileThatIsAlsoAUsersFileKeepsTheUsersBytes)
+{
+    ScratchFolder scratch;
+    const std::wstring thesis = scratch.WriteFile(L"thesis.docx", "the user's thesis");
+    std::vector<ZipWriterEntry> entries(1);
+    entries[0].name = "game.exe";
+    entries[0].data = "MZ new program";
+    const std::wstring archive = scratch.WriteFile(L"game.zip", BuildZip(entries));
+
+    // The item's own file is another name of the user's file, there before
+    // the install or put there right before the file is made.
+    for (const bool swappedIn : {false, true}) {
+        SCOPED_TRACE(swappedIn ? "swapped in" : "there before");
+        const std::wstring folder = swappedIn ? L"swapped" : L"before";
+        const std::wstring own = scratch.File(folder);
+        ASSERT_TRUE(CreateFolderTree(own));
+        const std::wstring game = own + L"\\game.exe";
+        if (swappedIn)
+            scratch.WriteFile(folder + L"\\game.exe", "MZ old program");
+        else
+            ASSERT_TRUE(CreateHardLinkW(game.c_str(), thesis.c_str(), nullptr));
+        bool swapped = !swappedIn;
+        CUnzipper unzipper;
+        unzipper.SetOwnFiles({L"game.exe"});
+        unzipper.SetBeforeCreatingFile([&](const std::wstring& path) {
+            if (swappedIn && path == game)
+                swapped = DeleteFileW(game.c_str()) && CreateHardLinkW(game.c_str(), thesis.c_str(), nullptr);
+        });
+        EXPECT_EQ(CUnzipper::kSuccess, unzipper.Unzip(archive, own, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ("the user's thesis", ScratchFolder::ReadFile(thesis));
+        EXPECT_EQ("MZ new program", ScratchFolder::ReadFile(game));
+    }
+}
+
 TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
 {
     struct Case
