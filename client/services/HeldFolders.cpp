@@ -85,6 +85,25 @@ Opened WhatStandsAt(HANDLE folder, const std::wstring& folderPlace, const std::w
     return what;
 }
 
+// True when the file has no other name than the one it was opened by:
+// emptied in place, it takes nobody else's bytes along.
+bool HasOneName(HANDLE file)
+{
+    FILE_STANDARD_INFO standard = {};
+    return GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof(standard)) &&
+           standard.NumberOfLinks == 1;
+}
+
+// Takes from the file the name it was opened by, and closes it; its other
+// names keep it and its bytes.
+bool TakeName(HANDLE file)
+{
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    const bool taken = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+    CloseHandle(file);
+    return taken;
+}
+
 }  // namespace
 
 CHeldFolders::~CHeldFolders() { LetGo(); }
@@ -154,23 +173,32 @@ HeldOutcome CHeldFolders::MakeFile(const std::wstring& name, bool mayReplace, HA
     const HANDLE folder = m_handles.back();
     const std::wstring& place = m_places.back();
     // The item's own file is opened where it stands and emptied only once it
-    // is known to be no link. Anything else is only ever created anew, which
-    // never follows a link, a dangling one included.
+    // is known to be no link and to have no other name (a hard link to it
+    // elsewhere may be a user's file): such a name is taken from it and the
+    // file made anew. Anything else is only ever created anew, which never
+    // follows a link, a dangling one included.
     NTSTATUS result = kNameMissing;
-    HANDLE opened =
-        mayReplace ? OpenRelative(folder, name, kFileAccess, 0, FILE_OPEN, FILE_NON_DIRECTORY_FILE, result) : nullptr;
+    HANDLE opened = mayReplace ? OpenRelative(folder, name, kFileAccess | DELETE, 0, FILE_OPEN,
+                                              FILE_NON_DIRECTORY_FILE, result)
+                               : nullptr;
     if (opened) {
         const Opened what = WhatOpened(place, name, opened);
         FILE_END_OF_FILE_INFO end = {};
-        const bool emptied =
-            what == Opened::kFile && SetFileInformationByHandle(opened, FileEndOfFileInfo, &end, sizeof(end));
-        if (!emptied) {
+        const bool shared = what == Opened::kFile && !HasOneName(opened);
+        const bool emptied = what == Opened::kFile && !shared &&
+                             SetFileInformationByHandle(opened, FileEndOfFileInfo, &end, sizeof(end));
+        if (shared) {
+            if (!TakeName(opened))
+                return HeldOutcome::kFailed;
+            opened = nullptr;
+            result = kNameMissing;
+        } else if (!emptied) {
             CloseHandle(opened);
             return what == Opened::kLink ? HeldOutcome::kLink : HeldOutcome::kFailed;
         }
-    } else if (result == kNameMissing) {
-        opened = OpenRelative(folder, name, kFileAccess, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, result);
     }
+    if (!opened && result == kNameMissing)
+        opened = OpenRelative(folder, name, kFileAccess, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, result);
     if (opened) {
         file = opened;
         return HeldOutcome::kDone;
