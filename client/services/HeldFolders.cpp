@@ -54,11 +54,15 @@ std::wstring InPlace(const std::wstring& place, const std::wstring& name)
     return place + (IsPathSeparator(place.back()) ? L"" : L"\\") + name;
 }
 
-// What the handle opened for the name in the folder that the system
-// resolves as folderPlace. A name that resolves elsewhere went through a
-// link that the system followed although asked for the link itself (Wine
-// follows every link so).
-Opened WhatOpened(const std::wstring& folderPlace, const std::wstring& name, HANDLE opened)
+// What the handle opened for the name in the folder held by folder, which
+// the system resolved as folderPlace. A name that resolves elsewhere went
+// through a link that the system followed although asked for the link itself
+// (Wine follows every link so). The folder is resolved once more before that
+// is said, since the system may have come to spell it another way meanwhile
+// (Wine names it by the deepest drive holding it, once it has read the
+// drives anew). A path too long for the system to spell is the name's own:
+// a link of Windows shows in the tag all the same.
+Opened WhatOpened(HANDLE folder, const std::wstring& folderPlace, const std::wstring& name, HANDLE opened)
 {
     FILE_ATTRIBUTE_TAG_INFO tag = {};
     if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &tag, sizeof(tag)))
@@ -66,10 +70,11 @@ Opened WhatOpened(const std::wstring& folderPlace, const std::wstring& name, HAN
     if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return Opened::kLink;
     const std::wstring openedPlace = ResolvedPathOf(opened);
-    if (openedPlace.empty())
-        return Opened::kUnknown;
-    if (!SameFileName(openedPlace, InPlace(folderPlace, name)))
-        return Opened::kLink;
+    if (!openedPlace.empty() && !SameFileName(openedPlace, InPlace(folderPlace, name))) {
+        const std::wstring placeNow = ResolvedPathOf(folder);
+        if (placeNow.empty() || !SameFileName(openedPlace, InPlace(placeNow, name)))
+            return Opened::kLink;
+    }
     return (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Opened::kFolder : Opened::kFile;
 }
 
@@ -80,7 +85,7 @@ Opened WhatStandsAt(HANDLE folder, const std::wstring& folderPlace, const std::w
     const HANDLE opened = OpenRelative(folder, name, FILE_READ_ATTRIBUTES, kAnySharing, FILE_OPEN, 0, result);
     if (!opened)
         return Opened::kUnknown;
-    const Opened what = WhatOpened(folderPlace, name, opened);
+    const Opened what = WhatOpened(folder, folderPlace, name, opened);
     CloseHandle(opened);
     return what;
 }
@@ -149,8 +154,8 @@ HeldOutcome CHeldFolders::HoldFolder(const std::wstring& relativeFolder, std::ve
         const HANDLE step = OpenRelative(m_handles.back(), name, kFolderAccess, kHeldSharing, FILE_OPEN_IF,
                                          FILE_DIRECTORY_FILE, result, &information);
         // A file link where a folder goes is a link all the same.
-        const Opened what =
-            step ? WhatOpened(m_places.back(), name, step) : WhatStandsAt(m_handles.back(), m_places.back(), name);
+        const Opened what = step ? WhatOpened(m_handles.back(), m_places.back(), name, step)
+                                 : WhatStandsAt(m_handles.back(), m_places.back(), name);
         if (what != Opened::kFolder) {
             if (step)
                 CloseHandle(step);
@@ -178,11 +183,11 @@ HeldOutcome CHeldFolders::MakeFile(const std::wstring& name, bool mayReplace, HA
     // file made anew. Anything else is only ever created anew, which never
     // follows a link, a dangling one included.
     NTSTATUS result = kNameMissing;
-    HANDLE opened = mayReplace ? OpenRelative(folder, name, kFileAccess | DELETE, 0, FILE_OPEN,
-                                              FILE_NON_DIRECTORY_FILE, result)
-                               : nullptr;
+    HANDLE opened =
+        mayReplace ? OpenRelative(folder, name, kFileAccess | DELETE, 0, FILE_OPEN, FILE_NON_DIRECTORY_FILE, result)
+                   : nullptr;
     if (opened) {
-        const Opened what = WhatOpened(place, name, opened);
+        const Opened what = WhatOpened(folder, place, name, opened);
         FILE_END_OF_FILE_INFO end = {};
         const bool shared = what == Opened::kFile && !HasOneName(opened);
         const bool emptied = what == Opened::kFile && !shared &&

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "services/FileUtil.h"
+#include "services/TextConvert.h"
+#include "PrefixRoads.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "services/Unzipper.h"
@@ -293,6 +295,66 @@ TEST(Unzipper, AnOwnFileThatIsAlsoAUsersFileKeepsTheUsersBytes)
         ASSERT_TRUE(swapped);
         EXPECT_EQ("the user's thesis", ScratchFolder::ReadFile(thesis));
         EXPECT_EQ("MZ new program", ScratchFolder::ReadFile(game));
+    }
+}
+
+// The destination as the user may have typed or chosen it: every road to
+// it is one the chooser took, and the entries below it are written all the
+// same, however deep and however many.
+TEST(Unzipper, EveryRoadToTheDestinationTakesTheEntries)
+{
+    ScratchFolder scratch;
+    const std::wstring target = scratch.File(L"target");
+    ASSERT_TRUE(CreateFolderTree(target));
+    ASSERT_EQ(target[1], L':');
+    ASSERT_TRUE(scratch.LinkOnHost(L"chosen", HostPathOf(target)));
+    const PrefixRoad letter = PrefixRoad::DriveLetter(target);
+    const PrefixRoad share = PrefixRoad::AdminShare(L"localhost");
+    ASSERT_FALSE(letter.Root().empty());
+    ASSERT_FALSE(share.Root().empty());
+    wchar_t shortForm[MAX_PATH * 2] = {};
+    const DWORD shortLength = GetShortPathNameW(target.c_str(), shortForm, MAX_PATH * 2);
+    ASSERT_TRUE(shortLength > 0 && shortLength < MAX_PATH * 2);
+
+    const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(120, 'f') + "/";
+    std::vector<ZipWriterEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        ZipWriterEntry entry;
+        entry.name = "folder" + std::to_string(i % 30) + "/inner/file" + std::to_string(i) + ".txt";
+        entry.data = "entry " + std::to_string(i);
+        entries.push_back(entry);
+    }
+    entries.push_back({});
+    entries.back().name = deep + "far.txt";
+    entries.back().data = "far";
+    const std::wstring archive = scratch.WriteFile(L"game.zip", BuildZip(entries));
+
+    std::wstring deepFolder = Utf8ToWide(deep);
+    std::replace(deepFolder.begin(), deepFolder.end(), L'/', L'\\');
+    // Each road ends in a folder of its own below the target.
+    const std::wstring roads[] = {
+        target + L"\\plain",
+        target + L"\\trailing\\",
+        L"\\\\?\\" + target + L"\\verbatim\\",
+        std::wstring(shortForm, shortLength) + L"\\short",
+        share.Root() + target.substr(3) + L"\\share",
+        letter.Root() + L"letter",
+        scratch.File(L"chosen\\link"),
+    };
+    for (const std::wstring& road : roads) {
+        SCOPED_TRACE(WideToUtf8(road));
+        const std::wstring folder = target + road.substr(road.find_last_of(L'\\', road.size() - 2));
+        DWORD handlesBefore = 0;
+        GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+        CUnzipper unzipper;
+        ASSERT_EQ(CUnzipper::kSuccess, unzipper.Unzip(archive, road, nullptr, nullptr, nullptr))
+            << WideToUtf8(unzipper.LinkedPath()) << WideToUtf8(unzipper.UnwritableFile());
+        DWORD handlesAfter = 0;
+        GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+        EXPECT_LE(handlesAfter, handlesBefore + 2);
+        EXPECT_EQ("entry 299", ScratchFolder::ReadFile(WithFinalBackslash(folder) + L"folder29\\inner\\file299.txt"));
+        EXPECT_EQ("far", ScratchFolder::ReadFile(L"\\\\?\\" + WithFinalBackslash(folder) + deepFolder + L"far.txt"));
+        EXPECT_EQ(301u, unzipper.Unpacked().files.size());
     }
 }
 
