@@ -358,6 +358,81 @@ TEST(Unzipper, EveryRoadToTheDestinationTakesTheEntries)
     }
 }
 
+// Names that the file system takes otherwise than they are written, and
+// entries that meet in one place: the plan heard before the first byte names
+// what is then made, and what cannot be made is named, not blamed on the disk.
+TEST(Unzipper, NamesTheSystemTrimsOrFoldsAreMadeAsPlanned)
+{
+    struct Case
+    {
+        std::vector<std::string> names;
+        int result;
+        std::vector<std::wstring> files;  // as made, sorted
+        const wchar_t* unwritable;        // the entry named as unwritable, if any
+    };
+    const Case cases[] = {
+        {{"a./x.txt", "b "}, CUnzipper::kSuccess, {L"a\\x.txt", L"b"}, L""},
+        {{"Dir/", "dir/f.txt", "DIR/sub/g.txt"}, CUnzipper::kSuccess, {L"Dir\\f.txt", L"Dir\\sub\\g.txt"}, L""},
+        {{"x", "x/y.txt"}, CUnzipper::kCannotWrite, {L"x"}, L"x\\y.txt"},
+        {{"same.txt", "SAME.TXT"}, CUnzipper::kNotOwnFile, {L"same.txt"}, L""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.names.front());
+        ScratchFolder scratch;
+        std::vector<ZipWriterEntry> entries;
+        for (const std::string& name : test.names) {
+            entries.push_back({});
+            entries.back().name = name;
+            entries.back().data = name.back() == '/' ? "" : "bytes of " + name;
+        }
+        const std::wstring archive = scratch.WriteFile(L"game.zip", BuildZip(entries));
+        const std::wstring game = scratch.File(L"game");
+        UnpackedEntries planned;
+        CUnzipper unzipper;
+        unzipper.SetBeforeWriting([&](const UnpackedEntries& plan) {
+            planned = plan;
+            return true;
+        });
+        EXPECT_EQ(test.result, unzipper.Unzip(archive, game, nullptr, nullptr, nullptr));
+        EXPECT_EQ(FilesBelow(game), test.files);
+        for (const std::wstring& folder : unzipper.Unpacked().folders)
+            EXPECT_NE(std::find(planned.folders.begin(), planned.folders.end(), folder), planned.folders.end())
+                << WideToUtf8(folder);
+        for (const std::wstring& file : unzipper.Unpacked().files)
+            EXPECT_NE(std::find(planned.files.begin(), planned.files.end(), file), planned.files.end())
+                << WideToUtf8(file);
+        EXPECT_EQ(unzipper.UnwritableFile(), *test.unwritable ? game + L"\\" + test.unwritable : L"");
+    }
+}
+
+// The item's own file held by the running game is named as such, its bytes
+// kept; a folder of the user's that an entry names in other letters is
+// entered, never noted as the item's.
+TEST(Unzipper, AHeldOwnFileIsNamedAndAUsersFolderStaysTheUsers)
+{
+    ScratchFolder scratch;
+    std::vector<ZipWriterEntry> entries(2);
+    entries[0].name = "data/x.txt";
+    entries[0].data = "x";
+    entries[1].name = "game.exe";
+    entries[1].data = "MZ new program";
+    const std::wstring archive = scratch.WriteFile(L"game.zip", BuildZip(entries));
+    ASSERT_TRUE(CreateFolderTree(scratch.File(L"game\\Data")));
+    scratch.WriteFile(L"game\\Data\\mine.txt", "the user's");
+    const std::wstring game = scratch.WriteFile(L"game\\game.exe", "MZ old program");
+    const HANDLE held =
+        CreateFileW(game.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CUnzipper unzipper;
+    unzipper.SetOwnFiles({L"game.exe"});
+    EXPECT_EQ(CUnzipper::kCannotWrite, unzipper.Unzip(archive, scratch.File(L"game"), nullptr, nullptr, nullptr));
+    CloseHandle(held);
+    EXPECT_EQ(unzipper.UnwritableFile(), game);
+    EXPECT_EQ("MZ old program", ScratchFolder::ReadFile(game));
+    EXPECT_EQ("x", ScratchFolder::ReadFile(scratch.File(L"game\\Data\\x.txt")));
+    EXPECT_TRUE(unzipper.Unpacked().folders.empty());
+}
+
 TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
 {
     struct Case
