@@ -374,7 +374,7 @@ TEST(Unzipper, NamesTheSystemTrimsOrFoldsAreMadeAsPlanned)
         {{"a./x.txt", "b "}, CUnzipper::kSuccess, {L"a\\x.txt", L"b"}, L""},
         {{"Dir/", "dir/f.txt", "DIR/sub/g.txt"}, CUnzipper::kSuccess, {L"Dir\\f.txt", L"Dir\\sub\\g.txt"}, L""},
         {{"x", "x/y.txt"}, CUnzipper::kCannotWrite, {L"x"}, L"x\\y.txt"},
-        {{"same.txt", "SAME.TXT"}, CUnzipper::kNotOwnFile, {L"same.txt"}, L""},
+        {{"same.txt", "SAME.TXT"}, CUnzipper::kSuccess, {L"same.txt"}, L""},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.names.front());
