@@ -49,11 +49,6 @@ HANDLE OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access,
     return handle;
 }
 
-std::wstring InPlace(const std::wstring& place, const std::wstring& name)
-{
-    return place + (IsPathSeparator(place.back()) ? L"" : L"\\") + name;
-}
-
 // What the handle opened for the name in the folder held by folder, which
 // the system resolved as folderPlace. A name that resolves elsewhere went
 // through a link that the system followed although asked for the link itself
@@ -70,9 +65,9 @@ Opened WhatOpened(HANDLE folder, const std::wstring& folderPlace, const std::wst
     if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return Opened::kLink;
     const std::wstring openedPlace = ResolvedPathOf(opened);
-    if (!openedPlace.empty() && !SameFileName(openedPlace, InPlace(folderPlace, name))) {
+    if (!openedPlace.empty() && !SameFileName(openedPlace, WithFinalBackslash(folderPlace) + name)) {
         const std::wstring placeNow = ResolvedPathOf(folder);
-        if (placeNow.empty() || !SameFileName(openedPlace, InPlace(placeNow, name)))
+        if (placeNow.empty() || !SameFileName(openedPlace, WithFinalBackslash(placeNow) + name))
             return Opened::kLink;
     }
     return (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Opened::kFolder : Opened::kFile;
@@ -162,7 +157,7 @@ HeldOutcome CHeldFolders::HoldFolder(const std::wstring& relativeFolder, std::ve
             return what == Opened::kLink ? HeldOutcome::kLink : HeldOutcome::kFailed;
         }
         m_handles.push_back(step);
-        m_places.push_back(InPlace(m_places.back(), name));
+        m_places.push_back(WithFinalBackslash(m_places.back()) + name);
         m_steps.push_back(relativeFolder.substr(0, ends[i]));
         if (information == FILE_CREATED)
             created.push_back(m_steps.back());
