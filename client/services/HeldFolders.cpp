@@ -49,16 +49,15 @@ HANDLE OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access,
     return handle;
 }
 
-std::wstring InPlace(const std::wstring& place, const std::wstring& name)
-{
-    return place + (IsPathSeparator(place.back()) ? L"" : L"\\") + name;
-}
-
-// What the handle opened for the name in the folder that the system
-// resolves as folderPlace. A name that resolves elsewhere went through a
-// link that the system followed although asked for the link itself (Wine
-// follows every link so).
-Opened WhatOpened(const std::wstring& folderPlace, const std::wstring& name, HANDLE opened)
+// What the handle opened for the name in the folder held by folder, which
+// the system resolved as folderPlace. A name that resolves elsewhere went
+// through a link that the system followed although asked for the link itself
+// (Wine follows every link so). The folder is resolved once more before that
+// is said, since the system may have come to spell it another way meanwhile
+// (Wine names it by the deepest drive holding it, once it has read the
+// drives anew). A path too long for the system to spell is the name's own:
+// a link of Windows shows in the tag all the same.
+Opened WhatOpened(HANDLE folder, const std::wstring& folderPlace, const std::wstring& name, HANDLE opened)
 {
     FILE_ATTRIBUTE_TAG_INFO tag = {};
     if (!GetFileInformationByHandleEx(opened, FileAttributeTagInfo, &tag, sizeof(tag)))
@@ -66,10 +65,11 @@ Opened WhatOpened(const std::wstring& folderPlace, const std::wstring& name, HAN
     if (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return Opened::kLink;
     const std::wstring openedPlace = ResolvedPathOf(opened);
-    if (openedPlace.empty())
-        return Opened::kUnknown;
-    if (!SameFileName(openedPlace, InPlace(folderPlace, name)))
-        return Opened::kLink;
+    if (!openedPlace.empty() && !SameFileName(openedPlace, WithFinalBackslash(folderPlace) + name)) {
+        const std::wstring placeNow = ResolvedPathOf(folder);
+        if (placeNow.empty() || !SameFileName(openedPlace, WithFinalBackslash(placeNow) + name))
+            return Opened::kLink;
+    }
     return (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Opened::kFolder : Opened::kFile;
 }
 
@@ -80,9 +80,28 @@ Opened WhatStandsAt(HANDLE folder, const std::wstring& folderPlace, const std::w
     const HANDLE opened = OpenRelative(folder, name, FILE_READ_ATTRIBUTES, kAnySharing, FILE_OPEN, 0, result);
     if (!opened)
         return Opened::kUnknown;
-    const Opened what = WhatOpened(folderPlace, name, opened);
+    const Opened what = WhatOpened(folder, folderPlace, name, opened);
     CloseHandle(opened);
     return what;
+}
+
+// True when the file has no other name than the one it was opened by:
+// emptied in place, it takes nobody else's bytes along.
+bool HasOneName(HANDLE file)
+{
+    FILE_STANDARD_INFO standard = {};
+    return GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof(standard)) &&
+           standard.NumberOfLinks == 1;
+}
+
+// Takes from the file the name it was opened by, and closes it; its other
+// names keep it and its bytes.
+bool TakeName(HANDLE file)
+{
+    FILE_DISPOSITION_INFO disposition = {TRUE};
+    const bool taken = SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof(disposition));
+    CloseHandle(file);
+    return taken;
 }
 
 }  // namespace
@@ -130,15 +149,15 @@ HeldOutcome CHeldFolders::HoldFolder(const std::wstring& relativeFolder, std::ve
         const HANDLE step = OpenRelative(m_handles.back(), name, kFolderAccess, kHeldSharing, FILE_OPEN_IF,
                                          FILE_DIRECTORY_FILE, result, &information);
         // A file link where a folder goes is a link all the same.
-        const Opened what =
-            step ? WhatOpened(m_places.back(), name, step) : WhatStandsAt(m_handles.back(), m_places.back(), name);
+        const Opened what = step ? WhatOpened(m_handles.back(), m_places.back(), name, step)
+                                 : WhatStandsAt(m_handles.back(), m_places.back(), name);
         if (what != Opened::kFolder) {
             if (step)
                 CloseHandle(step);
             return what == Opened::kLink ? HeldOutcome::kLink : HeldOutcome::kFailed;
         }
         m_handles.push_back(step);
-        m_places.push_back(InPlace(m_places.back(), name));
+        m_places.push_back(WithFinalBackslash(m_places.back()) + name);
         m_steps.push_back(relativeFolder.substr(0, ends[i]));
         if (information == FILE_CREATED)
             created.push_back(m_steps.back());
@@ -154,23 +173,32 @@ HeldOutcome CHeldFolders::MakeFile(const std::wstring& name, bool mayReplace, HA
     const HANDLE folder = m_handles.back();
     const std::wstring& place = m_places.back();
     // The item's own file is opened where it stands and emptied only once it
-    // is known to be no link. Anything else is only ever created anew, which
-    // never follows a link, a dangling one included.
+    // is known to be no link and to have no other name (a hard link to it
+    // elsewhere may be a user's file): such a name is taken from it and the
+    // file made anew. Anything else is only ever created anew, which never
+    // follows a link, a dangling one included.
     NTSTATUS result = kNameMissing;
     HANDLE opened =
-        mayReplace ? OpenRelative(folder, name, kFileAccess, 0, FILE_OPEN, FILE_NON_DIRECTORY_FILE, result) : nullptr;
+        mayReplace ? OpenRelative(folder, name, kFileAccess | DELETE, 0, FILE_OPEN, FILE_NON_DIRECTORY_FILE, result)
+                   : nullptr;
     if (opened) {
-        const Opened what = WhatOpened(place, name, opened);
+        const Opened what = WhatOpened(folder, place, name, opened);
         FILE_END_OF_FILE_INFO end = {};
-        const bool emptied =
-            what == Opened::kFile && SetFileInformationByHandle(opened, FileEndOfFileInfo, &end, sizeof(end));
-        if (!emptied) {
+        const bool shared = what == Opened::kFile && !HasOneName(opened);
+        const bool emptied = what == Opened::kFile && !shared &&
+                             SetFileInformationByHandle(opened, FileEndOfFileInfo, &end, sizeof(end));
+        if (shared) {
+            if (!TakeName(opened))
+                return HeldOutcome::kFailed;
+            opened = nullptr;
+            result = kNameMissing;
+        } else if (!emptied) {
             CloseHandle(opened);
             return what == Opened::kLink ? HeldOutcome::kLink : HeldOutcome::kFailed;
         }
-    } else if (result == kNameMissing) {
-        opened = OpenRelative(folder, name, kFileAccess, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, result);
     }
+    if (!opened && result == kNameMissing)
+        opened = OpenRelative(folder, name, kFileAccess, 0, FILE_CREATE, FILE_NON_DIRECTORY_FILE, result);
     if (opened) {
         file = opened;
         return HeldOutcome::kDone;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "services/FileUtil.h"
+#include "services/TextConvert.h"
+#include "PrefixRoads.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "services/Unzipper.h"
@@ -259,6 +261,176 @@ TEST(Unzipper, ALinkSwappedInAsAFileIsMadeLeadsNoWriteOutside)
     ASSERT_TRUE(swapped);
     EXPECT_EQ(again.LinkedPath(), own + L"\\game.exe");
     EXPECT_EQ("the user's thesis", ScratchFolder::ReadFile(thesis));
+}
+
+TEST(Unzipper, AnOwnFileThatIsAlsoAUsersFileKeepsTheUsersBytes)
+{
+    ScratchFolder scratch;
+    const std::wstring thesis = scratch.WriteFile(L"thesis.docx", "the user's thesis");
+    std::vector<ZipWriterEntry> entries(1);
+    entries[0].name = "game.exe";
+    entries[0].data = "MZ new program";
+    const std::wstring archive = scratch.WriteFile(L"game.zip", BuildZip(entries));
+
+    // The item's own file is another name of the user's file, there before
+    // the install or put there right before the file is made.
+    for (const bool swappedIn : {false, true}) {
+        SCOPED_TRACE(swappedIn ? "swapped in" : "there before");
+        const std::wstring folder = swappedIn ? L"swapped" : L"before";
+        const std::wstring own = scratch.File(folder);
+        ASSERT_TRUE(CreateFolderTree(own));
+        const std::wstring game = own + L"\\game.exe";
+        if (swappedIn)
+            scratch.WriteFile(folder + L"\\game.exe", "MZ old program");
+        else
+            ASSERT_TRUE(CreateHardLinkW(game.c_str(), thesis.c_str(), nullptr));
+        bool swapped = !swappedIn;
+        CUnzipper unzipper;
+        unzipper.SetOwnFiles({L"game.exe"});
+        unzipper.SetBeforeCreatingFile([&](const std::wstring& path) {
+            if (swappedIn && path == game)
+                swapped = DeleteFileW(game.c_str()) && CreateHardLinkW(game.c_str(), thesis.c_str(), nullptr);
+        });
+        EXPECT_EQ(CUnzipper::kSuccess, unzipper.Unzip(archive, own, nullptr, nullptr, nullptr));
+        ASSERT_TRUE(swapped);
+        EXPECT_EQ("the user's thesis", ScratchFolder::ReadFile(thesis));
+        EXPECT_EQ("MZ new program", ScratchFolder::ReadFile(game));
+    }
+}
+
+// The destination as the user may have typed or chosen it: every road to
+// it is one the chooser took, and the entries below it are written all the
+// same, however deep and however many.
+TEST(Unzipper, EveryRoadToTheDestinationTakesTheEntries)
+{
+    ScratchFolder scratch;
+    const std::wstring target = scratch.File(L"target");
+    ASSERT_TRUE(CreateFolderTree(target));
+    ASSERT_EQ(target[1], L':');
+    ASSERT_TRUE(scratch.LinkOnHost(L"chosen", HostPathOf(target)));
+    const PrefixRoad letter = PrefixRoad::DriveLetter(target);
+    const PrefixRoad share = PrefixRoad::AdminShare(L"localhost");
+    ASSERT_FALSE(letter.Root().empty());
+    ASSERT_FALSE(share.Root().empty());
+    wchar_t shortForm[MAX_PATH * 2] = {};
+    const DWORD shortLength = GetShortPathNameW(target.c_str(), shortForm, MAX_PATH * 2);
+    ASSERT_TRUE(shortLength > 0 && shortLength < MAX_PATH * 2);
+
+    const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(120, 'f') + "/";
+    std::vector<ZipWriterEntry> entries;
+    for (int i = 0; i < 300; ++i) {
+        ZipWriterEntry entry;
+        entry.name = "folder" + std::to_string(i % 30) + "/inner/file" + std::to_string(i) + ".txt";
+        entry.data = "entry " + std::to_string(i);
+        entries.push_back(entry);
+    }
+    entries.push_back({});
+    entries.back().name = deep + "far.txt";
+    entries.back().data = "far";
+    const std::wstring archive = scratch.WriteFile(L"game.zip", BuildZip(entries));
+
+    std::wstring deepFolder = Utf8ToWide(deep);
+    std::replace(deepFolder.begin(), deepFolder.end(), L'/', L'\\');
+    // Each road ends in a folder of its own below the target.
+    const std::wstring roads[] = {
+        target + L"\\plain",
+        target + L"\\trailing\\",
+        L"\\\\?\\" + target + L"\\verbatim\\",
+        std::wstring(shortForm, shortLength) + L"\\short",
+        share.Root() + target.substr(3) + L"\\share",
+        letter.Root() + L"letter",
+        scratch.File(L"chosen\\link"),
+    };
+    for (const std::wstring& road : roads) {
+        SCOPED_TRACE(WideToUtf8(road));
+        const std::wstring folder = target + road.substr(road.find_last_of(L'\\', road.size() - 2));
+        DWORD handlesBefore = 0;
+        GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+        CUnzipper unzipper;
+        ASSERT_EQ(CUnzipper::kSuccess, unzipper.Unzip(archive, road, nullptr, nullptr, nullptr))
+            << WideToUtf8(unzipper.LinkedPath()) << WideToUtf8(unzipper.UnwritableFile());
+        DWORD handlesAfter = 0;
+        GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+        EXPECT_LE(handlesAfter, handlesBefore + 2);
+        EXPECT_EQ("entry 299", ScratchFolder::ReadFile(WithFinalBackslash(folder) + L"folder29\\inner\\file299.txt"));
+        EXPECT_EQ("far", ScratchFolder::ReadFile(L"\\\\?\\" + WithFinalBackslash(folder) + deepFolder + L"far.txt"));
+        EXPECT_EQ(301u, unzipper.Unpacked().files.size());
+    }
+}
+
+// Names that the file system takes otherwise than they are written, and
+// entries that meet in one place: the plan heard before the first byte names
+// what is then made, and what cannot be made is named, not blamed on the disk.
+TEST(Unzipper, NamesTheSystemTrimsOrFoldsAreMadeAsPlanned)
+{
+    struct Case
+    {
+        std::vector<std::string> names;
+        int result;
+        std::vector<std::wstring> files;  // as made, sorted
+        const wchar_t* unwritable;        // the entry named as unwritable, if any
+    };
+    const Case cases[] = {
+        {{"a./x.txt", "b "}, CUnzipper::kSuccess, {L"a\\x.txt", L"b"}, L""},
+        {{"Dir/", "dir/f.txt", "DIR/sub/g.txt"}, CUnzipper::kSuccess, {L"Dir\\f.txt", L"Dir\\sub\\g.txt"}, L""},
+        {{"x", "x/y.txt"}, CUnzipper::kCannotWrite, {L"x"}, L"x\\y.txt"},
+        {{"same.txt", "SAME.TXT"}, CUnzipper::kSuccess, {L"same.txt"}, L""},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.names.front());
+        ScratchFolder scratch;
+        std::vector<ZipWriterEntry> entries;
+        for (const std::string& name : test.names) {
+            entries.push_back({});
+            entries.back().name = name;
+            entries.back().data = name.back() == '/' ? "" : "bytes of " + name;
+        }
+        const std::wstring archive = scratch.WriteFile(L"game.zip", BuildZip(entries));
+        const std::wstring game = scratch.File(L"game");
+        UnpackedEntries planned;
+        CUnzipper unzipper;
+        unzipper.SetBeforeWriting([&](const UnpackedEntries& plan) {
+            planned = plan;
+            return true;
+        });
+        EXPECT_EQ(test.result, unzipper.Unzip(archive, game, nullptr, nullptr, nullptr));
+        EXPECT_EQ(FilesBelow(game), test.files);
+        for (const std::wstring& folder : unzipper.Unpacked().folders)
+            EXPECT_NE(std::find(planned.folders.begin(), planned.folders.end(), folder), planned.folders.end())
+                << WideToUtf8(folder);
+        for (const std::wstring& file : unzipper.Unpacked().files)
+            EXPECT_NE(std::find(planned.files.begin(), planned.files.end(), file), planned.files.end())
+                << WideToUtf8(file);
+        EXPECT_EQ(unzipper.UnwritableFile(), *test.unwritable ? game + L"\\" + test.unwritable : L"");
+    }
+}
+
+// The item's own file held by the running game is named as such, its bytes
+// kept; a folder of the user's that an entry names in other letters is
+// entered, never noted as the item's.
+TEST(Unzipper, AHeldOwnFileIsNamedAndAUsersFolderStaysTheUsers)
+{
+    ScratchFolder scratch;
+    std::vector<ZipWriterEntry> entries(2);
+    entries[0].name = "data/x.txt";
+    entries[0].data = "x";
+    entries[1].name = "game.exe";
+    entries[1].data = "MZ new program";
+    const std::wstring archive = scratch.WriteFile(L"game.zip", BuildZip(entries));
+    ASSERT_TRUE(CreateFolderTree(scratch.File(L"game\\Data")));
+    scratch.WriteFile(L"game\\Data\\mine.txt", "the user's");
+    const std::wstring game = scratch.WriteFile(L"game\\game.exe", "MZ old program");
+    const HANDLE held =
+        CreateFileW(game.c_str(), GENERIC_READ | GENERIC_EXECUTE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    CUnzipper unzipper;
+    unzipper.SetOwnFiles({L"game.exe"});
+    EXPECT_EQ(CUnzipper::kCannotWrite, unzipper.Unzip(archive, scratch.File(L"game"), nullptr, nullptr, nullptr));
+    CloseHandle(held);
+    EXPECT_EQ(unzipper.UnwritableFile(), game);
+    EXPECT_EQ("MZ old program", ScratchFolder::ReadFile(game));
+    EXPECT_EQ("x", ScratchFolder::ReadFile(scratch.File(L"game\\Data\\x.txt")));
+    EXPECT_TRUE(unzipper.Unpacked().folders.empty());
 }
 
 TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
