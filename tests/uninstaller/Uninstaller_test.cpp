@@ -1185,14 +1185,18 @@ TEST(UninstallerRemoval, AnEntryNamingTheSameFolderByAnotherRoadRemovesIt)
         const std::wstring folder = road.Root() + (byLetter ? L"Calverin\\" : installation.m_install.substr(3));
         FileIdentity byRoad;
         ASSERT_TRUE(IdentityOf(folder, byRoad));
-        ASSERT_EQ(byRoad.volume == 0, byLetter) << "the road's volume is not as the case needs";
+        // Wine names a letter's volume only once its drive list has caught
+        // up: a named one is the same folder by a certain road, and removes.
+        const bool unnamed = byLetter && byRoad.volume == 0;
+        if (!byLetter)
+            ASSERT_NE(byRoad.volume, 0u) << "the share's volume is named";
         SetTextValue(HKEY_LOCAL_MACHINE, kUninstallEntryKey, KEY_WOW64_32KEY, L"UninstallString",
                      L"\"" + folder + L"uninstall.exe\"");
         HWND window = StartRelocated(installation);
         ASSERT_NE(window, nullptr);
         WindowProcess uninstaller(window);
         EXPECT_TRUE(StartRemoval(window, [&] { return !installation.Exists(L"readme.txt") || BoxShows(); }));
-        if (byLetter) {
+        if (unnamed) {
             const std::wstring text = BoxShows() ? TakeMessageBoxText() : std::wstring();
             EXPECT_NE(text.find(L"没有删除任何文件"), std::wstring::npos) << WideToUtf8(text);
             EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
