@@ -9,6 +9,7 @@
 
 #include "services/FileUtil.h"
 #include "services/InstallFolders.h"
+#include "services/InstallPlaces.h"
 #include "services/ProfileValue.h"
 #include "services/SessionData.h"
 #include "services/WebLinks.h"
@@ -160,6 +161,11 @@ void CSetPathWnd::Accept()
     for (const auto& field : fields) {
         if (!field.folder.empty() && !IsAbsoluteFolder(field.folder)) {
             ShowMsgBox(m_hWnd, field.title, kWholeFolderWanted, MsgBoxButtons::Ok, L"确定", L"取消");
+            return;
+        }
+        // Windows would write, list and remove such a folder under two names.
+        if (const std::wstring trimmed = TrimmedNameRefusal(field.folder); !trimmed.empty()) {
+            ShowMsgBox(m_hWnd, field.title, trimmed.c_str(), MsgBoxButtons::Ok, L"确定", L"取消");
             return;
         }
         // Stored with its final separator, a longer folder would read back

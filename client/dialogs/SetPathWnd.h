@@ -11,8 +11,9 @@
 // two fields, each either empty (the caller judges it) or an absolute folder
 // ("X:\..." or a share); 0: closed, both strings unchanged. A typed folder
 // that is not absolute, or too long for config.ini to keep whole with its
-// final "\" (kMaxProfileValueChars), is refused with a box over this window,
-// which stays open. The strings must outlive the window.
+// final "\" (kMaxProfileValueChars), or holding a name that Windows trims
+// ("XingHai.." or "XingHai ", TrimmedNameRefusal), is refused with a box
+// over this window, which stays open. The strings must outlive the window.
 
 #include <string>
 

@@ -72,7 +72,10 @@ std::wstring ProposedGameFolder(const std::wstring& driveRoot, const std::wstrin
 {
     if (driveRoot.empty() || !IsPlainFolderName(installFolderName))
         return std::wstring();
-    return driveRoot + installFolderName + L"\\";
+    // Written through held folders, listed and removed by the spelled path,
+    // a name that the spelling trims would be two folders.
+    const std::wstring stored = CleanFolderName(installFolderName);
+    return stored.empty() ? std::wstring() : driveRoot + stored + L"\\";
 }
 
 std::wstring FindAddOnsFolder(const std::wstring& picked)

@@ -16,9 +16,11 @@ bool IsPlainFolderName(const std::wstring& name);
 std::wstring CleanFolderName(const std::wstring& name);
 
 // The folder proposed to a game with no folders of its own yet: the drive
-// root (for example "C:\"), the item's install folder name and "\". Empty
-// when there is no drive or the name is not one plain folder name: the user
-// then picks the folder.
+// root (for example "C:\"), the item's install folder name as
+// CleanFolderName makes it ("XingHai.." becomes "XingHai", the name the
+// system stores) and "\". Empty when there is no drive, or the name is not
+// one plain folder name or cleans to nothing: the user then picks the
+// folder.
 std::wstring ProposedGameFolder(const std::wstring& driveRoot, const std::wstring& installFolderName);
 
 // The "Interface\AddOns\" folder of the game found at or below the picked

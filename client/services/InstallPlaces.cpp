@@ -4,6 +4,7 @@
 #include "services/FileUtil.h"
 #include "services/ItemFolderRecords.h"
 #include "services/PathOwners.h"
+#include "services/SafeNames.h"
 
 namespace {
 
@@ -31,8 +32,20 @@ bool IsClientsOwn(const std::wstring& folder)
 
 }  // namespace
 
+std::wstring TrimmedNameRefusal(const std::wstring& folder)
+{
+    const std::wstring trimmed = NameWindowsTrims(folder);
+    if (trimmed.empty())
+        return std::wstring();
+    return L"【" + folder + L"】中的文件夹名“" + trimmed +
+           L"”以“.”或空格结尾，Windows会去掉结尾的“."
+           L"”和空格，文件将无法按同一个名称安装和卸载，请去掉它们或选择其他目录！";
+}
+
 std::wstring InstallFolderRefusal(const std::wstring& folder, ProfileReading reading)
 {
+    if (std::wstring trimmed = TrimmedNameRefusal(folder); !trimmed.empty())
+        return trimmed;
     switch (RefusalOf(folder, reading)) {
     // A folder that is empty or relative names no place to ask about: the
     // download and the unpacking refuse it themselves.

@@ -7,7 +7,8 @@
 // the client writes itself: the client's program, its updater, its picture
 // cache and its accelerators' installers would be written over. Nor does the
 // folder that keeps the client's settings (config.ini), which records every
-// item: a removal there would take the records with it.
+// item: a removal there would take the records with it. Nor does a folder
+// whose path holds a name that Windows trims.
 
 #include "services/PathOwners.h"
 
@@ -18,6 +19,11 @@
 // one, which names no folder to ask about. A window asks with the profiles
 // as last read; the worker that writes into the folder reads them anew.
 std::wstring InstallFolderRefusal(const std::wstring& folder, ProfileReading reading = ProfileReading::kAsLastRead);
+
+// The text of the box that refuses a folder with a name that Windows trims
+// (NameWindowsTrims), naming both; empty when it has none. Such a folder
+// takes no download or install: InstallFolderRefusal says this first.
+std::wstring TrimmedNameRefusal(const std::wstring& folder);
 
 // True when the folder is the one that keeps the client's settings, lies in
 // it or holds it, by any road: no item's install or removal may touch it.

@@ -250,6 +250,15 @@ std::wstring ResolveListedName(const std::wstring& installFolder, const std::wst
     return path;
 }
 
+std::wstring NameWindowsTrims(const std::wstring& path)
+{
+    for (const std::wstring& step : SplitString(path)) {
+        if (step != L"." && step != L".." && !step.empty() && (step.back() == L'.' || step.back() == L' '))
+            return step;
+    }
+    return std::wstring();
+}
+
 bool IsDeviceName(const std::wstring& name)
 {
     std::wstring stem = name.substr(0, name.find(L'.'));

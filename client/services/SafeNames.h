@@ -25,6 +25,14 @@ bool IsDeviceName(const std::wstring& name);
 // dot or space (which Windows would drop), and no device name.
 bool IsSafeFileName(const std::wstring& name);
 
+// The first name of the path ("." and ".." steps left out) that ends in a
+// dot or a blank. Windows trims such a name when it is spelled in a path
+// ("XingHai.." is made as "XingHai.", "XingHai " is reached as "XingHai"
+// where nothing follows it) while a held folder or a verbatim path takes it
+// as written: one folder or file would go by two names, written under one
+// and looked for under the other. Empty when every name keeps its form.
+std::wstring NameWindowsTrims(const std::wstring& path);
+
 // True when a step of the path after base (base ending with "\") and before
 // the path's last step is a link (junction or symbolic link): deleting there
 // would reach outside what the name appears to say. The last step may be a

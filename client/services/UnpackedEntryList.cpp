@@ -72,7 +72,7 @@ bool IsLinkOrMissing(const std::wstring& path)
     return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
-// The full paths of listed files, in the file system's spelling.
+// The full paths of listed files, in the verbatim form (VerbatimPath).
 using PathSet = std::set<std::wstring, FileNameLess>;
 
 // The listed name's path below the folder; empty when it may not be touched:
@@ -106,7 +106,7 @@ PathSet NamedByOtherLists(const std::wstring& folder, const std::wstring& ownLis
         for (const std::wstring& name : entries.files) {
             const std::wstring path = ResolveListedName(folder, name);
             if (!path.empty())
-                named.insert(FullPath(path));
+                named.insert(VerbatimPath(path));
         }
     } while (FindNextFileW(search, &found));
     FindClose(search);
@@ -120,7 +120,58 @@ bool KeptForOthers(const CPathOwners& owners, const std::wstring& path)
     return owners.KeepsFolders() && owners.OwnerOf(path) != PathOwner::kRemovedItem;
 }
 
-// spared: the full paths that stay (the package, other games' files).
+// What a folder's listing shows at a name.
+enum class Listed
+{
+    kNothing,
+    kFile,
+    kFolder,
+    kUnknown,  // the folder cannot be listed, or its listing broke off
+};
+
+Listed ListedIn(const std::wstring& folder, const std::wstring& name)
+{
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((WithFinalBackslash(folder) + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return Listed::kUnknown;
+    Listed at = Listed::kNothing;
+    do {
+        if (SameFileName(found.cFileName, name)) {
+            at = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Listed::kFolder : Listed::kFile;
+            break;
+        }
+    } while (FindNextFileW(search, &found));
+    if (at == Listed::kNothing && GetLastError() != ERROR_NO_MORE_FILES)
+        at = Listed::kUnknown;
+    FindClose(search);
+    return at;
+}
+
+// What stands at the full path (verbatim), as the listings of the folders
+// above it show: nothing where its folder lists no such name, or where that
+// folder itself is nothing or a file. A folder that cannot be listed
+// proves nothing.
+Listed ListedAt(const std::wstring& path)
+{
+    const size_t root = FullPathRootLength(path);
+    const size_t separator = path.find_last_of(L'\');
+    if (root == 0 || path.size() <= root || separator == std::wstring::npos || separator + 1 < root)
+        return Listed::kUnknown;
+    const std::wstring folder = separator + 1 == root ? path.substr(0, root) : path.substr(0, separator);
+    const Listed at = ListedIn(folder, path.substr(separator + 1));
+    if (at != Listed::kUnknown || folder.size() <= root)
+        return at;
+    const Listed holder = ListedAt(folder);
+    return holder == Listed::kNothing || holder == Listed::kFile ? Listed::kNothing : Listed::kUnknown;
+}
+
+// folder: the install folder in the verbatim form that reaches its names
+// as stored, trailing dots and blanks and long paths included; spared: the
+// full paths that stay (the package, other games' files). A listed file
+// counts as gone only where it is surely gone; one that the listings cannot
+// show gone, or whose name the list spells otherwise than the unpacking
+// stores names, stays told.
 void RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& files, const PathSet& spared,
                  const CPathOwners& owners, bool& failed)
 {
@@ -129,11 +180,23 @@ void RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
             return;
         // A name that leads out was never the unpacking's.
         const std::wstring path = ResolveListedName(folder, name);
-        if (path.empty() || spared.count(FullPath(path)) != 0 || KeptForOthers(owners, path))
+        if (path.empty() || spared.count(VerbatimPath(path)) != 0 || KeptForOthers(owners, path))
             continue;
+        // The unpacking records names as the file system stores them: one
+        // that Windows would trim is not the name of the file found there.
+        if (!NameWindowsTrims(name).empty()) {
+            failed = true;
+            continue;
+        }
         const DWORD attributes = GetFileAttributesW(path.c_str());
         // Where a folder stands now, the file went long ago.
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            const Listed there = ListedAt(path);
+            if (there == Listed::kFile || there == Listed::kUnknown)
+                failed = true;
+            continue;
+        }
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         // Deleting through a link would reach what it leads to: the file
         // stays, and with it the uninstall is not whole.
@@ -232,7 +295,7 @@ std::vector<std::wstring> NamedByOtherItems(const std::wstring& installFolder, c
     std::vector<std::wstring> shared;
     for (const std::wstring& name : names) {
         const std::wstring path = ResolveListedName(folder, name);
-        if (!path.empty() && named.count(FullPath(path)) != 0)
+        if (!path.empty() && named.count(VerbatimPath(path)) != 0)
             shared.push_back(name);
     }
     return shared;
@@ -330,11 +393,16 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
 {
     const std::wstring folder =
         installFolder.empty() || IsPathSeparator(installFolder.back()) ? installFolder : installFolder + L"\\";
-    const std::wstring listPath = EntryListPath(folder, gameId);
+    // Every name goes by the folder as the system stores it, verbatim: a
+    // spelled folder whose name Windows trims ("XingHai.." is stored as
+    // "XingHai.") and its full form part ways, and a spelled path reaches no
+    // further than the length that Windows spells.
+    const std::wstring verbatim = VerbatimPath(folder);
+    const std::wstring stored = verbatim.empty() ? folder : WithFinalBackslash(verbatim);
+    const std::wstring listPath = EntryListPath(stored, gameId);
     // Below a link that stands for the install folder lies someone else's
     // folder; a link above it is the user's own layout.
-    const std::wstring fullFolder = FullPath(folder);
-    if (!listPath.empty() && FileExists(fullFolder) && IsLinkOrMissing(fullFolder))
+    if (!listPath.empty() && FileExists(verbatim) && IsLinkOrMissing(verbatim))
         return UnpackedRemoval::kFolderIsLink;
     UnpackedEntries entries;
     const EntryListState list = listPath.empty() ? EntryListState::kMissing : ReadEntryList(listPath, entries);
@@ -353,22 +421,22 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
         return UnpackedRemoval::kNoList;
     }
     std::wstring unreadable;
-    PathSet spared = NamedByOtherLists(folder, listPath, &unreadable);
+    PathSet spared = NamedByOtherLists(stored, listPath, &unreadable);
     if (!unreadable.empty()) {
         WRITE_LOG_FORMAT(L"the entry list %s cannot be read: nothing deleted", unreadable.c_str());
         if (otherList != nullptr)
             *otherList = unreadable;
         return UnpackedRemoval::kOtherListUnreadable;
     }
-    spared.insert(FullPath(package));
+    spared.insert(VerbatimPath(package));
     bool failed = false;
-    RemoveFiles(folder, entries.files, spared, owners, failed);
+    RemoveFiles(stored, entries.files, spared, owners, failed);
     // A removal stopped on the way keeps its list for what is left.
     if (CWindowMultiThreadManager::IsStopRequested())
         return UnpackedRemoval::kSomeStayed;
-    RemoveEmptyFolders(folder, entries.folders, owners);
+    RemoveEmptyFolders(stored, entries.folders, owners);
     if (!failed)
         DeleteFileW(listPath.c_str());
-    RemoveDirectoryW(folder.c_str());
+    RemoveDirectoryW(stored.c_str());
     return failed ? UnpackedRemoval::kSomeStayed : UnpackedRemoval::kRemoved;
 }

@@ -223,7 +223,7 @@ TEST_F(FolderWindows, APickedPluginFolderFindsTheGamesAddOnsFolder)
 // Typed folders come back as typed when absolute or empty; a relative one,
 // or one too long for config.ini to keep whole, is refused with its box and
 // the window stays open for a better one.
-TEST_F(FolderWindows, TypedFoldersComeBackAsTypedUnlessNotAbsoluteOrTooLong)
+TEST_F(FolderWindows, TypedFoldersComeBackAsTypedUnlessNotAbsoluteTooLongOrTrimmed)
 {
     // The longest folder that config.ini keeps whole, with the separator
     // that is stored after it.
@@ -245,6 +245,12 @@ TEST_F(FolderWindows, TypedFoldersComeBackAsTypedUnlessNotAbsoluteOrTooLong)
         {"a download folder one character too long", L"D:\\d" + longest.substr(3), longest, true},
         {"an install folder too long once its separator is stored", longest,
          longest.substr(0, longest.size() - 1) + L"g", true},
+        // Names that Windows trims would be written under one name and
+        // looked for under another.
+        {"an install folder ending in dots", L"D:\\Down\\", L"E:\\Games\\XingHai..\\", true},
+        {"a download folder ending in a blank", L"D:\\Down\\XingHai \\", L"E:\\Games\\", true},
+        {"a name above the install folder ending in a dot", L"D:\\Down\\", L"E:\\Games.\\Star\\", true},
+        {"dots and blanks inside names, and steps up", L"D:\\v1.2 beta\\", L"E:\\Games\\..\\.\\Star\\", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

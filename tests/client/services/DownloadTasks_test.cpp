@@ -1153,6 +1153,51 @@ TEST_F(DownloadTasksTest, TheClientsOwnFolderTakesNoDownloadOrInstall)
     }
 }
 
+// A folder recorded with a name that Windows trims (an earlier client took
+// it as typed) is refused by the worker for what it is, before anything is
+// fetched or written: no list is left to name files that never came.
+TEST_F(DownloadTasksTest, AFolderNameThatWindowsTrimsTakesNoDownloadOrInstall)
+{
+    std::vector<ZipWriterEntry> entries(1);
+    entries[0].name = "game.exe";
+    entries[0].data = "MZ the game";
+    const ServedFile package = Serve("games/trimmed.zip", BuildZip(entries));
+    const std::wstring blank = m_scratch.File(L"XingHai \\");
+    const std::wstring dots = m_scratch.File(L"XingHai..\\");
+    const struct
+    {
+        std::wstring download, install, named, trimmed;
+    } cases[] = {
+        {DownloadFolder(), blank, blank, L"XingHai "},
+        {DownloadFolder(), dots, dots, L"XingHai.."},
+        {dots, InstallFolder(), dots, L"XingHai.."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.download) + " " + WideToUtf8(c.install));
+        RefService::Reset();
+        Serve("games/trimmed.zip", package.bytes);
+        SetFolders(L"game_44", c.download, c.install);
+        m_calls.clear();
+        GameInfo game = MakeGame(L"44", package);
+        game.zip_pwd.clear();
+
+        const CallLog& calls = RunGame(game);
+
+        EXPECT_EQ(ResultHandlers(calls), (std::vector<std::string>{"OnGameDownloadFailed"}));
+        EXPECT_EQ(ResultText(calls), L"【" + c.named + L"】中的文件夹名“" + c.trimmed +
+                                         L"”以“.”或空格结尾，Windows会去掉结尾的“.”和空格，"
+                                         L"文件将无法按同一个名称安装和卸载，请去掉它们或选择其他目录！");
+        EXPECT_TRUE(Gets(package).empty());
+        // Neither the spelled name nor the one the system would make holds
+        // anything, the package and the list included.
+        for (const wchar_t* made : {L"XingHai ", L"XingHai.", L"XingHai"}) {
+            const std::wstring verbatim = L"\\\\?\\" + m_scratch.File(made);
+            EXPECT_EQ(GetFileAttributesW(verbatim.c_str()), INVALID_FILE_ATTRIBUTES) << WideToUtf8(made);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(DownloadFolder()));
+    }
+}
+
 namespace {
 // The whole section as config.ini holds it, key=value lines joined by NULs.
 std::vector<wchar_t> SectionOf(const wchar_t* section)

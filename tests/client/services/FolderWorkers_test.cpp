@@ -5,11 +5,13 @@
 #include "RecordingWnd.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
+#include "ZipWriter.h"
 #include "services/FileUtil.h"
 #include "services/InstallPlaces.h"
 #include "services/ItemFolderRecords.h"
 #include "services/TextConvert.h"
 #include "services/UnpackedEntryList.h"
+#include "services/Unzipper.h"
 
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -525,6 +527,50 @@ TEST_F(FolderWorkersTest, ANameEndingInADotOrASpaceIsAFolderOfItsOwn)
         EXPECT_EQ(ListTree(m_scratch.File(L"Game")),
                   (std::vector<std::string>{"AddOns/", "AddOns/mine.txt", "Games/", "Games/mine.txt"}));
     }
+}
+
+// A game installed by the unpacking (or by an earlier client, through the
+// verbatim road) into a folder whose name Windows trims, or below a path
+// longer than Windows spells, goes whole: the removal looks for every listed
+// name where the system stored it. Told gone only when it is.
+TEST_F(FolderWorkersTest, AGameGoesWholeWhereverItsFolderNameOrPathLengthLeadsTheSpelling)
+{
+    std::vector<ZipWriterEntry> entries(2);
+    entries[0].name = "game.exe";
+    entries[0].data = "MZ the game";
+    entries[1].name = "res/" + std::string(120, 'r') + "/" + std::string(120, 's') + "/level.dat";
+    entries[1].data = "a level";
+    const std::wstring archive = m_scratch.WriteFile(L"xinghai.zip", BuildZip(entries));
+    const std::wstring verbatim = L"\\\\?\\" + m_scratch.File(L"");
+    const struct
+    {
+        std::wstring typed;  // as config.ini records the install folder
+        std::wstring made;   // verbatim: where the files lie
+        bool unpacked;       // by the unpacking; else by the verbatim road
+    } cases[] = {
+        {m_scratch.File(L"XingHai..\\"), verbatim + L"XingHai.", true},
+        {m_scratch.File(L"XingHai \\"), verbatim + L"XingHai ", false},
+        {m_scratch.File(L"Long\\"), verbatim + L"Long", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.typed));
+        UnpackedEntries written;
+        if (c.unpacked) {
+            CUnzipper unzipper;
+            ASSERT_EQ(unzipper.Unzip(archive, c.typed, nullptr, nullptr, nullptr), CUnzipper::kSuccess);
+            written = unzipper.Unpacked();
+        } else {
+            WriteVerbatimFolder(c.made, L"game.exe");
+            written.files = {L"game.exe"};
+        }
+        ASSERT_TRUE(AddToEntryList(EntryListPath(c.made + L"\\", 9), written));
+        ASSERT_TRUE(PathExists(c.made + L"\\game.exe"));
+
+        EXPECT_TRUE(RunDeletion({L"", c.typed, RemovalMode::kGameEntries, 9}).empty());
+        EXPECT_FALSE(PathExists(c.made + L"\\game.exe"));
+        EXPECT_FALSE(PathExists(c.made)) << "the folder went with its files and the list";
+    }
+    EXPECT_EQ(ListTree(m_scratch.File(L"")), std::vector<std::string>{"xinghai.zip"});
 }
 
 // A folder that the worker cannot list, or cannot remove, stays: the removal

@@ -122,8 +122,9 @@ TEST(InstallFolders, AGamesNameBecomesOneCleanFolderName)
     }
 }
 
-// Only one plain name is proposed below the drive; anything that would climb
-// out of it, name another drive or add levels proposes nothing.
+// Only one plain name is proposed below the drive, as the system stores it;
+// anything that would climb out of it, name another drive or add levels
+// proposes nothing.
 TEST(InstallFolders, TheProposedFolderTakesOnlyOnePlainName)
 {
     const struct
@@ -143,6 +144,13 @@ TEST(InstallFolders, TheProposedFolderTakesOnlyOnePlainName)
         {L"C:\\", L"D:evil", false, L""},
         {L"C:\\", L"\\\\server\\share", false, L""},
         {L"", L"StarSea", true, L""},
+        // Cleaned to the name the system stores, which the unpacking writes
+        // and the removal finds.
+        {L"C:\\", L"XingHai..", true, L"C:\\XingHai\\"},
+        {L"C:\\", L"XingHai ", true, L"C:\\XingHai\\"},
+        {L"C:\\", L"Star*Sea? ", true, L"C:\\Star_Sea_\\"},
+        {L"C:\\", L"...", true, L""},
+        {L"C:\\", L" ", true, L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(Narrow(c.drive + L" + " + c.name));
