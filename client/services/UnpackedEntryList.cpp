@@ -155,7 +155,7 @@ Listed ListedIn(const std::wstring& folder, const std::wstring& name)
 Listed ListedAt(const std::wstring& path)
 {
     const size_t root = FullPathRootLength(path);
-    const size_t separator = path.find_last_of(L'\');
+    const size_t separator = path.find_last_of(L'\\');
     if (root == 0 || path.size() <= root || separator == std::wstring::npos || separator + 1 < root)
         return Listed::kUnknown;
     const std::wstring folder = separator + 1 == root ? path.substr(0, root) : path.substr(0, separator);
