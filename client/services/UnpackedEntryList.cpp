@@ -424,8 +424,9 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
     PathSet spared = NamedByOtherLists(stored, listPath, &unreadable);
     if (!unreadable.empty()) {
         WRITE_LOG_FORMAT(L"the entry list %s cannot be read: nothing deleted", unreadable.c_str());
+        // Told as the user knows the folder.
         if (otherList != nullptr)
-            *otherList = unreadable;
+            *otherList = folder + GetFileNamePart(unreadable);
         return UnpackedRemoval::kOtherListUnreadable;
     }
     spared.insert(VerbatimPath(package));

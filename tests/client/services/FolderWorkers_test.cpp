@@ -570,7 +570,9 @@ TEST_F(FolderWorkersTest, AGameGoesWholeWhereverItsFolderNameOrPathLengthLeadsTh
         EXPECT_FALSE(PathExists(c.made + L"\\game.exe"));
         EXPECT_FALSE(PathExists(c.made)) << "the folder went with its files and the list";
     }
-    EXPECT_EQ(ListTree(m_scratch.File(L"")), std::vector<std::string>{"xinghai.zip"});
+    // Unpacking into the spelled "XingHai..", an earlier client also made an
+    // empty "XingHai" on the way, which no list names: it stays.
+    EXPECT_EQ(ListTree(m_scratch.File(L"")), (std::vector<std::string>{"XingHai/", "xinghai.zip"}));
 }
 
 // A folder that the worker cannot list, or cannot remove, stays: the removal
