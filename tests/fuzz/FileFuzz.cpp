@@ -24,7 +24,9 @@
 #include <json/json.h>
 #include <windows.h>
 
-#include <cstdlib>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>

@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
