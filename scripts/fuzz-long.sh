@@ -31,7 +31,7 @@ run_one() { # kind:name
   if [ "$kind" = libfuzzer ]; then
     "$here/fuzz.sh" "$linux" --runs "$runs" "$name" >"$out/$name.txt" 2>&1
   else
-    "$here/fuzz-wine.sh" "$build" "$name" --iterations "$runs" --seed "$RANDOM" >"$out/$name.txt" 2>&1
+    "$here/fuzz-wine.sh" "$build" "$name" --iterations "$runs" --seconds "${CALVERIN_FUZZ_WINE_SECONDS:-3600}" --seed "$RANDOM" >"$out/$name.txt" 2>&1
   fi
 }
 export -f run_one

@@ -16,4 +16,4 @@ export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 CALVERIN_SOURCE_DIR=$top CALVERIN_BIN
 "$here/wineprefix.sh" "$WINEPREFIX" >/dev/null
 findings=$build/fuzz-findings
 mkdir -p "$findings"
-exec "$CALVERIN_WINE" "$build/$program.exe" --findings "Z:${findings//\//\\}" "$@"
+exec "$CALVERIN_WINE" "$build/tests/$program.exe" --findings "Z:${findings//\//\\}" "$@"

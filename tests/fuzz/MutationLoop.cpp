@@ -16,10 +16,14 @@ constexpr DWORD kChildDone = 0;
 constexpr DWORD kInputTimeoutMs = 30000;
 constexpr DWORD kHangExitCode = 0xDEAD0001;
 constexpr DWORD kPollMs = 50;
+// Written by a child in place of an index when its time is up.
+constexpr int kTimeIsUp = -2;
 
 struct Options
 {
     int iterations = 10000;
+    // Each reader's mutations stop after this long, its fixtures never.
+    int seconds = 0;
     unsigned seed = 1;
     std::wstring findings;
     std::string only;
@@ -124,7 +128,7 @@ LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-int Child(const FuzzReaders& makeReaders, unsigned seed, int readerIndex, int first, int last)
+int Child(const FuzzReaders& makeReaders, unsigned seed, int readerIndex, int first, int last, ULONGLONG deadline)
 {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     SetUnhandledExceptionFilter(EndOnCrash);
@@ -133,16 +137,21 @@ int Child(const FuzzReaders& makeReaders, unsigned seed, int readerIndex, int fi
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     for (int i = first; i < last; ++i) {
         DWORD written = 0;
+        if (deadline && size_t(i) >= reader.fixtures.size() && GetTickCount64() > deadline) {
+            WriteFile(out, &kTimeIsUp, sizeof kTimeIsUp, &written, nullptr);
+            break;
+        }
         WriteFile(out, &i, sizeof i, &written, nullptr);
         reader.reader.run(InputFor(reader, seed, readerIndex, i), i);
     }
     return kChildDone;
 }
 
-// Runs inputs [first, last) in one child; returns the index it crashed or
-// hung on, or last. A child silent on one input for kInputTimeoutMs is
-// ended as hung.
-int RunChild(unsigned seed, int readerIndex, int first, int last, DWORD* exitCode)
+// Runs inputs [first, last) in one child, until the deadline (a tick count,
+// 0 for none); returns the index it crashed or hung on, or last, with *ran
+// the inputs run when time was up. A child silent on one input for
+// kInputTimeoutMs is ended as hung.
+int RunChild(unsigned seed, int readerIndex, int first, int last, ULONGLONG deadline, DWORD* exitCode, int* ran)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -151,7 +160,8 @@ int RunChild(unsigned seed, int readerIndex, int first, int last, DWORD* exitCod
     wchar_t exe[MAX_PATH];
     GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(exe) + L"\" --child " + std::to_wstring(seed) + L" " +
-                           std::to_wstring(readerIndex) + L" " + std::to_wstring(first) + L" " + std::to_wstring(last);
+                           std::to_wstring(readerIndex) + L" " + std::to_wstring(first) + L" " + std::to_wstring(last) +
+                           L" " + std::to_wstring(deadline);
     STARTUPINFOW startup = {sizeof startup};
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = writeEnd;
@@ -164,6 +174,13 @@ int RunChild(unsigned seed, int readerIndex, int first, int last, DWORD* exitCod
     }
     CloseHandle(writeEnd);
     int current = first - 1;
+    bool timeIsUp = false;
+    auto note = [&](int index) {
+        if (index == kTimeIsUp)
+            timeIsUp = true;
+        else
+            current = index;
+    };
     DWORD quietSince = GetTickCount();
     bool hung = false;
     for (;;) {
@@ -172,7 +189,7 @@ int RunChild(unsigned seed, int readerIndex, int first, int last, DWORD* exitCod
         DWORD got = 0;
         while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available >= sizeof index &&
                ReadFile(readEnd, &index, sizeof index, &got, nullptr) && got == sizeof index) {
-            current = index;
+            note(index);
             quietSince = GetTickCount();
             available -= sizeof index;
         }
@@ -189,13 +206,14 @@ int RunChild(unsigned seed, int readerIndex, int first, int last, DWORD* exitCod
     int index = 0;
     DWORD got = 0;
     while (ReadFile(readEnd, &index, sizeof index, &got, nullptr) && got == sizeof index)
-        current = index;
+        note(index);
     GetExitCodeProcess(process.hProcess, exitCode);
     if (hung)
         *exitCode = kHangExitCode;
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
     CloseHandle(readEnd);
+    *ran = timeIsUp ? current + 1 : last;
     return *exitCode == kChildDone ? last : current;
 }
 
@@ -222,13 +240,17 @@ int Parent(const FuzzReaders& makeReaders, const Options& options)
         const Reader& reader = readers[r];
         if (!options.only.empty() && options.only != reader.reader.name)
             continue;
-        const int inputs = int(reader.fixtures.size()) + options.iterations;
+        const ULONGLONG deadline = options.seconds ? GetTickCount64() + ULONGLONG(options.seconds) * 1000 : 0;
+        int inputs = int(reader.fixtures.size()) + options.iterations;
         int found = 0, next = 0;
         while (next < inputs) {
             DWORD code = 0;
-            int stopped = RunChild(options.seed, r, next, inputs, &code);
-            if (stopped >= inputs)
+            int ran = inputs;
+            int stopped = RunChild(options.seed, r, next, inputs, deadline, &code, &ran);
+            if (stopped >= inputs) {
+                inputs = ran;
                 break;
+            }
             if (stopped < next) {
                 fprintf(stderr, "a child ended with 0x%08lX before its first input\n", code);
                 exit(2);
@@ -255,14 +277,17 @@ int Parent(const FuzzReaders& makeReaders, const Options& options)
 
 int RunMutationLoop(int argc, char** argv, const FuzzReaders& makeReaders)
 {
-    if (argc == 6 && std::string(argv[1]) == "--child")
-        return Child(makeReaders, unsigned(strtoul(argv[2], nullptr, 10)), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
+    if (argc == 7 && std::string(argv[1]) == "--child")
+        return Child(makeReaders, unsigned(strtoul(argv[2], nullptr, 10)), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]),
+                     strtoull(argv[6], nullptr, 10));
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         const std::string value = argv[i + 1];
         if (option == "--iterations")
             options.iterations = atoi(value.c_str());
+        else if (option == "--seconds")
+            options.seconds = atoi(value.c_str());
         else if (option == "--seed")
             options.seed = unsigned(strtoul(value.c_str(), nullptr, 10));
         else if (option == "--findings")

@@ -4,11 +4,12 @@
 // tests/fuzz/linux). A program names its readers and hands its arguments to
 // RunMutationLoop:
 //
-//   program [--iterations N] [--seed S] [--findings FOLDER] [--reader NAME]
+//   program [--iterations N] [--seconds T] [--seed S] [--findings FOLDER]
+//           [--reader NAME]
 //
 // Each reader first runs, as they are, the files of its fixture folder
 // (tests/fixtures/fuzz/<reader>/: seeds and the inputs that once found a
-// fault), then N mutations of its seeds, input i made from a random
+// fault), then N mutations of its seeds (fewer when T seconds are up first), input i made from a random
 // generator seeded with (S, reader, i), so that any input can be made again.
 // The inputs run in a child process: when the child dies, or spends longer
 // than kInputTimeout on one input, the parent counts the input as a finding,
