@@ -54,9 +54,10 @@ for target in "${targets[@]}"; do
   corpus=$build/corpus/$target findings=$build/findings/$target
   mkdir -p "$corpus" "$findings"
   log=$build/$target.log
-  # A picture may take a decoder a while under the sanitizers, never seconds;
-  # the memory bound leaves room for the largest picture the limits let by.
-  if "$build/${target}_fuzz" "${budget[@]}" -timeout=20 -rss_limit_mb=3072 -print_final_stats=1 \
+  # The largest animation the limits let by takes the GIF decoder a few
+  # seconds under the sanitizers on a busy machine (18 s seen while eight
+  # compilers ran); a minute is a hang. The memory bound leaves room for it.
+  if "$build/${target}_fuzz" "${budget[@]}" -timeout=60 -rss_limit_mb=3072 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "$top/tests/fixtures/fuzz/$target" >"$log" 2>&1; then
     echo "$target: $(sed -n 's/^stat::number_of_executed_units: *//p' "$log") inputs run, nothing found"
   else
