@@ -1,13 +1,6 @@
 // Mutation fuzzer for the skin readers: the ZIP reader, the markup reader and
-// the image decoders (APNG/PNG, GIF and the other stb_image formats).
-//
-//   skin_fuzz [--iterations N] [--seed S]
-//
-// Input i of each reader is a mutation of one seed input, made from a random
-// generator seeded with (S, reader, i), so any input can be made again. The
-// inputs run in a child process; when the child dies, the parent counts a
-// crash for the input it was on, names it, and starts a new child after it.
-// Prints how many inputs ran and how many crashed; exits 1 on any crash.
+// the image decoders (APNG/PNG, GIF and the other stb_image formats), in the
+// loop of MutationLoop.h.
 
 #include "core/ApngDecoder.h"
 #include "core/GifDecoder.h"
@@ -16,6 +9,7 @@
 #include "core/SkinMarkup.h"
 
 #include "GifBuilder.h"
+#include "MutationLoop.h"
 #include "PngBuilder.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
@@ -23,26 +17,12 @@
 
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 using namespace CalUI;
 
 namespace {
-
-constexpr DWORD kChildDone = 0;
-
-enum Reader
-{
-    kZip,
-    kMarkup,
-    kImage,
-    kReaderCount
-};
-const char* const kReaderNames[] = {"zip", "markup", "image"};
 
 std::vector<std::string> ZipSeeds()
 {
@@ -155,43 +135,6 @@ std::vector<std::string> ImageSeeds()
     return seeds;
 }
 
-std::string Mutate(const std::string& seed, std::mt19937& random)
-{
-    static const uint32_t interesting[] = {0,          1,          0x7F,       0x80,       0xFF,   0xFFFF,
-                                           0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x04000001, 0x10000};
-    std::string s = seed;
-    int mutations = 1 + int(random() % 8);
-    for (int m = 0; m < mutations && !s.empty(); ++m) {
-        size_t at = random() % s.size();
-        switch (random() % 6) {
-        case 0:
-            s[at] = char(s[at] ^ (1 << (random() % 8)));
-            break;
-        case 1:
-            s[at] = char(random());
-            break;
-        case 2: {
-            uint32_t v = interesting[random() % std::size(interesting)];
-            for (int i = 0; i < 4 && at + i < s.size(); ++i)
-                s[at + i] = char(v >> (random() % 2 ? 24 - 8 * i : 8 * i));
-            break;
-        }
-        case 3:
-            s.insert(at, std::string(1 + random() % 16, char(random())));
-            break;
-        case 4:
-            s.erase(at, 1 + random() % 16);
-            break;
-        default: {
-            size_t from = random() % s.size(), length = 1 + random() % 32;
-            s.insert(at, s.substr(from, length));
-            break;
-        }
-        }
-    }
-    return s;
-}
-
 void RunZip(const std::string& input)
 {
     ZipHandle* zip = OpenZipMemory(input.data(), unsigned(input.size()), "Cv!2024");
@@ -261,127 +204,15 @@ void RunImage(const std::string& input)
     FreeImagePixels(delays);
 }
 
-struct Corpus
-{
-    std::vector<std::string> seeds[kReaderCount];
-    Corpus() : seeds{ZipSeeds(), MarkupSeeds(), ImageSeeds()} {}
-};
-
-std::string InputFor(const Corpus& corpus, unsigned seed, int reader, int index)
-{
-    std::seed_seq sequence{seed, unsigned(reader), unsigned(index)};
-    std::mt19937 random(sequence);
-    const std::vector<std::string>& seeds = corpus.seeds[reader];
-    return Mutate(seeds[random() % seeds.size()], random);
-}
-
-void RunInput(const Corpus& corpus, unsigned seed, int reader, int index)
-{
-    std::string input = InputFor(corpus, seed, reader, index);
-    if (reader == kZip)
-        RunZip(input);
-    else if (reader == kMarkup)
-        RunMarkup(input, index % 3);
-    else
-        RunImage(input);
-}
-
-// A crash ends the child at once: no debugger, no dialog.
-LONG WINAPI EndOnCrash(EXCEPTION_POINTERS* exception)
-{
-    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-
-int Child(unsigned seed, int reader, int first, int last)
-{
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    SetUnhandledExceptionFilter(EndOnCrash);
-    Corpus corpus;
-    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    for (int i = first; i < last; ++i) {
-        DWORD written = 0;
-        WriteFile(out, &i, sizeof i, &written, nullptr);
-        RunInput(corpus, seed, reader, i);
-    }
-    return kChildDone;
-}
-
-// Runs inputs [first, last) in one child; returns the index it crashed on, or last.
-int RunChild(unsigned seed, int reader, int first, int last, DWORD* exitCode)
-{
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    CreatePipe(&readEnd, &writeEnd, &inherit, 0);
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    wchar_t exe[MAX_PATH];
-    GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(exe) + L"\" --child " + std::to_wstring(seed) + L" " +
-                           std::to_wstring(reader) + L" " + std::to_wstring(first) + L" " + std::to_wstring(last);
-    STARTUPINFOW startup = {sizeof startup};
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(exe, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        fprintf(stderr, "cannot start a child: %lu\n", GetLastError());
-        exit(2);
-    }
-    CloseHandle(writeEnd);
-    int current = first - 1, index = 0;
-    DWORD got = 0;
-    while (ReadFile(readEnd, &index, sizeof index, &got, nullptr) && got == sizeof index)
-        current = index;
-    WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, exitCode);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    CloseHandle(readEnd);
-    return *exitCode == kChildDone ? last : current;
-}
-
-int Parent(unsigned seed, int iterations)
-{
-    int totalRun = 0, totalCrashes = 0;
-    for (int reader = 0; reader < kReaderCount; ++reader) {
-        int crashes = 0, next = 0;
-        while (next < iterations) {
-            DWORD code = 0;
-            int stopped = RunChild(seed, reader, next, iterations, &code);
-            if (stopped >= iterations)
-                break;
-            if (stopped < next) {
-                fprintf(stderr, "a child ended with 0x%08lX before its first input\n", code);
-                exit(2);
-            }
-            ++crashes;
-            printf("crash: reader %s input %d (seed %u) exit code 0x%08lX\n", kReaderNames[reader], stopped, seed,
-                   code);
-            next = stopped + 1;
-        }
-        printf("%-6s inputs run: %d, crashed: %d\n", kReaderNames[reader], iterations, crashes);
-        totalRun += iterations;
-        totalCrashes += crashes;
-    }
-    printf("total  inputs run: %d, crashed: %d\n", totalRun, totalCrashes);
-    return totalCrashes ? 1 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 6 && std::string(argv[1]) == "--child")
-        return Child(unsigned(strtoul(argv[2], nullptr, 10)), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]));
-    int iterations = 10000;
-    unsigned seed = 1;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i];
-        if (option == "--iterations")
-            iterations = atoi(argv[i + 1]);
-        else if (option == "--seed")
-            seed = unsigned(strtoul(argv[i + 1], nullptr, 10));
-    }
-    return Parent(seed, iterations);
+    return RunMutationLoop(argc, argv, [] {
+        return std::vector<FuzzReader>{
+            {"skin_zip", ZipSeeds(), [](const std::string& input, int) { RunZip(input); }},
+            {"skin_markup", MarkupSeeds(), [](const std::string& input, int index) { RunMarkup(input, index % 3); }},
+            {"skin_image", ImageSeeds(), [](const std::string& input, int) { RunImage(input); }},
+        };
+    });
 }

@@ -468,14 +468,14 @@ private:
         saved_.resize(size_t(area.Width()) * (area.bottom - area.top));
         Rgba* kept = saved_.data();
         for (int y = area.top; y < area.bottom; ++y, kept += area.Width())
-            memcpy(kept, canvas + size_t(y) * file_.width + area.left, size_t(area.Width()) * sizeof(Rgba));
+            std::copy_n(canvas + size_t(y) * file_.width + area.left, area.Width(), kept);
     }
 
     void RestoreArea(const Area& area, Rgba* canvas) const
     {
         const Rgba* kept = saved_.data();
         for (int y = area.top; y < area.bottom; ++y, kept += area.Width())
-            memcpy(canvas + size_t(y) * file_.width + area.left, kept, size_t(area.Width()) * sizeof(Rgba));
+            std::copy_n(kept, area.Width(), canvas + size_t(y) * file_.width + area.left);
     }
 
     void Dispose(const GifFrameInfo& frame, Rgba* canvas)

@@ -21,18 +21,18 @@ namespace CalUI {
 namespace {
 
 // The formats stb_image reads tell their size in a header that its info call
-// reads without decoding. A JPEG is refused here when it has more scans, or
-// codes its coefficients more often, than any encoder writes: stb_image
-// would go over the whole image for each scan.
+// reads without decoding. A JPEG is refused here, before stb_image reads a
+// byte of it, when it has more scans, or codes its coefficients more often,
+// than any encoder writes (stb_image would go over the whole image for each
+// scan), or when a Huffman table of it could not be read safely.
 bool ReadStbShape(const unsigned char* data, int size, PictureShape* shape)
 {
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (!data || size <= 0 || !stbi_info_from_memory(data, size, &width, &height, &channels) || width <= 0 ||
-        height <= 0)
+    if (!data || size <= 0 || !IsWithinJpegWorkLimit(ReadJpegWork(data, size)))
         return false;
-    if (!IsWithinJpegWorkLimit(ReadJpegWork(data, size)))
+    if (!stbi_info_from_memory(data, size, &width, &height, &channels) || width <= 0 || height <= 0)
         return false;
     *shape = {uint32_t(width), uint32_t(height), 1};
     return true;

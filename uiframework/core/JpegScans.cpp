@@ -13,6 +13,7 @@ enum class JpegMarker : uint8_t
     Baseline = 0xC0,
     Extended = 0xC1,
     Progressive = 0xC2,
+    HuffmanTables = 0xC4,
     FirstRestart = 0xD0,
     LastRestart = 0xD7,
     StartOfImage = 0xD8,
@@ -60,6 +61,27 @@ uint64_t ScanBands(const unsigned char* data, size_t end, size_t body, bool prog
     return last < first ? 0 : uint64_t(components) * (last - first + 1u);
 }
 
+// Each table of a DHT segment: its class and number, then how many codes
+// each of the 16 lengths has, then the symbols. A table of more than 256
+// codes has more symbols than a byte names; stb_image writes past its own
+// tables for one, in its info call already.
+constexpr size_t kHuffmanLengths = 16;
+constexpr uint32_t kMostHuffmanCodes = 256;
+
+bool HasOverfullHuffmanTable(const unsigned char* data, size_t end, size_t body, size_t segmentEnd)
+{
+    size_t at = body;
+    while (at < segmentEnd) {
+        uint32_t codes = 0;
+        for (size_t i = 1; i <= kHuffmanLengths; ++i)
+            codes += ByteAt(data, end, at + i);
+        if (codes > kMostHuffmanCodes)
+            return true;
+        at += 1 + kHuffmanLengths + codes;
+    }
+    return false;
+}
+
 // Markers without a length: restarts and the temporary one carry nothing.
 bool StandsAlone(uint8_t code)
 {
@@ -81,10 +103,17 @@ bool EndsEntropyData(const unsigned char* data, size_t at)
 JpegWork ReadJpegWork(const unsigned char* data, int size)
 {
     JpegWork work;
-    if (!data || size < 4 || data[0] != kMarkerByte || data[1] != uint8_t(JpegMarker::StartOfImage))
+    if (!data || size < 4 || data[0] != kMarkerByte)
         return work;
+    // Fill bytes may stand before the start-of-image marker, as before any
+    // other: stb_image takes such a file for a JPEG.
     const size_t end = size_t(size);
-    size_t at = 2;
+    size_t at = 1;
+    while (at < end && data[at] == kMarkerByte)
+        ++at;
+    if (at >= end || data[at] != uint8_t(JpegMarker::StartOfImage))
+        return work;
+    ++at;
     while (at + 1 < end) {
         if (data[at] != kMarkerByte || data[at + 1] == uint8_t(JpegMarker::Fill)) {
             ++at;  // stray bytes and fill before a marker
@@ -105,6 +134,8 @@ JpegWork ReadJpegWork(const unsigned char* data, int size)
         at += length;
         if (IsFrameHeader(code))
             ReadFrame(data, end, body, code, &work);
+        if (code == uint8_t(JpegMarker::HuffmanTables))
+            work.overfullTable = work.overfullTable || HasOverfullHuffmanTable(data, end, body, at);
         if (code != uint8_t(JpegMarker::StartOfScan))
             continue;
         ++work.scans;
@@ -118,7 +149,8 @@ JpegWork ReadJpegWork(const unsigned char* data, int size)
 bool IsWithinJpegWorkLimit(const JpegWork& work)
 {
     const uint32_t passes = work.progressive ? kMaxProgressivePasses : 1;
-    return work.scans <= kMaxJpegScans && work.bands <= uint64_t(work.components) * kCoefficientsPerBlock * passes;
+    return !work.overfullTable && work.scans <= kMaxJpegScans &&
+           work.bands <= uint64_t(work.components) * kCoefficientsPerBlock * passes;
 }
 
 }  // namespace CalUI

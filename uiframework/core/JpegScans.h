@@ -33,13 +33,17 @@ struct JpegWork
     // Each scan's components times the coefficients it codes of each,
     // added up over the scans.
     uint64_t bands = 0;
+    // A Huffman table names more codes than there are byte symbols: no
+    // encoder writes one, and stb_image overruns its tables reading it.
+    bool overfullTable = false;
 };
 
 // The scans of a JPEG up to its end-of-image marker or the end of the data,
 // entropy-coded data skipped; all 0 when the data does not start as a JPEG.
 JpegWork ReadJpegWork(const unsigned char* data, int size);
 
-// Whether a JPEG of this work may be decoded; true for what is no JPEG.
+// Whether a JPEG of this work may be decoded (and its header read by
+// stb_image); true for what is no JPEG.
 bool IsWithinJpegWorkLimit(const JpegWork& work);
 
 }  // namespace CalUI

@@ -3,6 +3,8 @@
 
 #include "core/JpegScans.h"
 
+#include "core/ImageDecode.h"
+
 #include "CanvasPictures.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
@@ -85,5 +87,45 @@ TEST(JpegScans, WeighsTheBandsEachScanCodes)
         const JpegWork work = ReadJpegWork(reinterpret_cast<const unsigned char*>(c.bytes.data()), int(c.bytes.size()));
         EXPECT_EQ(work.bands, c.bands);
         EXPECT_EQ(IsWithinJpegWorkLimit(work), c.within);
+    }
+}
+
+// A Huffman table that names more codes than a byte has symbols is no JPEG
+// an encoder writes; stb_image writes past its tables reading one, already
+// while it reads the header. Such a file is refused before stb_image sees it,
+// also behind the fill bytes that may precede its start and in a later table
+// of its segment; the fuzz fixtures are files the fuzzer found so.
+TEST(JpegScans, RefusesHuffmanTablesOfMoreCodesThanByteSymbols)
+{
+    const std::string overfull = "\x10" + std::string(16, '\x11');              // 16 x 17 codes
+    const std::string full = std::string(16, '\0') + "\x01\x2A";  // class 0, one code, one symbol
+    auto tables = [](const std::string& body) {
+        return std::string("\xFF\xC4", 2) + char((body.size() + 2) >> 8) + char((body.size() + 2) & 0xFF) + body;
+    };
+    const std::string baseline = Fixture(L"tests\\fixtures\\solid-blue.jpg");
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool within;
+    };
+    const Case cases[] = {
+        {"a baseline JPEG", baseline, true},
+        {"libjpeg's progression of a colour picture", Fixture(L"tests\\fixtures\\progressive.jpg"), true},
+        {"an overfull table before the frame",
+         baseline.substr(0, 2) + tables(overfull + std::string(272, '\1')) + baseline.substr(2), false},
+        {"an overfull table after a whole one", baseline.substr(0, 2) + tables(full + overfull) + baseline.substr(2),
+         false},
+        {"an overfull table behind fill bytes",
+         std::string(7, '\xFF') + baseline.substr(1, 1) + tables(overfull) + baseline.substr(2), false},
+        {"found by the fuzzer", Fixture(L"tests\\fixtures\\fuzz\\picture_shape\\overfull-huffman-table.jpg"), false},
+        {"found by the fuzzer, behind fill bytes",
+         Fixture(L"tests\\fixtures\\fuzz\\picture_shape\\overfull-huffman-table-after-fill.jpg"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        EXPECT_EQ(IsWithinJpegWorkLimit(ReadJpegWork(data, int(c.bytes.size()))), c.within);
+        EXPECT_EQ(CanDecodeImage(data, int(c.bytes.size())), c.within);
     }
 }
