@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ClientSettings.h"
+#include "LongText.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
@@ -485,7 +486,8 @@ TEST_F(AccountWindows, SavedValuesFarPastAnySignInAreBoundedAtTheStart)
     ProbedLoginWnd login([](UINT_PTR) {});
     ASSERT_NE(login.CreateOver(owner.GetWindowHandle(), DialogCreation::HiddenUntilShowModal), nullptr);
     EXPECT_FALSE(login.StartSavedSignIn());
-    EXPECT_EQ(TextOf(login.FindControl(L"mobile_code_1")), std::wstring(kLongestShownText, L'1') + L"\u2026");
+    EXPECT_TRUE(
+        SameText(TextOf(login.FindControl(L"mobile_code_1")), std::wstring(kLongestShownText, L'1') + L"\u2026"));
     EXPECT_EQ(TextOf(login.FindControl(L"login_btn")), L"登录");
 }
 

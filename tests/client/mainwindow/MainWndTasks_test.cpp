@@ -5,6 +5,7 @@
 // that stop a start before anything changes.
 
 #include "MainWndRowsFixture.h"
+#include "LongText.h"
 #include "MsgBoxProbe.h"
 #include "RefService.h"
 #include "dialogs/DialogWnd.h"
@@ -781,7 +782,7 @@ TEST_F(MainWndTasks, AnInstallFolderNameNoPathCanHoldProposesNoFolder)
 
     ASSERT_EQ(proposed.size(), 2u);
     EXPECT_EQ(proposed[0], L"C:\\测试游戏\\") << "on the prefix's first fixed drive";
-    EXPECT_EQ(proposed[1], L"");
+    EXPECT_TRUE(SameText(proposed[1], std::wstring()));
 }
 
 // "已安装" and the balloon only once config.ini holds the installed mark: an

@@ -2,6 +2,7 @@
 // web service, with the results arriving on a real window.
 #include "services/AccountWorkers.h"
 #include "RecordingWnd.h"
+#include "LongText.h"
 #include "RefService.h"
 #include "services/BuildSettings.h"
 #include "services/RegistryUtil.h"
@@ -340,17 +341,17 @@ TEST_F(SignInWorkersTest, LongTextsOfASignInAreCutAndLongKeysRefused)
         if (!c.signedIn) {
             EXPECT_EQ(call.handler, "OnPasswordLoginFailed");
             EXPECT_EQ(call.text, kSignInFailedText);
-            EXPECT_EQ(g_sessionData.GetToken(), "");
+            EXPECT_TRUE(SameText(g_sessionData.GetToken(), std::string()));
             continue;
         }
         ASSERT_EQ(call.handler, "OnPasswordLoginDone");
-        EXPECT_EQ(g_sessionData.GetUsername(), c.username);
-        EXPECT_EQ(g_sessionData.GetSoftwareId(), c.softwareId);
-        EXPECT_EQ(g_sessionData.GetSoftwareUsername(), c.softwareUsername);
-        EXPECT_EQ(g_sessionData.GetIsOverseas(), c.isOverseas);
+        EXPECT_TRUE(SameText(g_sessionData.GetUsername(), c.username));
+        EXPECT_TRUE(SameText(g_sessionData.GetSoftwareId(), c.softwareId));
+        EXPECT_TRUE(SameText(g_sessionData.GetSoftwareUsername(), c.softwareUsername));
+        EXPECT_TRUE(SameText(g_sessionData.GetIsOverseas(), c.isOverseas));
         SaveSignedInUser();
-        EXPECT_EQ(Setting(L"username"), Utf8ToWide(c.username));
-        EXPECT_EQ(ReadSavedSignIn().first, c.result["token"].asString());
+        EXPECT_TRUE(SameText(Setting(L"username"), Utf8ToWide(c.username)));
+        EXPECT_TRUE(SameText(ReadSavedSignIn().first, c.result["token"].asString()));
     }
 }
 
@@ -378,8 +379,8 @@ TEST_F(SignInWorkersTest, SavedValuesAreBoundedAsTheyAreReadBack)
             WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", name, REG_SZ, value,
                           static_cast<DWORD>(value.size()));
         const StringPair read = ReadSavedSignIn();
-        EXPECT_EQ(read.first, c.read.first);
-        EXPECT_EQ(read.second, c.read.second);
+        EXPECT_TRUE(SameText(read.first, c.read.first));
+        EXPECT_TRUE(SameText(read.second, c.read.second));
     }
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "services/MachineInfo.h"
 #include "services/ShownText.h"
 #include "ScratchFolder.h"
+#include "LongText.h"
 #include "TestPaths.h"
 #include "services/TextConvert.h"
 #include "services/Timestamp.h"
@@ -189,12 +190,12 @@ TEST(ItemListTexts, FolderNamesNoPathHoldsReadAsNoneAndSizesAreCut)
         ASSERT_EQ(games.records->size(), 1u);
         ASSERT_EQ(plugins.records->size(), 1u);
         ASSERT_EQ(programs.records->size(), 1u);
-        EXPECT_EQ(games.records->front()->install_folder, read);
-        EXPECT_EQ(plugins.records->front()->install_folder, read);
-        EXPECT_EQ(programs.records->front()->install_folder, read);
-        EXPECT_EQ(games.records->front()->size, cutSize);
-        EXPECT_EQ(plugins.records->front()->size, cutSize);
-        EXPECT_EQ(programs.records->front()->size, cutSize);
+        EXPECT_TRUE(SameText(games.records->front()->install_folder, read));
+        EXPECT_TRUE(SameText(plugins.records->front()->install_folder, read));
+        EXPECT_TRUE(SameText(programs.records->front()->install_folder, read));
+        EXPECT_TRUE(SameText(games.records->front()->size, cutSize));
+        EXPECT_TRUE(SameText(plugins.records->front()->size, cutSize));
+        EXPECT_TRUE(SameText(programs.records->front()->size, cutSize));
     }
 }
 
