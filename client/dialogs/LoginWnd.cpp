@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "services/AccountWorkers.h"
-#include "services/RegistryUtil.h"
 #include "services/SessionData.h"
 #include "services/SignInWorkers.h"
 #include "services/TextConvert.h"
@@ -41,13 +40,6 @@ constexpr WCHAR kSignInCodeType[] = L"1";
 constexpr LPCWSTR kEnterFields[] = {L"mobile_code_0", L"pwd_code_0",  L"area_code_0", L"mobile_code_1",
                                     L"verify_code",   L"area_code_1", L"pwd1_code",   L"pwd2_code"};
 
-std::wstring ReadSetting(LPCWSTR name)
-{
-    std::wstring text;
-    ReadRegValue(HKEY_CURRENT_USER, Utf8ToWide(kClientSettingsKey), name, REG_SZ, text);
-    return text;
-}
-
 // Adopts a heap message handed to a handler; null stays null.
 std::unique_ptr<std::wstring> AdoptMessage(UINT_PTR message)
 {
@@ -64,18 +56,16 @@ LPCWSTR CLoginWnd::GetWindowClassName() const { return L"CLoginWnd"; }
 
 bool CLoginWnd::StartSavedSignIn()
 {
-    const std::wstring token = ReadSetting(L"token");
-    const std::wstring username = ReadSetting(L"username");
+    auto saved = std::make_unique<StringPair>(ReadSavedSignIn());
+    const std::wstring username = Utf8ToWide(saved->second);
     SetTextOf(L"mobile_code_0", username);
     SetTextOf(L"mobile_code_1", username);
-    if (token.empty()) {
+    if (saved->first.empty()) {
         SetLoginButton(kSignInText, true);
         return false;
     }
     SetLoginButton(kSigningInText, false);
-    StartWorker(&TokenLoginThread<g_loginWnd>,
-                std::make_unique<StringPair>(StringPair{WideToUtf8(token), WideToUtf8(username)}),
-                &CLoginWnd::OnTokenLoginFailed, kSignInFailedText);
+    StartWorker(&TokenLoginThread<g_loginWnd>, std::move(saved), &CLoginWnd::OnTokenLoginFailed, kSignInFailedText);
     return true;
 }
 

@@ -14,6 +14,17 @@ std::wstring Wide(const Json::Value& element, const char* key) { return Utf8ToWi
 // A text that the rows and boxes show.
 std::wstring Shown(const Json::Value& element, const char* key) { return ShownText(Wide(element, key)); }
 
+// The name of the folder an item installs into, proposed as a folder of a
+// drive. Cut, it would name another folder; one longer than any path can hold
+// names none, and the item is proposed no folder of its own.
+std::wstring FolderName(const Json::Value& element)
+{
+    std::wstring name = Wide(element, "install_folder");
+    if (name.size() > MAX_PATH)
+        name.clear();
+    return name;
+}
+
 GameInfo ReadGame(const Json::Value& e)
 {
     GameInfo r;
@@ -22,9 +33,9 @@ GameInfo ReadGame(const Json::Value& e)
     r.version = Shown(e, "version");
     r.icon = JsonMemberText(e, "icon");
     r.name = Shown(e, "name");
-    r.install_folder = Wide(e, "install_folder");
+    r.install_folder = FolderName(e);
     r.detail = Shown(e, "detail");
-    r.size = Wide(e, "size");
+    r.size = Shown(e, "size");
     r.file_url = JsonMemberText(e, "file_url");
     r.file_md5 = JsonMemberText(e, "file_md5");
     r.zip_pwd = JsonMemberText(e, "zip_pwd");
@@ -43,9 +54,9 @@ PluginInfo ReadPlugin(const Json::Value& e)
     r.version = Shown(e, "version");
     r.icon = JsonMemberText(e, "icon");
     r.name = Shown(e, "name");
-    r.install_folder = Wide(e, "install_folder");
+    r.install_folder = FolderName(e);
     r.detail = Shown(e, "detail");
-    r.size = Wide(e, "size");
+    r.size = Shown(e, "size");
     r.file_url = JsonMemberText(e, "file_url");
     r.file_md5 = JsonMemberText(e, "file_md5");
     r.zip_pwd = JsonMemberText(e, "zip_pwd");
@@ -61,9 +72,9 @@ JiasuqiInfo ReadJiasuqi(const Json::Value& e)
     r.software_id = Wide(e, "software_id");
     r.icon = JsonMemberText(e, "icon");
     r.name = Shown(e, "name");
-    r.install_folder = Wide(e, "install_folder");
+    r.install_folder = FolderName(e);
     r.detail = Shown(e, "detail");
-    r.size = Wide(e, "size");
+    r.size = Shown(e, "size");
     r.file_url = JsonMemberText(e, "file_url");
     r.file_md5 = JsonMemberText(e, "file_md5");
     // Leading blanks, a sign and digits; 0 without digits.

@@ -4,7 +4,9 @@
 // the worker that fetched them: the window only builds the rows. Every member
 // is read as text; a missing member, null, an array or an object read as the
 // empty text, and elements that are no objects are skipped. Each record comes
-// with its installed look (CInstalledItems).
+// with its installed look (CInstalledItems). The texts that rows and boxes
+// show (names, servers, versions, descriptions, sizes) are cut as ShownText
+// cuts; an install folder name longer than MAX_PATH reads as none.
 
 #include <deque>
 #include <memory>

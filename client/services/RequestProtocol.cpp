@@ -196,7 +196,7 @@ ServiceAnswer CallService(const char* path, const RequestParams& params, RetryLo
     try {
         answer.code = JsonMemberInt(envelope, "code");
         if (answer.code != kServiceSuccess)
-            answer.message = WideToUtf8(ShownText(Utf8ToWide(JsonMemberText(envelope, "message"))));
+            answer.message = ShownUtf8Text(JsonMemberText(envelope, "message"));
         else if (resultData == ResultData::kDecipher)
             answer.result = DecryptResponseData(JsonMemberText(envelope, "data"));
         answer.readable = true;

@@ -20,3 +20,7 @@ inline constexpr size_t kLongestShownText = 500;
 // kLongestShownText, else its first kLongestShownText units (one fewer when
 // the last would split a surrogate pair) followed by "…".
 std::wstring ShownText(std::wstring_view text);
+
+// ShownText of a UTF-8 text, in UTF-8: for what the session keeps as bytes
+// and shows or saves later (the user's name, the bound account).
+std::string ShownUtf8Text(std::string_view utf8);

@@ -1,6 +1,7 @@
 #include "services/SignInWorkers.h"
 
 #include "services/RegistryUtil.h"
+#include "services/ShownText.h"
 #include "services/TextConvert.h"
 #include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
@@ -22,9 +23,12 @@ struct SignedInUser
     std::string isOverseas;
 };
 
+bool IsUsableKey(const std::string& key) { return !key.empty() && key.size() <= kLongestSignInKey; }
+
 // Nothing when the result is empty, not JSON, neither an object nor null, or
 // names no token or no user: such a "success" signs nobody in, and storing it
-// would put an empty token over the saved one.
+// would put an empty token over the saved one. Nor does one whose token or
+// user id is longer than any the client keeps.
 std::optional<SignedInUser> ReadSignedInUser(const std::string& resultText)
 {
     Json::Value result;
@@ -35,11 +39,13 @@ std::optional<SignedInUser> ReadSignedInUser(const std::string& resultText)
         user.token = JsonMemberText(result, "token");
         user.isFirst = JsonMemberText(result, "is_first");
         user.userId = JsonMemberText(result, "user_id");
-        user.username = JsonMemberText(result, "username");
+        user.username = ShownUtf8Text(JsonMemberText(result, "username"));
         user.softwareId = JsonMemberText(result, "software_id");
-        user.softwareUsername = JsonMemberText(result, "software_username");
-        user.isOverseas = JsonMemberText(result, "is_overseas");
-        if (user.token.empty() || user.userId.empty())
+        if (user.softwareId.size() > kLongestSignInKey)
+            user.softwareId.clear();
+        user.softwareUsername = ShownUtf8Text(JsonMemberText(result, "software_username"));
+        user.isOverseas = ShownUtf8Text(JsonMemberText(result, "is_overseas"));
+        if (!IsUsableKey(user.token) || !IsUsableKey(user.userId))
             return std::nullopt;
         return user;
     } catch (...) {
@@ -50,6 +56,13 @@ std::optional<SignedInUser> ReadSignedInUser(const std::string& resultText)
 void SaveSetting(const char* name, const std::string& utf8)
 {
     WriteRegValue(HKEY_CURRENT_USER, kClientSettingsKey, name, REG_SZ, utf8, static_cast<DWORD>(utf8.size()));
+}
+
+std::wstring ReadSetting(const wchar_t* name)
+{
+    std::wstring text;
+    ReadRegValue(HKEY_CURRENT_USER, Utf8ToWide(kClientSettingsKey), name, REG_SZ, text);
+    return text;
 }
 
 SignInOutcome StoreSignIn(const SignedInUser& user, uint32_t opType)
@@ -92,6 +105,14 @@ void SaveSignedInUser()
     SaveSetting("token", g_sessionData.GetToken());
     SaveSetting("token2", g_sessionData.GetUserIdOrZero());
     SaveSetting("username", g_sessionData.GetUsername());
+}
+
+StringPair ReadSavedSignIn()
+{
+    std::string token = WideToUtf8(ReadSetting(L"token"));
+    if (!IsUsableKey(token))
+        token.clear();
+    return StringPair{token, WideToUtf8(ShownText(ReadSetting(L"username")))};
 }
 
 RequestParams CodeSignInParams(const AccountParam& record)

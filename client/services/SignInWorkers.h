@@ -26,6 +26,14 @@ struct SignInOutcome
     std::wstring message;  // of a failure: the service's message or the fixed text
 };
 
+// The longest token, user id or accelerator id that a sign-in keeps, in
+// bytes. These go back to the service as they came (a request's token, the
+// "Userid" header, the bound accelerator), so none can be cut: an answer with
+// a longer token or user id signs nobody in, and a longer accelerator id is
+// kept as none. The texts the client only shows and saves (the user's name,
+// the bound account, the overseas flag) are cut as ShownText cuts.
+inline constexpr size_t kLongestSignInKey = 1024;
+
 // The report's op_type of each way of signing in.
 constexpr uint32_t kSignInByCodeOrToken = 0;
 constexpr uint32_t kSignInByPassword = 1;
@@ -41,6 +49,11 @@ SignInOutcome SignIn(const RequestParams& params, uint32_t opType);
 // Saves the session's user in the registry ("token", "token2", "username"),
 // for the next start to sign in with. GUI thread.
 void SaveSignedInUser();
+
+// What SaveSignedInUser saved, for the start's sign-in: {token, user name}.
+// Whatever an older client saved, a token longer than kLongestSignInKey reads
+// as none and the name is cut as ShownText cuts.
+StringPair ReadSavedSignIn();
 
 template <auto& LoginWnd>
 void QueueSignInOutcome(const SignInOutcome& outcome, WindowHandler<WindowOf<LoginWnd>> done,

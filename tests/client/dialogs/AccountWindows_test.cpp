@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ClientSettings.h"
+#include "LongText.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
@@ -29,6 +30,7 @@
 #include "services/AccountWorkers.h"
 #include "services/RegistryUtil.h"
 #include "services/SessionData.h"
+#include "services/ShownText.h"
 #include "services/SignInWorkers.h"
 
 using namespace CalUI;
@@ -471,6 +473,22 @@ TEST_F(AccountWindows, ASavedTokenSignsInHiddenAndARefusedOneShowsTheWindow)
             EXPECT_EQ(number, L"13800138000");
         }
     }
+}
+
+// An earlier client saved a sign-in's texts whole: the start reads them back
+// bounded. A token longer than any sign-in keeps is none, so nothing is sent
+// (no worker starts) and the window asks for a sign-in; the name fills the
+// number field cut.
+TEST_F(AccountWindows, SavedValuesFarPastAnySignInAreBoundedAtTheStart)
+{
+    PutSetting("token", std::string(1000000, 't'));
+    PutSetting("username", std::string(500000, '1'));
+    ProbedLoginWnd login([](UINT_PTR) {});
+    ASSERT_NE(login.CreateOver(owner.GetWindowHandle(), DialogCreation::HiddenUntilShowModal), nullptr);
+    EXPECT_FALSE(login.StartSavedSignIn());
+    EXPECT_TRUE(
+        SameText(TextOf(login.FindControl(L"mobile_code_1")), std::wstring(kLongestShownText, L'1') + L"\u2026"));
+    EXPECT_EQ(TextOf(login.FindControl(L"login_btn")), L"登录");
 }
 
 // A worker that cannot start ends as a request without an answer: the

@@ -5,6 +5,7 @@
 // that stop a start before anything changes.
 
 #include "MainWndRowsFixture.h"
+#include "LongText.h"
 #include "MsgBoxProbe.h"
 #include "RefService.h"
 #include "dialogs/DialogWnd.h"
@@ -50,6 +51,12 @@ struct DialogFields : CDialogWnd
             dynamic_cast<CDialogWnd*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
         if (dialog != nullptr)
             (dialog->*(&DialogFields::SetTextOf))(control, text);
+    }
+    static std::wstring Get(HWND window, LPCWSTR control)
+    {
+        auto* dialog =
+            dynamic_cast<CDialogWnd*>(reinterpret_cast<CWindowWnd*>(GetWindowLongPtrW(window, GWLP_USERDATA)));
+        return dialog != nullptr ? (dialog->*(&DialogFields::TextOf))(control) : L"<no dialog>";
     }
 };
 
@@ -740,6 +747,42 @@ TEST_F(MainWndTasks, TwoTasksNeverWriteOneFolderOrOnePackage)
                                                     L"xinghai_full.zip】正在下载，请等待下载完成后再试！"}));
     EXPECT_TRUE(first.cancelShown) << "the first task went on";
     EXPECT_EQ(Gets("/files/other/xinghai_full.zip"), 0u);
+}
+
+// A game's install folder name becomes the folder proposed on a drive; one
+// that no path can hold is proposed as no folder, neither whole nor cut.
+TEST_F(MainWndTasks, AnInstallFolderNameNoPathCanHoldProposesNoFolder)
+{
+    const struct
+    {
+        const char* id;
+        std::string folder;
+    } games[] = {{"9903", "测试游戏"}, {"9904", std::string(100000, 'f')}};
+    for (const auto& g : games) {
+        Json::Value game;
+        game["game_id"] = g.id;
+        game["name"] = "远行";
+        game["install_folder"] = g.folder;
+        AddGame(Utf8(kXinghaiCategory), game);
+    }
+    std::vector<std::wstring> proposed;
+    std::vector<Step> steps = {{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
+                               {[this] { return PageShown(4); }, [] {}}};
+    for (int row : {2, 3}) {
+        steps.push_back({[] { return OwnVisibleWindow(L"CSetPathWnd") == nullptr; },
+                         [this, row] { ClickRowButton(L"game_list", row, RowChild::kDownload); }});
+        steps.push_back({ShownAWhile(L"CSetPathWnd"), [&proposed] {
+                             HWND window = OwnVisibleWindow(L"CSetPathWnd");
+                             proposed.push_back(DialogFields::Get(window, L"download_path_edit"));
+                             PostClick(window, folderClose);
+                         }});
+    }
+    steps.push_back({[] { return OwnVisibleWindow(L"CSetPathWnd") == nullptr; }, [] {}});
+    Play(std::move(steps));
+
+    ASSERT_EQ(proposed.size(), 2u);
+    EXPECT_EQ(proposed[0], L"C:\\测试游戏\\") << "on the prefix's first fixed drive";
+    EXPECT_TRUE(SameText(proposed[1], std::wstring()));
 }
 
 // "已安装" and the balloon only once config.ini holds the installed mark: an

@@ -2,10 +2,12 @@
 // web service, with the results arriving on a real window.
 #include "services/AccountWorkers.h"
 #include "RecordingWnd.h"
+#include "LongText.h"
 #include "RefService.h"
 #include "services/BuildSettings.h"
 #include "services/RegistryUtil.h"
 #include "services/SessionData.h"
+#include "services/ShownText.h"
 #include "services/SignInWorkers.h"
 #include "services/TextConvert.h"
 
@@ -287,6 +289,98 @@ TEST_F(SignInWorkersTest, ResultObjectsAreReadAsText)
             EXPECT_EQ(call.text, L"登录错误！请稍后重试");
             EXPECT_EQ(g_sessionData.GetUserIdOrZero(), "kept-id");
         }
+    }
+}
+
+// A sign-in answer's texts are bounded before anything shows or saves them:
+// what is only shown and saved is cut, and a key that goes back to the
+// service as it came, which a cut would break, is no sign-in when no key the
+// client keeps is that long.
+TEST_F(SignInWorkersTest, LongTextsOfASignInAreCutAndLongKeysRefused)
+{
+    const std::string longest(kLongestSignInKey, '7');
+    const std::string tooLong = longest + "7";
+    const std::string huge(500000, 'u');
+    const std::string cut = std::string(kLongestShownText, 'u') + "\u2026";
+    struct Case
+    {
+        const char* what;
+        Json::Value result;
+        bool signedIn;
+        std::string username, softwareId, softwareUsername, isOverseas;
+    };
+    const auto result = [](const std::string& token, const std::string& userId, const std::string& username,
+                           const std::string& softwareId, const std::string& softwareUsername,
+                           const std::string& isOverseas) {
+        Json::Value value;
+        value["token"] = token;
+        value["user_id"] = userId;
+        value["username"] = username;
+        value["software_id"] = softwareId;
+        value["software_username"] = softwareUsername;
+        value["is_overseas"] = isOverseas;
+        return value;
+    };
+    const Case cases[] = {
+        {"names far past what a window shows", result("t1", "5", huge, "2", huge, huge), true, cut, "2", cut, cut},
+        {"keys of the longest length kept", result(longest, longest, "n", "2", "a", "0"), true, "n", "2", "a", "0"},
+        {"an accelerator id too long to keep", result("t2", "5", "n", tooLong, "a", "0"), true, "n", "", "a", "0"},
+        {"a token too long to keep", result(tooLong, "5", "n", "2", "a", "0"), false},
+        {"a user id too long to keep", result("t3", tooLong, "n", "2", "a", "0"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearSession();
+        DeleteRegValue(HKEY_CURRENT_USER, "Software\\calverin", "username");
+        Json::Value fault = RefService::Fault(kLoginPath, "result");
+        fault["text"] = Json::FastWriter().write(c.result);
+        fault["count"] = 1;
+        RefService::AddFault(fault);
+        const ReceivedCall call =
+            Run(&PasswordLoginThread<g_testLoginWnd>, new AccountParam{L"", L"13800138000", L"demo1234"});
+        if (!c.signedIn) {
+            EXPECT_EQ(call.handler, "OnPasswordLoginFailed");
+            EXPECT_EQ(call.text, kSignInFailedText);
+            EXPECT_TRUE(SameText(g_sessionData.GetToken(), std::string()));
+            continue;
+        }
+        ASSERT_EQ(call.handler, "OnPasswordLoginDone");
+        EXPECT_TRUE(SameText(g_sessionData.GetUsername(), c.username));
+        EXPECT_TRUE(SameText(g_sessionData.GetSoftwareId(), c.softwareId));
+        EXPECT_TRUE(SameText(g_sessionData.GetSoftwareUsername(), c.softwareUsername));
+        EXPECT_TRUE(SameText(g_sessionData.GetIsOverseas(), c.isOverseas));
+        SaveSignedInUser();
+        EXPECT_TRUE(SameText(Setting(L"username"), Utf8ToWide(c.username)));
+        EXPECT_TRUE(SameText(ReadSavedSignIn().first, c.result["token"].asString()));
+    }
+}
+
+// What an earlier client saved whole is bounded as it is read back: the name
+// is cut, and a token no sign-in keeps is none, so the start sends nothing.
+TEST_F(SignInWorkersTest, SavedValuesAreBoundedAsTheyAreReadBack)
+{
+    const std::string longest(kLongestSignInKey, 't');
+    const struct
+    {
+        const char* what;
+        std::string token, username;
+        StringPair read;
+    } cases[] = {
+        {"as saved", "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345", "张伟", {"5f0c2a9e7b1d4c38a6e2f9d1b0c7a345", "张伟"}},
+        {"a token of the longest length kept", longest, "n", {longest, "n"}},
+        {"a million bytes of each",
+         std::string(1000000, 't'),
+         std::string(1000000, 'u'),
+         {"", std::string(kLongestShownText, 'u') + "\u2026"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, value] : {std::pair{"token", c.token}, std::pair{"username", c.username}})
+            WriteRegValue(HKEY_CURRENT_USER, "Software\\calverin", name, REG_SZ, value,
+                          static_cast<DWORD>(value.size()));
+        const StringPair read = ReadSavedSignIn();
+        EXPECT_TRUE(SameText(read.first, c.read.first));
+        EXPECT_TRUE(SameText(read.second, c.read.second));
     }
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "services/MachineInfo.h"
 #include "services/ShownText.h"
 #include "ScratchFolder.h"
+#include "LongText.h"
 #include "TestPaths.h"
 #include "services/TextConvert.h"
 #include "services/Timestamp.h"
@@ -166,6 +167,36 @@ TEST(ShownTexts, CutOnCharacterBoundariesWithAMark)
     EXPECT_EQ(games.records->front()->name, std::wstring(kLongestShownText, L'n') + L"\u2026");
     EXPECT_EQ(games.records->front()->detail, std::wstring(kLongestShownText, L'd') + L"\u2026");
     EXPECT_EQ(games.records->front()->game_id, L"7");
+}
+
+// An install folder name is proposed as a folder: cut, it would name another
+// one, so a name no path can hold reads as none, in every list. A size is
+// shown and cut as any other text.
+TEST(ItemListTexts, FolderNamesNoPathHoldsReadAsNoneAndSizesAreCut)
+{
+    const std::string longestFolder(MAX_PATH, 'f');
+    const std::string size(300000, '9');
+    const auto entry = [&](const char* idKey, const std::string& folder) {
+        return std::string("[{\"") + idKey + "\":\"7\",\"install_folder\":\"" + folder + "\",\"size\":\"" + size +
+               "\"}]";
+    };
+    const std::wstring cutSize = std::wstring(kLongestShownText, L'9') + L"\u2026";
+    for (const auto& [folder, read] :
+         {std::pair{longestFolder, Utf8ToWide(longestFolder)}, std::pair{longestFolder + "f", std::wstring()}}) {
+        SCOPED_TRACE(folder.size());
+        const ReadItemList<GameInfo> games = ReadGameList(entry("game_id", folder));
+        const ReadItemList<PluginInfo> plugins = ReadPluginList(entry("plugins_id", folder));
+        const ReadItemList<JiasuqiInfo> programs = ReadJiasuqiList(entry("software_id", folder));
+        ASSERT_EQ(games.records->size(), 1u);
+        ASSERT_EQ(plugins.records->size(), 1u);
+        ASSERT_EQ(programs.records->size(), 1u);
+        EXPECT_TRUE(SameText(games.records->front()->install_folder, read));
+        EXPECT_TRUE(SameText(plugins.records->front()->install_folder, read));
+        EXPECT_TRUE(SameText(programs.records->front()->install_folder, read));
+        EXPECT_TRUE(SameText(games.records->front()->size, cutSize));
+        EXPECT_TRUE(SameText(plugins.records->front()->size, cutSize));
+        EXPECT_TRUE(SameText(programs.records->front()->size, cutSize));
+    }
 }
 
 TEST(PathParts, SplitAtTheLastSeparatorOfEitherKind)
