@@ -6,7 +6,7 @@ namespace {
 
 constexpr wchar_t kHoldSetting[] = L"CALVERIN_STANDIN_HOLD";
 constexpr wchar_t kFolderSetting[] = L"CALVERIN_STANDIN_LAUNCHER_FOLDER";
-constexpr wchar_t kInstallerNames[][32] = {L"NexonLauncherSetup.exe", L"ReflectionNetworkLauncherSetup.exe"};
+constexpr LPCWSTR kInstallerNames[] = {L"NexonLauncherSetup.exe", L"ReflectionNetworkLauncherSetup.exe"};
 
 bool AnyInstallerRuns()
 {
