@@ -589,12 +589,14 @@ TEST_F(MainWndLaunchersTest, LauncherEndStartsItsGameOnce)
 // window's user is told nothing, by a balloon or a box.
 TEST_F(MainWndLaunchersTest, ALauncherInstalledAfterItsSessionIsRecordedWithoutAWord)
 {
-    const POINT folderOk = SkinControlCentre(L"selpath.xml", L"ok_btn");
+    // Bound before anything runs the window's loop: the saved sign-in must
+    // bring the account, or the download asks for a binding first.
     Json::Value user;
     user["mobile"] = "13800138000";
     user["software_username"] = "13900139000";
     user["software_id"] = "1";
     RefService::PutUser(user);
+    const POINT folderOk = SkinControlCentre(L"selpath.xml", L"ok_btn");
     const std::wstring downloads = folder.File(L"downloads\\13\\");
     fs::create_directories(downloads);
     fs::create_directories(folder.File(L"游戏\\Nexon"));
