@@ -351,7 +351,8 @@ private:
     // Ends the session whole: the token and user id go from the session and
     // the registry, and with them the user's own categories, what of theirs
     // was still loading, the state of their rows and pages, and what the
-    // window shows of them (the search, the page, the user menu).
+    // window shows of them (the tiles, the rows and title of the game page,
+    // the accelerator rows, the search, the page, the user menu).
     void ForgetSignIn();
     // The window as a signed-out one shows itself: the all-games page, an
     // empty search box, no user menu.
@@ -380,9 +381,10 @@ private:
     // A placement that still waits: replaced, or an ended session's.
     void DropPlacement(Placement kind);
     void KeepPlacementTimer();
-    // Every list's rows and own categories that still wait: they were an
-    // ended session's. The tiles are everyone's and go on.
-    void DropSessionPlacements();
+    // The rows of the three item lists, those still to be placed and their
+    // icon batches still loading, and the game page's title: they were an
+    // ended session's.
+    void ClearSessionRows();
     // Replaces the list's rows; a row whose own click is still running goes
     // only once that click has returned.
     void ClearRows(LPCWSTR listName);
@@ -502,6 +504,9 @@ private:
     // later list (their pictures still show as they come).
     void StopWaitingForPictures(WaitMode mode);
     void AddCategoryTile(CalUI::CContainerUI* tiles, CategoryInfo* category);
+    // The tiles, with those still to be placed and their pictures still
+    // loading: they were an ended session's.
+    void ClearTiles();
     // Once every tile stands: their pictures' worker, and the wait for it.
     void StartTilePictures(OwnedListRef<CategoryInfo>* tiles);
     // Page 0 with its first tab and the game-list request for the category;
@@ -536,10 +541,11 @@ private:
     // Enters a download task in the task registry as its worker starts, so
     // that a stop or a cancel reaches it however late it begins.
     static std::function<void(DWORD)> RegisterTaskAtStart(const TaskItem& item);
-    // A worker of the start-up chain; one that cannot start queues `failed`
-    // with the worker's text for a request without an answer.
+    // A worker of the start-up chain, whose calls are stamped so; one that
+    // cannot start queues `failed` with the worker's text for a request
+    // without an answer.
     void StartChainWorker(CWindowMultiThreadManager::ThreadProc worker, void* param, WindowHandler<CMainWnd> failed,
-                          LPCWSTR failureText);
+                          LPCWSTR failureText, const CallStamp& stamp);
     // Starts the worker with its heap parameter, which the worker frees, and
     // gives its thread id; 0, with the parameter freed here, when no thread
     // starts. What the worker queues belongs to the session current now.
@@ -662,8 +668,9 @@ public:
     // has ended: with the launcher in place its row shows it installed, a
     // balloon says so and the game that needs it is queued in the launcher
     // row's folders; without, the row can be started again and a box says
-    // so. After that session, the same is recorded without a word, a box or
-    // a queued game.
+    // so. After that session (a sign-out while the installer ran), only
+    // config.ini records it: the mark and the game's folders, with no row
+    // changed, no word, no box and no queued game.
     void OnNexonLauncherDone(UINT_PTR record, UINT_PTR);
     void OnNexonLauncherDoneAfterSession(UINT_PTR record, UINT_PTR);
     void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR);

@@ -88,9 +88,9 @@ void CMainWnd::ForgetSignIn()
     // lists must not wait for it, nor a click of theirs add to their account,
     // nor a task of theirs, stopped now, wait on a row of the next user's.
     m_myGameBatches.RetireUnfinished();
-    m_jiasuqiIcons.RetireUnfinished();
     m_pendingPagePictures.clear();
-    DropSessionPlacements();
+    ClearSessionRows();
+    ClearTiles();
     m_signedIn = SignedInState();
     ShowSignedOutView();
     g_sessionData.SetUserId("0");

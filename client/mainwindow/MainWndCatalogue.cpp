@@ -79,6 +79,18 @@ void CMainWnd::OnCategoryListReply(UINT_PTR categories, UINT_PTR)
     PlaceInSteps(Placement::kCategoryTiles, std::move(placement));
 }
 
+// The tiles answered a request of the ended session (every category, or its
+// user's search): the next sign-in asks for its own, and their pictures
+// still coming hold up none of its lists.
+void CMainWnd::ClearTiles()
+{
+    m_tileBatches.RetireUnfinished();
+    DropPlacement(Placement::kCategoryTiles);
+    m_tiles.ForgetAll();
+    if (auto* tiles = static_cast<CContainerUI*>(m_manager.FindControl(kTileLayout)))
+        tiles->RemoveAll();
+}
+
 void CMainWnd::StartTilePictures(OwnedListRef<CategoryInfo>* tiles)
 {
     if (m_threads.StartThread(&CacheCategoryImagesThread<g_mainWnd>, tiles) == 0) {

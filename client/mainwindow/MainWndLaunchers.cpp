@@ -21,6 +21,7 @@
 #include "services/ImageCache.h"
 #include "services/LauncherFiles.h"
 #include "services/SessionData.h"
+#include "services/WriteLogFile.h"
 
 #include "dialogs/MsgBoxWnd.h"
 #include "mainwindow/ItemConfig.h"
@@ -116,29 +117,37 @@ void CMainWnd::OnReflectionLauncherDoneAfterSession(UINT_PTR record, UINT_PTR)
     OnLauncherDone(ReflectionRoad(), std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)), false);
 }
 
+// After the session that started the installer, its end is only recorded:
+// the rows are a later session's, and its user is told nothing.
 void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, bool inItsSession)
 {
     const TaskItem item{static_cast<int32_t>(RowKind::kGame), record->game_id};
-    CControlUI* row = FindItemRow(RowKind::kGame, record->game_id);
+    CControlUI* row = inItsSession ? FindItemRow(RowKind::kGame, record->game_id) : nullptr;
     const std::wstring sizeText = SizeTextOf(record->size);
     // The look outlasts a rebuilt list while the launcher's task ends.
     const DWORD threadId = g_sessionData.FindTaskFlag(item).ThreadId();
     if (!(this->*road.isPresent)()) {
+        if (!inItsSession)
+            return;
         ShowTaskLook(row, item, threadId, InstallNotDetectedLook(sizeText));
-        if (inItsSession)
-            ShowMsgBox(m_hWnd, record->name.c_str(), road.absentText, MsgBoxButtons::Ok, L"确定", L"取消");
+        ShowMsgBox(m_hWnd, record->name.c_str(), road.absentText, MsgBoxButtons::Ok, L"确定", L"取消");
         return;
     }
     const std::wstring launcherSection = ConfigSection(kGameSection, record->game_id);
     if (!MarkInstalled(launcherSection)) {
+        if (!inItsSession) {
+            WRITE_LOG_FORMAT(L"launcher of game %ls installed after its session, but config.ini took no mark",
+                             record->game_id.c_str());
+            return;
+        }
         ShowTaskLook(row, item, threadId, FailedLook(kInstallFailedStatus));
-        if (inItsSession)
-            ShowNotice(record->name, MarkFailureText());
+        ShowNotice(record->name, MarkFailureText());
         return;
     }
-    ShowTaskLook(row, item, threadId, LauncherInstalledLook(sizeText));
-    if (inItsSession)
+    if (inItsSession) {
+        ShowTaskLook(row, item, threadId, LauncherInstalledLook(sizeText));
         m_tray.ShowBalloon(road.installedTitle, record->name.c_str(), kBalloonMs);
+    }
 
     const std::wstring gameId = std::to_wstring(road.game);
     // The game's own task, started meanwhile, goes on in the folders its

@@ -258,11 +258,18 @@ void CMainWnd::KeepPlacementTimer()
         ::KillTimer(m_hWnd, kPlacementTimer);
 }
 
-void CMainWnd::DropSessionPlacements()
+// The next user's lists are built anew: nothing of these rows may stand in
+// for them meanwhile, nor stay when their request fails, and their icons
+// still coming hold up none of the next lists.
+void CMainWnd::ClearSessionRows()
 {
-    for (Placement kind :
-         {Placement::kGameRows, Placement::kPluginRows, Placement::kJiasuqiRows, Placement::kOwnCategories})
-        DropPlacement(kind);
+    m_gameIcons.RetireUnfinished();
+    m_pluginIcons.RetireUnfinished();
+    m_jiasuqiIcons.RetireUnfinished();
+    for (LPCWSTR list : {kGameList, kPluginList, kJiasuqiList})
+        ClearRows(list);
+    if (CControlUI* title = m_manager.FindControl(L"game_name_lab"))
+        title->SetText(L"");
 }
 
 // ---- Rows -------------------------------------------------------------------

@@ -52,15 +52,16 @@ void CMainWnd::StartChecks(UINT_PTR, UINT_PTR)
     m_threads.StartThread(&ReadEveryProfileThread, nullptr);
     if (CControlUI* version = m_manager.FindControl(L"version_lab"))
         version->SetText(L"v2.0.1");
-    StartChainWorker(&CheckVersionThread<g_mainWnd>, nullptr, &CMainWnd::OnCheckVersionFailed, kCheckVersionFailedText);
+    StartChainWorker(&CheckVersionThread<g_mainWnd>, nullptr, &CMainWnd::OnCheckVersionFailed, kCheckVersionFailedText,
+                     SessionStamp());
 }
 
 // A step whose worker cannot start ends as its request would without an
 // answer: its box, and whatever follows that box.
 void CMainWnd::StartChainWorker(CWindowMultiThreadManager::ThreadProc worker, void* param,
-                                WindowHandler<CMainWnd> failed, LPCWSTR failureText)
+                                WindowHandler<CMainWnd> failed, LPCWSTR failureText, const CallStamp& stamp)
 {
-    if (m_threads.StartThread(worker, param, {SessionStamp(), nullptr}) == 0)
+    if (m_threads.StartThread(worker, param, {stamp, nullptr}) == 0)
         QueueMessage(this, failed, 0, failureText);
 }
 
@@ -74,7 +75,8 @@ void CMainWnd::OnCheckVersionReply(UINT_PTR newerVersion, UINT_PTR updateText)
 {
     const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(updateText));
     if (newerVersion == 0) {
-        StartChainWorker(&GetConfigThread<g_mainWnd>, nullptr, &CMainWnd::OnGetConfigFailed, kGetConfigFailedText);
+        StartChainWorker(&GetConfigThread<g_mainWnd>, nullptr, &CMainWnd::OnGetConfigFailed, kGetConfigFailedText,
+                         SessionStamp());
         return;
     }
     if (newerVersion != 1)
@@ -174,12 +176,14 @@ void CMainWnd::ShowSignedInButtons()
     }
 }
 
+// The list of every category is the tile page's first request of the
+// session: a search made before it comes replaces it.
 void CMainWnd::OnLoginDone(UINT_PTR firstSignIn, UINT_PTR)
 {
     StartChainWorker(&GetGamesCategoryThread<g_mainWnd>, reinterpret_cast<void*>(kAllCategoriesAtSignIn),
-                     &CMainWnd::OnCategoryListFailed, kCategoriesFailedText);
+                     &CMainWnd::OnCategoryListFailed, kCategoriesFailedText, NewRequest(RequestLine::kCategoryList));
     StartChainWorker(&OwnerGamesCategoryThread<g_mainWnd>, nullptr, &CMainWnd::OnMyGamesFailed,
-                     kOwnCategoriesFailedText);
+                     kOwnCategoriesFailedText, SessionStamp());
     StartChainWorker(&GetSoftwaresThread<g_mainWnd>, reinterpret_cast<void*>(firstSignIn),
-                     &CMainWnd::OnJiasuqiListFailed, kSoftwaresFailedText);
+                     &CMainWnd::OnJiasuqiListFailed, kSoftwaresFailedText, SessionStamp());
 }

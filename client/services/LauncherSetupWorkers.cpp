@@ -1,13 +1,9 @@
 #include "services/LauncherSetupWorkers.h"
 
+#include "services/FolderWorkers.h"
 #include "services/WriteLogFile.h"
 
 #include <windows.h>
-
-namespace {
-// The run flag has no event to wait on: it is looked at between waits this long.
-constexpr DWORD kRunFlagLookMs = 200;
-}  // namespace
 
 bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress)
 {
@@ -23,9 +19,10 @@ bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress
         return true;
     }
     CloseHandle(process.hThread);
-    bool ended = false;
-    while (!ended && !IsTaskCancelled(progress))
-        ended = WaitForSingleObject(process.hProcess, kRunFlagLookMs) != WAIT_TIMEOUT;
+    const bool ended = WaitForProcessEnd(process.hProcess);
     CloseHandle(process.hProcess);
+    if (!ended)
+        WRITE_LOG_FORMAT(L"the installer \"%s\" still runs as the client ends: its end is not recorded",
+                         program.c_str());
     return ended;
 }

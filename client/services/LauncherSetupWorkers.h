@@ -5,8 +5,9 @@
 // fetched and checked exactly as a game's (DownloadTasks.h); after a good digest
 // the worker runs the installer, waits until it has ended and queues the
 // launcher's handler as a call of the session of the start, which looks for
-// the installed launcher; once that session has ended, its after-session
-// handler records the launcher in its place, without a word. Started with
+// the installed launcher; once that session has ended (a sign-out while the
+// installer ran), its after-session handler records the launcher in its
+// place, without a word. Started with
 // &NexonLauncherSetupThread<g_mainWnd> or &ReflectionLauncherSetupThread<g_mainWnd>.
 
 #include "services/DownloadTasks.h"
@@ -17,10 +18,12 @@
 #include <string>
 
 // Runs the program with no arguments and waits until it has ended; false when
-// the task was stopped first (a sign-out, an expired session, the window
-// going): the installer then goes on by itself, and nothing of its end is the
-// client's business any more. A program that cannot be started counts as ended
-// at once.
+// the task was stopped before the start (nothing runs then) or the window is
+// going before the end (the wait is given up and the log says so). Once
+// started, the installer goes on by itself whatever happens to its task: a
+// cancel, or a stop at the end of its session, ends no wait, as its end is
+// what says whether the launcher is there. A program that cannot be started
+// counts as ended at once.
 bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress);
 
 // A game download whose last step runs the installer; Launcher names the

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "HeldLauncherInstaller.h"
 #include "JsonText.h"
 #include "MainWndRowsFixture.h"
 #include "MsgBoxProbe.h"
@@ -579,6 +580,67 @@ TEST_F(MainWndLaunchersTest, LauncherEndStartsItsGameOnce)
         EXPECT_TRUE(rows[i].cancelShown && rows[i].barShown && !rows[i].downloadShown);
         EXPECT_NE(rows[i].cancelTag, 0u);
     }
+}
+
+// The user starts the Nexon launcher's row for real: its installer is
+// fetched, checked and run, and the session ends while the user is still
+// going through it. Once it ends the launcher is recorded as installed, and
+// game 12 takes the launcher row's folders, as in the session; the sign-in
+// window's user is told nothing, by a balloon or a box.
+TEST_F(MainWndLaunchersTest, ALauncherInstalledAfterItsSessionIsRecordedWithoutAWord)
+{
+    // Bound before anything runs the window's loop: the saved sign-in must
+    // bring the account, or the download asks for a binding first.
+    Json::Value user;
+    user["mobile"] = "13800138000";
+    user["software_username"] = "13900139000";
+    user["software_id"] = "1";
+    RefService::PutUser(user);
+    const POINT folderOk = SkinControlCentre(L"selpath.xml", L"ok_btn");
+    const std::wstring downloads = folder.File(L"downloads\\13\\");
+    fs::create_directories(downloads);
+    fs::create_directories(folder.File(L"游戏\\Nexon"));
+    config.Set(L"game_13", L"path", downloads);
+    config.Set(L"game_13", L"install_path", folder.File(L"游戏\\Nexon\\"));
+    config.Set(L"game_12", L"path", L"");
+    CHeldLauncherInstaller installer(folder.File(L"Nexon Launcher"));
+    std::vector<CTrayIcon::Balloon> balloons = {{L"unread", L"", 0}};
+    int boxes = -1;
+    Play({{[] { return true; },
+           [this] {
+               auto* category = new CategoryInfo;
+               category->category_id = L"3";
+               category->name = L"Iron Harbor";
+               mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnOpenGamePage,
+                               reinterpret_cast<UINT_PTR>(category), 0);
+           }},
+          {[this] {
+               return mainWnd.FindItemRow(RowKind::kGame, L"13") != nullptr && IconsIn(L"game_list") &&
+                      !mainWnd.IsGamePageLoading() && OwnWindow(L"CWaitWnd") == nullptr;
+           },
+           [this] {
+               const RECT& at = RowChildOf(GameRow(L"13"), RowChild::kDownload)->GetPos();
+               PostClick(mainWnd.GetWindowHandle(), {(at.left + at.right) / 2, (at.top + at.bottom) / 2});
+           }},
+          {ShownAWhile(L"CSetPathWnd"), [folderOk] { PostClick(OwnVisibleWindow(L"CSetPathWnd"), folderOk); }},
+          {[] { return CHeldLauncherInstaller::IsRunning(L"NexonLauncherSetup.exe"); },
+           [this] {
+               CTrayIcon::TakeBalloonsShown();
+               mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnSessionExpired, 0, 0);
+           }},
+          {ShownAWhile(L"CLoginWnd"), [&] { installer.LetGo(); }},
+          {[] { return Config(13, L"installed") == L"1"; }, [] {}},
+          After(1500, [&] {
+              balloons = CTrayIcon::TakeBalloonsShown();
+              boxes = WindowCountOf(GetCurrentProcessId(), L"CMsgBoxWnd");
+              for (HWND box; (box = OwnWindow(L"CMsgBoxWnd")) != nullptr;)
+                  DestroyWindow(box);
+              PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_CLOSE, 0, 0);
+          })});
+    EXPECT_EQ(Config(13, L"installed"), L"1");
+    EXPECT_EQ(Config(12, L"path"), downloads);
+    EXPECT_EQ(balloons, std::vector<CTrayIcon::Balloon>{});
+    EXPECT_EQ(boxes, 0);
 }
 
 class FinishGameInstallTest : public MainWndLaunchersTest

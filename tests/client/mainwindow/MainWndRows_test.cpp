@@ -614,9 +614,10 @@ TEST_F(MainWndRowsTest, ARebuiltRowShowsItsRunningTaskWithAWorkingCancel)
     EXPECT_EQ(cancelled.status, L"已取消");
 }
 
-// Sign-out stops the running task and cancels its row; installed and idle
-// rows stay as they were.
-TEST_F(MainWndRowsTest, SignOutCancelsOnlyRowsThatShowATask)
+// Sign-out stops the running task; the rows of the ended session go with
+// it, whatever they showed (a task, installed or idle), and so does the game
+// page's title: the next user's lists are built anew.
+TEST_F(MainWndRowsTest, SignOutStopsTheTaskAndLeavesNoRowOfTheSession)
 {
     StandInTask task(TaskItem{3, L"1"});
     ConfigSections config;
@@ -627,7 +628,8 @@ TEST_F(MainWndRowsTest, SignOutCancelsOnlyRowsThatShowATask)
     config.Set(L"game_9771", L"install_path", full);
     TaskProgress progress;
     bool running = true;
-    RowFace installed, idle, accelerator;
+    int gameRows = -1, acceleratorRows = -1;
+    std::wstring title = L"unread";
     Play({{[] { return true; },
            [&] { QueueGames("[" + GameEntry(L"9771", L"已装") + "," + GameEntry(L"9772", L"未装") + "]"); }},
           {[this] { return RowCount(L"game_list") == 2 && IconsIn(L"game_list"); },
@@ -645,26 +647,24 @@ TEST_F(MainWndRowsTest, SignOutCancelsOnlyRowsThatShowATask)
               RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; },
                                  [&] {
                                      PostClick(OwnVisibleWindow(L"CMsgBoxWnd"), okBeside);
-                                     RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CLoginWnd") != nullptr; },
-                                                        [&] {
-                                                            running = task.IsRunning();
-                                                            installed = FaceOf(Row(L"game_list", 0));
-                                                            idle = FaceOf(Row(L"game_list", 1));
-                                                            accelerator = FaceOf(Row(L"jiasuqi_list", 0));
-                                                            PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND,
-                                                                         SC_CLOSE, 0);
-                                                        },
-                                                        [] {});
+                                     RunFromTheLoopWhen(
+                                         [] { return OwnVisibleWindow(L"CLoginWnd") != nullptr; },
+                                         [&] {
+                                             running = task.IsRunning();
+                                             gameRows = RowCount(L"game_list");
+                                             acceleratorRows = RowCount(L"jiasuqi_list");
+                                             title = mainWnd.FindControl(L"game_name_lab")->GetText().GetData();
+                                             PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
+                                         },
+                                         [] {});
                                  },
                                  [] {});
               mainWnd.Logout();
           })});
     EXPECT_FALSE(running);
-    EXPECT_TRUE(installed.statusShown && installed.viewShown && !installed.downloadShown);
-    EXPECT_EQ(installed.status, L"已安装");
-    EXPECT_TRUE(idle.downloadShown && !idle.statusShown && !idle.viewShown);
-    EXPECT_EQ(accelerator.status, L"已取消");
-    EXPECT_TRUE(accelerator.downloadShown && !accelerator.cancelShown);
+    EXPECT_EQ(gameRows, 0);
+    EXPECT_EQ(acceleratorRows, 0);
+    EXPECT_EQ(title, L"");
 }
 
 }  // namespace

@@ -2073,6 +2073,183 @@ TEST_F(MainWndSession, AGamePageOpenedAgainTakesOnlyItsNewestList)
     EXPECT_EQ(pluginRequests, 1u);
 }
 
+// User A signs out with a game page open; user B signs in and opens the
+// same page, whose list the service refuses: neither of the page's lists
+// shows a row of A's, and the page no title of A's, while B's list is on its
+// way nor after its failure.
+TEST_F(MainWndSession, TheNextUsersGamePageShowsNothingOfTheLast)
+{
+    struct Seen
+    {
+        int gameRows = -1, pluginRows = -1;
+        std::wstring title = L"unread";
+    };
+    Seen before, waiting, failed;
+    std::wstring box = L"unread";
+    const auto seen = [this] {
+        return Seen{static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"game_list"))->GetCount(),
+                    static_cast<CalUI::CContainerUI*>(mainWnd.FindControl(L"plugin_list"))->GetCount(),
+                    mainWnd.FindControl(L"game_name_lab")->GetText().GetData()};
+    };
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        OpenGamePage(L"1", [&] {
+            RunFromTheLoopWhen(
+                [&] { return seen().pluginRows > 0 && !mainWnd.IsGamePageLoading(); },
+                [&] {
+                    before = seen();
+                    SignInByPassword(
+                        [&] {
+                            WhenSettled(
+                                [&] {
+                                    CWindowMultiThreadManager::HoldStartsOf({&GetGamesThread<g_mainWnd>});
+                                    auto* category = new CategoryInfo;
+                                    category->category_id = L"1";
+                                    category->name = L"星海征途";
+                                    mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::OnOpenGamePage,
+                                                    reinterpret_cast<UINT_PTR>(category), 0);
+                                    RunFromTheLoopWhen(
+                                        [] { return CWindowMultiThreadManager::HeldStarts().size() == 1; },
+                                        [&] {
+                                            waiting = seen();
+                                            AddCodeFault("/Box/Game/getGames", 10003, "列表暂时不可用");
+                                            TakeHeldWorkers()[0]->LetGo();
+                                            RunFromTheLoopWhen([] { return BoxWithText() != nullptr; },
+                                                               [&] {
+                                                                   failed = seen();
+                                                                   HWND shown = BoxWithText();
+                                                                   box = MsgBoxText(shown, L"msgbox_title");
+                                                                   PostClick(shown, okAlone);
+                                                                   closedByTheTest = true;
+                                                                   RunFromTheLoopWhen(
+                                                                       [shown] { return !IsWindow(shown); },
+                                                                       [this] {
+                                                                           mainWnd.PostMsg(mainWnd.GetWindowHandle(),
+                                                                                           &CMainWnd::ExitApp, 0, 0);
+                                                                       },
+                                                                       fail);
+                                                               },
+                                                               fail, 20000);
+                                        },
+                                        fail);
+                                },
+                                2);
+                        },
+                        L"13900139000", L"mima5678");
+                    mainWnd.Logout();
+                },
+                fail, 20000);
+        });
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_GT(before.gameRows, 0);
+    EXPECT_GT(before.pluginRows, 0);
+    EXPECT_NE(before.title, L"");
+    EXPECT_EQ(box, L"游戏列表获取失败");
+    for (const Seen* page : {&waiting, &failed}) {
+        SCOPED_TRACE(page == &waiting ? "while B's list is on its way" : "after B's list failed");
+        EXPECT_EQ(page->gameRows, 0);
+        EXPECT_EQ(page->pluginRows, 0);
+        EXPECT_EQ(page->title, L"");
+    }
+}
+
+// User A searches for "星海" and signs out; user B signs in, and the
+// service refuses B's list of every category: the tile page shows nothing of
+// A's search.
+TEST_F(MainWndSession, TheLastUsersSearchIsNoTilePageOfTheNext)
+{
+    int tilesSearched = -1, tilesAfter = -1;
+    std::wstring box = L"unread";
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSettled([&] {
+        mainWnd.FindControl(L"search_key")->SetText(L"星海");
+        mainWnd.SearchGames();
+        RunFromTheLoopWhen(
+            [this] {
+                return TileCount(mainWnd) == 1 && !mainWnd.IsAllGamesLoading() && OwnWindow(L"CWaitWnd") == nullptr &&
+                       IsWindowEnabled(mainWnd.GetWindowHandle());
+            },
+            [&] {
+                tilesSearched = TileCount(mainWnd);
+                AddCodeFault("/Box/Game/getGamesCategory", 10003, "分类暂时不可用");
+                SignInByPassword(
+                    [&] {
+                        RunFromTheLoopWhen([] { return BoxWithText() != nullptr; },
+                                           [&] {
+                                               tilesAfter = TileCount(mainWnd);
+                                               HWND shown = BoxWithText();
+                                               box = MsgBoxText(shown, L"msgbox_title");
+                                               PostClick(shown, okAlone);
+                                               closedByTheTest = true;
+                                               RunFromTheLoopWhen([shown] { return !IsWindow(shown); },
+                                                                  [this] {
+                                                                      mainWnd.PostMsg(mainWnd.GetWindowHandle(),
+                                                                                      &CMainWnd::ExitApp, 0, 0);
+                                                                  },
+                                                                  fail);
+                                           },
+                                           fail, 20000);
+                    },
+                    L"13900139000", L"mima5678");
+                mainWnd.Logout();
+            },
+            fail, 20000);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(tilesSearched, 1);
+    EXPECT_EQ(box, L"游戏分类列表获取失败");
+    EXPECT_EQ(tilesAfter, 0);
+}
+
+// The user searches before the sign-in's list of every category has come:
+// the search is the tile page's newest request, and that list, coming last,
+// does not replace its answer.
+TEST_F(MainWndSession, ASearchBeforeTheSignInsListCameKeepsItsTiles)
+{
+    CWindowMultiThreadManager::HoldStartsOf({&GetGamesCategoryThread<g_mainWnd>});
+    std::vector<std::shared_ptr<HeldWorker>> held;
+    int tilesSearched = -1, tilesAfter = -1;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSignedIn([&] {
+        held = TakeHeldWorkers();
+        if (held.size() != 1) {
+            ADD_FAILURE() << held.size() << " category lists held";
+            return mainWnd.Close(0);
+        }
+        mainWnd.FindControl(L"search_key")->SetText(L"星海");
+        mainWnd.SearchGames();
+        RunFromTheLoopWhen(
+            [this] {
+                return TileCount(mainWnd) == 1 && !mainWnd.IsAllGamesLoading() && OwnWindow(L"CWaitWnd") == nullptr &&
+                       IsWindowEnabled(mainWnd.GetWindowHandle());
+            },
+            [&] {
+                tilesSearched = TileCount(mainWnd);
+                held[0]->LetGo();
+                RunFromTheLoopWhen([&] { return held[0]->Ended(); },
+                                   [&] {
+                                       RunFromTheLoopIn(1500, [&] {
+                                           tilesAfter = TileCount(mainWnd);
+                                           closedByTheTest = true;
+                                           mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
+                                       });
+                                   },
+                                   fail, 30000);
+            },
+            fail, 20000);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(tilesSearched, 1);
+    EXPECT_EQ(tilesAfter, 1);
+}
+
 // Check results as a task's worker of the session queues them: a plug-in's
 // package that failed its check lies in the scratch folder.
 struct LateChecks

@@ -6,6 +6,7 @@
 
 #include "services/CatalogueWorkers.h"
 #include "services/FileUtil.h"
+#include "HeldLauncherInstaller.h"
 #include "RecordingWnd.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
@@ -173,23 +174,27 @@ TEST_F(LauncherSetupWorkersTest, PackageThatIsNoProgramStillLeadsToTheLauncherCh
 }
 
 // A sign-out or an expired session stops every task while the launcher's
-// installer still runs: the installer goes on by itself, and the worker hands
-// back no launcher end for the session that has ended.
-TEST_F(LauncherSetupWorkersTest, AStoppedTaskHandsBackNoLauncherEnd)
+// installer still runs: the installer goes on by itself, and the worker waits
+// for its end all the same and hands it back, as a call of the session it
+// began in.
+TEST_F(LauncherSetupWorkersTest, AStoppedTaskStillHandsBackTheInstallersEnd)
 {
     const GameInfo game = LauncherGame(L"3", L"13");
     const std::wstring marker = LocalInstaller(game) + L".installed";
+    CHeldLauncherInstaller installer;
     const DWORD id = Start(&NexonLauncherSetupThread<g_testMainWnd>, game);
-    while (m_calls.empty() || m_calls.back().handler != "OnGameVerifyDone")
-        ASSERT_TRUE(m_window.WaitForCalls(m_calls.size() + 1));
+    while (!CHeldLauncherInstaller::IsRunning(L"NexonLauncherSetup.exe")) {
+        ASSERT_NE(m_window.Threads().GetThreadProc(id), nullptr) << "the installer never ran";
+        m_window.WaitForCalls(SIZE_MAX, 20);
+    }
 
     while (g_sessionData.PopFirstTask() != 0) {
     }
+    installer.LetGo();
     Finish(id);
-    EXPECT_EQ(ResultHandlers(m_calls), (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone"}));
-    // The installer's own end, before its folder goes.
-    for (int i = 0; i < 400 && !FileExists(marker); ++i)
-        m_window.WaitForCalls(SIZE_MAX, 50);
+    EXPECT_TRUE(FileExists(marker));
+    EXPECT_EQ(ResultHandlers(m_calls),
+              (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnNexonLauncherDone"}));
 }
 
 TEST_F(LauncherSetupWorkersTest, ClosingTheWindowEndsTheWaitForTheInstaller)

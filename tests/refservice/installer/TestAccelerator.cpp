@@ -20,6 +20,8 @@
 #include "services/AcceleratorPrograms.h"
 #include "services/CommandLine.h"
 
+#include "StandInEnvironment.h"
+
 #include <windows.h>
 
 #include <string>
@@ -49,13 +51,6 @@ std::wstring OwnPath()
 
 std::wstring FolderOf(const std::wstring& path) { return path.substr(0, path.find_last_of(L"\\/")); }
 
-std::wstring Setting(const wchar_t* name)
-{
-    std::vector<wchar_t> value(32768);
-    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-    return length > 0 && length < value.size() ? std::wstring(value.data(), length) : std::wstring();
-}
-
 bool WriteText(const std::wstring& path, const std::wstring& text)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -77,16 +72,6 @@ std::wstring ReadText(const std::wstring& path)
     ReadFile(file, text.data(), static_cast<DWORD>((text.size() - 1) * sizeof(wchar_t)), &got, nullptr);
     CloseHandle(file);
     return std::wstring(text.data(), got / sizeof(wchar_t));
-}
-
-void WaitForRelease(const wchar_t* setting)
-{
-    const std::wstring hold = Setting(setting);
-    HANDLE release = hold.empty() ? nullptr : OpenEventW(SYNCHRONIZE, FALSE, hold.c_str());
-    if (release == nullptr)
-        return;
-    WaitForSingleObject(release, 60000);
-    CloseHandle(release);
 }
 
 int Install(const std::wstring& self, const Program& program)

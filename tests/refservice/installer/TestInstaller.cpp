@@ -11,11 +11,14 @@
 // ReflectionNetworkLauncher.exe and "InstallLocation" of HKEY_LOCAL_MACHINE
 // "SOFTWARE\d0673521-1e7c-5647-8f72-b2cae5719a78". Without it, it installs
 // nothing. Run as Uninstall.exe it removes the Nexon launcher's program and
-// entry again; as a launcher program it does nothing.
+// entry again; as a launcher program it does nothing. With
+// CALVERIN_STANDIN_HOLD naming an event, it first waits until that event is
+// set (at most a minute), as an installer the user is still going through.
 #include <windows.h>
 
 #include <string>
-#include <vector>
+
+#include "StandInEnvironment.h"
 
 namespace {
 
@@ -30,13 +33,6 @@ std::wstring OwnPath()
 }
 
 std::wstring FileNameOf(const std::wstring& path) { return path.substr(path.find_last_of(L"\\/") + 1); }
-
-std::wstring Setting(const wchar_t* name)
-{
-    std::vector<wchar_t> value(32768);
-    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
-    return length > 0 && length < value.size() ? std::wstring(value.data(), length) : std::wstring();
-}
 
 bool SetText(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& text)
 {
@@ -78,6 +74,7 @@ int RemoveNexonLauncher(const std::wstring& self)
 
 int RunSetup(const std::wstring& self)
 {
+    WaitForRelease(L"CALVERIN_STANDIN_HOLD");
     Sleep(800);
     const std::wstring folder = Setting(L"CALVERIN_STANDIN_LAUNCHER_FOLDER");
     if (!folder.empty() && !InstallLauncher(self, folder))
