@@ -130,7 +130,7 @@ int main(int argc, char** argv)
 
     LARGE_INTEGER start, end;
     QueryPerformanceCounter(&start);
-    DeleteListedItems(install, ListOf(folders, files, depth), {});
+    DeleteListedItems(install, ReadListedNames(ListOf(folders, files, depth)).names, {});
     QueryPerformanceCounter(&end);
     const double own = Seconds(start, end);
 

@@ -1,13 +1,33 @@
 #include "uninstaller/ClientProcesses.h"
 
-#include "services/WindowMultiThreadManager.h"
+#include "services/FileUtil.h"
+#include "services/PathOwners.h"
 #include "services/SafeNames.h"
+#include "services/WindowMultiThreadManager.h"
 
 #include <tlhelp32.h>
 
 #include <vector>
 
 namespace {
+
+// The longest path the system gives a program ("\\?\" paths).
+constexpr size_t kLongestPath = 32768;
+
+// The full path of the process's program, however long; empty when it
+// cannot be told.
+std::wstring ProgramPathOf(HANDLE process)
+{
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        DWORD length = static_cast<DWORD>(buffer.size());
+        if (QueryFullProcessImageNameW(process, 0, buffer.data(), &length))
+            return std::wstring(buffer.data(), length);
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || buffer.size() >= kLongestPath)
+            return std::wstring();
+        buffer.resize(buffer.size() * 2);
+    }
+}
 
 // Handles of the ended processes, to wait on, closed with the object.
 class EndedProcesses
@@ -22,12 +42,17 @@ public:
     EndedProcesses(const EndedProcesses&) = delete;
     EndedProcesses& operator=(const EndedProcesses&) = delete;
 
-    void End(DWORD processId)
+    // Ends the process when its program lies in the folder.
+    void EndIfIn(DWORD processId, const FileIdentity& folder)
     {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
+        HANDLE process =
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, processId);
         if (!process)
             return;
-        if (TerminateProcess(process, 0))
+        FileIdentity programFolder;
+        const std::wstring program = ProgramPathOf(process);
+        if (!program.empty() && IdentityOf(GetFolderPart(program), programFolder) &&
+            programFolder.Is(folder, Sameness::kCertain) && TerminateProcess(process, 0))
             m_handles.push_back(process);
         else
             CloseHandle(process);
@@ -55,8 +80,8 @@ private:
     std::vector<HANDLE> m_handles;
 };
 
-// Calls found with the id of every other process named so, in the system's
-// order, until it returns false; false when no snapshot could be taken.
+// Calls found with the id of every other process named so; false when no
+// snapshot could be taken.
 template <class Found>
 bool WalkProcessesNamed(const std::wstring& name, Found found)
 {
@@ -66,9 +91,8 @@ bool WalkProcessesNamed(const std::wstring& name, Found found)
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID != GetCurrentProcessId() && SameFileName(entry.szExeFile, name) &&
-            !found(entry.th32ProcessID))
-            break;
+        if (entry.th32ProcessID != GetCurrentProcessId() && SameFileName(entry.szExeFile, name))
+            found(entry.th32ProcessID);
     }
     CloseHandle(snapshot);
     return true;
@@ -76,25 +100,16 @@ bool WalkProcessesNamed(const std::wstring& name, Found found)
 
 }  // namespace
 
-int KillProcessByName(const std::wstring& name, DWORD waitLimitMs)
+int EndClientsOf(const std::wstring& installFolder, DWORD waitLimitMs)
 {
+    FileIdentity folder;
+    if (!IdentityOf(installFolder, folder) || folder.volume == 0)
+        return 0;
     EndedProcesses ended;
-    const bool walked = WalkProcessesNamed(name, [&](DWORD processId) {
-        ended.End(processId);
-        return true;
-    });
+    const bool walked =
+        WalkProcessesNamed(kClientProgramName, [&](DWORD processId) { ended.EndIfIn(processId, folder); });
     if (!walked)
         return 0;
     ended.WaitUntilGone(waitLimitMs);
     return ended.Count();
-}
-
-std::optional<DWORD> FindProcessId(const std::wstring& name)
-{
-    std::optional<DWORD> first;
-    WalkProcessesNamed(name, [&](DWORD processId) {
-        first = processId;
-        return false;
-    });
-    return first;
 }

@@ -1,7 +1,6 @@
 #include "uninstaller/MainWnd.h"
 
 #include "dialogs/ClientWindowShape.h"
-#include "uninstaller/ClientProcesses.h"
 #include "uninstaller/Relocation.h"
 
 #include <string>
@@ -164,10 +163,6 @@ void CMainWnd::StartUninstall()
         return;
     m_removing = true;
     ShowPage(kProgressPage);
-    // The client goes at the click; the worker waits for it to let go of
-    // its files before it deletes them.
-    if (FindProcessId(kClientProgramName))
-        KillProcessByName(kClientProgramName, 0);
     ::SetTimer(m_hWnd, kProgressTimer, kProgressTickMs, nullptr);
     // Without its worker the bar would wait at its first pause for good.
     if (m_threads.StartThread(&UninstallThreadProc, nullptr) == 0)

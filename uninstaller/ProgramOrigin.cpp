@@ -58,8 +58,17 @@ ProgramOrigin RunningProgramOrigin()
     return IsRelocatedCopyFolder(programFolder) ? ReadOrigin(programFolder) : OriginOf(programFolder);
 }
 
-bool IsOriginFolder(const ProgramOrigin& origin, const std::wstring& folder)
+OriginMatch MatchOrigin(const ProgramOrigin& origin, const std::wstring& folder)
 {
-    const ProgramOrigin now = OriginOf(folder);
-    return origin.known && now.known && now.identity.Is(origin.identity, Sameness::kCertain);
+    if (!origin.known)
+        return OriginMatch::kOriginUnknown;
+    const PathPlace place = PlaceOf(folder);
+    if (!place.Known())
+        return OriginMatch::kUnreachable;
+    if (!place.missing.empty())
+        return OriginMatch::kFolderMissing;
+    const FileIdentity& now = place.existing.front();
+    if (now.Is(origin.identity, Sameness::kCertain))
+        return OriginMatch::kSame;
+    return now.Is(origin.identity, Sameness::kPossible) ? OriginMatch::kUnconfirmed : OriginMatch::kOther;
 }

@@ -32,7 +32,18 @@ bool WriteOrigin(const ProgramOrigin& origin, const std::wstring& copyFolder);
 // otherwise.
 ProgramOrigin RunningProgramOrigin();
 
-// True when the origin is known and the folder is, as the file system places
-// it now, that very folder: whatever its spelling, and no other folder
-// since put in its place.
-bool IsOriginFolder(const ProgramOrigin& origin, const std::wstring& folder);
+// How a folder stands to the program's origin, as the file system places it
+// now.
+enum class OriginMatch
+{
+    kSame,           // that very folder, whatever its spelling, and no other since put in its place
+    kOriginUnknown,  // where the program came from cannot be told
+    kFolderMissing,  // the folder no longer exists: moved, renamed or deleted
+    kUnreachable,    // the folder cannot be asked what it is (no such drive, no access)
+    kUnconfirmed,    // the same index, but a volume the system could not name: it may be another volume's
+    kOther,          // surely another folder
+};
+
+// kSame only when the origin is known and the folder is surely that very
+// folder; otherwise why not.
+OriginMatch MatchOrigin(const ProgramOrigin& origin, const std::wstring& folder);

@@ -50,12 +50,9 @@ Json::Value ParseList(const std::string& text)
     return list;
 }
 
-// The element's "name", empty when the list ends at this element.
-std::string ListedName(const Json::Value& list, Json::ArrayIndex index)
+// The element's "name", empty when it names nothing usable.
+std::string ListedName(const Json::Value& element)
 {
-    if (!list.isValidIndex(index))
-        return std::string();
-    const Json::Value& element = list[index];
     if (!element.isObject())
         return std::string();
     const Json::Value& name = element["name"];
@@ -97,14 +94,38 @@ std::wstring NamedPaths(const wchar_t* heading, const std::vector<std::wstring>&
     return text;
 }
 
-std::wstring OtherCopyMessage(const ProgramOrigin& origin, const std::wstring& installFolder)
+// Where the entry's folder holds an uninstaller, the user is sent to it.
+std::wstring RunTheEntrysUninstaller(const std::wstring& installFolder)
+{
+    if (FileExists(installFolder + L"uninstall.exe"))
+        return L"请运行【" + installFolder + L"】中的uninstall.exe卸载！";
+    return L"【" + installFolder + L"】中没有uninstall.exe，请手动卸载！";
+}
+
+std::wstring OtherCopyMessage(OriginMatch match, const ProgramOrigin& origin, const std::wstring& installFolder)
 {
     const std::wstring kept = L"没有删除任何文件，系统中的卸载信息也保留了。";
-    if (!origin.known)
-        return L"无法确定此卸载程序来自哪个目录，" + kept + L"请运行Calverin安装目录【" + installFolder +
-               L"】中的uninstall.exe卸载！";
-    return L"此卸载程序来自【" + origin.folder + L"】，而系统记录的Calverin安装目录是【" + installFolder +
-           L"】，两者不是同一目录，" + kept + L"请运行【" + installFolder + L"】中的uninstall.exe卸载！";
+    const std::wstring from = L"此卸载程序来自【" + origin.folder + L"】，";
+    const std::wstring recorded = L"系统记录的Calverin安装目录";
+    switch (match) {
+    case OriginMatch::kOriginUnknown:
+        return L"无法确定此卸载程序来自哪个目录，" + kept + RunTheEntrysUninstaller(installFolder);
+    case OriginMatch::kFolderMissing:
+        return recorded + L"【" + installFolder + L"】已不存在（可能已被移动、改名或删除），" + from + kept + L"若【" +
+               origin.folder + L"】就是移动后的安装目录，请将它移回【" + installFolder +
+               L"】后重新运行卸载程序，否则请手动卸载！";
+    case OriginMatch::kUnreachable:
+        return L"无法访问" + recorded + L"【" + installFolder + L"】，无法确认它就是此卸载程序所在的【" +
+               origin.folder + L"】，" + kept + L"请在能访问该目录时重新运行卸载程序！";
+    case OriginMatch::kUnconfirmed:
+        return from + L"而" + recorded + L"是【" + installFolder +
+               L"】，系统无法识别它们所在的磁盘卷，无法确认两者是同一目录，" + kept + L"请手动卸载！";
+    case OriginMatch::kSame:
+    case OriginMatch::kOther:
+        break;
+    }
+    return from + L"而" + recorded + L"是【" + installFolder + L"】，两者不是同一目录，" + kept +
+           RunTheEntrysUninstaller(installFolder);
 }
 
 }  // namespace
@@ -127,33 +148,48 @@ bool DeletePath(const std::wstring& path, const CPathOwners& owners)
     return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::string& listText,
+ListedNames ReadListedNames(const std::string& listText)
+{
+    const Json::Value list = ParseList(listText);
+    ListedNames read;
+    read.readable = list.isArray();
+    if (!read.readable)
+        return read;
+    read.names.reserve(list.size());
+    for (Json::ArrayIndex index = 0; index < list.size(); ++index) {
+        const std::string name = ListedName(list[index]);
+        if (name.empty()) {
+            read.damagedElement = index + 1;
+            return read;
+        }
+        read.names.push_back(Utf8ToWide(name));
+    }
+    return read;
+}
+
+ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::vector<std::wstring>& names,
                               const RecordedFolders& otherItems)
 {
     CPathOwners owners(installFolder, RemovalScope::kListedEntries);
     owners.AddOtherItemFolders(otherItems.folders, otherItems.readable);
-    const Json::Value list = ParseList(listText);
     ListRemoval removal;
     std::vector<std::wstring> throughLinks;
-    for (Json::ArrayIndex index = 0; !CWindowMultiThreadManager::IsStopRequested(); ++index) {
-        const std::string name = ListedName(list, index);
-        if (name.empty())
+    for (const std::wstring& name : names) {
+        if (CWindowMultiThreadManager::IsStopRequested())
             break;
-        removal.listed = true;
-        const std::wstring wideName = Utf8ToWide(name);
-        const std::wstring path = ResolveListedName(installFolder, wideName);
+        const std::wstring path = ResolveListedName(installFolder, name);
         if (path.empty()) {
-            WRITE_LOG_FORMAT(L"skipped the listed name \"%s\": it leads outside the install folder", wideName.c_str());
+            WRITE_LOG_FORMAT(L"skipped the listed name \"%s\": it leads outside the install folder", name.c_str());
             continue;
         }
         if (PassesThroughLink(installFolder, path)) {
-            WRITE_LOG_FORMAT(L"skipped the listed name \"%s\": it is reached through a link", wideName.c_str());
+            WRITE_LOG_FORMAT(L"skipped the listed name \"%s\": it is reached through a link", name.c_str());
             throughLinks.push_back(path);
             continue;
         }
         const PathOwner owner = owners.OwnerOf(path);
         if (owner == PathOwner::kOtherItem) {
-            WRITE_LOG_FORMAT(L"kept the listed name \"%s\": it lies in a game's or plug-in's folder", wideName.c_str());
+            WRITE_LOG_FORMAT(L"kept the listed name \"%s\": it lies in a game's or plug-in's folder", name.c_str());
             continue;
         }
         if (owner == PathOwner::kRemovedItem && DeletePath(path, owners))
@@ -170,31 +206,56 @@ ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::stri
     return removal;
 }
 
-FilesRemoval DeleteInstalledFiles(const UninstallEntry& entry, const std::wstring& listPath,
-                                  const ProgramOrigin& origin, const RecordedFolders& otherItems)
+FilesRemovalCheck CheckFilesRemoval(const UninstallEntry& entry, const std::wstring& listPath,
+                                    const ProgramOrigin& origin)
 {
-    const std::wstring installFolder = InstallFolderOf(entry.uninstallString);
-    if (installFolder.empty()) {
+    FilesRemovalCheck check;
+    check.installFolder = InstallFolderOf(entry.uninstallString);
+    if (check.installFolder.empty()) {
         WRITE_LOG_FORMAT(L"no install folder in the uninstall entry \"%s\": no listed file deleted",
                          entry.uninstallString.c_str());
-        return FilesRemoval{FilesOutcome::kNoInstallFolder};
+        check.refusal.outcome = FilesOutcome::kNoInstallFolder;
+        return check;
     }
-    if (!IsOriginFolder(origin, installFolder)) {
-        WRITE_LOG_FORMAT(L"the uninstaller came from \"%s\", not from the install folder \"%s\": no file deleted",
-                         origin.folder.c_str(), installFolder.c_str());
-        return FilesRemoval{FilesOutcome::kOtherCopy};
+    const OriginMatch match = MatchOrigin(origin, check.installFolder);
+    if (match != OriginMatch::kSame) {
+        WRITE_LOG_FORMAT(L"the uninstaller came from \"%s\", not surely from the install folder \"%s\": "
+                         L"no file deleted",
+                         origin.folder.c_str(), check.installFolder.c_str());
+        check.refusal.outcome = FilesOutcome::kOtherCopy;
+        check.refusal.origin = match;
+        return check;
     }
     if (!MayDeleteRegKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntryKey, entry.view)) {
         WRITE_LOG(L"the uninstall entry cannot be deleted: no listed file deleted");
-        return FilesRemoval{FilesOutcome::kEntryStays};
+        check.refusal.outcome = FilesOutcome::kEntryStays;
+        return check;
     }
+    ListedNames list = ReadListedNames(ReadFileToString(listPath));
+    if (list.damagedElement != 0) {
+        WRITE_LOG_FORMAT(L"element %d of the list names nothing usable: no listed file deleted",
+                         static_cast<int>(list.damagedElement));
+        check.refusal.outcome = FilesOutcome::kDamagedList;
+        check.refusal.damagedElement = list.damagedElement;
+        return check;
+    }
+    if (list.names.empty()) {
+        check.refusal.outcome = FilesOutcome::kNoList;
+        return check;
+    }
+    check.names = std::move(list.names);
+    return check;
+}
+
+FilesRemoval DeleteInstalledFiles(const FilesRemovalCheck& check, const RecordedFolders& otherItems)
+{
+    if (check.refusal.outcome != FilesOutcome::kRemoved)
+        return check.refusal;
     if (!otherItems.readable) {
         WRITE_LOG(L"config.ini cannot be read: no listed file deleted");
         return FilesRemoval{FilesOutcome::kItemsUnknown};
     }
-    ListRemoval removal = DeleteListedItems(installFolder, ReadFileToString(listPath), otherItems);
-    if (!removal.listed)
-        return FilesRemoval{FilesOutcome::kNoList};
+    ListRemoval removal = DeleteListedItems(check.installFolder, check.names, otherItems);
     if (!removal.left.empty() || !removal.behindLinks.empty())
         return FilesRemoval{FilesOutcome::kSomeLeft, std::move(removal.left), std::move(removal.behindLinks)};
     return FilesRemoval{};
@@ -206,7 +267,7 @@ std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEnt
     case FilesOutcome::kRemoved:
         return std::wstring();
     case FilesOutcome::kOtherCopy:
-        return OtherCopyMessage(origin, InstallFolderOf(entry.uninstallString));
+        return OtherCopyMessage(removal.origin, origin, InstallFolderOf(entry.uninstallString));
     case FilesOutcome::kNoInstallFolder:
         return entry.uninstallString.empty()
                    ? L"没有找到Calverin的安装目录，没有删除任何文件，请手动卸载！"
@@ -215,6 +276,9 @@ std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEnt
         return L"无法删除系统中Calverin的卸载信息，没有删除任何文件，请以管理员身份重新运行卸载程序！";
     case FilesOutcome::kNoList:
         return L"uninstall.dat文件无法读取或没有列出文件，没有删除任何文件，请手动卸载！";
+    case FilesOutcome::kDamagedList:
+        return L"uninstall.dat文件已损坏，其中第" + std::to_wstring(removal.damagedElement) +
+               L"项无法读取，无法确定要删除哪些文件，没有删除任何文件，系统中的卸载信息也保留了，请手动卸载！";
     case FilesOutcome::kItemsUnknown:
         return L"无法读取Calverin的设置文件config.ini，无法确定哪些文件属于已安装的游戏或插件，没有删除任何文件。"
                L"请关闭使用它的程序后重新运行卸载程序！";

@@ -21,10 +21,25 @@
 // missing or something stayed.
 bool DeletePath(const std::wstring& path, const CPathOwners& owners);
 
+// The names of the installer's list, read whole before anything goes.
+struct ListedNames
+{
+    bool readable = false;            // the text is a JSON array
+    std::vector<std::wstring> names;  // in the list's order; complete only when nothing is damaged
+    // From 1: the first element that names nothing usable (no object, or a
+    // "name" missing, empty or not a string); 0 when there is none. What
+    // the list names from there on is unknown.
+    size_t damagedElement = 0;
+};
+
+// Reads the list text (UTF-8 JSON with comments, an array of objects with a
+// "name" each; other members ignored). Text that is not a JSON array is
+// unreadable.
+ListedNames ReadListedNames(const std::string& listText);
+
 // What the deletion of the listed entries achieved.
 struct ListRemoval
 {
-    bool listed = false;             // the list named at least one entry
     int deleted = 0;                 // entries that were there and are gone
     std::vector<std::wstring> left;  // full paths of entries that stayed, kept folders apart
     // Full paths of names skipped as reached through a link (PassesThroughLink)
@@ -32,17 +47,14 @@ struct ListRemoval
     std::vector<std::wstring> behindLinks;
 };
 
-// Deletes the entries of the list text (UTF-8 JSON, an array of objects with a
-// "name" each) below the install folder (ending with "\"). The list ends at
-// the first element that is not an object or whose "name" is missing, empty
-// or not a string; text that is not a JSON array deletes nothing. Refused
+// Deletes the listed names below the install folder (ending with ""). Refused
 // names (ResolveListedName, PassesThroughLink) are skipped, and those reached
-// through a link that are still there at the end count as behindLinks; so is an entry at
-// or below a folder recorded for another item below the install folder, and
-// of a listed folder that holds one only the rest goes. A folder recorded at
-// or above the install folder keeps nothing of the list: the listed names
-// are the client's own.
-ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::string& listText,
+// through a link that are still there at the end count as behindLinks; so is
+// an entry at or below a folder recorded for another item below the install
+// folder, and of a listed folder that holds one only the rest goes. A folder
+// recorded at or above the install folder keeps nothing of the list: the
+// listed names are the client's own.
+ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::vector<std::wstring>& names,
                               const RecordedFolders& otherItems);
 
 // How step 1 ended: only kRemoved lets the removal go on.
@@ -53,6 +65,7 @@ enum class FilesOutcome
     kOtherCopy,        // the running uninstaller is not the one of the entry's folder, or cannot tell
     kEntryStays,       // the entry could not be deleted afterwards (MayDeleteRegKeyTree)
     kNoList,           // the list is missing, unreadable or names nothing
+    kDamagedList,      // an element of the list names nothing usable: what the list names is unknown
     kItemsUnknown,     // config.ini cannot be read: what is another item's is unknown
     kSomeLeft,         // entries stayed: in use, not deletable, or behind a link
 };
@@ -60,20 +73,35 @@ enum class FilesOutcome
 struct FilesRemoval
 {
     FilesOutcome outcome = FilesOutcome::kRemoved;
-    std::vector<std::wstring> left;         // kSomeLeft: what stayed
-    std::vector<std::wstring> behindLinks;  // kSomeLeft: what stayed behind a link
+    std::vector<std::wstring> left;           // kSomeLeft: what stayed
+    std::vector<std::wstring> behindLinks;    // kSomeLeft: what stayed behind a link
+    OriginMatch origin = OriginMatch::kSame;  // kOtherCopy: how the entry's folder stands to the origin
+    size_t damagedElement = 0;                // kDamagedList: ListedNames::damagedElement
 };
 
-// Step 1: the list at listPath, below the install folder that the entry's
-// UninstallString names (InstallFolderOf), keeping the other items' folders.
-// Nothing is deleted unless the install folder is the running program's
-// origin (IsOriginFolder): the list and the program are that folder's, and
-// another folder's files are not theirs to take. Nothing is deleted either
-// when the entry could not be deleted after them (the uninstaller it names
-// would be gone, and with it the way to run the removal again), or when the
-// other items' folders cannot be read.
-[[nodiscard]] FilesRemoval DeleteInstalledFiles(const UninstallEntry& entry, const std::wstring& listPath,
-                                                const ProgramOrigin& origin, const RecordedFolders& otherItems);
+// What step 1 finds before it deletes anything: the install folder and the
+// list's names, or in refusal why nothing may go.
+struct FilesRemovalCheck
+{
+    FilesRemoval refusal;  // outcome kRemoved: the removal may begin
+    std::wstring installFolder;
+    std::vector<std::wstring> names;
+};
+
+// Step 1's checks, in this order: the install folder that the entry's
+// UninstallString names (InstallFolderOf); that folder is the running
+// program's origin (MatchOrigin): the list and the program are that folder's,
+// and another folder's files are not theirs to take; the entry can be deleted
+// after the files (the uninstaller it names would be gone, and with it the
+// way to run the removal again); the list at listPath names entries and
+// every element of it is readable. Deletes nothing, ends nothing.
+[[nodiscard]] FilesRemovalCheck CheckFilesRemoval(const UninstallEntry& entry, const std::wstring& listPath,
+                                                  const ProgramOrigin& origin);
+
+// Step 1 once its checks let it begin: the checked names below the checked
+// folder, keeping the other items' folders; nothing goes when the other
+// items' folders cannot be read.
+[[nodiscard]] FilesRemoval DeleteInstalledFiles(const FilesRemovalCheck& check, const RecordedFolders& otherItems);
 
 // What the user is told when step 1 did not remove the files; empty when it did.
 std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEntry& entry, const ProgramOrigin& origin);

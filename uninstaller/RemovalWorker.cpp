@@ -21,19 +21,33 @@ void Fail(RemovalProgress& progress, const std::wstring& text)
     progress.failed = true;
 }
 
+// Step 1: the clients of the installation go only once the removal may
+// begin, so that an uninstaller that deletes nothing ends nothing, and never
+// another installation's client. The other items' folders are read after
+// them: a client that ran could still have recorded one.
+FilesRemoval RemoveInstalledFiles(const UninstallEntry& entry)
+{
+    const FilesRemovalCheck check =
+        CheckFilesRemoval(entry, g_uninstallMainWnd->ListPath(), g_uninstallMainWnd->Origin());
+    if (check.refusal.outcome != FilesOutcome::kRemoved)
+        return check.refusal;
+    EndClientsOf(check.installFolder, kClientEndLimitMs);
+    if (CWindowMultiThreadManager::IsStopRequested())
+        return FilesRemoval{};
+    return DeleteInstalledFiles(check, RecordedItemFolders(ConfigIniPath()));
+}
+
 }  // namespace
 
 void UninstallThreadProc(void*)
 {
     RemovalProgress& progress = g_uninstallMainWnd->Progress();
-    KillProcessByName(kClientProgramName, kClientEndLimitMs);
     const UninstallEntry entry = ReadUninstallEntry();
     const auto stopped = [] { return CWindowMultiThreadManager::IsStopRequested(); };
     if (stopped())
         return;
     const ProgramOrigin& origin = g_uninstallMainWnd->Origin();
-    const FilesRemoval files =
-        DeleteInstalledFiles(entry, g_uninstallMainWnd->ListPath(), origin, RecordedItemFolders(ConfigIniPath()));
+    const FilesRemoval files = RemoveInstalledFiles(entry);
     if (stopped())
         return;
     const std::wstring failure = FilesRemovalMessage(files, entry, origin);

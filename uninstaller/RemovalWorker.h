@@ -1,7 +1,7 @@
 #pragma once
-// The removal worker of the uninstaller's window: it ends the running client,
-// then runs the removal steps one after the other and tells the window's
-// progress timer each step that is done.
+// The removal worker of the uninstaller's window: it runs the removal steps
+// one after the other, ending the installation's running clients once step 1
+// may begin, and tells the window's progress timer each step that is done.
 
 #include <atomic>
 #include <string>

@@ -13,13 +13,11 @@
 #include "services/TextConvert.h"
 
 #include <gtest/gtest.h>
-#include <json/json.h>
 
 #include <shlobj.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,17 +54,7 @@ void WriteTree(const std::wstring& root, const std::vector<std::wstring>& files)
     }
 }
 
-std::string ListOf(const std::vector<std::wstring>& names)
-{
-    Json::Value list(Json::arrayValue);
-    for (const std::wstring& name : names) {
-        Json::Value element;
-        element["name"] = WideToUtf8(name);
-        list.append(element);
-    }
-    Json::StreamWriterBuilder writer;
-    return Json::writeString(writer, list);
-}
+using Names = std::vector<std::wstring>;
 
 }  // namespace
 
@@ -159,47 +147,65 @@ protected:
 
 TEST_F(RemovalTest, ListedFilesAndTreesGoAndNamesLeadingOutAreSkipped)
 {
-    const std::string list = ListOf({L"calverinapp.exe", L"res", L"..\\outside.txt", L"sub\\..\\..\\outside2.txt",
-                                     m_scratch.File(L"outside.txt"), L"\\outside.txt", L"*.txt", L".", L"sub/x.txt",
-                                     L"missing.dll", L"uninstall.exe"});
+    const Names list = {L"calverinapp.exe",
+                        L"res",
+                        L"..\\outside.txt",
+                        L"sub\\..\\..\\outside2.txt",
+                        m_scratch.File(L"outside.txt"),
+                        L"\\outside.txt",
+                        L"*.txt",
+                        L".",
+                        L"sub/x.txt",
+                        L"missing.dll",
+                        L"uninstall.exe"};
     EXPECT_EQ(DeleteListedItems(m_install, list, {}).deleted, 4);
     EXPECT_EQ(ListTree(m_install), (std::vector<std::string>{"keep/", "keep/user.cfg", "log.txt", "sub/"}));
     EXPECT_TRUE(fs::exists(m_scratch.File(L"outside.txt")));
     EXPECT_TRUE(fs::exists(m_scratch.File(L"outside2.txt")));
 }
 
-TEST_F(RemovalTest, TheListEndsAtItsFirstUnusableElement)
+// The list is read whole before anything goes: an element that names
+// nothing usable damages it, wherever it stands, rather than end it early.
+TEST(ListReadingTest, AnElementThatNamesNothingDamagesTheList)
 {
     struct Case
     {
-        const char* list;
-        std::vector<std::string> left;  // of calverinapp.exe, log.txt, uninstall.exe
+        std::string list;
+        bool readable;
+        Names names;
+        size_t damagedElement;
     };
-    const std::vector<std::string> all = {"calverinapp.exe", "log.txt", "uninstall.exe"};
+    const std::string nested = std::string(1100, '[') + std::string(1100, ']');
     const Case cases[] = {
-        {R"([{"name":"log.txt"},{"name":""},{"name":"uninstall.exe"}])", {"calverinapp.exe", "uninstall.exe"}},
-        {R"([{"name":"log.txt"},{"size":3},{"name":"uninstall.exe"}])", {"calverinapp.exe", "uninstall.exe"}},
-        {R"([{"name":"log.txt"},7,{"name":"uninstall.exe"}])", {"calverinapp.exe", "uninstall.exe"}},
-        {R"([{"name":"log.txt"},{"name":7},{"name":"uninstall.exe"}])", {"calverinapp.exe", "uninstall.exe"}},
-        {R"([{"name":"log.txt"},{"name":["uninstall.exe"]}])", {"calverinapp.exe", "uninstall.exe"}},
-        {"// written by the installer\n[{\"name\":\"log.txt\", \"size\": 1}]", {"calverinapp.exe", "uninstall.exe"}},
-        {R"({"name":"log.txt"})", all},
-        {R"(["log.txt"])", all},
-        {R"([{"name":null}])", all},
-        {"[{\"name\":\"log.txt\"}", all},
-        {"not json", all},
-        {"", all},
+        {"// written by the installer\n[{\"name\":\"log.txt\", \"size\": 1},{\"name\":\"res\\\\a.png\"}]",
+         true,
+         {L"log.txt", L"res\\a.png"},
+         0},
+        {R"([{"name":"星海\\readme.txt"}])", true, {L"星海\\readme.txt"}, 0},
+        {"[]", true, {}, 0},
+        {R"([{"name":"log.txt"},{"name":""},{"name":"uninstall.exe"}])", true, {L"log.txt"}, 2},
+        {R"([{"name":"log.txt"},{"nom":"res"},{"name":"uninstall.exe"}])", true, {L"log.txt"}, 2},
+        {R"([{"name":"log.txt"},null,{"name":"uninstall.exe"}])", true, {L"log.txt"}, 2},
+        {R"([{"name":"log.txt"},7,{"name":"uninstall.exe"}])", true, {L"log.txt"}, 2},
+        {R"([{"name":"log.txt"},{"name":7}])", true, {L"log.txt"}, 2},
+        {R"([{"name":"log.txt"},{"name":["uninstall.exe"]}])", true, {L"log.txt"}, 2},
+        {R"([{"name":null}])", true, {}, 1},
+        {R"(["log.txt"])", true, {}, 1},
+        {R"({"name":"log.txt"})", false, {}, 0},
+        {"[{\"name\":\"log.txt\"}", false, {}, 0},
+        {"not json", false, {}, 0},
+        {"", false, {}, 0},
+        // Nested deeper than the JSON reader goes: as unreadable as no JSON at all.
+        {nested, false, {}, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.list);
-        WriteTree(m_install, {L"log.txt"});
-        DeleteListedItems(m_install, c.list, {});
-        std::vector<std::string> left;
-        for (const std::string& name : all) {
-            if (fs::exists(m_install + Utf8ToWide(name)))
-                left.push_back(name);
+        SCOPED_TRACE(c.list.substr(0, 60));
+        const ListedNames read = ReadListedNames(c.list);
+        EXPECT_EQ(read.readable, c.readable);
+        EXPECT_EQ(read.damagedElement, c.damagedElement);
+        if (c.damagedElement == 0) {
+            EXPECT_EQ(read.names, c.names);
         }
-        EXPECT_EQ(left, c.left);
     }
 }
 
@@ -211,23 +217,12 @@ TEST_F(RemovalTest, EntriesThatStayAreToldApartFromMissingAndRefusedOnes)
                               OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const ListRemoval removal = DeleteListedItems(
-        m_install, ListOf({L"calverinapp.exe", L"res", L"missing.dll", L"..\\outside.txt", L"log.txt"}), {});
+        m_install, Names({L"calverinapp.exe", L"res", L"missing.dll", L"..\\outside.txt", L"log.txt"}), {});
     CloseHandle(held);
-    EXPECT_TRUE(removal.listed);
     EXPECT_EQ(removal.deleted, 2);
     EXPECT_EQ(removal.left, std::vector<std::wstring>{m_install + L"res"});
     EXPECT_TRUE(fs::exists(m_install + L"res\\b.dat"));
     EXPECT_FALSE(fs::exists(m_install + L"res\\skin"));
-
-    // A list nested deeper than the JSON reader goes is as unreadable as one
-    // that is no JSON at all: the removal lists nothing, and the uninstaller
-    // lives on to say so.
-    const std::string nested = std::string(1100, '[') + std::string(1100, ']');
-    for (const std::string nothingListed :
-         {std::string("[]"), std::string(R"([{"name":""}])"), std::string("not json"), std::string(), nested}) {
-        SCOPED_TRACE(nothingListed.substr(0, 20));
-        EXPECT_FALSE(DeleteListedItems(m_install, nothingListed, {}).listed);
-    }
 }
 
 // A game or plug-in that the user put inside a listed folder stays whole, and
@@ -256,8 +251,7 @@ TEST_F(RemovalTest, FoldersTheClientRecordsForItsItemsStayWithTheFoldersHoldingT
     const RecordedFolders kept = RecordedItemFolders(configIni);
     EXPECT_EQ(kept.folders.size(), 3u);
     const ListRemoval removal =
-        DeleteListedItems(m_install, ListOf({L"data", L"res", L"downloads\\MyGame.zip", L"sub"}), kept);
-    EXPECT_TRUE(removal.listed);
+        DeleteListedItems(m_install, Names({L"data", L"res", L"downloads\\MyGame.zip", L"sub"}), kept);
     EXPECT_TRUE(removal.left.empty());
     EXPECT_EQ(ListTree(m_install),
               (std::vector<std::string>{
@@ -297,7 +291,7 @@ TEST_F(RemovalTest, LinksGoAsLinksAndNamesThroughLinksAreSkipped)
     ASSERT_TRUE(m_scratch.LinkOnHost(L"Calverin\\res\\inner", HostPathOf(elsewhere.File(L"precious"))));
     ASSERT_TRUE(m_scratch.LinkOnHost(L"Calverin\\single.dat", HostPathOf(elsewhere.File(L"single.dat"))));
 
-    DeleteListedItems(m_install, ListOf({L"saves\\save.dat", L"saves", L"res", L"single.dat"}), {});
+    DeleteListedItems(m_install, Names({L"saves\\save.dat", L"saves", L"res", L"single.dat"}), {});
     // What the links point to stays whole, the name through a link included;
     // everything of the listed folder that is not a link goes. The links
     // themselves go on Windows; this Wine follows them even when asked for
@@ -449,26 +443,29 @@ private:
     HANDLE m_process = nullptr;
 };
 
-TEST(ClientProcessesTest, EveryClientEndsWhateverTheCaseOfItsNameAndOthersRunOn)
+// Only the clients whose program lies in the install folder itself end,
+// whatever the case of their name and however the folder is spelled; a
+// client of another folder, one below the install folder (a game the user
+// put there may bring its own) and a program of another name run on.
+TEST(ClientProcessesTest, OnlyTheClientsOfTheInstallFolderEnd)
 {
     ScratchFolder scratch;
-    NamedProcess client(scratch, L"calverinapp.exe");
-    NamedProcess upperCase(scratch, L"copy\\CalverinApp.exe");
-    NamedProcess other(scratch, L"calverinapp2.exe");
-    ASSERT_TRUE(client.Running());
-    ASSERT_TRUE(upperCase.Running());
-    ASSERT_TRUE(other.Running());
-    const std::optional<DWORD> found = FindProcessId(L"CALVERINAPP.EXE");
-    ASSERT_TRUE(found.has_value());
-    EXPECT_TRUE(*found == client.Id() || *found == upperCase.Id());
-    EXPECT_EQ(FindProcessId(L"calverinapp2.exe").value_or(0), other.Id());
+    NamedProcess client(scratch, L"Calverin\\CalverinApp.exe");
+    NamedProcess below(scratch, L"Calverin\\games\\calverinapp.exe");
+    NamedProcess otherInstallation(scratch, L"Other\\calverinapp.exe");
+    NamedProcess otherName(scratch, L"Calverin\\calverinapp2.exe");
+    for (const NamedProcess* process : {&client, &below, &otherInstallation, &otherName})
+        ASSERT_TRUE(process->Running());
 
-    EXPECT_EQ(KillProcessByName(kClientProgramName, 10000), 2);
+    std::wstring spelled = scratch.File(L"CALVERIN\\");
+    std::replace(spelled.begin(), spelled.end(), L'\\', L'/');
+    EXPECT_EQ(EndClientsOf(spelled, 10000), 1);
     // Gone by the time the call returns, so their files can be deleted.
     EXPECT_FALSE(client.Running());
-    EXPECT_FALSE(upperCase.Running());
     EXPECT_EQ(client.ExitCode(), 0u);
-    EXPECT_TRUE(other.Running());
-    EXPECT_FALSE(FindProcessId(kClientProgramName).has_value());
-    EXPECT_EQ(KillProcessByName(kClientProgramName, 10000), 0);
+    EXPECT_TRUE(below.Running());
+    EXPECT_TRUE(otherInstallation.Running());
+    EXPECT_TRUE(otherName.Running());
+    EXPECT_EQ(EndClientsOf(scratch.File(L"Calverin\\"), 10000), 0);
+    EXPECT_EQ(EndClientsOf(scratch.File(L"Missing\\"), 10000), 0);
 }

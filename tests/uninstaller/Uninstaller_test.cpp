@@ -2,7 +2,6 @@
 // scratch folder: its move to a folder of its own under TEMP, its errors at
 // start, its window and the whole removal. Runs holding the installed
 // client's registry keys and the desktop's "CMainWnd" windows alone.
-#include "uninstaller/ClientProcesses.h"
 #include "uninstaller/UninstallEntry.h"
 
 #include "EndedProcess.h"
@@ -22,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -91,15 +91,33 @@ HWND WaitForUninstallerWindow(DWORD limitMs = kLimitMs)
     return window;
 }
 
-int CountProcesses(const wchar_t* name)
+// The ids of the processes of that executable name, ignoring case.
+std::vector<DWORD> ProcessesNamed(const wchar_t* name)
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     PROCESSENTRY32W entry = {sizeof(entry)};
-    int count = 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
-        count += _wcsicmp(entry.szExeFile, name) == 0;
+    std::vector<DWORD> ids;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, name) == 0)
+            ids.push_back(entry.th32ProcessID);
+    }
     CloseHandle(snapshot);
-    return count;
+    return ids;
+}
+
+int CountProcesses(const wchar_t* name) { return static_cast<int>(ProcessesNamed(name).size()); }
+
+// Ends what a test left running of that name, and waits until it is gone.
+void EndProcessesNamed(const wchar_t* name)
+{
+    for (DWORD id : ProcessesNamed(name)) {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+        if (!process)
+            continue;
+        if (TerminateProcess(process, 0))
+            WaitForSingleObject(process, kLimitMs);
+        CloseHandle(process);
+    }
 }
 
 // The process behind a window, opened to wait on and to read its image path.
@@ -224,8 +242,8 @@ public:
     }
     ~Installation()
     {
-        KillProcessByName(L"uninstall.exe", 10000);
-        KillProcessByName(kClientProgramName, 10000);
+        EndProcessesNamed(L"uninstall.exe");
+        EndProcessesNamed(L"calverinapp.exe");
         for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
             DeleteRegKeyTree(HKEY_LOCAL_MACHINE, kUninstallEntryKey, view);
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\calverin");
@@ -618,8 +636,8 @@ TEST(UninstallerRemoval, EndsTheClientAndRemovesExactlyWhatWasInstalled)
                          R"({"name":"linked\\save.dat"},{"name":"linked"},{"name":"..\\outside.txt"},)"
                          R"({"name":"*.cfg"},{"name":"."},{"name":"uninstall.exe"},{"name":"uninstall.dat"}])");
 
-    // The client with its window up, a copy of another spelling, and a
-    // bystander whose name only begins alike.
+    // The client with its window up; a client of another installation, of
+    // another spelling, and a bystander whose name only begins alike run on.
     HANDLE client = installation.Start(installation.m_install + L"calverinapp.exe", installation.m_temp.c_str());
     ASSERT_NE(client, nullptr);
     ASSERT_TRUE(WaitUntil([] { return FindWindowW(L"CMainWnd", L"Calverin") != nullptr; }));
@@ -642,7 +660,7 @@ TEST(UninstallerRemoval, EndsTheClientAndRemovesExactlyWhatWasInstalled)
     EXPECT_NE(text.find(installation.m_install + L"linked\\save.dat"), std::wstring::npos) << WideToUtf8(text);
     EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
 
-    EXPECT_FALSE(copy.Running());
+    EXPECT_TRUE(copy.Running());
     EXPECT_TRUE(bystander.Running());
     for (const wchar_t* gone : {L"calverinapp.exe", L"res\\skin.dat", L"res\\deep", L"readme.txt", L"uninstall.exe"})
         EXPECT_FALSE(installation.Exists(gone)) << WideToUtf8(gone);
@@ -847,6 +865,30 @@ TEST(UninstallerRemoval, AConfigIniThatCannotBeReadRefusesTheRemoval)
     EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
     EXPECT_TRUE(installation.Untouched());
     EXPECT_TRUE(installation.Exists(L"res\\MyGame\\saves\\1.sav"));
+}
+
+// A list whose reading breaks off at an element it cannot use is a damaged
+// list, not a shorter one: what it names after that element is unknown, so
+// nothing goes and the box says the list is damaged.
+TEST(UninstallerRemoval, AnUnreadableElementOfTheListRemovesNothing)
+{
+    for (const char* element : {R"({"nom":"res"})", "null", "7", R"({"name":""})", R"({"name":null})"}) {
+        SCOPED_TRACE(element);
+        Installation installation;
+        installation.SetList(std::string(R"([{"name":"calverinapp.exe"},)") + element +
+                             R"(,{"name":"res"},{"name":"readme.txt"},{"name":"uninstall.exe"},)"
+                             R"({"name":"uninstall.dat"}])");
+        HWND window = StartRelocated(installation);
+        ASSERT_NE(window, nullptr);
+        WindowProcess uninstaller(window);
+        EXPECT_TRUE(StartRemoval(window, [&] { return BoxShows() || !installation.Exists(L"calverinapp.exe"); }));
+        const std::wstring text = TakeMessageBoxText();
+        EXPECT_NE(text.find(L"uninstall.dat"), std::wstring::npos) << WideToUtf8(text);
+        EXPECT_NE(text.find(L"没有删除任何文件"), std::wstring::npos) << WideToUtf8(text);
+        EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+        EXPECT_TRUE(installation.Untouched());
+        EXPECT_TRUE(installation.Exists(L"uninstall.exe"));
+    }
 }
 
 TEST(UninstallerRemoval, StartMenuFolderWithAThirdFileStays)
@@ -1112,11 +1154,36 @@ std::wstring MoveInstallation(Installation& installation)
     return moved;
 }
 
+bool IsRelocatedCopy(const std::wstring& folder)
+{
+    return fs::path(folder).parent_path().filename().wstring().rfind(L"CalverinUninstall-", 0) == 0;
+}
+
+// The copy folder under TEMP of a start that found the install folder on a
+// volume the system could not name: what it wrote of its origin has the
+// folder's index and no volume. Its folder, ending with "\".
+std::wstring CopyOfAnUnnamedVolume(Installation& installation)
+{
+    FileIdentity identity;
+    EXPECT_TRUE(IdentityOf(installation.m_install, identity));
+    const std::wstring copy =
+        installation.m_temp + L"\\CalverinUninstall-" + std::to_wstring(EndedProcessId()) + L"-0\\";
+    MakeFoldersOf(copy);
+    for (const wchar_t* file : {L"uninstall.exe", L"uninstall.dat"})
+        EXPECT_TRUE(CopyFileW((installation.m_install + file).c_str(), (copy + file).c_str(), FALSE));
+    WriteFileOf(copy + L"uninstall.origin", "0 " + std::to_string(identity.indexHigh) + " " +
+                                                std::to_string(identity.indexLow) + "\n" +
+                                                WideToUtf8(installation.m_install));
+    return copy;
+}
+
 }  // namespace
 
 // The uninstaller removes only the installation it belongs to: started from
 // any other copy than the one in the entry's folder, it deletes nothing,
-// keeps the entry and the shortcuts, and says why.
+// ends no client, keeps the entry and the shortcuts, and says why as far as
+// it knows it: a folder that is gone, a folder that is another, a folder
+// whose sameness cannot be told.
 TEST(UninstallerRemoval, AnUninstallerNotOfTheEntrysFolderDeletesNothing)
 {
     struct Case
@@ -1124,9 +1191,12 @@ TEST(UninstallerRemoval, AnUninstallerNotOfTheEntrysFolderDeletesNothing)
         const char* situation;
         // Returns the folder (ending with "\") whose uninstall.exe the user runs.
         std::function<std::wstring(Installation&)> prepare;
+        const wchar_t* says;
+        // The box sends the user to the entry's folder's uninstall.exe: only where there is one.
+        bool sendsToTheEntrysFolder;
     };
     const Case cases[] = {
-        {"the client's folder was moved", MoveInstallation},
+        {"the client's folder was moved", MoveInstallation, L"已不存在", false},
         {"the old place now holds the user's folder with the same names",
          [](Installation& i) {
              const std::wstring moved = MoveInstallation(i);
@@ -1134,7 +1204,8 @@ TEST(UninstallerRemoval, AnUninstallerNotOfTheEntrysFolderDeletesNothing)
              WriteFileOf(i.m_install + L"res\\skin.dat", "the user's");
              WriteFileOf(i.m_install + L"calverinapp.exe", "the user's");
              return moved;
-         }},
+         },
+         L"不是同一目录", false},
         {"another installation's uninstaller",
          [](Installation& i) {
              const std::wstring other = i.m_scratch.File(L"Other\\");
@@ -1144,22 +1215,39 @@ TEST(UninstallerRemoval, AnUninstallerNotOfTheEntrysFolderDeletesNothing)
                  EXPECT_TRUE(CopyFileW((i.m_install + file).c_str(), (other + file).c_str(), FALSE));
              }
              return other;
-         }},
+         },
+         L"不是同一目录", true},
+        {"the entry's own folder on a volume that could not be named", CopyOfAnUnnamedVolume, L"无法确认", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.situation);
         Installation installation;
         const std::wstring ran = c.prepare(installation);
+        // The clients of both folders run; neither is the removal's to end.
+        std::vector<std::unique_ptr<HeldProcess>> clients;
+        for (const std::wstring& folder : {ran, installation.m_install}) {
+            if (fs::exists(folder) && !IsRelocatedCopy(folder))
+                clients.push_back(std::make_unique<HeldProcess>(folder + L"calverinapp.exe"));
+        }
         const std::vector<std::string> before = FilesBelow(installation.m_scratch.File(L""));
-        EXPECT_EQ(installation.Run(ran + L"uninstall.exe", installation.m_temp.c_str()), 0u);
+        const HANDLE started = installation.Start(ran + L"uninstall.exe", installation.m_temp.c_str());
+        ASSERT_NE(started, nullptr);
+        CloseHandle(started);
         HWND window = WaitForUninstallerWindow();
         ASSERT_NE(window, nullptr);
         WindowProcess uninstaller(window);
         EXPECT_TRUE(StartRemoval(window, BoxShows));
         const std::wstring text = TakeMessageBoxText();
         EXPECT_NE(text.find(L"没有删除任何文件"), std::wstring::npos) << WideToUtf8(text);
-        EXPECT_NE(text.find(ran), std::wstring::npos) << WideToUtf8(text);
+        EXPECT_NE(text.find(c.says), std::wstring::npos) << WideToUtf8(text);
+        const std::wstring from = IsRelocatedCopy(ran) ? installation.m_install : ran;
+        EXPECT_NE(text.find(L"【" + from + L"】"), std::wstring::npos) << WideToUtf8(text);
+        EXPECT_EQ(text.find(L"请运行【" + installation.m_install + L"】中的uninstall.exe") != std::wstring::npos,
+                  c.sendsToTheEntrysFolder)
+            << WideToUtf8(text);
         EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+        for (const auto& client : clients)
+            EXPECT_TRUE(client->Running());
         EXPECT_EQ(FilesBelow(installation.m_scratch.File(L"")), before);
         EXPECT_TRUE(installation.EntryExists());
         EXPECT_TRUE(installation.ClientKeyExists());
