@@ -338,12 +338,14 @@ TEST_P(MainWndExitDuringRemoval, LetsItEndAndRecordsIt)
 {
     ConfigSections config;
     std::vector<std::string> files;
-    for (int folderIndex = 0; folderIndex < 40; ++folderIndex) {
+    // Enough files that the removal is still under way when the exit comes,
+    // few enough that it ends well within the exit's wait on a loaded machine.
+    for (int folderIndex = 0; folderIndex < 10; ++folderIndex) {
         for (int fileIndex = 0; fileIndex < 100; ++fileIndex)
             files.push_back("d" + std::to_string(folderIndex) + "/" + std::to_string(fileIndex) + ".pak");
     }
     const std::wstring install = folder.File(L"g311\\");
-    const std::wstring lastFile = install + L"d39\\99.pak";
+    const std::wstring lastFile = install + L"d9\\99.pak";
     InstallGame(folder.WriteFile(L"p311.zip", PackageOf(files)), install, 311);
     config.Set(L"game_311", L"path", folder.File(L"d311\\"));
     config.Set(L"game_311", L"install_path", install);
@@ -413,12 +415,7 @@ TEST_P(MainWndExitDuringRemoval, LetsItEndAndRecordsIt)
     }
     EXPECT_TRUE(answeredWhileRemoving) << "the window answered nothing while the removal ran";
     EXPECT_FALSE(shownAgain) << "an ending window came back when shown from outside";
-    // On a loaded machine the exit's bound may stop the removal first: then
-    // the list stays for what is left, as after the session's end.
-    if (left.size() > 2)
-        EXPECT_EQ(left.front(), "calverin_game_311.dat");
-    else
-        EXPECT_EQ(left, (std::vector<std::string>{"calverin_game_311.dat", "d0/1.pak"}));
+    EXPECT_EQ(left, (std::vector<std::string>{"calverin_game_311.dat", "d0/1.pak"}));
     std::printf("the ending window's longest silence: %lu ms\n", static_cast<unsigned long>(longestSilenceMs));
 }
 
