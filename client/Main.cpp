@@ -10,6 +10,7 @@
 #include "services/FileUtil.h"
 #include "mainwindow/MainWnd.h"
 #include "services/ProductInfo.h"
+#include "services/RunningClient.h"
 #include "services/SingleInstance.h"
 #include "core/WindowManagerUI.h"
 #include "services/WriteLogFile.h"
@@ -25,27 +26,40 @@ constexpr int kLogCapKb = 1024;
 constexpr DWORD kMainWindowStyle = 0x96CF0000;
 
 // Restores the running client's main window and raises it above all others;
-// false when no client window is there.
+// false when no client window is there. A client that is ending goes first:
+// this start waits for its end (bounded) and then starts as usual.
 bool ActivateRunningClient()
 {
-    HWND window = FindWindowW(L"CMainWnd", L"" CALVERIN_DISPLAY_NAME);
+    if (const HWND ending = FindClientWindow(true))
+        WaitForClientEnd(ending, kEndingClientWaitMs);
+    HWND window = FindClientWindow(false);
     if (!window)
         return false;
     ShowWindow(window, SW_RESTORE);
     // Topmost and back again raises the window without leaving it topmost.
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    return true;
+    // It began to end before it took the calls: it stays hidden, and this
+    // start comes up once it has gone.
+    if (!IsClientEnding(window))
+        return true;
+    WaitForClientEnd(window, kEndingClientWaitMs);
+    return false;
 }
 
 // Returns when the main window has closed and its workers have ended, so that
 // none of them still uses COM or libcurl when the caller shuts those down.
+// Workers that do not end in time may hold any lock or block of the process:
+// nothing may be freed or shut down under them, and the process ends here as
+// it stands, once the window has logged what they leave undone.
 void RunMainWindow()
 {
     CMainWnd mainWnd;
     mainWnd.Create(nullptr, L"" CALVERIN_DISPLAY_NAME, kMainWindowStyle, 0, 0, 0, 0, 0, nullptr);
     mainWnd.CenterWindow();
     mainWnd.ShowModal();
+    if (!mainWnd.EndWorkers(kExitWorkerWaitMs))
+        TerminateProcess(GetCurrentProcess(), 0);
 }
 }  // namespace
 

@@ -8,13 +8,13 @@
 #include "services/AppFolder.h"
 #include "services/FileUtil.h"
 #include "services/ImageCache.h"
+#include "services/RunningClient.h"
 #include "services/SessionData.h"
 #include "services/WebLinks.h"
 
 #include "core/ImageDecode.h"
 #include "core/StackPlaces.h"
 #include "dialogs/ClientWindowShape.h"
-#include "dialogs/MsgBoxWnd.h"
 #include "mainwindow/ContainerExUI.h"
 
 using namespace CalUI;
@@ -51,11 +51,11 @@ CMainWnd::CMainWnd()
 
 CMainWnd::~CMainWnd()
 {
-    m_threads.TerminateAll();
+    EndWorkers(INFINITE);
     g_mainWnd = nullptr;
 }
 
-LPCWSTR CMainWnd::GetWindowClassName() const { return L"CMainWnd"; }
+LPCWSTR CMainWnd::GetWindowClassName() const { return kClientWindowClass; }
 UINT CMainWnd::GetClassStyle() const { return CS_DBLCLKS; }
 
 LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -73,7 +73,7 @@ LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnSize();
         break;
     case WM_TIMER:
-        if (OnTimer(wParam))
+        if (OnTimer(wParam) || OnExitTimer(wParam))
             return 0;
         break;
     case WM_NCCALCSIZE:
@@ -90,6 +90,16 @@ LRESULT CMainWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case kTrayIconMessage:
         OnTrayIcon(lParam);
         return 0;
+    case WM_CLOSE:
+        if (OnClose())
+            return 0;
+        break;
+    case WM_ENDSESSION:
+        OnEndSession(wParam != FALSE);
+        return 0;
+    case WM_WINDOWPOSCHANGING:
+        KeepHiddenWhileEnding(*reinterpret_cast<WINDOWPOS*>(lParam));
+        break;
     case WM_DESTROY:
         // However the window ends, no icon may stay behind for a dead client.
         m_tray.Remove();
@@ -217,41 +227,6 @@ CControlUI* CMainWnd::CreateControl(LPCWSTR name)
     if (std::wcscmp(name, L"ContainerEx") == 0)
         return new CContainerExUI;
     return nullptr;
-}
-
-void CMainWnd::ExitApp(UINT_PTR, UINT_PTR)
-{
-    // The question is about the session's tasks: a session that ends while
-    // it is open closes it, and the client stays for the next sign-in.
-    const SessionScope session(*this);
-    if (HasRunningTasks()) {
-        const MsgBoxResult answer = ShowMsgBox(m_hWnd, L"还有任务正在进行", L"退出程序将停止全部任务，确定退出吗？",
-                                               MsgBoxButtons::OkCancel, L"确定", L"取消");
-        if (answer != MsgBoxResult::Ok || !session.Holds())
-            return;
-        StopAllTasks();
-    }
-    m_ending = true;
-    // What is still queued (failure boxes and the like) is for a client that
-    // is going: it must neither show nor run a loop that ends the window.
-    StopDispatching();
-    ShowWindow(false, true);
-    m_tray.Remove();
-    CloseModalWindows();
-    FinishRemovalsBeforeExit();
-    Close(0);
-}
-
-// Each loop ends on its own window's WM_CLOSE; posted before the main
-// window's, innermost first, they end with 0 before the main window goes, so
-// that no code after them runs against a destroyed main window.
-void CMainWnd::CloseModalWindows()
-{
-    const std::vector<HWND> loops = GetModalWindows();
-    for (auto it = loops.rbegin(); it != loops.rend(); ++it) {
-        if (*it != m_hWnd)
-            ::PostMessageW(*it, WM_CLOSE, 0, 0);
-    }
 }
 
 bool CMainWnd::IsAlive() const { return !m_ending && ::IsWindow(m_hWnd); }

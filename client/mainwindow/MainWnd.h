@@ -74,10 +74,15 @@ public:
     CalUI::CControlUI* CreateControl(LPCWSTR className) override;
 
     // Ends the client: asks first while downloads run (declined: nothing
-    // changes), then stops them, hides the window, removes the tray icon,
-    // lets a removal under way end (recording its end without a word) and
-    // ends the modal loop with 0. Both parameters are ignored (queued form).
+    // changes), then the exit (BeginExit). Both parameters are ignored
+    // (queued form).
     void ExitApp(UINT_PTR, UINT_PTR);
+    // The process's end, once the modal loop has returned: the workers are
+    // asked to stop and waited for at most limitMs; the removals that ended
+    // with them are recorded (one stopped part-way as what it took) and what
+    // stays undone goes to the log. False while a worker still runs: the
+    // caller must then free nothing that it may use.
+    bool EndWorkers(DWORD limitMs);
     bool HasRunningTasks() const;
     // Clears every registered task's run flag; the workers end on their own.
     void StopAllTasks();
@@ -475,8 +480,33 @@ private:
     LRESULT OnSysCommand(WPARAM command, LPARAM lParam);
     void OnTrayIcon(LPARAM mouseMessage);
     void ShowInFront();
+    // ---- The exit (MainWndExit.cpp): every road out of the client ----
+    // The tray's exit past its question, a WM_CLOSE from outside, a refusal
+    // of the start-up chain: the tasks stop, the window and its icon go from
+    // sight, the windows over it close, and the window is marked ending for
+    // a second start. A removal under way runs on while the window keeps
+    // handling its messages (kExitRemovalWaitMs at most; then it is stopped,
+    // and what it took is recorded); once none runs, the window closes.
+    void BeginExit();
+    // WM_CLOSE: false for the exit's own close, which destroys the window;
+    // any other begins the exit, and the window closes itself.
+    bool OnClose();
+    // WM_ENDSESSION: with the Windows session ending, nothing may wait: a
+    // removal under way stops between two files at once and is recorded.
+    void OnEndSession(bool sessionEnds);
+    // The exit's timer: true when the tick was its.
+    bool OnExitTimer(UINT_PTR timer);
+    // Records the removals that have ended; closes the window once none runs
+    // and no loop runs over the main window's.
+    void ContinueExit();
     // Ends every modal loop running over the main window's, each with 0.
     void CloseModalWindows();
+    // Shown again from outside while it ends, the window stays hidden.
+    void KeepHiddenWhileEnding(WINDOWPOS& position) const;
+    ULONGLONG m_exitDeadline = 0;  // when the removals under way are stopped
+    bool m_removalsStopped = false;
+    bool m_closing = false;  // the exit's own WM_CLOSE is on its way
+    // ---- End of the exit.
 
     // ---- Catalogue pages (see the public block).
     // Enter in "search_key" searches; true when the key was taken.
@@ -606,7 +636,7 @@ private:
     CalUI::CWindowManagerUI m_manager;
     CTrayIcon m_tray;
     CWindowMultiThreadManager m_threads;
-    bool m_ending = false;  // ExitApp has gone past its question
+    bool m_ending = false;  // the exit has begun (past ExitApp's question)
 
     // ---- Item lists and their rows (state) ----
     // Game and plug-in batches are keyed by the category id of their page.
@@ -751,10 +781,10 @@ private:
     // balloon or box only while the removal's session stands; once the
     // window is ending, what the user would be told goes to the log.
     void FinishRemoval(const RemovalEnd& end, bool inItsSession);
-    // The exit lets every removal under way end and records each end: a
-    // removal stopped part-way would leave the item half gone, still marked
-    // installed and with its shortcut.
-    void FinishRemovalsBeforeExit();
+    // Records the end of every removal whose worker has left one, without
+    // waiting: a removal stopped part-way would otherwise leave the item half
+    // gone, still marked installed and with its shortcut.
+    void RecordEndedRemovals();
     void ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look);
     // Whether a folder deletion that still runs removes the item: its rows
     // wait for that end, and nothing may be installed into the folder.

@@ -266,7 +266,7 @@ void CMainWnd::FinishRemoval(const RemovalEnd& end, bool inItsSession)
     m_pendingRemovals.erase(pending);
     removal.ids.insert(end.plugins.begin(), end.plugins.end());
     if (end.result == RemovalResult::kNothingRemoved) {
-        CControlUI* row = FindItemRow(removal.kind, removal.itemId);
+        CControlUI* row = ::IsWindow(m_hWnd) ? FindItemRow(removal.kind, removal.itemId) : nullptr;
         ApplyRemovalLook(removal, InstalledLook(SizeTextOf(row ? RecordSizeOfRow(row, removal.kind) : L"")));
     } else {
         if (removal.kind == RowKind::kGame) {
@@ -290,18 +290,28 @@ void CMainWnd::FinishRemoval(const RemovalEnd& end, bool inItsSession)
     }
 }
 
-void CMainWnd::FinishRemovalsBeforeExit()
+void CMainWnd::RecordEndedRemovals()
 {
     const std::vector<PendingRemoval> pending = m_pendingRemovals;
     for (const PendingRemoval& removal : pending) {
-        if (const std::optional<RemovalEnd> end = removal.outcome ? removal.outcome->Wait() : std::nullopt)
+        if (!removal.outcome->IsClosed())
+            continue;
+        if (const std::optional<RemovalEnd> end = removal.outcome->End()) {
             FinishRemoval(*end, true);
+            continue;
+        }
+        WRITE_LOG_FORMAT(L"%ls: the removal of %ls ended without its result", removal.name.c_str(),
+                         removal.folder.c_str());
+        std::erase_if(m_pendingRemovals,
+                      [&removal](const PendingRemoval& left) { return left.number == removal.number; });
     }
-    m_pendingRemovals.clear();
 }
 
 void CMainWnd::ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look)
 {
+    // The rows of a window that has gone show nothing any more.
+    if (!::IsWindow(m_hWnd))
+        return;
     CContainerUI* list = AsContainer(FindControl(removal.kind == RowKind::kPlugin ? L"plugin_list" : L"game_list"));
     for (int i = 0; list != nullptr && i < list->GetCount(); ++i) {
         CControlUI* row = list->GetItemAt(i);

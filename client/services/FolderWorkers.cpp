@@ -227,13 +227,9 @@ void CRemovalOutcome::Close()
         SetEvent(m_closed);
 }
 
-std::optional<RemovalEnd> CRemovalOutcome::Wait()
-{
-    if (!m_closed)
-        return std::nullopt;
-    WaitForSingleObject(m_closed, INFINITE);
-    return m_end;
-}
+bool CRemovalOutcome::IsClosed() const { return m_closed && WaitForSingleObject(m_closed, 0) == WAIT_OBJECT_0; }
+
+std::optional<RemovalEnd> CRemovalOutcome::End() const { return IsClosed() ? m_end : std::nullopt; }
 
 RemovalEnd RemoveAndLeaveOutcome(const FolderDeletionParam& removal)
 {

@@ -76,7 +76,7 @@ struct RemovalEnd
 
 // The end of one removal as its worker leaves it, for the window to take on
 // its own thread without the call queue: an exit that comes while the
-// removal runs waits here for its end, after the queue has stopped.
+// removal runs looks here for its end, after the queue has stopped.
 class CRemovalOutcome
 {
 public:
@@ -89,9 +89,11 @@ public:
     // ends the wait.
     void Set(const RemovalEnd& end);
     void Close();
-    // Waits until the worker has closed it: its end, or none when the worker
-    // ended without one (its memory ran out).
-    std::optional<RemovalEnd> Wait();
+    // Whether the worker has closed it; never waits.
+    bool IsClosed() const;
+    // Once closed, its end, or none when the worker ended without one (its
+    // memory ran out); none while the worker runs.
+    std::optional<RemovalEnd> End() const;
 
 private:
     HANDLE m_closed;                  // manual-reset event

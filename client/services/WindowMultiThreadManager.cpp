@@ -184,14 +184,21 @@ void CWindowMultiThreadManager::RemoveThread(DWORD threadId)
     m_stamps.erase(threadId);
 }
 
-void CWindowMultiThreadManager::TerminateAll()
+void CWindowMultiThreadManager::RequestStop()
+{
+    CCritLockGuard handles(&m_handleLock);
+    m_stopRequested = true;
+    SetEvent(m_stopEvent);
+}
+
+bool CWindowMultiThreadManager::TerminateAll(DWORD limitMs)
 {
     // Copies of the handles, because each worker closes its own on the way out.
     std::vector<HANDLE> running;
+    RequestStop();
     {
+        // No worker starts once the stop is asked for: these are all.
         CCritLockGuard handles(&m_handleLock);
-        m_stopRequested = true;
-        SetEvent(m_stopEvent);
         const HANDLE process = GetCurrentProcess();
         for (const auto& [threadId, thread] : m_handles) {
             HANDLE copy = nullptr;
@@ -202,10 +209,19 @@ void CWindowMultiThreadManager::TerminateAll()
         }
     }
     // Waiting without the lock lets the workers remove themselves.
+    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    bool allEnded = true;
     for (HANDLE thread : running) {
-        WaitForSingleObject(thread, INFINITE);
+        DWORD wait = INFINITE;
+        if (limitMs != INFINITE) {
+            const ULONGLONG now = GetTickCount64();
+            wait = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+        }
+        if (WaitForSingleObject(thread, wait) != WAIT_OBJECT_0)
+            allEnded = false;
         CloseHandle(thread);
     }
+    return allEnded;
 }
 
 bool CWindowMultiThreadManager::IsStopRequested() { return t_manager && t_manager->m_stopRequested; }

@@ -3,7 +3,8 @@
 // an end before the window goes.
 //
 // Stopping is cooperative: TerminateAll raises the manager's stop request and
-// waits until every worker has returned. Workers never get killed where they
+// waits until every worker has returned (or its limit has passed: then the
+// caller must not free what they use). Workers never get killed where they
 // stand, so no lock (the log's, a call queue's, the task registry's) and no heap
 // block is ever left owned by a vanished thread. In return every wait a worker
 // makes must end on the stop request: the HTTP client's transfers abort by
@@ -77,9 +78,15 @@ public:
     ThreadProc GetThreadProc(DWORD threadId);
     void* GetThreadParam(DWORD threadId);
 
-    // Asks every worker to stop and returns once all of them have returned. No
-    // worker starts afterwards. Windows call it first in their destructors.
-    void TerminateAll();
+    // Asks every worker to stop and returns once all of them have returned,
+    // or once limitMs has passed: true when none runs any more. No worker
+    // starts afterwards. Windows call it first in their destructors, without
+    // a limit, so that no worker outlives what it uses; the client's end
+    // gives one and ends the process as it stands when workers remain.
+    bool TerminateAll(DWORD limitMs = INFINITE);
+    // Asks every worker to stop and returns at once; no worker starts
+    // afterwards.
+    void RequestStop();
 
     // For code running on a worker thread; on any other thread nothing is ever
     // requested, GetStopEvent gives null and WaitForStop is a plain sleep.

@@ -97,6 +97,13 @@ void Driver::StartClient(const std::string& token, const std::string& username)
     m_process = m_program->Start();
 }
 
+HANDLE Driver::StartAgain()
+{
+    if (!m_program)
+        throw std::runtime_error("no client was started");
+    return m_program->Start();
+}
+
 const std::wstring& Driver::ProgramFolder() const
 {
     if (!m_program)

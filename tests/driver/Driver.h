@@ -51,6 +51,10 @@ public:
     // without showing its sign-in window. One client per driver.
     void StartClient(const std::string& token = std::string(), const std::string& username = std::string());
     HANDLE Process() const { return m_process; }
+    // Another start of the same program copy, as a user's second double
+    // click while the client runs or ends; its process, ended with the
+    // driver when it still runs.
+    HANDLE StartAgain();
     // With a trailing backslash; log.txt and the "cache" folder live here.
     const std::wstring& ProgramFolder() const;
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "AnswerWatch.h"
 #include "ClientSettings.h"
 #include "GifBuilder.h"
 #include "MsgBoxProbe.h"
@@ -1067,39 +1068,6 @@ TEST_F(MainWndCatalogue, PicturesThatDeclareHugeCanvasesShowTheirDefaults)
         EXPECT_EQ(slide, L"/img/CategoryInfoSlideIconDef.png");
     }
 }
-
-// Watches how long the window takes to answer: a message sent again and
-// again from a thread of its own, as long as the watch stands.
-class AnswerWatch
-{
-public:
-    explicit AnswerWatch(HWND window)
-        : m_thread([this, window] {
-              while (!m_stop) {
-                  const DWORD sent = GetTickCount();
-                  DWORD_PTR result = 0;
-                  if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 120000, &result) == 0)
-                      return;
-                  m_longestMs = std::max<DWORD>(m_longestMs, GetTickCount() - sent);
-                  Sleep(10);
-              }
-          })
-    {}
-    ~AnswerWatch() { Stop(); }
-    // The longest wait for an answer so far.
-    DWORD Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        return m_longestMs;
-    }
-
-private:
-    std::atomic<bool> m_stop{false};
-    std::atomic<DWORD> m_longestMs{0};
-    std::thread m_thread;
-};
 
 Json::Value HeavyTiles(const char* picture, int entries, int scans = 0)
 {

@@ -7,6 +7,7 @@
 // Wine and the tray icon offers no hook: a removal's end shows here in the
 // rows and the boxes only.
 
+#include "AnswerWatch.h"
 #include "DialogTexts.h"
 #include "MainWndRowsFixture.h"
 #include "PrefixRoads.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -313,19 +315,37 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
                                                                                {L"卸载成功！", L"龙纹三零二", 8000}}));
 }
 
-// The tray's exit while a game's removal runs lets the removal end: every
-// file of the game goes, the installed mark and the desktop shortcut go with
-// them, and nothing asks or shows, the window being gone. A file in use
-// stays with the list that names it, as after any removal.
-TEST_F(MainWndUninstallTest, AnExitDuringARemovalLetsItEndAndRecordsIt)
+// The roads out of the client while a removal runs.
+enum class ExitRoad
+{
+    kTray,        // the tray menu's "退出程序"
+    kOutside,     // a WM_CLOSE from outside: the task list, taskkill, an updater
+    kSessionEnd,  // the Windows session ends
+};
+
+class MainWndExitDuringRemoval : public MainWndUninstallTest, public testing::WithParamInterface<ExitRoad>
+{};
+
+// An exit while a game's removal runs, by each road: the tray's exit and a
+// WM_CLOSE from outside let the removal end while the hidden window goes on
+// answering (and stays hidden when shown from outside): every file of the
+// game goes, the installed mark and the desktop shortcut go with them, and
+// nothing asks or shows. A file in use stays with the list that names it, as
+// after any removal. The end of the Windows session leaves no time: the
+// removal stops between two files, and what it took is recorded all the
+// same, the list kept for what is left.
+TEST_P(MainWndExitDuringRemoval, LetsItEndAndRecordsIt)
 {
     ConfigSections config;
     std::vector<std::string> files;
-    for (int folderIndex = 0; folderIndex < 40; ++folderIndex) {
+    // Enough files that the removal is still under way when the exit comes,
+    // few enough that it ends well within the exit's wait on a loaded machine.
+    for (int folderIndex = 0; folderIndex < 10; ++folderIndex) {
         for (int fileIndex = 0; fileIndex < 100; ++fileIndex)
             files.push_back("d" + std::to_string(folderIndex) + "/" + std::to_string(fileIndex) + ".pak");
     }
     const std::wstring install = folder.File(L"g311\\");
+    const std::wstring lastFile = install + L"d9\\99.pak";
     InstallGame(folder.WriteFile(L"p311.zip", PackageOf(files)), install, 311);
     config.Set(L"game_311", L"path", folder.File(L"d311\\"));
     config.Set(L"game_311", L"install_path", install);
@@ -337,9 +357,14 @@ TEST_F(MainWndUninstallTest, AnExitDuringARemovalLetsItEndAndRecordsIt)
                                0, nullptr);
     ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
 
-    // The exit comes as soon as the row shows the removal under way, as the
-    // tray menu calls it.
+    // The exit comes as soon as the row shows the removal under way. From
+    // then on a thread of the test's own sees whether the hidden window
+    // answers while the removal still runs, and shows it from outside once,
+    // as a second start would.
+    const HWND window = mainWnd.GetWindowHandle();
     bool exitAsked = false, lastFileThereAtExit = false;
+    std::atomic<bool> answeredWhileRemoving{false}, shownAgain{false}, triedToShow{false};
+    std::unique_ptr<AnswerWatch> watch;
     CTrayIcon::TakeBalloonsShown();
     Play(
         {{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"311", L"龙纹三一一") + "]"); }},
@@ -348,22 +373,65 @@ TEST_F(MainWndUninstallTest, AnExitDuringARemovalLetsItEndAndRecordsIt)
          {[this] { return Status(L"game_list", 0) == L"等待卸载"; },
           [&] {
               exitAsked = true;
-              lastFileThereAtExit = FileExists(install + L"d39\\99.pak");
-              mainWnd.ExitApp(0, 0);
+              lastFileThereAtExit = FileExists(lastFile);
+              watch = std::make_unique<AnswerWatch>(window, [&] {
+                  if (IsWindowVisible(window) || !FileExists(lastFile))
+                      return;
+                  answeredWhileRemoving = true;
+                  if (!triedToShow.exchange(true)) {
+                      ShowWindow(window, SW_RESTORE);
+                      shownAgain = IsWindowVisible(window) != FALSE;
+                  }
+              });
+              switch (GetParam()) {
+              case ExitRoad::kTray:
+                  mainWnd.ExitApp(0, 0);
+                  break;
+              case ExitRoad::kOutside:
+                  PostMessageW(window, WM_CLOSE, 0, 0);
+                  break;
+              case ExitRoad::kSessionEnd:
+                  SendMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+                  break;
+              }
           }}});
+    const DWORD longestSilenceMs = watch->Stop();
     const bool shortcutThere = FileExists(shortcut);
     CloseHandle(inUse);
     DeleteFileW(shortcut.c_str());
 
     ASSERT_TRUE(exitAsked);
     EXPECT_TRUE(lastFileThereAtExit) << "the removal had ended before the exit came";
-    EXPECT_FALSE(IsWindow(mainWnd.GetWindowHandle()));
+    EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(InstalledFlag(L"game_311"), 0);
     EXPECT_FALSE(shortcutThere);
-    EXPECT_EQ(FilesIn(install), (std::vector<std::string>{"calverin_game_311.dat", "d0/1.pak"}));
     EXPECT_TRUE(CTrayIcon::TakeBalloonsShown().empty());
     EXPECT_EQ(OwnWindow(L"CMsgBoxWnd"), nullptr);
+    const std::vector<std::string> left = FilesIn(install);
+    if (GetParam() == ExitRoad::kSessionEnd) {
+        EXPECT_NE(std::find(left.begin(), left.end(), "calverin_game_311.dat"), left.end())
+            << "the list stays for what is left";
+        return;
+    }
+    EXPECT_TRUE(answeredWhileRemoving) << "the window answered nothing while the removal ran";
+    EXPECT_FALSE(shownAgain) << "an ending window came back when shown from outside";
+    EXPECT_EQ(left, (std::vector<std::string>{"calverin_game_311.dat", "d0/1.pak"}));
+    std::printf("the ending window's longest silence: %lu ms\n", static_cast<unsigned long>(longestSilenceMs));
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, MainWndExitDuringRemoval,
+                         testing::Values(ExitRoad::kTray, ExitRoad::kOutside, ExitRoad::kSessionEnd),
+                         [](const testing::TestParamInfo<ExitRoad>& road) {
+                             switch (road.param) {
+                             case ExitRoad::kTray:
+                                 return "TrayExit";
+                             case ExitRoad::kOutside:
+                                 return "CloseFromOutside";
+                             case ExitRoad::kSessionEnd:
+                                 return "SessionEnd";
+                             }
+                             return "";
+                         });
 
 // An install folder typed by hand may hold other programs and the user's
 // own files beside the game: the uninstall takes the game's files and the

@@ -363,6 +363,26 @@ TEST(ThreadManager, StoppedManagerStartsNothingAndOutsideWorkersAreNeverStopped)
 }
 
 namespace {
+// A worker busy in one long step, which looks for the stop request only
+// between steps (a picture being decoded): it ends when the test lets it.
+void OneLongStep(void* letGo) { WaitForSingleObject(static_cast<HANDLE>(letGo), INFINITE); }
+}  // namespace
+
+// The client's end waits for such a worker only so long: it is told that
+// one still runs, and the wait without a limit ends once the worker does.
+TEST(ThreadManager, ABoundedStopTellsOfAWorkerStillInItsStep)
+{
+    const HANDLE letGo = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    CWindowMultiThreadManager threads;
+    ASSERT_NE(threads.StartThread(&OneLongStep, letGo), 0u);
+    EXPECT_FALSE(threads.TerminateAll(100));
+    EXPECT_EQ(threads.StartThread(&NeverRuns, nullptr), 0u) << "a stopped manager starts nothing";
+    SetEvent(letGo);
+    EXPECT_TRUE(threads.TerminateAll());
+    CloseHandle(letGo);
+}
+
+namespace {
 // Asks for more memory than any process has, as a worker meeting a picture
 // of billions of pixels once did; its result call is never reached.
 void RunOutOfMemory(void* param)
