@@ -243,9 +243,11 @@ std::string Mutated(const std::string& seed, std::mt19937& random)
 
 // A worker decodes every picture the service names, one after another, so
 // a decoder that reads state it never wrote fails only after many others:
-// the skin's decoder faulted in a progressive AC scan of one of these after
-// some thousands of them. Every input of the seeded stream returns, with a
-// picture of the size drawn or none.
+// the skin's decoder read the Huffman table of an AC scan that the file
+// never defines, left by earlier pictures, and faulted at a wild address.
+// Every input of the seeded stream returns, with a picture of the size drawn
+// or none; so does the input that faulted (undefined-ac-table-cmyk.jpg,
+// input 172391 of this stream), after them.
 TEST(ReadyPicture, AStreamOfMutatedProgressiveCmykJpegsDecodesWithoutAFault)
 {
     constexpr int kInputs = 30000;
@@ -266,6 +268,11 @@ TEST(ReadyPicture, AStreamOfMutatedProgressiveCmykJpegsDecodesWithoutAFault)
     // Most mutations leave a picture libjpeg still decodes: the stream goes
     // deep into the scans, not only into the header checks.
     EXPECT_GT(decoded, kInputs / 4);
+    const std::string faulted =
+        ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\undefined-ac-table-cmyk.jpg"));
+    ASSERT_FALSE(faulted.empty());
+    for (const SIZE size : {SIZE{96, 72}, SIZE{40, 30}})
+        Ready(faulted, size.cx, size.cy);
 }
 
 }  // namespace
