@@ -21,5 +21,10 @@ add_library(deps_minizip STATIC IMPORTED GLOBAL)
 set_target_properties(deps_minizip PROPERTIES IMPORTED_LOCATION ${_deps}/lib/libminizip.a
   INTERFACE_INCLUDE_DIRECTORIES ${_deps}/include/minizip INTERFACE_LINK_LIBRARIES deps_zlib)
 
+# libjpeg-turbo's libjpeg: the decoder of the JPEGs that come from outside.
+add_library(deps_jpeg STATIC IMPORTED GLOBAL)
+set_target_properties(deps_jpeg PROPERTIES IMPORTED_LOCATION ${_deps}/lib/libjpeg.a
+  INTERFACE_INCLUDE_DIRECTORIES ${_deps}/include)
+
 add_library(deps_stb INTERFACE)
 target_include_directories(deps_stb INTERFACE /usr/include/stb)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds OpenSSL and libcurl (each with its patches in deps-patches/), jsoncpp
-# and minizip for one target from Debian's source packages, and curl.exe from
+# Cross-builds OpenSSL and libcurl (each with its patches in deps-patches/), jsoncpp,
+# minizip and libjpeg-turbo for one target from Debian's source packages, and curl.exe from
 # the same libcurl and OpenSSL (the benchmarks' Windows peer of the client):
 #   build-deps.sh TARGET  (i686 or x86_64; CALVERIN_DEPS_JOBS parallel jobs,
 #   default all processors).
@@ -32,9 +32,10 @@ fetch_source() { # package, version or "" for the index's own, extra dpkg-source
 
 # Unpacks the first pinned version that can be fetched, else the version the
 # package index offers now (saying so); records the source folder in
-# src_<package> and the version in built_<package>.
+# src_<package> and the version in built_<package> (a "-" of the package's
+# name is "_" there).
 unpack_source() { # package, versions to try[, extra dpkg-source flags]
-  local pkg=$1 version dir found=""
+  local pkg=$1 name=${1//-/_} version dir found=""
   for version in $2; do
     if fetch_source "$pkg" "$version" "${3:-}"; then found=$version; break; fi
   done
@@ -44,8 +45,8 @@ unpack_source() { # package, versions to try[, extra dpkg-source flags]
   dir=$(find "$work/$pkg" -mindepth 1 -maxdepth 1 -type d | head -n1)
   version=$(dpkg-parsechangelog -l "$dir/debian/changelog" -S Version)
   [ -n "$found" ] || echo "[deps] none of the pinned versions of $pkg ($2) can be fetched; building $version, the version the package index offers now" >&2
-  printf -v "built_$pkg" %s "$version"
-  printf -v "src_$pkg" %s "$dir"
+  printf -v "built_$name" %s "$version"
+  printf -v "src_$name" %s "$dir"
 }
 
 # Applies deps-patches/LIBRARY-*.patch to the unpacked source.
@@ -115,11 +116,29 @@ build_minizip() {
   cp "$mz"/{unzip.h,ioapi.h,iowin32.h,crypt.h} "$prefix/include/minizip/"
 }
 
+# The decoder of the JPEGs that the web service sends. Only its libjpeg
+# library, with the SIMD code (nasm) of both targets; without arithmetic
+# coding, which no catalogue picture uses, so that its decoder is no part of
+# what outside bytes reach.
+build_libjpeg_turbo() {
+  local src=$src_libjpeg_turbo build=$work/libjpeg-turbo-build
+  echo "[deps] libjpeg-turbo"
+  (cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$(target_toolchain_file "$target")" \
+     -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
+     -DWITH_ARITH_DEC=OFF -DWITH_ARITH_ENC=OFF -DREQUIRE_SIMD=ON >"$work/libjpeg-turbo.build.log" 2>&1 &&
+   cmake --build "$build" --target jpeg-static -j"$jobs" >>"$work/libjpeg-turbo.build.log" 2>&1 &&
+   cp "$build/libjpeg.a" "$prefix/lib/libjpeg.a" &&
+   cp "$src"/{jpeglib.h,jmorecfg.h,jerror.h} "$build/jconfig.h" "$prefix/include/") ||
+    { tail -n 40 "$work/libjpeg-turbo.build.log" >&2; return 1; }
+}
+
 unpack_source openssl "$OPENSSL_VERSIONS" --skip-patches
 unpack_source curl "$CURL_VERSIONS"
 unpack_source libjsoncpp "$JSONCPP_VERSIONS"
 unpack_source zlib "$ZLIB_VERSIONS"
-prefix="$DEPS_CACHE_ROOT/built/$target-$(deps_key "$target" "$built_openssl" "$built_curl" "$built_libjsoncpp" "$built_zlib")"
+unpack_source libjpeg-turbo "$LIBJPEG_TURBO_VERSIONS"
+prefix="$DEPS_CACHE_ROOT/built/$target-$(deps_key "$target" "$built_openssl" "$built_curl" "$built_libjsoncpp" "$built_zlib" \
+  "$built_libjpeg_turbo")"
 stamp="$prefix/.complete"
 if [ ! -f "$stamp" ]; then
   rm -rf "$prefix"
@@ -128,7 +147,9 @@ if [ ! -f "$stamp" ]; then
   build_curl
   build_jsoncpp
   build_minizip
-  echo "openssl $built_openssl, curl $built_curl, jsoncpp $built_libjsoncpp, zlib $built_zlib" >"$prefix/versions"
+  build_libjpeg_turbo
+  echo "openssl $built_openssl, curl $built_curl, jsoncpp $built_libjsoncpp, zlib $built_zlib," \
+    "libjpeg-turbo $built_libjpeg_turbo" >"$prefix/versions"
   touch "$stamp"
 fi
 mkdir -p "$(dirname "$pinned_prefix")"

@@ -7,6 +7,7 @@ OPENSSL_VERSIONS="3.0.20-1~deb12u2 3.0.17-1~deb12u2 3.0.22-1~deb12u2"
 CURL_VERSIONS="7.88.1-10+deb12u15 7.88.1-10+deb12u5"
 JSONCPP_VERSIONS="1.9.5-4"
 ZLIB_VERSIONS="1:1.2.13.dfsg-1"
+LIBJPEG_TURBO_VERSIONS="1:2.1.5-2"
 
 DEPS_CACHE_ROOT=${CALVERIN_DEPS_CACHE:-/var/cache/calverin-deps}
 
@@ -25,5 +26,5 @@ deps_key() { # target, versions...
 # prefix built from them or a link to the one built from the versions taken
 # instead.
 deps_prefix() { # target
-  echo "$DEPS_CACHE_ROOT/pinned/$1-$(deps_key "$1" "$OPENSSL_VERSIONS" "$CURL_VERSIONS" "$JSONCPP_VERSIONS" "$ZLIB_VERSIONS")"
+  echo "$DEPS_CACHE_ROOT/pinned/$1-$(deps_key "$1" "$OPENSSL_VERSIONS" "$CURL_VERSIONS" "$JSONCPP_VERSIONS" "$ZLIB_VERSIONS" "$LIBJPEG_TURBO_VERSIONS")"
 }

@@ -15,7 +15,7 @@ packages=(
   g++-mingw-w64-i686-posix mingw-w64-i686-dev g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev
   wine64 xvfb xauth libz-mingw-w64-dev libstb-dev dpkg-dev cmake make googletest
   fonts-wqy-microhei locales zip unzip imagemagick python3 openssl curl
-  ca-certificates x11-utils clang-format
+  ca-certificates x11-utils clang-format nasm
   clang libclang-rt-14-dev zlib1g-dev
 )
 # The 32-bit Wine and its i386 libraries only where the kernel runs 32-bit

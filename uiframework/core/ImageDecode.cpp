@@ -2,10 +2,12 @@
 
 #include "core/ApngDecoder.h"
 #include "core/GifDecoder.h"
+#include "core/JpegDecoder.h"
 #include "core/JpegScans.h"
 
-// stb_image is compiled here, once, without its own PNG and GIF paths: those
-// formats always go through the framework's decoders.
+// stb_image is compiled here, once, for the skin's images only, without its
+// own PNG and GIF paths: those formats always go through the framework's
+// decoders.
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_PNG
 #define STBI_NO_GIF
@@ -53,13 +55,25 @@ unsigned char* DecodeImageRgba(const unsigned char* data, int size, int* width, 
     return stbi_load_from_memory(data, size, width, height, &channels, 4);
 }
 
+unsigned char* DecodeOutsidePictureRgba(const unsigned char* data, int size, int wantedWidth, int wantedHeight,
+                                        int* width, int* height)
+{
+    if (IsPngSignature(data, size))
+        return LoadPngDefaultImage(data, size, width, height);
+    if (IsGifSignature(data, size))
+        return LoadGifFirstFrame(data, size, width, height);
+    if (IsJpegSignature(data, size))
+        return DecodeJpegRgba(data, size, wantedWidth, wantedHeight, width, height);
+    return nullptr;
+}
+
 bool ReadPictureShape(const unsigned char* data, int size, PictureShape* shape)
 {
     if (IsPngSignature(data, size))
         return ReadPngShape(data, size, shape);
     if (IsGifSignature(data, size))
         return ReadGifShape(data, size, shape);
-    return ReadStbShape(data, size, shape);
+    return ReadJpegShape(data, size, shape);
 }
 
 bool CanDecodeImage(const unsigned char* data, int size)

@@ -1,8 +1,8 @@
 #pragma once
-// What decoding a JPEG takes, read from its markers alone. stb_image, which
-// decodes JPEGs for the framework, goes over every block of a scan's
-// components once per scan, and over each coefficient of a scan's band in
-// each block: a progressive file of thousands of tiny scans costs thousands
+// What decoding a JPEG takes, read from its markers alone. Both JPEG decoders
+// (stb_image for the skin's images, libjpeg for pictures from outside) go
+// over every block of a scan's components once per scan, and over each
+// coefficient of a scan's band in each block: a progressive file of thousands of tiny scans costs thousands
 // of passes over millions of pixels, and a file of a few scans that each code
 // every coefficient again costs as much as that many whole pictures. No
 // encoder writes more than a few dozen scans (libjpeg's progression has 10
@@ -14,8 +14,8 @@
 
 namespace CalUI {
 
-// Three and a half times the most that libjpeg writes for any image that
-// stb_image reads.
+// Three and a half times the most that libjpeg writes for any image of one
+// to four components.
 inline constexpr uint32_t kMaxJpegScans = 64;
 // How often a progressive JPEG may code each of a component's 64
 // coefficients, on average: libjpeg's progression codes them 2.3 times for a

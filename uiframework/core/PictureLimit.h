@@ -5,8 +5,8 @@
 // such a picture would take seconds and gigabytes (more than a 32-bit
 // program has). Every decoder reads the picture's shape from its header
 // first (a GIF's frames by walking its blocks, a PNG's from IHDR and acTL,
-// a JPEG's scans by walking its markers, other formats from stb_image's
-// info) and decodes nothing of a picture past these bounds: such a picture
+// a JPEG's scans by walking its markers, a skin's other formats from
+// stb_image's info) and decodes nothing of a picture past these bounds: such a picture
 // is no picture, and whoever shows it shows its default instead.
 
 #include <cstdint>

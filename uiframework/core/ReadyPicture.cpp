@@ -159,7 +159,8 @@ std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int
         return nullptr;
     int sourceWidth = 0;
     int sourceHeight = 0;
-    std::unique_ptr<unsigned char, PixelsDeleter> rgba(DecodeImageRgba(data, size, &sourceWidth, &sourceHeight));
+    std::unique_ptr<unsigned char, PixelsDeleter> rgba(
+        DecodeOutsidePictureRgba(data, size, width, height, &sourceWidth, &sourceHeight));
     if (!rgba || sourceWidth <= 0 || sourceHeight <= 0)
         return nullptr;
     // In place: each block is read whole before it is written back.

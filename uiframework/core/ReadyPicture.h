@@ -2,8 +2,10 @@
 // Pictures made ready away from the window's thread: a picture's bytes are
 // decoded and scaled to the size at which a control draws it, by any thread,
 // and handed to a window whose image table keeps them by name
-// (CWindowManagerUI::AddReadyImage). Decoding bounds are the decoders' own
-// (ImageDecode.h); scaling never reads past the decoded picture.
+// (CWindowManagerUI::AddReadyImage). The bytes come from outside the program:
+// they go only through the decoders of ImageDecode.h's road for such
+// pictures, within those decoders' bounds; scaling never reads past the
+// decoded picture.
 
 #include <windows.h>
 
@@ -40,8 +42,9 @@ inline constexpr uint64_t kMaxReadyAnimationPixels = kMaxPicturePixels;
 // The picture scaled to exactly width x height: each output pixel is the
 // area-weighted mean of the source pixels it covers when shrinking, and a
 // bilinear blend when growing, in premultiplied colour so that transparent
-// pixels leave no fringe. Null when the bytes do not decode (past a decoder's
-// bound among them) or the size is not positive. Safe on any thread.
+// pixels leave no fringe. Null when the bytes are no PNG, GIF or JPEG or do
+// not decode (past a decoder's bound among them), or the size is not
+// positive. Safe on any thread.
 std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int width, int height);
 
 // Every frame of a GIF, each scaled as above, with the file's delays; within

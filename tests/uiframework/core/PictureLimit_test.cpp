@@ -148,6 +148,9 @@ TEST(PictureLimit, EveryDecoderRefusesAPictureJustPastTheLimit)
         std::string bytes;
         Loader loader;
         bool within;
+        // A format that pictures from outside may have; the others are the
+        // skin's alone.
+        bool outside = true;
     };
     const Case cases[] = {
         {"GIF at the limit", GifBuilder(2048, 2048, {0x808080}).SolidFrame(0, 10).Bytes(), Loader::kGif, true},
@@ -166,8 +169,8 @@ TEST(PictureLimit, EveryDecoderRefusesAPictureJustPastTheLimit)
         {"APNG of 33 frames of 1000 x 1000", CanvasApng(1000, 1000, 33), Loader::kApng, true},
         {"APNG of 34 frames of 1000 x 1000", CanvasApng(1000, 1000, 34), Loader::kApng, false},
         {"APNG of 1025 small frames", CanvasApng(64, 64, 1025), Loader::kApng, false},
-        {"BMP at the limit", BmpHeader(2048, 2048), Loader::kStill, true},
-        {"BMP a row taller", BmpHeader(2048, 2049), Loader::kStill, false},
+        {"BMP at the limit", BmpHeader(2048, 2048), Loader::kStill, true, false},
+        {"BMP a row taller", BmpHeader(2048, 2049), Loader::kStill, false, false},
         {"JPEG", ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\solid-blue.jpg")), Loader::kStill, true},
         {"JPEG declaring 2049 x 2048", JpegDeclaring(2049, 2048), Loader::kStill, false},
         {"progressive JPEG of 2048 x 2048 in 64 scans of one coefficient", ProgressiveJpeg(2048, 2048, 64, 1),
@@ -184,10 +187,12 @@ TEST(PictureLimit, EveryDecoderRefusesAPictureJustPastTheLimit)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_FALSE(c.bytes.empty());
-        EXPECT_EQ(CanDecodeImage(Data(c.bytes), int(c.bytes.size())), c.within);
+        EXPECT_EQ(CanDecodeImage(Data(c.bytes), int(c.bytes.size())), c.within && c.outside);
         int width = 0, height = 0;
         Pixels still(DecodeImageRgba(Data(c.bytes), int(c.bytes.size()), &width, &height));
         EXPECT_EQ(still != nullptr, c.within);
+        Pixels outside(DecodeOutsidePictureRgba(Data(c.bytes), int(c.bytes.size()), 0, 0, &width, &height));
+        EXPECT_EQ(outside != nullptr, c.within && c.outside);
         if (c.loader != Loader::kStill)
             EXPECT_EQ(LoadsFrames(c.loader, c.bytes), c.within);
     }
@@ -211,7 +216,6 @@ TEST(PictureLimit, ShapesAreReadFromTheHeadersAlone)
          {64, 64, 1, uint64_t(65535) * 65535}},
         {"an APNG of three frames", CanvasApng(20, 10, 3), {20, 10, 3}},
         {"a still PNG", GreyPng(30, 20), {30, 20, 1}},
-        {"a BMP of 20000 x 20000", BmpHeader(20000, 20000), {20000, 20000, 1}},
         {"a JPEG declaring 30000 x 20000", JpegDeclaring(30000, 20000), {30000, 20000, 1}},
     };
     for (const Case& c : cases) {
@@ -223,6 +227,10 @@ TEST(PictureLimit, ShapesAreReadFromTheHeadersAlone)
         EXPECT_EQ(shape.frames, c.shape.frames);
         EXPECT_EQ(shape.frameAreas, c.shape.frameAreas);
     }
+    // Other formats are no pictures from outside, whatever they declare.
+    PictureShape other;
+    const std::string bmp = BmpHeader(20, 20);
+    EXPECT_FALSE(ReadPictureShape(Data(bmp), int(bmp.size()), &other));
     // A PNG past the limit is refused by its header's own check.
     const std::string huge = PngBuilder().Header(23170, 23170, 8, 0).ImageData("x").End().Bytes();
     PictureShape shape;

@@ -6,19 +6,31 @@
 
 #include "core/ReadyPicture.h"
 
+#include "core/ImageDecode.h"
+
 #include "GifBuilder.h"
+#include "JpegBuilder.h"
 #include "PngBuilder.h"
+#include "ScratchFolder.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
 using namespace CalUI;
 
 namespace {
+
+std::string Le32(uint32_t value)
+{
+    return {char(value & 0xFF), char(value >> 8 & 0xFF), char(value >> 16 & 0xFF), char(value >> 24)};
+}
 
 std::unique_ptr<ReadyPicture> Ready(const std::string& bytes, int width, int height)
 {
@@ -114,6 +126,153 @@ TEST(ReadyPicture, AThinTallPictureScalesInMemoryOfItsOwnSize)
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(PixelAt(*picture, 138, 250), (std::vector<int>{0xC0, 0x80, 0x30, 0xFF}));
     EXPECT_LT(growth, kGrowthBoundBytes);
+}
+
+// The catalogue's pictures are JPEGs, PNGs and GIFs; a service that sends
+// any other format gets the default shown. Those formats went to a decoder
+// not written for hostile bytes: a Radiance picture whose run-length data
+// holds a run of 0 kept it going for ever. The cache's check refuses them
+// too. The skin's decoder still takes the others (not the endless one).
+TEST(ReadyPicture, PicturesOfOtherFormatsThanTheCataloguesGiveNone)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bytes;
+        bool skinDecodes;
+    };
+    const std::string pixels(12, '\x80');
+    const Case cases[] = {
+        {"Radiance HDR with a run of 0",
+         std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 16\n") + std::string("\x02\x02\x00\x10\x00", 5),
+         false},
+        {"BMP",
+         "BM" + Le32(54 + 16) + Le32(0) + Le32(54) + Le32(40) + Le32(2) + Le32(2) + std::string("\x01\x00\x18\x00", 4) +
+             std::string(24, '\0') + pixels.substr(0, 6) + std::string(2, '\0') + pixels.substr(0, 6) +
+             std::string(2, '\0'),
+         true},
+        {"PNM", "P6\n2 2\n255\n" + pixels, true},
+        {"TGA", std::string("\0\0\x02\0\0\0\0\0\0\0\0\0\x02\0\x02\0\x18\0", 18) + pixels, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto* data = reinterpret_cast<const BYTE*>(c.bytes.data());
+        const int size = int(c.bytes.size());
+        EXPECT_EQ(DecodeReadyPicture(data, size, 16, 16), nullptr);
+        EXPECT_EQ(DecodeReadyAnimation(data, size, 16, 16), nullptr);
+        EXPECT_FALSE(CanDecodeImage(data, size));
+        if (c.skinDecodes) {
+            int width = 0, height = 0;
+            unsigned char* rgba = DecodeImageRgba(data, size, &width, &height);
+            EXPECT_NE(rgba, nullptr);
+            FreeImagePixels(rgba);
+        }
+    }
+}
+
+// Ordinary JPEGs of every ink show at the size drawn, shrunk (where the
+// decoder scales) or grown, in their colour.
+TEST(ReadyPicture, JpegsOfEveryInkShowAtTheSizeDrawn)
+{
+    struct Case
+    {
+        const char* what;
+        JpegInk ink;
+        std::vector<uint8_t> pixel;
+        bool progressive;
+    };
+    const Case cases[] = {
+        {"grey", JpegInk::kGrey, {0x80}, false},
+        {"colour", JpegInk::kColour, {0x80, 0x80, 0x80}, false},
+        {"progressive colour", JpegInk::kColour, {0x80, 0x80, 0x80}, true},
+        {"progressive CMYK", JpegInk::kCmyk, {0xFF, 0xFF, 0xFF, 0x80}, true},
+        {"YCCK", JpegInk::kYcck, {0xFF, 0xFF, 0xFF, 0x80}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string jpeg = SolidJpeg(200, 150, c.ink, c.pixel, c.progressive);
+        for (const SIZE size : {SIZE{48, 36}, SIZE{199, 37}, SIZE{330, 250}}) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << size.cx << " x " << size.cy);
+            const auto picture = Ready(jpeg, size.cx, size.cy);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->width, size.cx);
+            EXPECT_EQ(picture->height, size.cy);
+            EXPECT_FALSE(picture->alpha);
+            for (const POINT at : {POINT{0, 0}, POINT{size.cx - 1, size.cy - 1}, POINT{size.cx / 2, size.cy / 3}}) {
+                const std::vector<int> got = PixelAt(*picture, at.x, at.y);
+                for (int channel = 0; channel < 3; ++channel)
+                    EXPECT_NEAR(got[channel], 0x80, 3) << at.x << "," << at.y;
+                EXPECT_EQ(got[3], 0xFF);
+            }
+        }
+    }
+}
+
+// A mutation of a JPEG: a few of the changes a fuzzer makes (a bit flipped,
+// a byte set, a block copied over another, the end cut), from the generator.
+std::string Mutated(const std::string& seed, std::mt19937& random)
+{
+    std::string bytes = seed;
+    const int changes = 1 + int(random() % 4);
+    for (int i = 0; i < changes && !bytes.empty(); ++i) {
+        const size_t at = random() % bytes.size();
+        switch (random() % 5) {
+        case 0:
+            bytes[at] = char(bytes[at] ^ (1 << (random() % 8)));
+            break;
+        case 1:
+            bytes[at] = char(random());
+            break;
+        case 2: {
+            static const char kInteresting[] = {'\x00', '\xFF', '\x7F', '\x80', '\x01', '\x10'};
+            bytes[at] = kInteresting[random() % sizeof(kInteresting)];
+            break;
+        }
+        case 3: {
+            const size_t from = random() % bytes.size();
+            const size_t length = std::min<size_t>(1 + random() % 64, std::min(bytes.size() - from, bytes.size() - at));
+            bytes.replace(at, length, bytes.substr(from, length));
+            break;
+        }
+        default:
+            bytes.resize(std::max<size_t>(at, 2));
+            break;
+        }
+    }
+    return bytes;
+}
+
+// A worker decodes every picture the service names, one after another, so
+// a decoder that reads state it never wrote fails only after many others:
+// the skin's decoder read the Huffman table of an AC scan that the file
+// never defines, left by earlier pictures, and faulted at a wild address.
+// Every input of the seeded stream returns, with a picture of the size drawn
+// or none; so does the input that faulted (undefined-ac-table-cmyk.jpg,
+// input 172391 of this stream), after them.
+TEST(ReadyPicture, AStreamOfMutatedProgressiveCmykJpegsDecodesWithoutAFault)
+{
+    constexpr int kInputs = 30000;
+    const std::string seed = ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\progressive-cmyk.jpg"));
+    ASSERT_FALSE(seed.empty());
+    std::mt19937 random(67);
+    int decoded = 0;
+    for (int i = 0; i < kInputs; ++i) {
+        const std::string bytes = Mutated(seed, random);
+        const int width = i % 2 ? 96 : 40;
+        const int height = i % 2 ? 72 : 30;
+        const auto picture = Ready(bytes, width, height);
+        if (picture) {
+            ASSERT_EQ(picture->pixels.size(), size_t(width) * height * 4) << "input " << i;
+            ++decoded;
+        }
+    }
+    // Most mutations leave a picture libjpeg still decodes: the stream goes
+    // deep into the scans, not only into the header checks.
+    EXPECT_GT(decoded, kInputs / 4);
+    const std::string faulted =
+        ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\undefined-ac-table-cmyk.jpg"));
+    ASSERT_FALSE(faulted.empty());
+    for (const SIZE size : {SIZE{96, 72}, SIZE{40, 30}})
+        Ready(faulted, size.cx, size.cy);
 }
 
 }  // namespace
