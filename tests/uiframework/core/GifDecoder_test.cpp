@@ -347,7 +347,7 @@ TEST(GifDecoder, TheReaderGivesFrameByFrameWhatTheWholeDecodeGives)
             .Frame({.indices = Solid(8, kB), .transparentIndex = kB, .control = false})
             .Frame({.indices = {kG}, .left = 2, .top = 1, .width = 1, .height = 1, .localPalette = kLocal})
             .Bytes();
-    const std::string plain = ScratchFolder::ReadFile(SourceTreePath(L"tests\fixtures\plain-animation.gif"));
+    const std::string plain = ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\plain-animation.gif"));
     for (const std::string* gif : {&disposals, &plain}) {
         Decoded whole(*gif);
         ASSERT_TRUE(whole.pixels);

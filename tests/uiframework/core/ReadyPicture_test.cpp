@@ -12,9 +12,13 @@
 #include <gtest/gtest.h>
 #include <psapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace CalUI;
@@ -217,6 +221,32 @@ TEST(ReadyPicture, AnAnimationOfMoreFramesThanFitKeepsAnEvenShareOfThemPlayingAs
     EXPECT_EQ(ReadyAnimation(tooMany.Bytes(), 16, 16), nullptr);
 }
 
+// The most private bytes the process held above what it held before, read
+// every millisecond while `work` ran on a thread of its own: never more than
+// the work's true peak, whatever ran before in this program.
+SIZE_T LargestGrowthWhile(const std::function<void()>& work)
+{
+    const auto privateBytes = [] {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+        return counters.PagefileUsage;
+    };
+    const SIZE_T before = privateBytes();
+    SIZE_T largest = before;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    while (!done) {
+        largest = std::max(largest, privateBytes());
+        Sleep(1);
+    }
+    worker.join();
+    return largest - before;
+}
+
 // A hundred frames of 640 x 480 (123 MB as 32-bit pixels at the file's size)
 // made ready for the slide: each frame is scaled as it is drawn, so the
 // decode takes memory of the order of the scaled frames kept (17 MB), never
@@ -225,9 +255,8 @@ TEST(ReadyPicture, AnAnimationIsScaledFrameByFrameInMemoryOfTheFramesKept)
 {
     constexpr SIZE_T kGrowthBoundBytes = 40u << 20;
     const std::string gif = PlainAnimation(100, 640, 480);
-    const SIZE_T before = PeakResidentBytes();
-    const auto animation = ReadyAnimation(gif, 180, 240);
-    const SIZE_T growth = PeakResidentBytes() - before;
-    ASSERT_NE(animation, nullptr);
+    std::unique_ptr<ReadyPicture> animation;
+    const SIZE_T growth = LargestGrowthWhile([&] { animation = ReadyAnimation(gif, 180, 240); });
     EXPECT_LT(growth, kGrowthBoundBytes);
+    EXPECT_NE(animation, nullptr);
 }
