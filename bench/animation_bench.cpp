@@ -1,5 +1,6 @@
 // Figures of the animations:
 //   animation_bench [ROUNDS]
+//   animation_bench ready [ROUNDS]   (the ready slides below alone)
 // - decode and composition time and memory per frame of a 14-frame
 //   960 x 300 GIF and APNG, the most frames of that size that the picture
 //   limit lets one picture have (aims: at most 3 ms a frame; the bitmaps
@@ -11,6 +12,9 @@
 //   every count, the whole file's decode linear in its frames);
 // - what one frame switch invalidates and how long its repaint takes (aim:
 //   only the animation's own rectangle);
+// - plain animations made ready for the game page's 180 x 240 slide on the
+//   window's picture worker: 30 frames of 800 x 600 and 100 of 640 x 480
+//   (the frames kept, and the decode's median time);
 // - processor time of a playing spinner and rotating image (aim: within 0.5 %
 //   of one core of the floor, a plain control repainted as often), both as
 //   one tick's own cost and as a share measured over seconds of play; the
@@ -22,6 +26,7 @@
 #include "core/ContainerUI.h"
 #include "core/GifDecoder.h"
 #include "core/ImageDecode.h"
+#include "core/ReadyPicture.h"
 #include "core/WindowManagerUI.h"
 #include "core/WindowWnd.h"
 
@@ -203,6 +208,26 @@ void GifLoaderGrowth(int rounds)
     std::printf("\n");
 }
 
+void ReadySlideFigures(int rounds)
+{
+    struct Slide
+    {
+        int frames, width, height;
+    };
+    for (const Slide& slide : {Slide{30, 800, 600}, Slide{100, 640, 480}}) {
+        const std::string gif =
+            GifBuilder::MovingBox(slide.frames, slide.width, slide.height, {0x2050A0, 0xF0C020, 0x20A040}, 4);
+        const auto* data = reinterpret_cast<const BYTE*>(gif.data());
+        size_t kept = 0;
+        const double ms = MedianMs(rounds, [&] {
+            const auto ready = DecodeReadyAnimation(data, static_cast<int>(gif.size()), 180, 240);
+            kept = ready ? ready->laterFrames.size() + 1 : 0;
+        });
+        std::printf("ready slide of %d frames of %d x %d at 180 x 240: %zu frames kept, median %.1f ms\n", slide.frames,
+                    slide.width, slide.height, kept, ms);
+    }
+}
+
 // The floor under the busy marks: a control that only repaints itself on
 // the same timer, drawing one colour.
 class Ticker : public CControlUI
@@ -267,13 +292,20 @@ CControlUI* Place(CControlUI* control, int left, int top, int width, int height)
 
 int main(int argc, char** argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool readyOnly = argc > 1 && std::strcmp(argv[1], "ready") == 0;
+    const int roundsAt = readyOnly ? 2 : 1;
+    const int rounds = argc > roundsAt ? std::max(1, std::atoi(argv[roundsAt])) : 5;
+    if (readyOnly) {
+        ReadySlideFigures(rounds);
+        return 0;
+    }
     CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
 
     BenchWindow window(L"CalverinAnimationBench");
     window.Create(nullptr, L"animation bench", WS_POPUP | WS_VISIBLE, 0, 50, 50, 1000, 700, nullptr);
     DecodeFigures<CGifAnimUI>("GIF", BenchGif(), rounds);
     GifLoaderGrowth(rounds);
+    ReadySlideFigures(rounds);
     DecodeFigures<CApngAnimUI>("APNG", BenchApng(), rounds);
     std::printf("fresh memory: writing a frame's %d bytes into memory new from the system %.3f ms a frame (the floor "
                 "under both figures above; the same memory written again costs next to nothing)\n",

@@ -111,7 +111,9 @@ void CMainWnd::AskForPicture(LPCWSTR path, SIZE size, ReadyImageKind kind)
     // middle of a paint, but as the worker's outcome would come.
     for (PictureRequest& request : m_pictureQueue.WorkerNotStarted())
         QueueCall(this, &CMainWnd::OnPictureDecoded,
-                  std::make_unique<DecodedPicture>(DecodedPicture{request.path, PictureOutcome::kFailed, nullptr}), 0);
+                  std::make_unique<DecodedPicture>(
+                      DecodedPicture{request.path, request.kind, PictureOutcome::kFailed, nullptr}),
+                  0);
 }
 
 void CMainWnd::NoteServerPicture(const std::wstring& path, const std::wstring& defaultPath)
@@ -128,18 +130,18 @@ void CMainWnd::OnPictureDecoded(UINT_PTR decoded, UINT_PTR)
     const LPCWSTR path = outcome->path.c_str();
     switch (outcome->outcome) {
     case PictureOutcome::kDecoded:
-        m_manager.AddReadyImage(path, std::move(outcome->picture));
+        m_manager.AddReadyImage(path, outcome->kind, std::move(outcome->picture));
         break;
     case PictureOutcome::kFailed: {
         const auto known = m_pictureDefaults.find(outcome->path);
-        m_manager.AddReadyImageStandIn(path, known != m_pictureDefaults.end()
-                                                 ? known->second.c_str()
-                                                 : CSessionData::GetDefaultGameIcon().c_str());
+        m_manager.AddReadyImageStandIn(path, outcome->kind,
+                                       known != m_pictureDefaults.end() ? known->second.c_str()
+                                                                        : CSessionData::GetDefaultGameIcon().c_str());
         break;
     }
     case PictureOutcome::kDropped:
         // Asked for again if a control still draws it.
-        m_manager.AddReadyImage(path, nullptr);
+        m_manager.AddReadyImage(path, outcome->kind, nullptr);
         break;
     }
     if (CControlUI* root = m_manager.GetRoot())

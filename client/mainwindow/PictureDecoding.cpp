@@ -45,7 +45,7 @@ std::vector<PictureRequest> CPictureDecodeQueue::WorkerNotStarted()
 
 DecodedPicture DecodePictureFile(const PictureRequest& request)
 {
-    DecodedPicture decoded{request.path, PictureOutcome::kFailed, nullptr};
+    DecodedPicture decoded{request.path, request.kind, PictureOutcome::kFailed, nullptr};
     std::string bytes;
     // The cache checked the file's size when it took it; it is read again
     // here, and a file grown since counts as none.

@@ -44,6 +44,7 @@ enum class PictureOutcome
 struct DecodedPicture
 {
     std::wstring path;
+    CalUI::ReadyImageKind kind = CalUI::ReadyImageKind::kStill;  // as asked
     PictureOutcome outcome = PictureOutcome::kFailed;
     std::unique_ptr<CalUI::ReadyPicture> picture;  // for kDecoded only
 };
@@ -81,8 +82,10 @@ void DecodePicturesThread(void* param)
     std::vector<PictureRequest> dropped;
     while (!CWindowMultiThreadManager::IsStopRequested() && queue.Take(request, dropped)) {
         for (PictureRequest& old : dropped)
-            QueueCall(MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
-                      std::make_unique<DecodedPicture>(DecodedPicture{old.path, PictureOutcome::kDropped, nullptr}), 0);
+            QueueCall(
+                MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
+                std::make_unique<DecodedPicture>(DecodedPicture{old.path, old.kind, PictureOutcome::kDropped, nullptr}),
+                0);
         QueueCall(MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
                   std::make_unique<DecodedPicture>(DecodePictureFile(request)), 0);
     }

@@ -157,6 +157,24 @@ GifBuilder& GifBuilder::SolidFrame(uint8_t index, int delayHundredths)
     return Frame(std::vector<uint8_t>(static_cast<size_t>(m_width) * m_height, index), delayHundredths);
 }
 
+std::string GifBuilder::MovingBox(int frames, int width, int height, std::vector<uint32_t> palette, int delayHundredths)
+{
+    constexpr int kBox = 8;
+    GifBuilder gif(width, height, std::move(palette));
+    gif.Frame(
+        {.indices = std::vector<uint8_t>(static_cast<size_t>(width) * height, 0), .delayHundredths = delayHundredths});
+    const int across = std::max(1, width - kBox);
+    for (int i = 1; i < frames; ++i) {
+        gif.Frame({.indices = std::vector<uint8_t>(kBox * kBox, static_cast<uint8_t>(1 + i % 2)),
+                   .left = i * kBox % across,
+                   .top = i * kBox / across * kBox % std::max(1, height - kBox),
+                   .width = kBox,
+                   .height = kBox,
+                   .delayHundredths = delayHundredths});
+    }
+    return gif.Bytes();
+}
+
 std::string GifBuilder::Bytes() const
 {
     std::string out = "GIF89a" + Le16(m_width) + Le16(m_height);

@@ -46,6 +46,12 @@ public:
 
     std::string Bytes() const;  // the file, trailer included
 
+    // A plain animation as editors save it: a first frame of the whole canvas
+    // in the palette's first colour, then in each frame only an 8 x 8 box of
+    // its second or third colour that moved, kept under the next; every frame
+    // shown `delayHundredths`.
+    static std::string MovingBox(int frames, int width, int height, std::vector<uint32_t> palette, int delayHundredths);
+
 private:
     int m_width;
     int m_height;

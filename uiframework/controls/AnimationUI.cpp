@@ -219,10 +219,20 @@ bool CGifAnimUI::PaintReadyFrame(HDC hdc)
     const ImageDrawInfo* placed = Placement();
     const LoadedImage* image = m_manager->FindReadyImage(
         m_readyName, placed != nullptr ? BackgroundDest(*placed) : m_pos, ReadyImageKind::kAnimation);
-    if (image == nullptr || image->laterFrames.empty())
-        return false;
+    if (image == nullptr) {
+        // While the frames come, the picture drawn still elsewhere, if the
+        // table holds it: asked for by those drawings, not by this one.
+        if (const LoadedImage* still = m_manager->GetReadyImage(m_readyName, ReadyImageKind::kStill))
+            DrawFrame(hdc, still->bitmap, SIZE{still->width, still->height});
+        return true;
+    }
     m_frameWidth = image->width;
     m_frameHeight = image->height;
+    // A picture of one frame, or the stand-in of frames that could not be made.
+    if (image->laterFrames.empty()) {
+        DrawFrame(hdc, image->bitmap, SIZE{image->width, image->height});
+        return true;
+    }
     // The frames came after the image was set: they start playing now.
     if (m_awaitingReady) {
         m_awaitingReady = false;
@@ -428,7 +438,7 @@ const LoadedImage* CGifAnimUI::ReadyFrames() const
 {
     if (m_readyName.IsEmpty() || m_manager == nullptr)
         return nullptr;
-    const LoadedImage* image = m_manager->GetImage(m_readyName);
+    const LoadedImage* image = m_manager->GetReadyImage(m_readyName, ReadyImageKind::kAnimation);
     return image != nullptr && !image->laterFrames.empty() ? image : nullptr;
 }
 int CGifAnimUI::GetCurrentFrame() const { return m_currentFrame; }

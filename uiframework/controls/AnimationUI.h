@@ -15,7 +15,8 @@
 // (SetBkImage), drawn by the base painting. So does a ready picture of the
 // window (CWindowManagerUI::IsReadyImageName), which this control never
 // decodes: it asks the window's table for its frames at the size it draws
-// them, and plays them once they come; the table owns them.
+// them, and plays them once they come; the table owns them. Meanwhile it
+// shows the picture if the window draws it still elsewhere.
 
 #include <memory>
 #include <vector>
@@ -23,14 +24,13 @@
 #include "controls/LabelUI.h"
 #include "core/ApngDecoder.h"
 #include "core/LoadedImage.h"
+#include "core/ReadyPicture.h"
 
 namespace CalUI {
 
 // The paint manager's timer of frame animations, the spinner and the
 // rotating image.
 inline constexpr UINT kAnimationTimerId = 100;
-// The delay a frame of delay 0 is shown.
-inline constexpr int kDefaultFrameDelayMs = 100;
 
 // The bytes of a skin image: the skin folder or archive first, then the name
 // as a path of its own. False, with `bytes` empty, when neither gives any
@@ -127,7 +127,9 @@ private:
     const ImageDrawInfo* Placement() const;
     RECT BackgroundDest(const ImageDrawInfo& record) const;
     void DrawFrame(HDC hdc, HBITMAP bitmap, SIZE size);
-    // False while the window's table holds no frames of the ready picture.
+    // False when the control shows no ready picture; else the frame of the
+    // table's, what it holds in their place, or, while they come, the picture
+    // drawn still elsewhere.
     bool PaintReadyFrame(HDC hdc);
 
     CUIString m_animText;

@@ -404,11 +404,32 @@ struct Area
     int Width() const { return right - left; }
 };
 
-// Lays the frames one by one over the canvas and keeps each result.
+// Lays the frames one by one over one canvas, each over what the ones
+// before it left.
 class GifComposer
 {
 public:
     explicit GifComposer(const GifFile& file) : file_(file), pixelCount_(size_t(file.width) * file.height) {}
+
+    size_t PixelCount() const { return pixelCount_; }
+
+    // The background colour around the first frame; its own area starts
+    // clear: the canvas before the first frame.
+    void StartCanvas(Rgba* canvas) const
+    {
+        std::fill(canvas, canvas + pixelCount_, BackgroundColour());
+        Fill(OnCanvas(file_.frames.front()), canvas, 0);
+    }
+
+    // The frame at `index` over the canvas as the frame before it left it,
+    // after that frame's disposal: the canvas is then the picture shown
+    // while the frame plays.
+    void Step(size_t index, Rgba* canvas)
+    {
+        if (index > 0)
+            Dispose(file_.frames[index - 1], canvas);
+        Draw(file_.frames[index], canvas);
+    }
 
     // Every frame in one block; the delays, when asked for, in one array.
     unsigned char* Compose(int** delays)
@@ -422,11 +443,9 @@ public:
         Rgba* canvas = block.get();
         StartCanvas(canvas);
         for (size_t i = 0; i < frames; ++i, canvas += pixelCount_) {
-            if (i > 0) {
+            if (i > 0)
                 memcpy(canvas, canvas - pixelCount_, pixelCount_ * sizeof(Rgba));
-                Dispose(file_.frames[i - 1], canvas);
-            }
-            Draw(file_.frames[i], canvas);
+            Step(i, canvas);
             times.get()[i] = file_.frames[i].control.delayMs;
         }
         if (delays)
@@ -447,13 +466,6 @@ private:
     {
         const int index = file_.backgroundIndex;
         return index > 0 && index < file_.global.count ? ColourAt(file_.global.rgb + 3 * index) : 0;
-    }
-
-    // The background colour around the first frame; its own area starts clear.
-    void StartCanvas(Rgba* canvas) const
-    {
-        std::fill(canvas, canvas + pixelCount_, BackgroundColour());
-        Fill(OnCanvas(file_.frames.front()), canvas, 0);
     }
 
     void Fill(const Area& area, Rgba* canvas, Rgba colour) const
@@ -537,14 +549,20 @@ private:
     std::vector<Rgba> saved_;
 };
 
+// The file's screen and frames up to the limit, refused past the picture
+// limit before anything is decoded.
+bool ReadGif(const unsigned char* data, int size, size_t frameLimit, GifFile& file)
+{
+    PictureShape shape;
+    return ReadGifShape(data, size, &shape) && IsWithinPictureLimit(shape) &&
+           ParseGif(data, size_t(size), frameLimit, file);
+}
+
 unsigned char* Decode(const unsigned char* data, int size, size_t frameLimit, int** delays, int* width, int* height,
                       int* frameCount)
 {
-    PictureShape shape;
-    if (!ReadGifShape(data, size, &shape) || !IsWithinPictureLimit(shape))
-        return nullptr;
     GifFile file;
-    if (!ParseGif(data, size_t(size), frameLimit, file))
+    if (!ReadGif(data, size, frameLimit, file))
         return nullptr;
     auto composer = std::make_unique<GifComposer>(file);
     unsigned char* pixels = composer->Compose(delays);
@@ -598,6 +616,43 @@ unsigned char* LoadGifFrames(const unsigned char* data, int size, int** delays, 
 unsigned char* LoadGifFirstFrame(const unsigned char* data, int size, int* width, int* height)
 {
     return Decode(data, size, 1, nullptr, width, height, nullptr);
+}
+
+struct GifFrameReader::Frames
+{
+    GifFile file;
+    std::unique_ptr<GifComposer> composer;
+    std::vector<Rgba> canvas;
+    size_t next = 0;
+};
+
+GifFrameReader::GifFrameReader() = default;
+GifFrameReader::~GifFrameReader() = default;
+
+bool GifFrameReader::Open(const unsigned char* data, int size)
+{
+    m_frames.reset();
+    auto frames = std::make_unique<Frames>();
+    if (!ReadGif(data, size, SIZE_MAX, frames->file))
+        return false;
+    frames->composer = std::make_unique<GifComposer>(frames->file);
+    frames->canvas.resize(frames->composer->PixelCount());
+    frames->composer->StartCanvas(frames->canvas.data());
+    m_frames = std::move(frames);
+    return true;
+}
+
+int GifFrameReader::Width() const { return m_frames->file.width; }
+int GifFrameReader::Height() const { return m_frames->file.height; }
+int GifFrameReader::FrameCount() const { return int(m_frames->file.frames.size()); }
+int GifFrameReader::FrameDelay(int index) const { return m_frames->file.frames[size_t(index)].control.delayMs; }
+
+const unsigned char* GifFrameReader::NextFrame()
+{
+    if (!m_frames || m_frames->next >= m_frames->file.frames.size())
+        return nullptr;
+    m_frames->composer->Step(m_frames->next++, m_frames->canvas.data());
+    return reinterpret_cast<const unsigned char*>(m_frames->canvas.data());
 }
 
 }  // namespace CalUI

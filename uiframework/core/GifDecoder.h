@@ -13,6 +13,8 @@
 
 #include "core/PictureLimit.h"
 
+#include <memory>
+
 namespace CalUI {
 
 bool IsGifSignature(const unsigned char* data, int size);
@@ -33,5 +35,35 @@ unsigned char* LoadGifFrames(const unsigned char* data, int size, int** delays, 
 
 // The first frame alone, as a still image; free with FreeImagePixels.
 unsigned char* LoadGifFirstFrame(const unsigned char* data, int size, int* width, int* height);
+
+// The frames of a GIF one at a time, as LoadGifFrames gives them, on one
+// canvas of the reader's: whoever keeps only some frames, or each frame
+// scaled, needs no block of every frame at once. The file is refused exactly
+// as LoadGifFrames refuses it; the data must outlive the reader.
+class GifFrameReader
+{
+public:
+    GifFrameReader();
+    ~GifFrameReader();
+    GifFrameReader(const GifFrameReader&) = delete;
+    GifFrameReader& operator=(const GifFrameReader&) = delete;
+
+    // The screen and every frame's place, nothing decoded; false when refused.
+    bool Open(const unsigned char* data, int size);
+
+    // Of an opened file.
+    int Width() const;
+    int Height() const;
+    int FrameCount() const;
+    int FrameDelay(int index) const;  // milliseconds, as LoadGifFrames gives them
+
+    // The next frame drawn over the ones before: width x height 8-bit R, G,
+    // B, A, valid until the next call; null after the last frame.
+    const unsigned char* NextFrame();
+
+private:
+    struct Frames;
+    std::unique_ptr<Frames> m_frames;
+};
 
 }  // namespace CalUI

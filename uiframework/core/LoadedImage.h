@@ -33,13 +33,8 @@ struct LoadedImage
     // first (which is `bitmap`), each width x height, owned; and every
     // frame's delay in milliseconds, the first's included (0: the player's
     // default). Both empty for a still picture.
-    bool animation = false;
     std::vector<HBITMAP> laterFrames;
     std::vector<int> frameDelays;
-    // Of a ready animation: the paint that last drew it as frames and where:
-    // once a paint over that place draws it only still, the frames go.
-    unsigned long long framesLastPaint = 0;
-    RECT framesDrawnAt = {0, 0, 0, 0};
 };
 
 }  // namespace CalUI

@@ -142,13 +142,34 @@ bool IsDrawableSize(int width, int height)
     return width > 0 && height > 0 && IsWithinPictureLimit({uint32_t(width), uint32_t(height), 1});
 }
 
-// The frame's RGBA pixels premultiplied in place and scaled into the
-// picture's size; the picture's own pixels are the frame's then.
-void AddFrame(BYTE* rgba, int sourceWidth, int sourceHeight, ReadyPicture& picture)
+// A copy of the frame's RGBA pixels premultiplied and scaled into the
+// picture's size; the picture's own pixels are the frame's then. The frame
+// itself stays as it is: the next frame is drawn over it.
+void AddFrame(const BYTE* rgba, int sourceWidth, int sourceHeight, std::vector<BYTE>& premultiplied,
+              ReadyPicture& picture)
 {
-    CSkinPainter::PremultiplyPixels(rgba, rgba, size_t(sourceWidth) * sourceHeight, 0);
-    Resample(rgba, sourceWidth, sourceHeight, picture);
+    const size_t pixels = size_t(sourceWidth) * sourceHeight;
+    premultiplied.resize(pixels * kChannels);
+    CSkinPainter::PremultiplyPixels(rgba, premultiplied.data(), pixels, 0);
+    Resample(premultiplied.data(), sourceWidth, sourceHeight, picture);
     picture.alpha = picture.alpha || HasTranslucentPixel(picture.pixels);
+}
+
+// The frames kept of `count` when no more than `kept` fit: each stands for an
+// even share of the file's frames, from the first of its share on.
+int ShareStart(int share, int count, int kept) { return int(int64_t(share) * count / kept); }
+
+// How long a kept frame shows: the frames it stands for one after another.
+int ShareDelay(const GifFrameReader& gif, int from, int to)
+{
+    if (to - from == 1)
+        return gif.FrameDelay(from);
+    int delay = 0;
+    for (int i = from; i < to; ++i) {
+        const int own = gif.FrameDelay(i);
+        delay += own > 0 ? own : kDefaultFrameDelayMs;
+    }
+    return delay;
 }
 
 }  // namespace
@@ -175,38 +196,43 @@ std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int
 
 std::unique_ptr<ReadyPicture> DecodeReadyAnimation(const BYTE* data, int size, int width, int height)
 {
-    if (!IsGifSignature(data, size)) {
-        std::unique_ptr<ReadyPicture> still = DecodeReadyPicture(data, size, width, height);
-        if (still)
-            still->animation = true;
-        return still;
-    }
+    if (!IsGifSignature(data, size))
+        return DecodeReadyPicture(data, size, width, height);
     if (!IsDrawableSize(width, height))
         return nullptr;
-    int* rawDelays = nullptr;
-    int sourceWidth = 0;
-    int sourceHeight = 0;
-    int count = 0;
-    int loops = 0;
-    // The decoder refuses what is past its bounds on frames and pixels.
-    std::unique_ptr<unsigned char, PixelsDeleter> rgba(
-        LoadGifFrames(data, size, &rawDelays, &sourceWidth, &sourceHeight, &count, &loops));
-    const std::unique_ptr<unsigned char, PixelsDeleter> delays(reinterpret_cast<unsigned char*>(rawDelays));
-    if (!rgba || sourceWidth <= 0 || sourceHeight <= 0 || count <= 0 ||
-        uint64_t(width) * height * uint64_t(count) > kMaxReadyAnimationPixels)
+    // The decoder refuses what is past its bounds on frames and pixels before
+    // it decodes a pixel.
+    GifFrameReader gif;
+    if (!gif.Open(data, size))
         return nullptr;
+    const int count = gif.FrameCount();
+    const int kept = int(std::min<uint64_t>(count, kMaxReadyAnimationPixels / (uint64_t(width) * height)));
     auto picture = std::make_unique<ReadyPicture>();
     picture->width = width;
     picture->height = height;
-    picture->animation = true;
-    const size_t frameBytes = size_t(sourceWidth) * sourceHeight * kChannels;
-    for (int i = count - 1; i >= 0; --i) {
-        AddFrame(rgba.get() + frameBytes * i, sourceWidth, sourceHeight, *picture);
-        if (i > 0)
-            picture->laterFrames.insert(picture->laterFrames.begin(), std::move(picture->pixels));
+    std::vector<BYTE> premultiplied;
+    int index = 0;
+    for (int share = 0; share < kept; ++share) {
+        const int from = ShareStart(share, count, kept);
+        // Every frame is drawn, over the ones before it, up to the share's first.
+        const BYTE* frame = nullptr;
+        for (; index <= from; ++index)
+            frame = gif.NextFrame();
+        if (frame == nullptr)
+            return nullptr;
+        if (share > 0)
+            picture->laterFrames.push_back(std::move(picture->pixels));
+        AddFrame(frame, gif.Width(), gif.Height(), premultiplied, *picture);
+        if (count > 1)
+            picture->frameDelays.push_back(ShareDelay(gif, from, ShareStart(share + 1, count, kept)));
     }
-    if (count > 1)
-        picture->frameDelays.assign(rawDelays, rawDelays + count);
+    if (kept > 1) {
+        // Each frame went behind the one after it: the first is the
+        // picture's own pixels, the others follow it.
+        picture->laterFrames.push_back(std::move(picture->pixels));
+        picture->pixels = std::move(picture->laterFrames.front());
+        picture->laterFrames.erase(picture->laterFrames.begin());
+    }
     return picture;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Pictures made ready away from the window's thread: a picture's bytes are
 // decoded and scaled to the size at which a control draws it, by any thread,
-// and handed to a window whose image table keeps them by name
+// and handed to a window whose image table keeps them by name and kind
 // (CWindowManagerUI::AddReadyImage). The bytes come from outside the program:
 // they go only through the decoders of ImageDecode.h's road for such
 // pictures, within those decoders' bounds; scaling never reads past the
@@ -29,7 +29,6 @@ struct ReadyPicture
     // frame, `laterFrames` the others, each like `pixels`, and `frameDelays`
     // every frame's delay in milliseconds (0: the player's default). The two
     // lists are empty for a picture of one frame.
-    bool animation = false;
     std::vector<std::vector<BYTE>> laterFrames;
     std::vector<int> frameDelays;
 };
@@ -38,6 +37,8 @@ struct ReadyPicture
 // picture at the picture limit: what a window keeps of an animation it shows
 // stays that of a picture, however many frames the file has.
 inline constexpr uint64_t kMaxReadyAnimationPixels = kMaxPicturePixels;
+// How long a player shows a frame whose delay is 0.
+inline constexpr int kDefaultFrameDelayMs = 100;
 
 // The picture scaled to exactly width x height: each output pixel is the
 // area-weighted mean of the source pixels it covers when shrinking, and a
@@ -47,10 +48,14 @@ inline constexpr uint64_t kMaxReadyAnimationPixels = kMaxPicturePixels;
 // positive. Safe on any thread.
 std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int width, int height);
 
-// Every frame of a GIF, each scaled as above, with the file's delays; within
-// the decoders' bounds on an animation's frames and pixels, and the frames
-// scaled within kMaxReadyAnimationPixels, else null. A picture of another
-// format, or a GIF of one frame, gives the still picture. Safe on any thread.
+// The frames of a GIF, each scaled as above, with the file's delays; null
+// past the decoders' bounds on an animation's frames and pixels. Where more
+// frames of that size than kMaxReadyAnimationPixels holds are declared, it
+// keeps as many as fit, each standing for an even share of the file's frames
+// and shown as long as they together (counted from the file's header, before
+// a frame is decoded): the animation plays as long, less smoothly. Only one
+// frame at the file's size is held at any time. A picture of another format,
+// or a GIF of one frame, gives the still picture. Safe on any thread.
 std::unique_ptr<ReadyPicture> DecodeReadyAnimation(const BYTE* data, int size, int width, int height);
 
 }  // namespace CalUI

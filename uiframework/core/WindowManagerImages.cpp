@@ -68,6 +68,15 @@ LoadedImage* KeepImage(CUIStringMap& images, LPCWSTR name, LoadedImage* image)
     return image;
 }
 
+// Where the table keeps a ready picture of that name drawn as that kind: a
+// still under the name, an animation's frames apart from it under the name
+// and a mark no file name may hold. One picture may be drawn as both, at
+// sizes of their own: neither's picture, nor its failure, replaces the other.
+std::wstring ReadyImageKey(LPCWSTR name, ReadyImageKind kind)
+{
+    return kind == ReadyImageKind::kAnimation ? std::wstring(name) + L"|frames" : std::wstring(name);
+}
+
 // Lets go of the ready pictures drawn longest ago while those not shown are
 // more than the limit or hold more bytes than it; their names may be asked
 // for again. A shown one never goes: its control would ask for it again at
@@ -101,20 +110,16 @@ void TrimReadyImages(CUIStringMap& images, ReadyImageTable& table, int limit, si
 // A picture given for a name takes over where the name was drawn: the place
 // that asked for it, or that of the picture it replaces. It counts as shown
 // there until a paint that covers the place draws it no more.
-void TakeOverPlace(LoadedImage& image, const LoadedImage* held, const ReadyImageTable& table, LPCWSTR name)
+void TakeOverPlace(LoadedImage& image, const LoadedImage* held, const ReadyImageTable& table, const std::wstring& key)
 {
     image.lastPaint = table.paints;
-    const auto asked = table.asked.find(name);
+    const auto asked = table.asked.find(key);
     if (asked != table.asked.end()) {
         image.drawnAt = asked->second;
         image.shown = true;
     } else if (held != nullptr) {
         image.drawnAt = held->drawnAt;
         image.shown = held->shown;
-    }
-    if (image.animation) {
-        image.framesLastPaint = table.paints;
-        image.framesDrawnAt = image.drawnAt;
     }
 }
 
@@ -138,15 +143,6 @@ bool Covers(const RECT& paint, const RECT& place)
     return ::IntersectRect(&common, &place, &paint) && ::EqualRect(&common, &place);
 }
 
-// The picture keeps its first frame alone.
-void LetGoOfLaterFrames(LoadedImage& image)
-{
-    for (HBITMAP frame : image.laterFrames)
-        ::DeleteObject(frame);
-    image.laterFrames.clear();
-    image.frameDelays.clear();
-}
-
 // A top-down 32-bit bitmap of the picture's size holding the frame's pixels,
 // and where they lie; null when none can be made.
 HBITMAP FrameBitmap(const ReadyPicture& picture, const std::vector<BYTE>& frame, BYTE*& pixels)
@@ -166,7 +162,9 @@ void AddLaterFrames(LoadedImage& image, const ReadyPicture& picture)
         BYTE* pixels = nullptr;
         HBITMAP bitmap = FrameBitmap(picture, frame, pixels);
         if (bitmap == nullptr) {
-            LetGoOfLaterFrames(image);
+            for (HBITMAP made : image.laterFrames)
+                ::DeleteObject(made);
+            image.laterFrames.clear();
             return;
         }
         image.laterFrames.push_back(bitmap);
@@ -230,10 +228,13 @@ size_t CWindowManagerUI::DecodedImageBytes()
 void CWindowManagerUI::RemoveImage(LPCWSTR name)
 {
     CUIStringMap& images = ResourcesFor(false).images;
-    if (auto* image = static_cast<LoadedImage*>(images.Find(name, false))) {
-        m_readyImages.asked.erase(name);
-        images.Remove(name);
-        FreeImage(image);
+    for (ReadyImageKind kind : {ReadyImageKind::kStill, ReadyImageKind::kAnimation}) {
+        const std::wstring key = ReadyImageKey(name, kind);
+        if (auto* image = static_cast<LoadedImage*>(images.Find(key.c_str(), false))) {
+            m_readyImages.asked.erase(key);
+            images.Remove(key.c_str());
+            FreeImage(image);
+        }
     }
 }
 
@@ -250,29 +251,27 @@ bool CWindowManagerUI::IsReadyImageName(LPCWSTR name) const
     return name != nullptr && !folder.empty() && _wcsnicmp(name, folder.c_str(), folder.size()) == 0;
 }
 
+LoadedImage* CWindowManagerUI::GetReadyImage(LPCWSTR name, ReadyImageKind kind)
+{
+    return static_cast<LoadedImage*>(ResourcesFor(false).images.Find(ReadyImageKey(name, kind).c_str()));
+}
+
 LoadedImage* CWindowManagerUI::FindReadyImage(LPCWSTR name, const RECT& drawnRect, ReadyImageKind kind)
 {
-    LoadedImage* image = GetImage(name);
+    LoadedImage* image = GetReadyImage(name, kind);
     const SIZE drawn = {drawnRect.right - drawnRect.left, drawnRect.bottom - drawnRect.top};
     const RECT drawnAt = VisiblePart(drawnRect);
     if (image != nullptr) {
         image->lastDrawn = ++m_readyImages.drawings;
         NoteDrawing(image->lastPaint, image->drawnAt, drawnAt, m_readyImages.paints);
-        if (kind == ReadyImageKind::kAnimation)
-            NoteDrawing(image->framesLastPaint, image->framesDrawnAt, drawnAt, m_readyImages.paints);
     }
-    // While a name has its frames, a still drawing of it asks for them too:
-    // else the two drawings would replace each other's pictures in turn.
-    if (image != nullptr && image->animation)
-        kind = ReadyImageKind::kAnimation;
-    const bool wanted = image == nullptr || drawn.cx > image->width || drawn.cy > image->height ||
-                        (kind == ReadyImageKind::kAnimation && !image->animation);
+    const bool wanted = image == nullptr || drawn.cx > image->width || drawn.cy > image->height;
     // Grown to the held picture's size too: two drawings of shapes that do
     // not hold one another would otherwise ask for each other's in turn.
     const SIZE size = image == nullptr
                           ? drawn
                           : SIZE{std::max<LONG>(drawn.cx, image->width), std::max<LONG>(drawn.cy, image->height)};
-    if (wanted && m_readyImages.wanted && m_readyImages.asked.emplace(name, drawnAt).second)
+    if (wanted && m_readyImages.wanted && m_readyImages.asked.emplace(ReadyImageKey(name, kind), drawnAt).second)
         m_readyImages.wanted(name, size, kind);
     return image;
 }
@@ -288,16 +287,17 @@ RECT CWindowManagerUI::VisiblePart(const RECT& drawn)
     return drawn;
 }
 
-LoadedImage* CWindowManagerUI::AddReadyImage(LPCWSTR name, std::unique_ptr<ReadyPicture> picture)
+LoadedImage* CWindowManagerUI::AddReadyImage(LPCWSTR name, ReadyImageKind kind, std::unique_ptr<ReadyPicture> picture)
 {
+    const std::wstring key = ReadyImageKey(name, kind);
     if (!picture || !IsReadyImageName(name)) {
-        m_readyImages.asked.erase(name);
+        m_readyImages.asked.erase(key);
         return nullptr;
     }
     BYTE* pixels = nullptr;
     HBITMAP bitmap = FrameBitmap(*picture, picture->pixels, pixels);
     if (bitmap == nullptr) {
-        m_readyImages.asked.erase(name);
+        m_readyImages.asked.erase(key);
         return nullptr;
     }
     auto* image = new LoadedImage;
@@ -307,32 +307,41 @@ LoadedImage* CWindowManagerUI::AddReadyImage(LPCWSTR name, std::unique_ptr<Ready
     image->height = picture->height;
     image->alpha = picture->alpha;
     image->ready = true;
-    image->animation = picture->animation;
     AddLaterFrames(*image, *picture);
     image->lastDrawn = ++m_readyImages.drawings;
     CUIStringMap& images = ResourcesFor(false).images;
-    TakeOverPlace(*image, static_cast<LoadedImage*>(images.Find(name, false)), m_readyImages, name);
-    m_readyImages.asked.erase(name);
-    LoadedImage* kept = KeepImage(images, name, image);
+    TakeOverPlace(*image, static_cast<LoadedImage*>(images.Find(key.c_str(), false)), m_readyImages, key);
+    m_readyImages.asked.erase(key);
+    LoadedImage* kept = KeepImage(images, key.c_str(), image);
     TrimReadyImages(images, m_readyImages, kReadyImageLimit, kReadyImageHiddenBytes);
     return kept;
 }
 
-// The name stays asked for: the same bytes would fail again, and the stand-in
-// is no smaller picture to replace.
-LoadedImage* CWindowManagerUI::AddReadyImageStandIn(LPCWSTR name, LPCWSTR skinImage)
+// The name stays asked for as that kind while the table holds a picture for
+// it: the same bytes would fail again, and the stand-in is no smaller picture
+// to replace. A picture already held for it stays: a failure at another size
+// takes nothing that showed. Once the table lets go of what it holds, the name
+// is asked for again when next drawn.
+LoadedImage* CWindowManagerUI::AddReadyImageStandIn(LPCWSTR name, ReadyImageKind kind, LPCWSTR skinImage)
 {
-    if (!IsReadyImageName(name) || skinImage == nullptr || IsReadyImageName(skinImage))
+    const std::wstring key = ReadyImageKey(name, kind);
+    if (!IsReadyImageName(name))
+        return nullptr;
+    CUIStringMap& images = ResourcesFor(false).images;
+    if (auto* held = static_cast<LoadedImage*>(images.Find(key.c_str(), false))) {
+        m_readyImages.asked.emplace(key, held->drawnAt);
+        return held;
+    }
+    if (skinImage == nullptr || IsReadyImageName(skinImage))
         return nullptr;
     LoadedImage* image = CSkinPainter::LoadSkinImage(ImageSource(skinImage, nullptr), nullptr, 0);
     if (image == nullptr)
         return nullptr;
     image->ready = true;
     image->lastDrawn = ++m_readyImages.drawings;
-    CUIStringMap& images = ResourcesFor(false).images;
-    TakeOverPlace(*image, static_cast<LoadedImage*>(images.Find(name, false)), m_readyImages, name);
-    m_readyImages.asked.emplace(name, image->drawnAt);
-    LoadedImage* kept = KeepImage(images, name, image);
+    TakeOverPlace(*image, nullptr, m_readyImages, key);
+    m_readyImages.asked.emplace(key, image->drawnAt);
+    LoadedImage* kept = KeepImage(images, key.c_str(), image);
     TrimReadyImages(images, m_readyImages, kReadyImageLimit, kReadyImageHiddenBytes);
     return kept;
 }
@@ -340,9 +349,8 @@ LoadedImage* CWindowManagerUI::AddReadyImageStandIn(LPCWSTR name, LPCWSTR skinIm
 void CWindowManagerUI::BeginReadyImagePaint() { ++m_readyImages.paints; }
 
 // A picture drawn in this paint is shown, and one that a paint over all of
-// where it was drawn draws no more is not; one drawn only still by a paint
-// over all of where its frames were drawn keeps the first frame. What goes
-// from the screen may take the table past its bounds for pictures not shown.
+// where it was drawn draws no more is not. What goes from the screen may take
+// the table past its bounds for pictures not shown.
 void CWindowManagerUI::EndReadyImagePaint(const RECT& paint)
 {
     const unsigned long long paints = m_readyImages.paints;
@@ -352,10 +360,6 @@ void CWindowManagerUI::EndReadyImagePaint(const RECT& paint)
             return false;
         if (image->lastPaint == paints) {
             image->shown = true;
-            if (image->animation && image->framesLastPaint != paints && Covers(paint, image->framesDrawnAt)) {
-                LetGoOfLaterFrames(*image);
-                image->animation = false;
-            }
         } else if (Covers(paint, image->drawnAt)) {
             image->shown = false;
         }

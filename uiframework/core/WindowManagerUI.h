@@ -203,9 +203,10 @@ public:
     // under the folder is one: it is never decoded on this window's thread.
     // A drawing that finds none under its name, or one smaller than it is
     // drawn, asks `wanted` for it at the drawn size, grown to hold the one
-    // held, once until it is given; a drawing of an animation asks for its
-    // frames, and while a drawing of its frames shows them every drawing of
-    // it asks for them; once none shows them, the others keep only the first.
+    // held, once until it is given. A picture drawn still and the frames of
+    // the same picture drawn as an animation are held apart, each at the
+    // sizes of its own drawings: what comes, or fails, for one leaves the
+    // other as it is.
     // A picture drawn in the latest paint that covered where it was drawn is
     // shown and stays; of the others the table keeps at most
     // kReadyImageLimit, whose pixels, every frame's, come to at most
@@ -220,13 +221,18 @@ public:
     // The picture for a drawing at that rectangle, noted as drawn there in
     // this paint; null, after asking for it, while there is none.
     LoadedImage* FindReadyImage(LPCWSTR name, const RECT& drawnRect, ReadyImageKind kind = ReadyImageKind::kStill);
-    // Takes the picture under the name, in place of any held (records that
-    // draw the old one draw the new); null when the picture is null or no
-    // bitmap can be made. Either way the name may be asked for again.
-    LoadedImage* AddReadyImage(LPCWSTR name, std::unique_ptr<ReadyPicture> picture);
+    // What the table holds for the name as that kind, without asking or
+    // noting a drawing; null when nothing.
+    LoadedImage* GetReadyImage(LPCWSTR name, ReadyImageKind kind);
+    // Takes the picture under the name as that kind, in place of any held
+    // (records that draw the old one draw the new); null when the picture is
+    // null or no bitmap can be made. Either way it may be asked for again.
+    LoadedImage* AddReadyImage(LPCWSTR name, ReadyImageKind kind, std::unique_ptr<ReadyPicture> picture);
     // For a picture that could not be made: the skin's image (one of this
-    // program's own files) stands under its name.
-    LoadedImage* AddReadyImageStandIn(LPCWSTR name, LPCWSTR skinImage);
+    // program's own files) stands under its name as that kind, unless a
+    // picture is held for it already, which stays. It is not asked for again
+    // while the table holds either.
+    LoadedImage* AddReadyImageStandIn(LPCWSTR name, ReadyImageKind kind, LPCWSTR skinImage);
     int ReadyImageCount() const;
     // Called around each paint of `paint`: the ready pictures drawn where it
     // painted and not drawn by it are no longer shown.

@@ -1127,27 +1127,44 @@ TEST_F(MainWndCatalogue, HeavyTilePicturesLeaveTheWindowAnswering)
 
 // The game page's slide is a server's picture like any other, decoded on the
 // worker, but it is an animation: its frames come ready and play with the
-// delays the file gives. A slide past the decoders' bounds (a progressive
-// JPEG of thousands of scans, a GIF whose frame overhangs its canvas) is no
-// picture and shows the default, and the window answers all the while.
+// delays the file gives. A plain animation of more frames than fit at the
+// slide's size together plays an even share of them as long as the file
+// does. A slide past the decoders' bounds (a progressive JPEG of thousands of
+// scans, a GIF whose frame overhangs its canvas) is no picture and shows the
+// default, and the window answers all the while.
 TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsTheDefault)
 {
     constexpr DWORD kAnswerBoundMs = 3000;
     const auto slideOf = [this] {
         return static_cast<CGifAnimUI*>(Control(L"game_ads_btn")->GetInterface(L"GifAnim"));
     };
+    struct Plain
     {
-        SCOPED_TRACE("three frames of 100 ms");
-        const std::string gif = GifBuilder(48, 24, {0xFF0000, 0x00FF00, 0x0000FF})
-                                    .SolidFrame(0, 10)
-                                    .SolidFrame(1, 10)
-                                    .SolidFrame(2, 10)
-                                    .Bytes();
-        const std::string name = CMd5A().GetStringMd5(gif) + ".gif";
-        RefService::AddFile(name, gif);
+        const char* what;
+        std::string gif;
+        int frames;  // played
+        int firstDelay, totalDelay;
+    };
+    // 97 frames at the slide's 180 x 240 hold what one picture may.
+    const Plain plains[] = {
+        {"three frames of 100 ms",
+         GifBuilder(48, 24, {0xFF0000, 0x00FF00, 0x0000FF})
+             .SolidFrame(0, 10)
+             .SolidFrame(1, 10)
+             .SolidFrame(2, 10)
+             .Bytes(),
+         3, 100, 300},
+        {"250 frames of 200 x 150 at 40 ms", GifBuilder::MovingBox(250, 200, 150, {0x2050A0, 0xF0C020, 0x20A040}, 4),
+         97, 40, 10000},
+    };
+    for (const Plain& plain : plains) {
+        SCOPED_TRACE(plain.what);
+        RefService::Reset();
+        const std::string name = CMd5A().GetStringMd5(plain.gif) + ".gif";
+        RefService::AddFile(name, plain.gif);
         Open();
         std::vector<int> framesSeen;
-        int frameCount = 0, firstDelay = 0;
+        int frameCount = 0, firstDelay = 0, totalDelay = 0;
         RunWhenTilesLoaded([&] {
             CategoryInfo page;
             page.category_id = L"2";
@@ -1157,6 +1174,8 @@ TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsThe
                  [&] {
                      frameCount = slideOf()->GetFrameCount();
                      firstDelay = slideOf()->GetFrameDelay(0);
+                     for (int i = 0; i < frameCount; ++i)
+                         totalDelay += slideOf()->GetFrameDelay(i);
                      framesSeen.push_back(slideOf()->GetCurrentFrame());
                      Then(
                          [&] {
@@ -1165,38 +1184,26 @@ TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsThe
                              return framesSeen.size() >= 3;
                          },
                          [&] { Finish(); }, 10000);
-                 });
+                 },
+                 30000);
         });
-        EXPECT_EQ(frameCount, 3);
-        EXPECT_EQ(firstDelay, 100);
+        EXPECT_EQ(frameCount, plain.frames);
+        EXPECT_EQ(firstDelay, plain.firstDelay);
+        EXPECT_EQ(totalDelay, plain.totalDelay);
         EXPECT_GE(framesSeen.size(), 3u) << "the slide plays";
         window.reset();
     }
-    // The third is a file the cache takes: 220 small frames, which scaled to
-    // the slide's size hold more than one picture may.
-    GifBuilder manyFrames(48, 24, {0xFF0000, 0x00FF00});
-    for (int i = 0; i < 220; ++i)
-        manyFrames.SolidFrame(uint8_t(i % 2), 10);
-    const std::string manyFramesGif = manyFrames.Bytes();
-    const std::string manyFramesName = CMd5A().GetStringMd5(manyFramesGif) + ".gif";
-    for (const char* hostile : {"progressive_jpeg", "overhanging_gif", "frames past the bound"}) {
+    for (const char* hostile : {"progressive_jpeg", "overhanging_gif"}) {
         SCOPED_TRACE(hostile);
-        const bool served = std::string(hostile) == "frames past the bound";
         RefService::Reset();
-        if (served)
-            RefService::AddFile(manyFramesName, manyFramesGif);
-        else
-            RefService::AddFault(HeavyTiles(hostile, 1, 5000));
+        RefService::AddFault(HeavyTiles(hostile, 1, 5000));
         Open();
         AnswerWatch watch(Handle());
         std::wstring slide;
         int frameCount = -1;
         bool standIn = false;
         RunWhenTilesLoaded([&] {
-            CategoryInfo page = RecordOf(List(L"all_game_tilelayout")->GetItemAt(0));
-            if (served)
-                page.slide_url = kBase + "/files/" + manyFramesName;
-            OpenPage(page);
+            OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
             // Shown once the page's pictures came and the slide's, if the
             // cache took it, came back from the worker.
             Then(
@@ -1205,26 +1212,63 @@ TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsThe
                     if (window->ArePagePicturesComing())
                         return false;
                     return slide == CSessionData::GetDefaultCategorySlideIcon() ||
-                           (slide.find(L"\\cache\\") != std::wstring::npos && Decoded(slide));
+                           (slide.find(L"\\cache\\") != std::wstring::npos &&
+                            Images().GetReadyImage(slide.c_str(), ReadyImageKind::kAnimation) != nullptr);
                 },
                 [&] {
                     frameCount = slideOf()->GetFrameCount();
                     // The table holds the default under a picture that failed.
-                    const LoadedImage* held = Images().GetImage(slide.c_str());
+                    const LoadedImage* held = Images().GetReadyImage(slide.c_str(), ReadyImageKind::kAnimation);
                     standIn = slide == CSessionData::GetDefaultCategorySlideIcon() ||
-                              (held != nullptr && !held->animation && held->laterFrames.empty());
+                              (held != nullptr && held->laterFrames.empty());
                     RunFromTheLoopIn(500, [&] { Finish(); });
                 },
                 60000);
         });
         EXPECT_EQ(frameCount, 0);
         EXPECT_TRUE(standIn) << slide;
-        if (served) {
-            EXPECT_NE(slide.find(L"\\cache\\"), std::wstring::npos) << "the cache took it: the worker refused it";
-        }
         EXPECT_LT(watch.Stop(), kAnswerBoundMs);
         window.reset();
     }
+}
+
+// One picture named by every picture field of a page, an animation: the
+// background shows it still at the page's size while the slide plays its
+// frames at the slide's. What the worker makes for one, or cannot make,
+// never takes the other's place.
+TEST_F(MainWndCatalogue, OnePictureAsThePagesBackgroundLogoAndSlideShowsInEachPlace)
+{
+    RefService::AddFault(HeavyTiles("animation", 1));
+    Open();
+    std::wstring background, slide;
+    int frameCount = 0;
+    SIZE held = {0, 0}, drawn = {0, 0};
+    RunWhenTilesLoaded([&] {
+        OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
+        const auto slideOf = [this] {
+            return static_cast<CGifAnimUI*>(Control(L"game_ads_btn")->GetInterface(L"GifAnim"));
+        };
+        Then(
+            [&] {
+                background = Control(L"root")->GetBkImage().GetData();
+                slide = Control(L"game_ads_btn")->GetBkImage().GetData();
+                return !window->ArePagePicturesComing() && background == slide && Decoded(background) &&
+                       slideOf()->GetFrameCount() > 1;
+            },
+            [&] {
+                frameCount = slideOf()->GetFrameCount();
+                const LoadedImage* still = Images().GetImage(background.c_str());
+                held = {still->width, still->height};
+                const RECT pos = Control(L"root")->GetPos();
+                drawn = {pos.right - pos.left, pos.bottom - pos.top};
+                Finish();
+            },
+            60000);
+    });
+    EXPECT_NE(background.find(L"\\cache\\"), std::wstring::npos) << background;
+    EXPECT_EQ(frameCount, 30);
+    EXPECT_EQ(held.cx, drawn.cx) << "the background decoded at its size, not a stand-in";
+    EXPECT_EQ(held.cy, drawn.cy);
 }
 
 // However far the user scrolls through tiles of distinct large pictures, the

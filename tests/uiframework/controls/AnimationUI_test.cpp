@@ -583,7 +583,6 @@ std::unique_ptr<ReadyPicture> ReadyFrames(int size, const std::vector<DWORD>& co
     auto frames = std::make_unique<ReadyPicture>();
     frames->width = size;
     frames->height = size;
-    frames->animation = true;
     for (size_t i = 0; i < colours.size(); ++i) {
         std::vector<BYTE> pixels;
         for (int p = 0; p < size * size; ++p)
@@ -597,13 +596,31 @@ std::unique_ptr<ReadyPicture> ReadyFrames(int size, const std::vector<DWORD>& co
     return frames;
 }
 
-// Hands the picture to the window's table and repaints the window, as the
-// window's owner does for each picture that comes.
-void Deliver(ClickableTestWindow& ui, LPCWSTR name, std::unique_ptr<ReadyPicture> picture)
+// Hands the picture to the window's table as what was asked and repaints the
+// window, as the window's owner does for each picture that comes.
+void Deliver(ClickableTestWindow& ui, LPCWSTR name, std::unique_ptr<ReadyPicture> picture,
+             ReadyImageKind kind = ReadyImageKind::kAnimation)
 {
-    ui.window.manager.AddReadyImage(name, std::move(picture));
+    ui.window.manager.AddReadyImage(name, kind, std::move(picture));
     ui.window.manager.GetRoot()->Invalidate();
     ui.Repaint();
+}
+
+// A still picture of one colour.
+std::unique_ptr<ReadyPicture> ReadyStill(int size, DWORD colour)
+{
+    auto still = ReadyFrames(size, {colour}, 0);
+    still->frameDelays.clear();
+    return still;
+}
+
+// Paints the whole window a few times over.
+void RepaintAll(ClickableTestWindow& ui)
+{
+    for (int i = 0; i < 3; ++i) {
+        ui.window.manager.GetRoot()->Invalidate();
+        ui.Repaint();
+    }
 }
 
 struct ReadyAsk
@@ -671,8 +688,9 @@ TEST(ReadyAnimation, ASlideReplacedWhileItsFramesAreComingShowsOnlyItsOwnFromThe
 }
 
 // One picture both a still and a slide: each asks once for what it draws,
-// the still then draws the first frame, and the slide grown asks once more
-// for frames of its new size; nothing asks again once all came.
+// and each draws its own; the slide shows the still while its frames come.
+// The slide grown asks once more for frames of its new size; nothing asks
+// again once all came.
 TEST(ReadyAnimation, OnePictureAsStillAndSlideAndASlideThatGrowsAskOnceEach)
 {
     ClickableTestWindow ui(kScreenPlace, L"<Control name=\"tile\" float=\"true\" pos=\"60,10,90,40\" "
@@ -688,10 +706,7 @@ TEST(ReadyAnimation, OnePictureAsStillAndSlideAndASlideThatGrowsAskOnceEach)
     ui.Repaint();
     ASSERT_EQ(asks.size(), 1u);
     EXPECT_EQ(asks[0].kind, ReadyImageKind::kStill);
-    auto still = ReadyFrames(30, {kBlue}, 0);
-    still->animation = false;
-    still->frameDelays.clear();
-    Deliver(ui, name, std::move(still));
+    Deliver(ui, name, ReadyStill(30, kBlue), ReadyImageKind::kStill);
 
     auto* slide = new CGifAnimUI;
     slide->SetFloat(true);
@@ -702,14 +717,13 @@ TEST(ReadyAnimation, OnePictureAsStillAndSlideAndASlideThatGrowsAskOnceEach)
     ui.Repaint();
     ASSERT_EQ(asks.size(), 2u);
     EXPECT_EQ(asks[1].kind, ReadyImageKind::kAnimation);
+    EXPECT_EQ(sizes[1].cx, 40) << "at the slide's own size";
+    EXPECT_EQ(ui.Rgb(30, 30), kBlue) << "the still while the frames come";
     Deliver(ui, name, ReadyFrames(40, {kRed, kGreen}, 5000));
-    for (int i = 0; i < 4; ++i) {
-        ui.window.manager.GetRoot()->Invalidate();
-        ui.Repaint();
-    }
+    RepaintAll(ui);
     EXPECT_EQ(asks.size(), 2u);
     EXPECT_EQ(ui.Rgb(30, 30), kRed);
-    EXPECT_EQ(ui.Rgb(75, 25), kRed) << "the still draws the first frame";
+    EXPECT_EQ(ui.Rgb(75, 25), kBlue) << "the still keeps its own picture";
 
     slide->SetAttribute(L"pos", L"10,10,70,90");
     ui.Repaint();
@@ -718,13 +732,11 @@ TEST(ReadyAnimation, OnePictureAsStillAndSlideAndASlideThatGrowsAskOnceEach)
     EXPECT_EQ(sizes[2].cx, 60);
     EXPECT_EQ(sizes[2].cy, 80);
     Deliver(ui, name, ReadyFrames(80, {kGreen, kBlue}, 5000));
-    for (int i = 0; i < 4; ++i) {
-        ui.window.manager.GetRoot()->Invalidate();
-        ui.Repaint();
-    }
+    RepaintAll(ui);
     EXPECT_EQ(asks.size(), 3u);
     EXPECT_EQ(slide->GetFrameCount(), 2);
     EXPECT_EQ(ui.Rgb(40, 50), kGreen);
+    EXPECT_EQ(ui.Rgb(75, 25), kBlue);
 }
 
 // Pages opened one after another put one slide after another in the same
@@ -761,11 +773,16 @@ TEST(ReadyAnimation, SlidesOfPagesOpenedOneAfterAnotherKeepTheHiddenOnesWithinTh
     EXPECT_EQ(ui.Rgb(30, 30), (kPages - 1) % 2 ? kRed : kBlue) << "the last page's slide shows";
 }
 
-// A tile shows the picture that a page's slide shows too. Once the slide no
-// longer shows, the tile keeps only the first frame, which it draws; a slide
-// that shows it again asks once more for its frames.
-TEST(ReadyAnimation, AStillKeepsOnlyTheFirstFrameOnceNoSlideShowsThePicture)
+// A tile and a slide of one picture, and the worker fails one of them: a
+// failure stands only for what failed, never in place of a picture held for
+// the other kind or for the same kind at another size, and is not asked for
+// again while the table holds it; once the table lets the name go, both are
+// asked for again.
+TEST(ReadyAnimation, AFailureForTheFramesOrTheStillOfAPictureTakesNothingThatShows)
 {
+    ScratchFolder scratch;
+    const std::wstring standIn = scratch.File(L"stand-in.png");
+    scratch.WriteFile(L"stand-in.png", SolidPng(8, 8, Rgba(kMagenta)));
     ClickableTestWindow ui(kScreenPlace, L"<Control name=\"tile\" float=\"true\" pos=\"60,10,90,40\" "
                                          L"bkcolor=\"#FF404040\"/>");
     std::vector<ReadyAsk> asks;
@@ -773,6 +790,10 @@ TEST(ReadyAnimation, AStillKeepsOnlyTheFirstFrameOnceNoSlideShowsThePicture)
         asks.push_back({name, kind});
     });
     const LPCWSTR name = L"Z:\\cache\\shared.gif";
+    const auto fail = [&](ReadyImageKind kind) {
+        ui.window.manager.AddReadyImageStandIn(name, kind, standIn.c_str());
+        RepaintAll(ui);
+    };
     ui.Find(L"tile")->SetBkImage(name);
     auto* slide = new CGifAnimUI;
     slide->SetFloat(true);
@@ -781,29 +802,31 @@ TEST(ReadyAnimation, AStillKeepsOnlyTheFirstFrameOnceNoSlideShowsThePicture)
     ASSERT_TRUE(root->Add(slide));
     slide->SetAttribute(L"bkimage", name);
     ui.Repaint();
+    ASSERT_EQ(asks.size(), 2u);
+
+    // The still comes, the frames fail: the tile keeps its picture.
+    Deliver(ui, name, ReadyStill(30, kBlue), ReadyImageKind::kStill);
+    fail(ReadyImageKind::kAnimation);
+    EXPECT_EQ(ui.Rgb(75, 25), kBlue);
+    EXPECT_EQ(ui.Rgb(30, 30), kMagenta) << "the slide shows the stand-in";
+    EXPECT_EQ(asks.size(), 2u) << "no more asks while the stand-in stands";
+
+    // The frames come after all and the still fails at a size grown: both
+    // keep what they showed.
     Deliver(ui, name, ReadyFrames(40, {kRed, kGreen}, 5000));
+    ui.Find(L"tile")->SetAttribute(L"pos", L"60,10,100,50");
     ui.Repaint();
-    ASSERT_NE(ui.window.manager.GetImage(name), nullptr);
-    ASSERT_EQ(ui.window.manager.GetImage(name)->laterFrames.size(), 1u);
-    const size_t asked = asks.size();
+    ASSERT_EQ(asks.size(), 3u);
+    EXPECT_EQ(asks.back().kind, ReadyImageKind::kStill);
+    fail(ReadyImageKind::kStill);
+    EXPECT_EQ(ui.Rgb(80, 30), kBlue);
+    EXPECT_EQ(ui.Rgb(30, 30), kRed);
+    EXPECT_EQ(asks.size(), 3u);
 
-    slide->SetVisible(false);
-    for (int i = 0; i < 3; ++i) {
-        ui.window.manager.GetRoot()->Invalidate();
-        ui.Repaint();
-    }
-    const LoadedImage* held = ui.window.manager.GetImage(name);
-    ASSERT_NE(held, nullptr) << "the tile still shows it";
-    EXPECT_TRUE(held->laterFrames.empty());
-    EXPECT_EQ(ui.Rgb(75, 25), kRed);
-    EXPECT_EQ(asks.size(), asked) << "the first frame serves the tile";
-
-    slide->SetVisible(true);
-    ui.Repaint();
-    ASSERT_EQ(asks.size(), asked + 1);
-    EXPECT_EQ(asks.back().kind, ReadyImageKind::kAnimation);
-    Deliver(ui, name, ReadyFrames(40, {kRed, kGreen}, 30));
-    EXPECT_TRUE(ui.window.PumpUntil([&] { return slide->GetCurrentFrame() == 1; })) << "its frames play again";
+    ui.window.manager.RemoveImage(name);
+    RepaintAll(ui);
+    ASSERT_EQ(asks.size(), 5u) << "both asked for again";
+    EXPECT_NE(asks[3].kind, asks[4].kind);
 }
 
 // Two slides of one picture with a tile of it between them: a paint over the

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -331,6 +332,50 @@ TEST(GifDecoder, APlainAnimationOfAnImageEditorDecodesEveryFrame)
             }
         EXPECT_EQ(0, wrong);
     }
+}
+
+// The reader gives one frame at a time exactly what the whole decode gives,
+// through every disposal and a frame without a control block, then no more;
+// a file the whole decode refuses it refuses.
+TEST(GifDecoder, TheReaderGivesFrameByFrameWhatTheWholeDecodeGives)
+{
+    const std::string disposals =
+        GifBuilder(4, 2, kGlobal, kB)
+            .Frame({.indices = Solid(2, kR), .left = 1, .width = 2, .height = 1})
+            .Frame({.indices = Solid(2, kG), .width = 2, .dispose = GifDispose::Previous})
+            .Frame({.indices = {kW}, .left = 3, .top = 1, .width = 1, .height = 1, .dispose = GifDispose::Background})
+            .Frame({.indices = Solid(8, kB), .transparentIndex = kB, .control = false})
+            .Frame({.indices = {kG}, .left = 2, .top = 1, .width = 1, .height = 1, .localPalette = kLocal})
+            .Bytes();
+    const std::string plain = ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\plain-animation.gif"));
+    for (const std::string* gif : {&disposals, &plain}) {
+        Decoded whole(*gif);
+        ASSERT_TRUE(whole.pixels);
+        GifFrameReader reader;
+        ASSERT_TRUE(reader.Open(reinterpret_cast<const unsigned char*>(gif->data()), int(gif->size())));
+        ASSERT_EQ(reader.Width(), whole.width);
+        ASSERT_EQ(reader.Height(), whole.height);
+        ASSERT_EQ(reader.FrameCount(), whole.frames);
+        const size_t frameBytes = size_t(whole.width) * whole.height * 4;
+        for (int i = 0; i < whole.frames; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(reader.FrameDelay(i), whole.Delays()[size_t(i)]);
+            const unsigned char* frame = reader.NextFrame();
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(0, memcmp(frame, whole.pixels.get() + frameBytes * i, frameBytes));
+        }
+        EXPECT_EQ(reader.NextFrame(), nullptr);
+    }
+
+    // Past the picture limit: 1025 frames of one pixel.
+    GifBuilder many(1, 1, kGlobal);
+    for (int i = 0; i < 1025; ++i)
+        many.Frame({.indices = {kR}});
+    const std::string refused = many.Bytes();
+    EXPECT_FALSE(Decoded(refused).pixels);
+    GifFrameReader reader;
+    EXPECT_FALSE(reader.Open(reinterpret_cast<const unsigned char*>(refused.data()), int(refused.size())));
+    EXPECT_FALSE(reader.Open(reinterpret_cast<const unsigned char*>("GIF89a"), 6));
 }
 
 bool EveryHeapIsWhole()

@@ -18,9 +18,13 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace CalUI;
@@ -285,6 +289,20 @@ std::unique_ptr<ReadyPicture> ReadyAnimation(const std::string& bytes, int width
                                 height);
 }
 
+// A plain animation as editors save it, blue first, every frame 40 ms.
+std::string PlainAnimation(int frames, int width, int height)
+{
+    return GifBuilder::MovingBox(frames, width, height, {0x2050A0, 0xF0C020, 0x20A040}, 4);
+}
+
+int TotalDelay(const ReadyPicture& animation)
+{
+    int total = 0;
+    for (int delay : animation.frameDelays)
+        total += delay;
+    return total;
+}
+
 }  // namespace
 
 TEST(ReadyPicture, AnAnimationGivesEveryFrameScaledWithItsDelayWithinTheBoundOfOnePicture)
@@ -293,7 +311,6 @@ TEST(ReadyPicture, AnAnimationGivesEveryFrameScaledWithItsDelayWithinTheBoundOfO
         GifBuilder(40, 20, {0xFF0000, 0x00FF00, 0x0000FF}).SolidFrame(0, 0).SolidFrame(1, 50).SolidFrame(2, 7).Bytes();
     const auto animation = ReadyAnimation(gif, 90, 30);
     ASSERT_NE(animation, nullptr);
-    EXPECT_TRUE(animation->animation);
     EXPECT_EQ(animation->width, 90);
     EXPECT_EQ(animation->height, 30);
     EXPECT_EQ(animation->frameDelays, (std::vector<int>{0, 500, 70}));
@@ -312,13 +329,92 @@ TEST(ReadyPicture, AnAnimationGivesEveryFrameScaledWithItsDelayWithinTheBoundOfO
     const auto one = ReadyAnimation(GifBuilder(8, 8, {0xFF0000}).SolidFrame(0, 10).Bytes(), 16, 16);
     ASSERT_NE(one, nullptr);
     EXPECT_TRUE(one->laterFrames.empty());
-
-    // Frames that a small file holds, scaled past what one picture may be
-    // together, are no picture: 12 frames of 640 x 640 are 4.9 M pixels.
-    GifBuilder many(16, 16, {0xFF0000, 0x00FF00});
-    for (int i = 0; i < 12; ++i)
-        many.SolidFrame(uint8_t(i % 2), 10);
-    EXPECT_NE(ReadyAnimation(many.Bytes(), 160, 160), nullptr);
-    EXPECT_EQ(ReadyAnimation(many.Bytes(), 640, 640), nullptr);
     EXPECT_EQ(ReadyAnimation("GIF89a broken", 16, 16), nullptr);
+}
+
+// Plain animations of many frames at the game page's slide (180 x 240):
+// every frame where they fit within what one picture may hold together,
+// else as many as fit, each standing for an even share of the file's frames
+// and shown as long as they together, so the animation plays as long. Frames
+// of delay 0 count as the player shows them. Past the decoders' own bounds
+// there is no picture.
+TEST(ReadyPicture, AnAnimationOfMoreFramesThanFitKeepsAnEvenShareOfThemPlayingAsLong)
+{
+    constexpr int kSlideWidth = 180, kSlideHeight = 240;
+    constexpr int kFit = int(kMaxReadyAnimationPixels / (kSlideWidth * kSlideHeight));  // 97
+    struct Case
+    {
+        int frames, width, height, kept;
+    };
+    for (const Case& c : {Case{30, 800, 600, 30}, Case{100, 640, 480, kFit}, Case{120, 320, 240, kFit},
+                          Case{250, 200, 150, kFit}, Case{2 * kFit - 1, 48, 24, kFit}}) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.width << " x " << c.height);
+        const auto animation = ReadyAnimation(PlainAnimation(c.frames, c.width, c.height), kSlideWidth, kSlideHeight);
+        ASSERT_NE(animation, nullptr);
+        EXPECT_EQ(animation->laterFrames.size(), size_t(c.kept - 1));
+        ASSERT_EQ(animation->frameDelays.size(), size_t(c.kept));
+        EXPECT_EQ(TotalDelay(*animation), c.frames * 40);
+        EXPECT_EQ(PixelAt(*animation, 170, 230), (std::vector<int>{0xA0, 0x50, 0x20, 0xFF})) << "blue first";
+        for (const std::vector<BYTE>& frame : animation->laterFrames)
+            ASSERT_EQ(frame.size(), size_t(kSlideWidth) * kSlideHeight * 4);
+    }
+
+    // Three frames where only two fit: the second stands for the last two,
+    // one of them of the player's default delay.
+    const std::string threeFrames =
+        GifBuilder(16, 16, {0xFF0000, 0x00FF00, 0x0000FF}).SolidFrame(0, 5).SolidFrame(1, 0).SolidFrame(2, 20).Bytes();
+    const int side = int(std::sqrt(double(kMaxReadyAnimationPixels / 2)));
+    const auto two = ReadyAnimation(threeFrames, side, side);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->laterFrames.size(), 1u);
+    EXPECT_EQ(two->frameDelays, (std::vector<int>{50, kDefaultFrameDelayMs + 200}));
+    ReadyPicture second = *two;
+    second.pixels = two->laterFrames[0];
+    EXPECT_EQ(PixelAt(second, 0, 0), (std::vector<int>{0x00, 0xFF, 0x00, 0xFF})) << "the green frame first";
+
+    // Past the decoders' bound on frames: no picture, whatever its size.
+    GifBuilder tooMany(2, 2, {0xFF0000, 0x00FF00});
+    for (int i = 0; i <= int(kMaxAnimationFrames); ++i)
+        tooMany.SolidFrame(uint8_t(i % 2), 1);
+    EXPECT_EQ(ReadyAnimation(tooMany.Bytes(), 16, 16), nullptr);
+}
+
+// The most private bytes the process held above what it held before, read
+// every millisecond while `work` ran on a thread of its own: never more than
+// the work's true peak, whatever ran before in this program.
+SIZE_T LargestGrowthWhile(const std::function<void()>& work)
+{
+    const auto privateBytes = [] {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+        return counters.PagefileUsage;
+    };
+    const SIZE_T before = privateBytes();
+    SIZE_T largest = before;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    while (!done) {
+        largest = std::max(largest, privateBytes());
+        Sleep(1);
+    }
+    worker.join();
+    return largest - before;
+}
+
+// A hundred frames of 640 x 480 (123 MB as 32-bit pixels at the file's size)
+// made ready for the slide: each frame is scaled as it is drawn, so the
+// decode takes memory of the order of the scaled frames kept (17 MB), never
+// of every frame at the file's size.
+TEST(ReadyPicture, AnAnimationIsScaledFrameByFrameInMemoryOfTheFramesKept)
+{
+    constexpr SIZE_T kGrowthBoundBytes = 40u << 20;
+    const std::string gif = PlainAnimation(100, 640, 480);
+    std::unique_ptr<ReadyPicture> animation;
+    const SIZE_T growth = LargestGrowthWhile([&] { animation = ReadyAnimation(gif, 180, 240); });
+    EXPECT_LT(growth, kGrowthBoundBytes);
+    EXPECT_NE(animation, nullptr);
 }

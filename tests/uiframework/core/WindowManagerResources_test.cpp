@@ -431,7 +431,7 @@ TEST_F(WindowManagerResources, AReadyPictureDrawnAtTwoShapesIsAskedForUntilItSer
         picture->width = size.cx;
         picture->height = size.cy;
         picture->pixels.assign(size_t(size.cx) * size.cy * 4, 0xFF);
-        ASSERT_NE(m.AddReadyImage(kName, std::move(picture)), nullptr);
+        ASSERT_NE(m.AddReadyImage(kName, ReadyImageKind::kStill, std::move(picture)), nullptr);
     };
     for (int paint = 0; paint < 6; ++paint) {
         const size_t before = asked.size();

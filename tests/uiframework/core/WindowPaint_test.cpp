@@ -565,7 +565,7 @@ TEST_F(WindowPaint, MoreReadyPicturesShownThanTheTableKeepsAreAskedForOnceEach)
             picture->width = 30;
             picture->height = 30;
             picture->pixels.assign(30 * 30 * 4, 0xFF);
-            window.manager.AddReadyImage(name.c_str(), std::move(picture));
+            window.manager.AddReadyImage(name.c_str(), ReadyImageKind::kStill, std::move(picture));
         }
         root->Invalidate();
         if (round == 3)
@@ -604,7 +604,7 @@ TEST_F(WindowPaint, APictureTheListCutsStaysShownThroughAPaintOverItsHiddenPart)
         picture->width = 100;
         picture->height = 60;
         picture->pixels.assign(100 * 60 * 4, 0xFF);
-        window.manager.AddReadyImage(name.c_str(), std::move(picture));
+        window.manager.AddReadyImage(name.c_str(), ReadyImageKind::kStill, std::move(picture));
     }
     root->Invalidate();
     Tick();
@@ -615,7 +615,8 @@ TEST_F(WindowPaint, APictureTheListCutsStaysShownThroughAPaintOverItsHiddenPart)
         picture->width = 4;
         picture->height = 4;
         picture->pixels.assign(4 * 4 * 4, 0xFF);
-        window.manager.AddReadyImage((L"Z:\\cache\\other" + std::to_wstring(i) + L".png").c_str(), std::move(picture));
+        window.manager.AddReadyImage((L"Z:\\cache\\other" + std::to_wstring(i) + L".png").c_str(),
+                                     ReadyImageKind::kStill, std::move(picture));
     }
     EXPECT_NE(window.manager.GetImage(L"Z:\\cache\\cut.png"), nullptr) << "let go while it shows";
     EXPECT_NE(window.manager.GetImage(L"Z:\\cache\\top.png"), nullptr);
@@ -639,7 +640,7 @@ TEST_F(WindowPaint, APictureInTwoPlacesStaysShownThroughAPaintBetweenThem)
     picture->width = 30;
     picture->height = 30;
     picture->pixels.assign(30 * 30 * 4, 0xFF);
-    window.manager.AddReadyImage(name, std::move(picture));
+    window.manager.AddReadyImage(name, ReadyImageKind::kStill, std::move(picture));
     root->Invalidate();
     Tick();
     for (int i = 0; i < CWindowManagerUI::kReadyImageLimit; ++i) {
@@ -647,7 +648,8 @@ TEST_F(WindowPaint, APictureInTwoPlacesStaysShownThroughAPaintBetweenThem)
         other->width = 4;
         other->height = 4;
         other->pixels.assign(4 * 4 * 4, 0xFF);
-        window.manager.AddReadyImage((L"Z:\\cache\\other" + std::to_wstring(i) + L".png").c_str(), std::move(other));
+        window.manager.AddReadyImage((L"Z:\\cache\\other" + std::to_wstring(i) + L".png").c_str(),
+                                     ReadyImageKind::kStill, std::move(other));
     }
     between->SetColor(0xFF404040);
     Tick();
