@@ -1145,7 +1145,8 @@ TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsThe
         int frames;  // played
         int firstDelay, totalDelay;
     };
-    // 97 frames at the slide's 180 x 240 hold what one picture may.
+    // 97 frames at the slide's 180 x 240 hold what one picture may: of 250,
+    // the first stands for two.
     const Plain plains[] = {
         {"three frames of 100 ms",
          GifBuilder(48, 24, {0xFF0000, 0x00FF00, 0x0000FF})
@@ -1155,7 +1156,7 @@ TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsThe
              .Bytes(),
          3, 100, 300},
         {"250 frames of 200 x 150 at 40 ms", GifBuilder::MovingBox(250, 200, 150, {0x2050A0, 0xF0C020, 0x20A040}, 4),
-         97, 40, 10000},
+         97, 80, 10000},
     };
     for (const Plain& plain : plains) {
         SCOPED_TRACE(plain.what);
