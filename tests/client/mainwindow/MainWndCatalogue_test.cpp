@@ -1239,7 +1239,11 @@ TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsThe
 // never takes the other's place.
 TEST_F(MainWndCatalogue, OnePictureAsThePagesBackgroundLogoAndSlideShowsInEachPlace)
 {
-    RefService::AddFault(HeavyTiles("animation", 1));
+    // 200 x 150: the service makes it at once.
+    Json::Value fault = HeavyTiles("animation", 1);
+    fault["width"] = 200;
+    fault["height"] = 150;
+    RefService::AddFault(fault);
     Open();
     std::wstring background, slide;
     int frameCount = 0;
