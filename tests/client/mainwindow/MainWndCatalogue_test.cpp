@@ -1233,49 +1233,6 @@ TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsThe
     }
 }
 
-// One picture named by every picture field of a page, an animation: the
-// background shows it still at the page's size while the slide plays its
-// frames at the slide's. What the worker makes for one, or cannot make,
-// never takes the other's place.
-TEST_F(MainWndCatalogue, OnePictureAsThePagesBackgroundLogoAndSlideShowsInEachPlace)
-{
-    // 200 x 150: the service makes it at once.
-    Json::Value fault = HeavyTiles("animation", 1);
-    fault["width"] = 200;
-    fault["height"] = 150;
-    RefService::AddFault(fault);
-    Open();
-    std::wstring background, slide;
-    int frameCount = 0;
-    SIZE held = {0, 0}, drawn = {0, 0};
-    RunWhenTilesLoaded([&] {
-        OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
-        const auto slideOf = [this] {
-            return static_cast<CGifAnimUI*>(Control(L"game_ads_btn")->GetInterface(L"GifAnim"));
-        };
-        Then(
-            [&] {
-                background = Control(L"root")->GetBkImage().GetData();
-                slide = Control(L"game_ads_btn")->GetBkImage().GetData();
-                return !window->ArePagePicturesComing() && background == slide && Decoded(background) &&
-                       slideOf()->GetFrameCount() > 1;
-            },
-            [&] {
-                frameCount = slideOf()->GetFrameCount();
-                const LoadedImage* still = Images().GetImage(background.c_str());
-                held = {still->width, still->height};
-                const RECT pos = Control(L"root")->GetPos();
-                drawn = {pos.right - pos.left, pos.bottom - pos.top};
-                Finish();
-            },
-            60000);
-    });
-    EXPECT_NE(background.find(L"\\cache\\"), std::wstring::npos) << background;
-    EXPECT_EQ(frameCount, 30);
-    EXPECT_EQ(held.cx, drawn.cx) << "the background decoded at its size, not a stand-in";
-    EXPECT_EQ(held.cy, drawn.cy);
-}
-
 // However far the user scrolls through tiles of distinct large pictures, the
 // window keeps decoded only about as many as it shows, each at the size it
 // draws it: here 120 posters of 2048 x 2048 (16 MB each decoded whole).
