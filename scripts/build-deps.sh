@@ -123,7 +123,7 @@ build_minizip() {
 build_libjpeg_turbo() {
   local src=$src_libjpeg_turbo build=$work/libjpeg-turbo-build
   echo "[deps] libjpeg-turbo"
-  (cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$(target_toolchain_file "$target")" \
+  (cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$(target_toolchain_file "$target")" -DCMAKE_INSTALL_PREFIX="$prefix" \
      -DCMAKE_BUILD_TYPE=Release -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_JAVA=OFF \
      -DWITH_ARITH_DEC=OFF -DWITH_ARITH_ENC=OFF -DREQUIRE_SIMD=ON >"$work/libjpeg-turbo.build.log" 2>&1 &&
    cmake --build "$build" --target jpeg-static -j"$jobs" >>"$work/libjpeg-turbo.build.log" 2>&1 &&
