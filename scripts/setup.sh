@@ -16,7 +16,7 @@ packages=(
   wine64 xvfb xauth libz-mingw-w64-dev libstb-dev dpkg-dev cmake make googletest
   fonts-wqy-microhei locales zip unzip imagemagick python3 openssl curl
   ca-certificates x11-utils clang-format nasm
-  clang libclang-rt-14-dev zlib1g-dev
+  clang libclang-rt-14-dev zlib1g-dev libjpeg62-turbo-dev
 )
 # The 32-bit Wine and its i386 libraries only where the kernel runs 32-bit
 # programs: elsewhere their install scripts fail with "Exec format error",
