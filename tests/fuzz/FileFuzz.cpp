@@ -138,7 +138,10 @@ void RemoveListed(const std::string& bytes, int)
     CreateDirectoryW((folder + L"sub").c_str(), nullptr);
     Scratch().WriteFile(L"install\\a.txt", "a");
     Scratch().WriteFile(L"install\\sub\\b.dat", "b");
-    DeleteListedItems(folder, bytes, RecordedFolders());
+    // The uninstaller deletes nothing of a damaged list, so neither does this.
+    const ListedNames listed = ReadListedNames(bytes);
+    if (listed.readable && listed.damagedElement == 0)
+        DeleteListedItems(folder, listed.names, RecordedFolders());
 }
 
 void ReadConfigIni(const std::string& bytes, int)

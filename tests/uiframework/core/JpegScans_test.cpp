@@ -97,8 +97,8 @@ TEST(JpegScans, WeighsTheBandsEachScanCodes)
 // of its segment; the fuzz fixtures are files the fuzzer found so.
 TEST(JpegScans, RefusesHuffmanTablesOfMoreCodesThanByteSymbols)
 {
-    const std::string overfull = "\x10" + std::string(16, '\x11');              // 16 x 17 codes
-    const std::string full = std::string(16, '\0') + "\x01\x2A";  // class 0, one code, one symbol
+    const std::string overfull = "\x10" + std::string(16, '\x11');  // 16 x 17 codes
+    const std::string full = std::string(16, '\0') + "\x01\x2A";    // class 0, one code, one symbol
     auto tables = [](const std::string& body) {
         return std::string("\xFF\xC4", 2) + char((body.size() + 2) >> 8) + char((body.size() + 2) & 0xFF) + body;
     };
