@@ -231,7 +231,13 @@ protected:
     // The main window's image table.
     CWindowManagerUI& Images() const { return *Control(L"root")->GetManager(); }
     // The picture is decoded in the window's table: drawn since it was set.
-    bool Decoded(const std::wstring& path) const { return Images().GetImage(path.c_str()) != nullptr; }
+    // Held in either form: a still or a slide's frames.
+    bool Decoded(const std::wstring& path) const
+    {
+        return Images().GetReadyImage(path.c_str(), ReadyImageKind::kStill) != nullptr ||
+               Images().GetReadyImage(path.c_str(), ReadyImageKind::kAnimation) != nullptr ||
+               Images().GetImage(path.c_str()) != nullptr;
+    }
     // The icons of the game rows once every row has one.
     std::vector<std::wstring> RowIcons() const
     {
