@@ -1215,9 +1215,11 @@ TEST_F(MainWndSession, TheAddChoiceOfAnEndedSessionAddsNothingForTheNextUser)
             [&] {
                 RunFromTheLoopWhen(
                     [this] {
+                        // The ended session's tiles went with it: the click waits for the next one's.
                         return RefService::Journal("/Box/Game/getSoftwares").size() >= 2 &&
                                !mainWnd.IsAllGamesLoading() && OwnWindow(L"CWaitWnd") == nullptr &&
-                               IsWindowEnabled(mainWnd.GetWindowHandle());
+                               IsWindowEnabled(mainWnd.GetWindowHandle()) &&
+                               mainWnd.FindControl(L"game_category_btn") != nullptr;
                     },
                     [&] {
                         modeAfter = mainWnd.IsAddMyGameMode();
