@@ -1162,7 +1162,7 @@ TEST_F(MainWndTaskLinks, AnExpiredSignInOnTheLinkStopsTheTasksAndSignsInAgain)
     std::vector<std::wstring> boxes;
     size_t tasksAtSignIn = 1;
     bool signInShown = false;
-    RowFace stopped;
+    int rowsAtSignIn = -1;
     Play({{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
           OpenPageAndStart(0),
           ConfirmFolders(),
@@ -1174,18 +1174,15 @@ TEST_F(MainWndTaskLinks, AnExpiredSignInOnTheLinkStopsTheTasksAndSignsInAgain)
            [&] {
                signInShown = true;
                tasksAtSignIn = g_sessionData.GetTaskCount();
-               stopped = Face(L"game_list", 0);
+               rowsAtSignIn = RowCount(L"game_list");
                PostMessageW(OwnVisibleWindow(L"CLoginWnd"), WM_SYSCOMMAND, SC_CLOSE, 0);
            }}});
 
     EXPECT_TRUE(signInShown);
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_EQ(tasksAtSignIn, 0u) << "the running download stops before the sign-in";
-    // The stopped download's row is idle again, as after a sign-out.
-    EXPECT_EQ(stopped.status.rfind(L"已下载", 0), std::wstring::npos) << Utf8(stopped.status);
-    EXPECT_TRUE(stopped.downloadShown);
-    EXPECT_FALSE(stopped.cancelShown);
-    EXPECT_NE(stopped.background, kBusyRowColour);
+    // The ended session's rows go with it, the stopped download's among them.
+    EXPECT_EQ(rowsAtSignIn, 0);
     EXPECT_TRUE(g_sessionData.GetToken().empty());
     EXPECT_NE(ConfigValue(L"game_101", L"installed"), L"1");
 }
