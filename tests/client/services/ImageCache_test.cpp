@@ -13,6 +13,7 @@
 #include "core/ImageDecode.h"
 #include "CanvasPictures.h"
 #include "HeapUse.h"
+#include "PngBuilder.h"
 #include "ProgramFolder.h"
 #include "RecordingWnd.h"
 #include "RefService.h"
@@ -31,22 +32,28 @@ CRecordingWnd* g_testMainWnd = nullptr;
 
 const std::string kBase = std::string("https://") + CALVERIN_API_HOST;
 
-// A one-pixel grey picture followed by the tag, which the decoder does not
-// read: pictures that differ in their tag differ in their digest.
-std::string PictureOf(const std::string& tag) { return std::string("P5\n1 1\n255\n\x40", 12) + tag; }
+// A one-pixel PNG carrying the tag in a text chunk, which the decoder skips:
+// pictures that differ in their tag differ in their digest. PNG because the
+// cache keeps only the formats a service may send.
+std::string PictureOf(const std::string& tag)
+{
+    const uint32_t grey = 0x404040ffu;
+    PngBuilder png;
+    png.Header(1, 1).Chunk("tEXt", "Comment" + std::string(1, '\0') + tag).ImageData(RgbaScanlines(1, 1, &grey)).End();
+    return png.Bytes();
+}
 
 const std::string kPicture = PictureOf("unused content of a picture");
 
 std::string DigestOf(const std::string& content) { return CMd5A().GetStringMd5(content); }
 
-// A picture that the service answers at /files/NAME with the given content
-// until the test's reset.
+// A picture that the service answers at /files/NAME until the test's reset.
+// The store takes any bytes where a fault's body takes only text; the names
+// it refuses are ones the cache never asks for.
 std::string ServePicture(const std::string& name, const std::string& content)
 {
-    Json::Value fault = RefService::Fault("/files/" + name, "raw");
-    fault["status"] = 200;
-    fault["body"] = content;
-    RefService::AddFault(fault);
+    if (!name.empty() && name != "..")
+        RefService::AddFile(name, content);
     return kBase + "/files/" + name;
 }
 
