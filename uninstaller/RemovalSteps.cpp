@@ -36,6 +36,8 @@ Json::Value ParseList(const std::string& text)
 {
     Json::CharReaderBuilder builder;
     builder["allowComments"] = true;
+    // Text after the array is more of the list, whose names are unknown.
+    builder["failIfExtra"] = true;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value list;
     std::string errors;

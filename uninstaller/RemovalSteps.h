@@ -33,8 +33,8 @@ struct ListedNames
 };
 
 // Reads the list text (UTF-8 JSON with comments, an array of objects with a
-// "name" each; other members ignored). Text that is not a JSON array is
-// unreadable.
+// "name" each; other members ignored). Text that is not a JSON array, or
+// goes on past its end, is unreadable.
 ListedNames ReadListedNames(const std::string& listText);
 
 // What the deletion of the listed entries achieved.

@@ -20,6 +20,8 @@ namespace {
 bool ParseListText(const std::string& text, Json::Value& root)
 {
     Json::CharReaderBuilder builder;
+    // Text after the list is more of it, whose names are unknown.
+    builder["failIfExtra"] = true;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     try {
@@ -417,6 +419,11 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
     // Without a list no file there is known to be the game's: the package's
     // names may as well be the user's copies or another game's files.
     if (list == EntryListState::kMissing) {
+        // A folder that the listing above it shows gone (the user deleted
+        // it) took every file of the game with it.
+        const Listed there = ListedAt(verbatim);
+        if (there == Listed::kNothing || there == Listed::kFile)
+            return UnpackedRemoval::kRemoved;
         WRITE_LOG_FORMAT(L"no entry list of the game %u in %s: nothing deleted", gameId, folder.c_str());
         return UnpackedRemoval::kNoList;
     }

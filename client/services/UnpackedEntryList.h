@@ -87,9 +87,11 @@ enum class UnpackedRemoval
 // does whatever lies in a folder that owners keeps (another item's, recorded
 // inside the install folder); another item's list there that cannot be read
 // might name any of the files, so then nothing goes and otherList names it.
-// Files missing already are no failure; the package stays; nothing is
-// deleted through a link, nor outside the folder, but a link in a folder
-// above the install folder is followed as the install followed it. Ends
-// early on a stop request of the worker thread.
+// Files missing already are no failure, and an install folder that the
+// listing of the folder above it shows gone, list and all, is a whole
+// removal; the package stays; nothing is deleted through a link, nor outside
+// the folder, but a link in a folder above the install folder is followed as
+// the install followed it. Ends early on a stop request of the worker
+// thread.
 UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t gameId, const std::wstring& package,
                                    const CPathOwners& owners, std::wstring* otherList = nullptr);

@@ -193,6 +193,10 @@ TEST(ListReadingTest, AnElementThatNamesNothingDamagesTheList)
         {R"(["log.txt"])", true, {}, 1},
         {R"({"name":"log.txt"})", false, {}, 0},
         {"[{\"name\":\"log.txt\"}", false, {}, 0},
+        // Text after the array is list text too: a list that ends there is cut.
+        {R"([{"name":"log.txt"},],{"name":"uninstall.exe"}])", false, {}, 0},
+        {R"([{"name":"log.txt"}][{"name":"uninstall.exe"}])", false, {}, 0},
+        {"[{\"name\":\"log.txt\"}]\r\n// the end\r\n", true, {L"log.txt"}, 0},
         {"not json", false, {}, 0},
         {"", false, {}, 0},
         // Nested deeper than the JSON reader goes: as unreadable as no JSON at all.

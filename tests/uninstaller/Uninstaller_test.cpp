@@ -867,12 +867,14 @@ TEST(UninstallerRemoval, AConfigIniThatCannotBeReadRefusesTheRemoval)
     EXPECT_TRUE(installation.Exists(L"res\\MyGame\\saves\\1.sav"));
 }
 
-// A list whose reading breaks off at an element it cannot use is a damaged
-// list, not a shorter one: what it names after that element is unknown, so
-// nothing goes and the box says the list is damaged.
+// A list whose reading breaks off at an element it cannot use, or at an end
+// of the array that more of the list follows, is a damaged list, not a
+// shorter one: what it names after that is unknown, so nothing goes and the
+// box says the list cannot be used.
 TEST(UninstallerRemoval, AnUnreadableElementOfTheListRemovesNothing)
 {
-    for (const char* element : {R"({"nom":"res"})", "null", "7", R"({"name":""})", R"({"name":null})"}) {
+    // "]" ends the array there, the rest of the list following it.
+    for (const char* element : {R"({"nom":"res"})", "null", "7", R"({"name":""})", R"({"name":null})", "]"}) {
         SCOPED_TRACE(element);
         Installation installation;
         installation.SetList(std::string(R"([{"name":"calverinapp.exe"},)") + element +

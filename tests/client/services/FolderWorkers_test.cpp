@@ -802,6 +802,35 @@ TEST_F(FolderWorkersTest, AGameRemovalTakesNothingWhereNoListSaysWhoseAFileIs)
     EXPECT_EQ(ListTree(folder), std::vector<std::string>{"b.exe"});
 }
 
+// A game whose install folder has gone since (the user deleted it, or the
+// folder holding it) left nothing there: its removal is whole, rather than
+// send the user after files that are not there. A folder whose place no
+// listing can show, on a drive that is not there, proves nothing.
+TEST_F(FolderWorkersTest, AGameWhoseFolderHasGoneIsRemovedWhole)
+{
+    const struct
+    {
+        std::wstring folder;
+        std::wstring deleted;  // what the user deleted
+    } cases[] = {
+        {m_scratch.File(L"XingHai\\"), m_scratch.File(L"XingHai")},
+        {m_scratch.File(L"Games\\XingHai\\"), m_scratch.File(L"Games")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.folder));
+        WriteTree(c.folder, {L"game.exe"});
+        ASSERT_TRUE(AddToEntryList(EntryListPath(c.folder, 45), {{L"game.exe"}, {}}));
+        fs::remove_all(c.deleted);
+        const CallLog calls = RunDeletion({L"", c.folder, RemovalMode::kGameEntries, 45});
+        EXPECT_TRUE(calls.empty()) << WideToUtf8(calls.empty() ? L"" : calls[0].text);
+    }
+    const std::wstring noDrive = L"Q:\\XingHai\\";
+    ASSERT_EQ(GetFileAttributesW(L"Q:\\"), INVALID_FILE_ATTRIBUTES) << "a drive letter that names nothing";
+    CallLog calls = RunDeletion({L"", noDrive, RemovalMode::kGameEntries, 45});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+}
+
 // The folder that keeps the client's settings holds config.ini, which
 // records every item: by every road to it, no install goes there and no
 // removal takes it, nor a folder inside it.
