@@ -3,9 +3,11 @@
 
 #include "mainwindow/MainWnd.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "services/CatalogueWorkers.h"
 #include "services/ImageCache.h"
@@ -96,9 +98,23 @@ void CMainWnd::RebuildMyGames(CategoryList* categories)
     wide->RemoveAll();
     // An added category lives as long as its entries: the new list shows
     // the user's categories in the service's order, added ones included.
+    // A list asked for before an add (the sign-in's, still on its way when
+    // the user added) lacks it: the add the service confirmed stays first,
+    // where it was.
+    std::vector<std::unique_ptr<CategoryInfo>> added = std::move(m_addedMyGames);
     m_addedMyGames.clear();
+    std::erase_if(added, [&list](const std::unique_ptr<CategoryInfo>& category) {
+        return std::any_of(list->begin(), list->end(), [&category](const CategoryInfo* listed) {
+            return listed->category_id == category->category_id;
+        });
+    });
     m_myGameBatches.ReleaseFinished();
     AddMyGameAddEntries();
+    for (std::unique_ptr<CategoryInfo>& category : added) {
+        InsertMyGameEntries(category.get(), 0);
+        SetMyGameIcons(category.get());
+        m_addedMyGames.push_back(std::move(category));
+    }
     if (list->empty())
         return;
     // The batch counts as loading from now on: a newer list waits for it.

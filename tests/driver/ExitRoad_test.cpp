@@ -1,7 +1,8 @@
 // The built client ended from its tray menu while it removes a large game,
 // driven from outside: signed in by a saved token, 星海征途 installed with
 // 20,000 files, "查看" and "我要卸载", the password window opened over the
-// main window, then "退出程序" and, 1.5 s later, the client started again.
+// main window, then "退出程序" and, 1.5 s later while the removal still runs,
+// the client started again.
 // The windows of the ending client go on answering (or go), the removal is
 // recorded, and the second start comes up with a working client.
 
@@ -105,11 +106,13 @@ TEST(ExitRoad, AnExitDuringALongRemovalLeavesNoWindowSilentAndASecondStartComesU
     driver.PressKey(main, VK_END);
     driver.PressKey(main, VK_RETURN);
     const DWORD exitAt = GetTickCount();
-    driver.WaitForWindowGone(password, "the password window", kEndLimitMs);
-    const DWORD passwordGoneMs = GetTickCount() - exitAt;
+    // The user starts the client again while the first one still removes
+    // the game, whatever its windows do meanwhile.
     PumpFor(kSecondStartAfterMs);
     const bool removingAtSecondStart = FileExists(lastFile);
     const HANDLE second = driver.StartAgain();
+    driver.WaitForWindowGone(password, "the password window", kEndLimitMs);
+    const DWORD passwordGoneMs = GetTickCount() - exitAt;
 
     EXPECT_EQ(driver.WaitForExit("the exit during the removal", kEndLimitMs), 0u);
     const DWORD mainLongestMs = mainWatch.Stop();
@@ -130,6 +133,7 @@ TEST(ExitRoad, AnExitDuringALongRemovalLeavesNoWindowSilentAndASecondStartComesU
                 "%lu ms; the password window's: %lu ms, gone %lu ms after the exit\n",
                 removingAtSecondStart ? "yes" : "no", static_cast<unsigned long>(mainLongestMs),
                 static_cast<unsigned long>(passwordLongestMs), static_cast<unsigned long>(passwordGoneMs));
+    EXPECT_TRUE(removingAtSecondStart) << "the removal had ended before the second start";
     EXPECT_LT(mainLongestMs, kAnswerBoundMs);
     EXPECT_LT(passwordLongestMs, kAnswerBoundMs);
     EXPECT_EQ(ConfigValue(kXinghaiSection, L"installed"), L"0");

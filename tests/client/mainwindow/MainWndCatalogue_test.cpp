@@ -1820,8 +1820,10 @@ TEST_F(MainWndCatalogue, AnAddReplyForAListedCategoryAddsNoSecondPair)
     EXPECT_EQ(wide, 4);
 }
 
-// A category added from the tiles is kept only while its entries show: a
-// new own list, also an empty one, frees it with the entries it replaces.
+// A category added from the tiles is kept only while its entries show: an
+// empty answer frees it with the entries it replaces; a new own list frees
+// the entries it replaces, and one that lacks the added category (asked for
+// before the add) keeps it listed with its record.
 TEST_F(MainWndCatalogue, AnAddedCategoryGoesWithTheEntriesOfTheNextOwnList)
 {
     for (const char* reply : {"", "[]"}) {
@@ -1846,7 +1848,8 @@ TEST_F(MainWndCatalogue, AnAddedCategoryGoesWithTheEntriesOfTheNextOwnList)
                          const long withAdded = CLiveRecordCount<CategoryInfo>::Live();
                          window->PostMsg(Handle(), &CMainWnd::OnMyGamesReply,
                                          reinterpret_cast<UINT_PTR>(new OwnCategories(ReadOwnCategories(reply))), 0);
-                         Then([this] { return List(L"mygamelist_expand")->GetCount() == 1; },
+                         const int entriesAfter = std::string(reply).empty() ? 1 : 2;
+                         Then([this, entriesAfter] { return List(L"mygamelist_expand")->GetCount() == entriesAfter; },
                               [&, withAdded] {
                                   released = withAdded - CLiveRecordCount<CategoryInfo>::Live();
                                   Finish();
@@ -1855,9 +1858,9 @@ TEST_F(MainWndCatalogue, AnAddedCategoryGoesWithTheEntriesOfTheNextOwnList)
             });
         window->ShowModal();
         EXPECT_EQ(added, 1);
-        // An empty text keeps the finished batch until the next list; "[]"
-        // releases it.
-        EXPECT_EQ(released, (std::string(reply).empty() ? 0 : ownRecords) + 1);
+        // An empty text keeps the finished batch until the next list and
+        // frees the added category; "[]" releases the batch and keeps it.
+        EXPECT_EQ(released, std::string(reply).empty() ? 1 : ownRecords);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -2250,6 +2251,59 @@ TEST_F(MainWndSession, ASearchBeforeTheSignInsListCameKeepsItsTiles)
     EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
     EXPECT_EQ(tilesSearched, 1);
     EXPECT_EQ(tilesAfter, 1);
+}
+
+// The user adds a category to their own list while the sign-in's list of
+// them, asked for before the add, is still on its way: that list comes
+// last and must not take the added category out of the panel.
+TEST_F(MainWndSession, ACategoryAddedBeforeTheSignInsOwnListCameStaysListed)
+{
+    Json::Value user;
+    user["mobile"] = "13800138000";
+    user["own_categories"].append("1");
+    RefService::PutUser(user);
+    Json::Value slow = RefService::Fault("/Box/Game/ownerGamesCategory", "slow");
+    slow["seconds"] = 3;
+    slow["count"] = 1;
+    RefService::AddFault(slow);
+    const HWND window = mainWnd.GetWindowHandle();
+    std::unique_ptr<CatalogueWorker> added;
+    std::vector<std::wstring> idsAdded, idsAfter;
+    const auto fail = [this] { mainWnd.Close(0); };
+    WhenSignedIn([&] {
+        RunFromTheLoopWhen(
+            [] { return RefService::Journal("/Box/Game/ownerGamesCategory").size() == 1; },
+            [&] {
+                auto* add = new OwnCategoryAdd{CategoryInfo{}, g_sessionData.GetToken()};
+                add->category.category_id = L"3";
+                add->category.name = L"龙纹";
+                added = std::make_unique<CatalogueWorker>(&AddOwnerGamesCategoryThread<g_mainWnd>, add, window);
+                RunFromTheLoopWhen([&] { return added->Done(); },
+                                   [&] {
+                                       idsAdded = OwnCategoryIds(mainWnd);
+                                       // The late list has come once its category shows.
+                                       RunFromTheLoopWhen(
+                                           [&] {
+                                               const std::vector<std::wstring> ids = OwnCategoryIds(mainWnd);
+                                               return std::find(ids.begin(), ids.end(), L"1") != ids.end();
+                                           },
+                                           [&] {
+                                               idsAfter = OwnCategoryIds(mainWnd);
+                                               closedByTheTest = true;
+                                               mainWnd.PostMsg(window, &CMainWnd::ExitApp, 0, 0);
+                                           },
+                                           fail, 20000);
+                                   },
+                                   fail, 20000);
+            },
+            fail);
+    });
+    EXPECT_EQ(mainWnd.ShowModal(), 0);
+    DropPendingLoopAction();
+    added.reset();
+    EXPECT_TRUE(closedByTheTest) << "the steps did not all run";
+    EXPECT_EQ(idsAdded, std::vector<std::wstring>{L"3"}) << "the add came after the list";
+    EXPECT_EQ(idsAfter, (std::vector<std::wstring>{L"3", L"1"}));
 }
 
 // Check results as a task's worker of the session queues them: a plug-in's
