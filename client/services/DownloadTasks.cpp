@@ -162,8 +162,10 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
     // A kill may come at any moment of the unpacking: the list names what is
     // about to be written before the first byte is, so that the next install
     // knows what it finds there as its own.
-    unzipper.SetBeforeWriting([&entryList](const UnpackedEntries& planned) {
-        return entryList.empty() || AddToEntryList(entryList, planned);
+    std::wstring listLike;
+    unzipper.SetBeforeWriting([&entryList, &listLike](const UnpackedEntries& planned) {
+        listLike = NameLikeAnItemList(planned);
+        return listLike.empty() && (entryList.empty() || AddToEntryList(entryList, planned));
     });
     const int result =
         unzipper.Unzip(localFile, installFolder, password.empty() ? nullptr : password.c_str(), callback, &progress);
@@ -172,6 +174,16 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
             *refusal = L"【" + unzipper.NotOwnFile() + L"】已存在，它不是本次安装的文件，为避免覆盖，安装已停止！";
         return PhaseOutcome::kFailed;
     }
+    if (!listLike.empty()) {
+        WRITE_LOG_FORMAT(L"unzip refused %s: it is named like an item's list", listLike.c_str());
+        if (refusal)
+            *refusal = L"安装包中的【" + listLike +
+                       L"】与本程序记录已安装文件的清单同名，为避免改动其他游戏或插件的记录，安装已停止！";
+        return PhaseOutcome::kFailed;
+    }
+    if (result == CUnzipper::kCannotWrite && refusal && !unzipper.RefusedEntry().empty())
+        *refusal =
+            L"安装包中的文件名【" + unzipper.RefusedEntry() + L"】会写到安装目录以外或指向设备，无法解压，安装已停止！";
     if (result == CUnzipper::kThroughLink && refusal)
         *refusal =
             L"【" + unzipper.LinkedPath() + L"】位于安装目录中指向别处的链接之后，为避免写到安装目录以外，安装已停止！";

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -28,6 +29,33 @@ bool ParseListText(const std::string& text, Json::Value& root)
         return reader->parse(text.data(), text.data() + text.size(), &root, &errors);
     } catch (const Json::Exception&) {
         return false;
+    }
+}
+
+// What every list of the folder is named like, as the search for other
+// items' lists finds them.
+constexpr wchar_t kListPattern[] = L"calverin_*.dat";
+constexpr wchar_t kListNameStart[] = L"calverin_";
+constexpr wchar_t kListNameEnd[] = L".dat";
+
+bool IsNamedLikeAList(std::wstring_view step)
+{
+    const size_t start = wcslen(kListNameStart);
+    const size_t end = wcslen(kListNameEnd);
+    return step.size() >= start + end && _wcsnicmp(step.data(), kListNameStart, start) == 0 &&
+           _wcsnicmp(step.data() + step.size() - end, kListNameEnd, end) == 0;
+}
+
+bool HasStepNamedLikeAList(const std::wstring& name)
+{
+    size_t start = 0;
+    for (;;) {
+        const size_t end = name.find(L'\\', start);
+        if (IsNamedLikeAList(std::wstring_view(name).substr(start, end - start)))
+            return true;
+        if (end == std::wstring::npos)
+            return false;
+        start = end + 1;
     }
 }
 
@@ -92,7 +120,7 @@ PathSet NamedByOtherLists(const std::wstring& folder, const std::wstring& ownLis
 {
     PathSet named;
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((folder + L"calverin_*.dat").c_str(), &found);
+    const HANDLE search = FindFirstFileW((folder + kListPattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return named;
     do {
@@ -287,6 +315,17 @@ std::wstring EntryListPath(const std::wstring& installFolder, uint32_t gameId)
 std::wstring PluginEntryListPath(const std::wstring& installFolder, uint32_t pluginId)
 {
     return ListPathIn(installFolder, L"calverin_plugin_", pluginId);
+}
+
+std::wstring NameLikeAnItemList(const UnpackedEntries& planned)
+{
+    for (const std::vector<std::wstring>* names : {&planned.files, &planned.folders}) {
+        for (const std::wstring& name : *names) {
+            if (HasStepNamedLikeAList(name))
+                return name;
+        }
+    }
+    return std::wstring();
 }
 
 std::vector<std::wstring> NamedByOtherItems(const std::wstring& installFolder, const std::wstring& ownList,

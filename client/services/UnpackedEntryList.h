@@ -20,6 +20,13 @@ std::wstring EntryListPath(const std::wstring& installFolder, uint32_t gameId);
 // absolute.
 std::wstring PluginEntryListPath(const std::wstring& installFolder, uint32_t pluginId);
 
+// The first name of the plan (files, then folders; relative, as Unpacked
+// gives them) with a step that is named as the client names an item's list,
+// "calverin_*.dat" in any case: written there, a package's entry would be read
+// as that item's list, and another item's install and removal would take
+// what it names as their own. Empty when there is none.
+std::wstring NameLikeAnItemList(const UnpackedEntries& planned);
+
 // Of the names (relative to the folder), those that another item's list in
 // the folder names too: files that the items share.
 std::vector<std::wstring> NamedByOtherItems(const std::wstring& installFolder, const std::wstring& ownList,

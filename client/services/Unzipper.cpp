@@ -202,6 +202,7 @@ int CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& destin
     m_notOwnFile.clear();
     m_unwritableFile.clear();
     m_linkedPath.clear();
+    m_refusedEntry.clear();
     m_planned = UnpackedEntries();
     m_plannedFolders.clear();
     m_archivePath = archivePath;
@@ -336,6 +337,7 @@ int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
         return result;
     if (!accepted) {
         WRITE_LOG_FORMAT(L"unzip refused entry \"%s\" of %s", name.c_str(), m_archivePath.c_str());
+        m_refusedEntry = name;
         return kCannotWrite;
     }
     const std::wstring path = m_destination + name;

@@ -111,6 +111,10 @@ public:
     // through a link: it stopped there with kThroughLink.
     const std::wstring& LinkedPath() const { return m_linkedPath; }
 
+    // The entry's name, as the archive gives it, that stopped the last Unzip
+    // with kCannotWrite because StaysInsideDestination refused it.
+    const std::wstring& RefusedEntry() const { return m_refusedEntry; }
+
     // The files that the last Unzip found at their place with the entry's
     // bytes and left as they were, not its own: named as Unpacked names them.
     const std::vector<std::wstring>& LeftAsTheyAre() const { return m_leftAsTheyAre; }
@@ -155,6 +159,7 @@ private:
     std::wstring m_notOwnFile;
     std::wstring m_unwritableFile;
     std::wstring m_linkedPath;
+    std::wstring m_refusedEntry;
 #ifdef CALVERIN_TEST_HOOKS
     std::function<void(const std::wstring& path)> m_beforeCreatingFile;
 #endif

@@ -1198,6 +1198,96 @@ TEST_F(DownloadTasksTest, AFolderNameThatWindowsTrimsTakesNoDownloadOrInstall)
     }
 }
 
+// A package names only the game's own files. An entry named like the list
+// that the client keeps of an item in its folder would be read as that item's
+// list: the other game installed there later would take it as its own and
+// its removal would delete what the package had it name, the user's files
+// beside it. Such an entry is refused before anything is written.
+TEST_F(DownloadTasksTest, APackageEntryNamedLikeAnItemsListIsRefusedBeforeAnythingIsWritten)
+{
+    const struct
+    {
+        const char* entry;
+        const wchar_t* told;  // as the file system would store it
+    } cases[] = {
+        {"calverin_game_42.dat", L"calverin_game_42.dat"},          {"CALVERIN_Game_42.DAT", L"CALVERIN_Game_42.DAT"},
+        {"calverin_game_42.dat. ", L"calverin_game_42.dat"},        {"calverin_game_41.dat", L"calverin_game_41.dat"},
+        {"calverin_plugin_9.dat", L"calverin_plugin_9.dat"},        {"calverin_game_42.dat/", L"calverin_game_42.dat"},
+        {"sub/calverin_game_42.dat", L"sub\\calverin_game_42.dat"},
+    };
+    std::vector<ZipWriterEntry> other(1);
+    other[0].name = "b.exe";
+    other[0].data = "MZ the other game";
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        RefService::Reset();
+        const std::wstring name = L"plant" + std::to_wstring(++index) + L"\\";
+        const std::wstring install = m_scratch.File(name);
+        ASSERT_TRUE(CreateFolderTree(install + L"sub"));
+        m_scratch.WriteFile(name + L"notes.doc", "the user's notes");
+        m_scratch.WriteFile(name + L"sub\\notes.doc", "the user's notes");
+        std::vector<ZipWriterEntry> entries(2);
+        entries[0].name = "game.exe";
+        entries[0].data = "MZ the game";
+        entries[1].name = c.entry;
+        entries[1].data = R"({"files":["notes.doc","sub\\notes.doc"],"folders":[]})";
+        const ServedFile planting = Serve("games/plant" + std::to_string(index) + ".zip", BuildZip(entries));
+        SetFolders(L"game_41", DownloadFolder(), install);
+        m_calls.clear();
+
+        const CallLog& calls = RunGame(MakeGame(L"41", planting));
+
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
+        EXPECT_EQ(calls.back().text, L"安装包中的【" + std::wstring(c.told) +
+                                         L"】与本程序记录已安装文件的清单同名，为避免改动其他游戏或插件的记录，"
+                                         L"安装已停止！");
+        EXPECT_FALSE(FileExists(install + L"game.exe"));
+
+        // The other game, installed there since and then removed, takes
+        // nothing of the user's.
+        const ServedFile later = Serve("games/other" + std::to_string(index) + ".zip", BuildZip(other));
+        SetFolders(L"game_42", DownloadFolder(), install);
+        m_calls.clear();
+        EXPECT_EQ(ResultHandlers(RunGame(MakeGame(L"42", later))).back(), "OnGameInstallDone");
+        RemoveUnpackedGame(install, 42, L"", CPathOwners(install, RemovalScope::kListedEntries));
+        EXPECT_EQ(ScratchFolder::ReadFile(install + L"notes.doc"), "the user's notes");
+        EXPECT_EQ(ScratchFolder::ReadFile(install + L"sub\\notes.doc"), "the user's notes");
+    }
+}
+
+// An entry that the unpacking refuses (it would lead out of the install
+// folder, or name a device or a stream) stops the install with a box that
+// names it, not with a word about disk space.
+TEST_F(DownloadTasksTest, ARefusedEntryIsNamedAsTheReasonTheInstallStopped)
+{
+    const char* const names[] = {"CON",          "NUL.txt",   "data/COM1",         "a.txt:x",        "/rooted.txt",
+                                 "C:/drive.txt", "../up.txt", "data/../../up.txt", "data/.. /up.txt"};
+    int index = 0;
+    for (const char* refused : names) {
+        SCOPED_TRACE(refused);
+        RefService::Reset();
+        const std::wstring name = L"refused" + std::to_wstring(++index) + L"\\";
+        const std::wstring install = m_scratch.File(name);
+        std::vector<ZipWriterEntry> entries(2);
+        entries[0].name = "game.exe";
+        entries[0].data = "MZ the game";
+        entries[1].name = refused;
+        entries[1].data = "bytes";
+        const ServedFile package = Serve("games/refused" + std::to_string(index) + ".zip", BuildZip(entries));
+        SetFolders(L"game_45", DownloadFolder(), install);
+        m_calls.clear();
+
+        const CallLog& calls = RunGame(MakeGame(L"45", package));
+
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
+        EXPECT_EQ(calls.back().text, L"安装包中的文件名【" + Utf8ToWide(refused) +
+                                         L"】会写到安装目录以外或指向设备，无法解压，安装已停止！");
+    }
+}
+
 namespace {
 // The whole section as config.ini holds it, key=value lines joined by NULs.
 std::vector<wchar_t> SectionOf(const wchar_t* section)

@@ -575,6 +575,46 @@ TEST_F(FolderWorkersTest, AGameGoesWholeWhereverItsFolderNameOrPathLengthLeadsTh
     EXPECT_EQ(ListTree(m_scratch.File(L"")), (std::vector<std::string>{"XingHai/", "xinghai.zip"}));
 }
 
+// One folder spelled otherwise by the user (slashes, doubled separators, a
+// device or verbatim prefix, another case, a short name) is unpacked into,
+// listed and removed as the same folder: nothing stays behind the spelling.
+TEST_F(FolderWorkersTest, AGameGoesWholeUnderEverySpellingOfItsFolder)
+{
+    std::vector<ZipWriterEntry> entries(2);
+    entries[0].name = "game.exe";
+    entries[0].data = "MZ the game";
+    entries[1].name = "res/level.dat";
+    entries[1].data = "a level";
+    const std::wstring archive = m_scratch.WriteFile(L"spelled.zip", BuildZip(entries));
+    const std::wstring base = m_scratch.File(L"");
+    std::wstring slashed = base + L"Slashed\\";
+    std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+    ASSERT_TRUE(CreateFolderTree(base + L"LongFolderName Spelled Short\\"));
+    wchar_t shortName[MAX_PATH] = {};
+    ASSERT_NE(GetShortPathNameW((base + L"LongFolderName Spelled Short\\").c_str(), shortName, MAX_PATH), 0u);
+    const struct
+    {
+        std::wstring unpackedAs, removedAs, plain;
+    } cases[] = {
+        {slashed, slashed, base + L"Slashed\\"},
+        {base + L"Doubled\\\\", base + L"\\Doubled\\\\", base + L"Doubled\\"},
+        {L"\\\\?\\" + base + L"Verbatim\\", L"\\\\?\\" + base + L"Verbatim\\", base + L"Verbatim\\"},
+        {L"\\\\.\\" + base + L"Device\\", L"\\\\.\\" + base + L"Device\\", base + L"Device\\"},
+        {base + L"MixedCase\\", base + L"MIXEDcase\\", base + L"MixedCase\\"},
+        {shortName, base + L"LongFolderName Spelled Short\\", base + L"LongFolderName Spelled Short\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.unpackedAs) + " / " + WideToUtf8(c.removedAs));
+        CUnzipper unzipper;
+        ASSERT_EQ(unzipper.Unzip(archive, c.unpackedAs, nullptr, nullptr, nullptr), CUnzipper::kSuccess);
+        ASSERT_TRUE(AddToEntryList(EntryListPath(c.unpackedAs, 9), unzipper.Unpacked()));
+        ASSERT_TRUE(PathExists(c.plain + L"res\\level.dat"));
+
+        EXPECT_TRUE(RunDeletion({L"", c.removedAs, RemovalMode::kGameEntries, 9}).empty());
+        EXPECT_FALSE(PathExists(c.plain)) << "the folder went with its files and the list";
+    }
+}
+
 // A folder that the worker cannot list, or cannot remove, stays: the removal
 // is not whole, and the box names what stayed.
 TEST_F(FolderWorkersTest, AFolderThatCannotBeListedOrRemovedIsToldByName)
