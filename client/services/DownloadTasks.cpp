@@ -5,6 +5,7 @@
 #include "services/Md5A.h"
 #include "services/MsgDispatch.h"
 #include "services/SafeNames.h"
+#include "services/ShownText.h"
 #include "services/UnpackedEntryList.h"
 #include "services/Unzipper.h"
 
@@ -169,26 +170,30 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
     });
     const int result =
         unzipper.Unzip(localFile, installFolder, password.empty() ? nullptr : password.c_str(), callback, &progress);
+    // The names below are the package's, tens of thousands of characters at
+    // worst: they are cut as every outside text a box shows.
     if (result == CUnzipper::kNotOwnFile) {
         if (refusal)
-            *refusal = L"【" + unzipper.NotOwnFile() + L"】已存在，它不是本次安装的文件，为避免覆盖，安装已停止！";
+            *refusal =
+                L"【" + ShownText(unzipper.NotOwnFile()) + L"】已存在，它不是本次安装的文件，为避免覆盖，安装已停止！";
         return PhaseOutcome::kFailed;
     }
     if (!listLike.empty()) {
         WRITE_LOG_FORMAT(L"unzip refused %s: it is named like an item's list", listLike.c_str());
         if (refusal)
-            *refusal = L"安装包中的【" + listLike +
+            *refusal = L"安装包中的【" + ShownText(listLike) +
                        L"】与本程序记录已安装文件的清单同名，为避免改动其他游戏或插件的记录，安装已停止！";
         return PhaseOutcome::kFailed;
     }
     if (result == CUnzipper::kCannotWrite && refusal && !unzipper.RefusedEntry().empty())
-        *refusal =
-            L"安装包中的文件名【" + unzipper.RefusedEntry() + L"】会写到安装目录以外或指向设备，无法解压，安装已停止！";
+        *refusal = L"安装包中的文件名【" + ShownText(unzipper.RefusedEntry()) +
+                   L"】会写到安装目录以外或指向设备，无法解压，安装已停止！";
     if (result == CUnzipper::kThroughLink && refusal)
-        *refusal =
-            L"【" + unzipper.LinkedPath() + L"】位于安装目录中指向别处的链接之后，为避免写到安装目录以外，安装已停止！";
+        *refusal = L"【" + ShownText(unzipper.LinkedPath()) +
+                   L"】位于安装目录中指向别处的链接之后，为避免写到安装目录以外，安装已停止！";
     if (result == CUnzipper::kCannotWrite && refusal && !unzipper.UnwritableFile().empty())
-        *refusal = L"【" + unzipper.UnwritableFile() + L"】无法写入，它可能正被游戏或其他程序使用，请关闭后重新安装！";
+        *refusal = L"【" + ShownText(unzipper.UnwritableFile()) +
+                   L"】无法写入，它可能正被游戏或其他程序使用，请关闭后重新安装！";
     // Also after a failure or a stop: what was written stays there, and the
     // list names that, not what was still to come. An item whose files its
     // list cannot name is not installed: its uninstall would not find them.

@@ -9,6 +9,7 @@
 #include "services/InstallPlaces.h"
 #include "services/Md5A.h"
 #include "services/PartialPackages.h"
+#include "services/ShownText.h"
 #include "services/TextConvert.h"
 #include "services/UnpackedEntryList.h"
 #include "PrefixRoads.h"
@@ -1262,11 +1263,14 @@ TEST_F(DownloadTasksTest, APackageEntryNamedLikeAnItemsListIsRefusedBeforeAnythi
 // names it, not with a word about disk space.
 TEST_F(DownloadTasksTest, ARefusedEntryIsNamedAsTheReasonTheInstallStopped)
 {
-    const char* const names[] = {"CON",          "NUL.txt",   "data/COM1",         "a.txt:x",        "/rooted.txt",
-                                 "C:/drive.txt", "../up.txt", "data/../../up.txt", "data/.. /up.txt"};
+    // A name of tens of thousands of characters is cut as every outside
+    // text is: wrapped whole, it would hold the window's box for minutes.
+    const std::string names[] = {
+        "CON",          "NUL.txt",   "data/COM1",         "a.txt:x",         "/rooted.txt",
+        "C:/drive.txt", "../up.txt", "data/../../up.txt", "data/.. /up.txt", "../" + std::string(60000, 'a') + ".txt"};
     int index = 0;
-    for (const char* refused : names) {
-        SCOPED_TRACE(refused);
+    for (const std::string& refused : names) {
+        SCOPED_TRACE(refused.substr(0, 40));
         RefService::Reset();
         const std::wstring name = L"refused" + std::to_wstring(++index) + L"\\";
         const std::wstring install = m_scratch.File(name);
@@ -1283,7 +1287,7 @@ TEST_F(DownloadTasksTest, ARefusedEntryIsNamedAsTheReasonTheInstallStopped)
 
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
-        EXPECT_EQ(calls.back().text, L"安装包中的文件名【" + Utf8ToWide(refused) +
+        EXPECT_EQ(calls.back().text, L"安装包中的文件名【" + ShownText(Utf8ToWide(refused)) +
                                          L"】会写到安装目录以外或指向设备，无法解压，安装已停止！");
     }
 }
