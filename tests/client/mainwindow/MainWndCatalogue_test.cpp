@@ -1239,6 +1239,67 @@ TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsThe
     }
 }
 
+// One picture may stand for every field of a category: here the service names
+// one plain animation (800 x 600, 30 frames on a flat blue canvas) as its
+// tile, logo, background and slide. The page's background and logo show its
+// first frame at their own sizes and the slide plays all its frames: neither
+// drawing's picture nor its failure takes the other's place.
+TEST_F(MainWndCatalogue, OnePictureAsEveryFieldOfACategoryShowsAsStillAndSlideAlike)
+{
+    Json::Value fault = RefService::Fault("/Box/Game/getGamesCategory", "costly_pictures");
+    fault["picture"] = "animation";
+    fault["count"] = 1;
+    RefService::AddFault(fault);
+    const auto slideOf = [this] {
+        return static_cast<CGifAnimUI*>(Control(L"game_ads_btn")->GetInterface(L"GifAnim"));
+    };
+    const auto cached = [this](LPCWSTR control) {
+        return std::wstring(Control(control)->GetBkImage().GetData()).find(L"\\cache\\") != std::wstring::npos;
+    };
+    // The canvas's colour as the table keeps it: blue, green, red, alpha.
+    const auto isCanvas = [](const LoadedImage* image) {
+        return image != nullptr && image->pixels != nullptr && image->pixels[0] == 0xA0 && image->pixels[1] == 0x50 &&
+               image->pixels[2] == 0x20 && image->pixels[3] == 0xFF;
+    };
+    std::wstring background, logo, slide;
+    bool backgroundShown = false, logoShown = false, backgroundSized = false;
+    int frames = 0;
+    const auto look = [&] {
+        background = Control(L"root")->GetBkImage().GetData();
+        logo = Control(L"game_pic")->GetBkImage().GetData();
+        slide = Control(L"game_ads_btn")->GetBkImage().GetData();
+        const LoadedImage* held = Images().GetImage(background.c_str());
+        backgroundShown = isCanvas(held);
+        const RECT place = Control(L"root")->GetPos();
+        backgroundSized =
+            held != nullptr && held->width >= place.right - place.left && held->height >= place.bottom - place.top;
+        logoShown = isCanvas(Images().GetImage(logo.c_str()));
+        frames = slideOf()->GetFrameCount();
+        Finish();
+    };
+    Open();
+    RunWhenTilesLoaded([&] {
+        OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
+        // What shows once every drawing had its answer, or when the slide
+        // never came.
+        RunFromTheLoopWhen(
+            [&] {
+                return cached(L"root") && cached(L"game_pic") && cached(L"game_ads_btn") &&
+                       !window->ArePagePicturesComing() && slideOf()->GetFrameCount() > 1 &&
+                       Images().GetImage(Control(L"root")->GetBkImage().GetData()) != nullptr;
+            },
+            // A little longer: a failure of another drawing would come now.
+            [&] { RunFromTheLoopIn(1000, look); }, look, 60000);
+    });
+    ASSERT_NE(background.find(L"\\cache\\"), std::wstring::npos);
+    EXPECT_EQ(logo, background);
+    EXPECT_EQ(slide, background);
+    EXPECT_TRUE(backgroundShown) << "the background shows the picture, not a stand-in";
+    EXPECT_TRUE(backgroundSized);
+    EXPECT_TRUE(logoShown);
+    EXPECT_EQ(frames, 30);
+}
+
 // However far the user scrolls through tiles of distinct large pictures, the
 // window keeps decoded only about as many as it shows, each at the size it
 // draws it: here 120 posters of 2048 x 2048 (16 MB each decoded whole).
