@@ -1386,6 +1386,75 @@ TEST_F(MainWndCatalogue, ATilePictureThatDoesNotDecodeShowsTheDefault)
     EXPECT_TRUE(sameAsDefault);
 }
 
+// A picture named in every field of a category that does not decode shows,
+// in each place, the default of that place: the tile's, the background's, the
+// logo's and the slide's, whichever place asked first.
+TEST_F(MainWndCatalogue, APictureThatDoesNotDecodeShowsEachPlacesOwnDefault)
+{
+    const std::string damaged = PngBuilder().Header(64, 64).Chunk("IDAT", "no deflate stream").End().Bytes();
+    const std::string url = RefService::AddFile(CMd5A().GetStringMd5(damaged) + ".png", damaged)["url"].asString();
+    Json::Value list = RefService::Fault("/Box/Game/getGamesCategory", "result");
+    list["text"] = R"([{"category_id":"7","name":"坏图","server":"一区","big_icon":")" + url + R"(","slide_url":")" +
+                   url + R"(","logo":")" + url + R"(","bg_img":")" + url + R"("}])";
+    RefService::AddFault(list);
+    // The size of what a control draws: its ready picture, or the skin's
+    // image it names.
+    const auto drawnSize = [this](LPCWSTR control, ReadyImageKind kind) {
+        const std::wstring name = Control(control)->GetBkImage().GetData();
+        const LoadedImage* image = Images().IsReadyImageName(name.c_str()) ? Images().GetReadyImage(name.c_str(), kind)
+                                                                           : Images().GetOrAddImage(name.c_str());
+        return image != nullptr ? SIZE{image->width, image->height} : SIZE{0, 0};
+    };
+    const auto defaultSize = [this](const std::wstring& name) {
+        const LoadedImage* image = Images().GetOrAddImage(name.c_str());
+        return image != nullptr ? SIZE{image->width, image->height} : SIZE{-1, -1};
+    };
+    struct Place
+    {
+        LPCWSTR control;
+        ReadyImageKind kind;
+        std::wstring defaultName;
+        SIZE drawn = {}, expected = {};
+    };
+    std::vector<Place> places = {
+        {L"root", ReadyImageKind::kStill, CSessionData::GetDefaultCategoryBgIcon()},
+        {L"game_pic", ReadyImageKind::kStill, CSessionData::GetDefaultCategoryLogoIcon()},
+        {L"game_ads_btn", ReadyImageKind::kAnimation, CSessionData::GetDefaultCategorySlideIcon()},
+    };
+    const auto look = [&] {
+        for (Place& place : places) {
+            place.drawn = drawnSize(place.control, place.kind);
+            place.expected = defaultSize(place.defaultName);
+        }
+        Finish();
+    };
+    std::wstring tile;
+    Open();
+    RunWhenTilesLoaded([&] {
+        tile = Tiles().front().picture;
+        Then([&] { return Decoded(tile); },
+             [&] {
+                 OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
+                 RunFromTheLoopWhen(
+                     [&] {
+                         if (window->ArePagePicturesComing())
+                             return false;
+                         for (const Place& place : places) {
+                             if (drawnSize(place.control, place.kind).cx == 0)
+                                 return false;
+                         }
+                         return true;
+                     },
+                     [&] { RunFromTheLoopIn(1000, look); }, look, 30000);
+             });
+    });
+    for (const Place& place : places) {
+        SCOPED_TRACE(testing::Message() << std::wstring(place.control).c_str());
+        EXPECT_EQ(place.drawn.cx, place.expected.cx);
+        EXPECT_EQ(place.drawn.cy, place.expected.cy);
+    }
+}
+
 // The longest tile and own category lists the client reads go in a step at a
 // time: the window answers while they do, and both end in the list's order
 // with the add entries last.
