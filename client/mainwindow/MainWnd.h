@@ -547,6 +547,10 @@ private:
     CalUI::CControlUI* PagePictureControl(PagePictureKind kind);
     // Shows the picture on the page's control and lets go the one before.
     void ShowPagePicture(CalUI::CControlUI* control, const std::wstring& path);
+    // Each of the page's controls that draws the picture as that kind shows
+    // its own default instead: one picture may be the page's background,
+    // logo and slide, each with a default of its own.
+    void ShowPageDefaultsFor(const std::wstring& path, CalUI::ReadyImageKind kind);
     // Frees the cached pictures among the paths that nothing shows any more.
     void LetGoPictures(const std::vector<std::wstring>& paths);
     std::set<std::wstring> ShownPictures();
@@ -624,13 +628,17 @@ private:
         unsigned page = 0;
         int coming = 0;
         CategoryInfo* ownRecord = nullptr;
-        CategoryInfo paths;  // its category id and the local paths so far
+        CategoryInfo paths;     // its category id and the local paths so far
+        CategoryInfo defaults;  // the skin's default of each picture
     };
     GamePagePictures m_pagePictures;
     // Pictures of the cache on their way through the decoding worker, and
     // for each shown one the default that stands in should it not decode.
     CPictureDecodeQueue m_pictureQueue;
     std::map<std::wstring, std::wstring> m_pictureDefaults;
+    // Those of them that did not decode as that kind, until nothing shows
+    // them.
+    std::set<std::pair<std::wstring, CalUI::ReadyImageKind>> m_failedPictures;
     // ---- End of the catalogue pages.
 
     CalUI::CWindowManagerUI m_manager;

@@ -81,6 +81,12 @@ void CMainWnd::ShowGamePage(const CategoryInfo& category, const std::wstring& lo
 
 namespace {
 
+// The slide plays its frames; the logo and background are stills.
+ReadyImageKind DrawnKindOf(PagePictureKind kind)
+{
+    return kind == PagePictureKind::kSlide ? ReadyImageKind::kAnimation : ReadyImageKind::kStill;
+}
+
 std::wstring& LocalPathOf(CategoryInfo& category, PagePictureKind kind)
 {
     switch (kind) {
@@ -113,6 +119,7 @@ CControlUI* CMainWnd::PagePictureControl(PagePictureKind kind)
 void CMainWnd::FetchPagePicture(PagePictureKind kind, const std::string& url, const std::wstring& defaultPath)
 {
     LocalPathOf(m_pagePictures.paths, kind) = defaultPath;
+    LocalPathOf(m_pagePictures.defaults, kind) = defaultPath;
     if (CControlUI* control = PagePictureControl(kind))
         ShowPagePicture(control, defaultPath);
     auto picture = std::make_unique<PagePicture>(PagePicture{m_pagePictures.page, kind, url, defaultPath, L""});
@@ -126,11 +133,22 @@ void CMainWnd::OnPagePictureReady(UINT_PTR picture, UINT_PTR)
     if (!ready || ready->page != m_pagePictures.page)
         return;
     LocalPathOf(m_pagePictures.paths, ready->kind) = ready->path;
-    NoteServerPicture(ready->path, ready->defaultPath);
+    // Not noted as a picture of the list's default: the table holds one
+    // stand-in for a picture, and the page's controls show their own.
+    const bool failed = m_failedPictures.count({ready->path, DrawnKindOf(ready->kind)}) != 0;
     if (CControlUI* control = PagePictureControl(ready->kind))
-        ShowPagePicture(control, ready->path);
+        ShowPagePicture(control, failed ? ready->defaultPath : ready->path);
     if (--m_pagePictures.coming == 0 && m_pagePictures.ownRecord != nullptr)
         StorePagePictures(m_pagePictures.ownRecord, m_pagePictures.paths);
+}
+
+void CMainWnd::ShowPageDefaultsFor(const std::wstring& path, ReadyImageKind drawn)
+{
+    for (PagePictureKind kind : {PagePictureKind::kSlide, PagePictureKind::kLogo, PagePictureKind::kBackground}) {
+        CControlUI* control = PagePictureControl(kind);
+        if (control != nullptr && DrawnKindOf(kind) == drawn && control->GetBkImage().GetData() == path)
+            ShowPagePicture(control, LocalPathOf(m_pagePictures.defaults, kind));
+    }
 }
 
 bool CMainWnd::ArePagePicturesComing() const { return m_pagePictures.coming > 0; }

@@ -98,6 +98,8 @@ void CMainWnd::LetGoPictures(const std::vector<std::wstring>& paths)
         if (shown.count(path) == 0) {
             m_manager.RemoveImage(path.c_str());
             m_pictureDefaults.erase(path);
+            m_failedPictures.erase({path, ReadyImageKind::kStill});
+            m_failedPictures.erase({path, ReadyImageKind::kAnimation});
         }
     }
 }
@@ -137,6 +139,8 @@ void CMainWnd::OnPictureDecoded(UINT_PTR decoded, UINT_PTR)
         m_manager.AddReadyImageStandIn(path, outcome->kind,
                                        known != m_pictureDefaults.end() ? known->second.c_str()
                                                                         : CSessionData::GetDefaultGameIcon().c_str());
+        m_failedPictures.insert({outcome->path, outcome->kind});
+        ShowPageDefaultsFor(outcome->path, outcome->kind);
         break;
     }
     case PictureOutcome::kDropped:

@@ -1239,6 +1239,67 @@ TEST_F(MainWndCatalogue, TheGamePagesSlidePlaysItsFramesAndAHostileSlideShowsThe
     }
 }
 
+// One picture may stand for every field of a category: here the service names
+// one plain animation (800 x 600, 30 frames on a flat blue canvas) as its
+// tile, logo, background and slide. The page's background and logo show its
+// first frame at their own sizes and the slide plays all its frames: neither
+// drawing's picture nor its failure takes the other's place.
+TEST_F(MainWndCatalogue, OnePictureAsEveryFieldOfACategoryShowsAsStillAndSlideAlike)
+{
+    Json::Value fault = RefService::Fault("/Box/Game/getGamesCategory", "costly_pictures");
+    fault["picture"] = "animation";
+    fault["count"] = 1;
+    RefService::AddFault(fault);
+    const auto slideOf = [this] {
+        return static_cast<CGifAnimUI*>(Control(L"game_ads_btn")->GetInterface(L"GifAnim"));
+    };
+    const auto cached = [this](LPCWSTR control) {
+        return std::wstring(Control(control)->GetBkImage().GetData()).find(L"\\cache\\") != std::wstring::npos;
+    };
+    // The canvas's colour as the table keeps it: blue, green, red, alpha.
+    const auto isCanvas = [](const LoadedImage* image) {
+        return image != nullptr && image->pixels != nullptr && image->pixels[0] == 0xA0 && image->pixels[1] == 0x50 &&
+               image->pixels[2] == 0x20 && image->pixels[3] == 0xFF;
+    };
+    std::wstring background, logo, slide;
+    bool backgroundShown = false, logoShown = false, backgroundSized = false;
+    int frames = 0;
+    const auto look = [&] {
+        background = Control(L"root")->GetBkImage().GetData();
+        logo = Control(L"game_pic")->GetBkImage().GetData();
+        slide = Control(L"game_ads_btn")->GetBkImage().GetData();
+        const LoadedImage* held = Images().GetImage(background.c_str());
+        backgroundShown = isCanvas(held);
+        const RECT place = Control(L"root")->GetPos();
+        backgroundSized =
+            held != nullptr && held->width >= place.right - place.left && held->height >= place.bottom - place.top;
+        logoShown = isCanvas(Images().GetImage(logo.c_str()));
+        frames = slideOf()->GetFrameCount();
+        Finish();
+    };
+    Open();
+    RunWhenTilesLoaded([&] {
+        OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
+        // What shows once every drawing had its answer, or when the slide
+        // never came.
+        RunFromTheLoopWhen(
+            [&] {
+                return cached(L"root") && cached(L"game_pic") && cached(L"game_ads_btn") &&
+                       !window->ArePagePicturesComing() && slideOf()->GetFrameCount() > 1 &&
+                       Images().GetImage(Control(L"root")->GetBkImage().GetData()) != nullptr;
+            },
+            // A little longer: a failure of another drawing would come now.
+            [&] { RunFromTheLoopIn(1000, look); }, look, 60000);
+    });
+    ASSERT_NE(background.find(L"\\cache\\"), std::wstring::npos);
+    EXPECT_EQ(logo, background);
+    EXPECT_EQ(slide, background);
+    EXPECT_TRUE(backgroundShown) << "the background shows the picture, not a stand-in";
+    EXPECT_TRUE(backgroundSized);
+    EXPECT_TRUE(logoShown);
+    EXPECT_EQ(frames, 30);
+}
+
 // However far the user scrolls through tiles of distinct large pictures, the
 // window keeps decoded only about as many as it shows, each at the size it
 // draws it: here 120 posters of 2048 x 2048 (16 MB each decoded whole).
@@ -1323,6 +1384,75 @@ TEST_F(MainWndCatalogue, ATilePictureThatDoesNotDecodeShowsTheDefault)
     });
     EXPECT_EQ(picture, CacheFileOf(url));
     EXPECT_TRUE(sameAsDefault);
+}
+
+// A picture named in every field of a category that does not decode shows,
+// in each place, the default of that place: the tile's, the background's, the
+// logo's and the slide's, whichever place asked first.
+TEST_F(MainWndCatalogue, APictureThatDoesNotDecodeShowsEachPlacesOwnDefault)
+{
+    const std::string damaged = PngBuilder().Header(64, 64).Chunk("IDAT", "no deflate stream").End().Bytes();
+    const std::string url = RefService::AddFile(CMd5A().GetStringMd5(damaged) + ".png", damaged)["url"].asString();
+    Json::Value list = RefService::Fault("/Box/Game/getGamesCategory", "result");
+    list["text"] = R"([{"category_id":"7","name":"坏图","server":"一区","big_icon":")" + url + R"(","slide_url":")" +
+                   url + R"(","logo":")" + url + R"(","bg_img":")" + url + R"("}])";
+    RefService::AddFault(list);
+    // The size of what a control draws: its ready picture, or the skin's
+    // image it names.
+    const auto drawnSize = [this](LPCWSTR control, ReadyImageKind kind) {
+        const std::wstring name = Control(control)->GetBkImage().GetData();
+        const LoadedImage* image = Images().IsReadyImageName(name.c_str()) ? Images().GetReadyImage(name.c_str(), kind)
+                                                                           : Images().GetOrAddImage(name.c_str());
+        return image != nullptr ? SIZE{image->width, image->height} : SIZE{0, 0};
+    };
+    const auto defaultSize = [this](const std::wstring& name) {
+        const LoadedImage* image = Images().GetOrAddImage(name.c_str());
+        return image != nullptr ? SIZE{image->width, image->height} : SIZE{-1, -1};
+    };
+    struct Place
+    {
+        LPCWSTR control;
+        ReadyImageKind kind;
+        std::wstring defaultName;
+        SIZE drawn = {}, expected = {};
+    };
+    std::vector<Place> places = {
+        {L"root", ReadyImageKind::kStill, CSessionData::GetDefaultCategoryBgIcon()},
+        {L"game_pic", ReadyImageKind::kStill, CSessionData::GetDefaultCategoryLogoIcon()},
+        {L"game_ads_btn", ReadyImageKind::kAnimation, CSessionData::GetDefaultCategorySlideIcon()},
+    };
+    const auto look = [&] {
+        for (Place& place : places) {
+            place.drawn = drawnSize(place.control, place.kind);
+            place.expected = defaultSize(place.defaultName);
+        }
+        Finish();
+    };
+    std::wstring tile;
+    Open();
+    RunWhenTilesLoaded([&] {
+        tile = Tiles().front().picture;
+        Then([&] { return Decoded(tile); },
+             [&] {
+                 OpenPage(RecordOf(List(L"all_game_tilelayout")->GetItemAt(0)));
+                 RunFromTheLoopWhen(
+                     [&] {
+                         if (window->ArePagePicturesComing())
+                             return false;
+                         for (const Place& place : places) {
+                             if (drawnSize(place.control, place.kind).cx == 0)
+                                 return false;
+                         }
+                         return true;
+                     },
+                     [&] { RunFromTheLoopIn(1000, look); }, look, 30000);
+             });
+    });
+    for (const Place& place : places) {
+        SCOPED_TRACE(testing::Message() << std::wstring(place.control).c_str());
+        EXPECT_EQ(place.drawn.cx, place.expected.cx);
+        EXPECT_EQ(place.drawn.cy, place.expected.cy);
+    }
 }
 
 // The longest tile and own category lists the client reads go in a step at a
