@@ -220,6 +220,11 @@ void ClickOn(CMainWnd& window, CalUI::CControlUI* sender)
     window.Notify(msg);
 }
 
+int TileCount(CMainWnd& window)
+{
+    return static_cast<CalUI::CContainerUI*>(window.FindControl(L"all_game_tilelayout"))->GetCount();
+}
+
 class MainWndSession : public testing::Test
 {
 protected:
@@ -266,6 +271,22 @@ protected:
     {
         RunFromTheLoopWhen([] { return RefService::Journal("/Box/Game/getSoftwares").size() == 1; }, action,
                            [this] { mainWnd.Close(0); }, 20000);
+    }
+
+    // Lets the held worker go; once it has ended and what it queued has had
+    // time to land, counts the tiles and exits the client (closedByTheTest).
+    void LetGoThenCountTilesAndExit(const std::shared_ptr<HeldWorker>& worker, int& tiles)
+    {
+        worker->LetGo();
+        RunFromTheLoopWhen([worker] { return worker->Ended(); },
+                           [this, &tiles] {
+                               RunFromTheLoopIn(1500, [this, &tiles] {
+                                   tiles = TileCount(mainWnd);
+                                   closedByTheTest = true;
+                                   mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
+                               });
+                           },
+                           [this] { mainWnd.Close(0); }, 30000);
     }
 
     // Clicks `at` in the box on top once it shows, then runs `then`.
@@ -1786,11 +1807,6 @@ TEST_F(MainWndSession, ALatePasswordSetOfAnEndedSessionSignsNobodyIn)
     EXPECT_EQ(tokenAfter, "");
 }
 
-int TileCount(CMainWnd& window)
-{
-    return static_cast<CalUI::CContainerUI*>(window.FindControl(L"all_game_tilelayout"))->GetCount();
-}
-
 // A search for "星海" is answered late, after the user's session has ended
 // and another user has signed in: the answer is dropped, and the other user
 // keeps the tiles of every category.
@@ -1798,7 +1814,6 @@ TEST_F(MainWndSession, ALateSearchOfAnEndedSessionBecomesNoPageOfTheNext)
 {
     std::vector<std::shared_ptr<HeldWorker>> held;
     int tilesBefore = -1, tilesAfter = -1;
-    const auto fail = [this] { mainWnd.Close(0); };
     WhenSettled([&] {
         tilesBefore = TileCount(mainWnd);
         CWindowMultiThreadManager::HoldStartsOf({&SearchGamesCategoryThread<g_mainWnd>});
@@ -1809,24 +1824,8 @@ TEST_F(MainWndSession, ALateSearchOfAnEndedSessionBecomesNoPageOfTheNext)
             ADD_FAILURE() << held.size() << " searches held";
             return mainWnd.Close(0);
         }
-        SignInByPassword(
-            [&] {
-                WhenSettled(
-                    [&] {
-                        held[0]->LetGo();
-                        RunFromTheLoopWhen([&] { return held[0]->Ended(); },
-                                           [&] {
-                                               RunFromTheLoopIn(1500, [&] {
-                                                   tilesAfter = TileCount(mainWnd);
-                                                   closedByTheTest = true;
-                                                   mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
-                                               });
-                                           },
-                                           fail, 30000);
-                    },
-                    2);
-            },
-            L"13900139000", L"mima5678");
+        SignInByPassword([&] { WhenSettled([&] { LetGoThenCountTilesAndExit(held[0], tilesAfter); }, 2); },
+                         L"13900139000", L"mima5678");
         mainWnd.Logout();
     });
     EXPECT_EQ(mainWnd.ShowModal(), 0);
@@ -1865,19 +1864,7 @@ TEST_F(MainWndSession, ASearchAnsweredAfterTheBoxWasEmptiedIsDropped)
                        !mainWnd.IsAllGamesLoading() && OwnWindow(L"CWaitWnd") == nullptr &&
                        IsWindowEnabled(mainWnd.GetWindowHandle());
             },
-            [&] {
-                held[0]->LetGo();
-                RunFromTheLoopWhen([&] { return held[0]->Ended(); },
-                                   [&] {
-                                       RunFromTheLoopIn(1500, [&] {
-                                           tilesAfter = TileCount(mainWnd);
-                                           closedByTheTest = true;
-                                           mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
-                                       });
-                                   },
-                                   fail, 30000);
-            },
-            fail, 20000);
+            [&] { LetGoThenCountTilesAndExit(held[0], tilesAfter); }, fail, 20000);
     });
     EXPECT_EQ(mainWnd.ShowModal(), 0);
     DropPendingLoopAction();
@@ -2233,16 +2220,7 @@ TEST_F(MainWndSession, ASearchBeforeTheSignInsListCameKeepsItsTiles)
             },
             [&] {
                 tilesSearched = TileCount(mainWnd);
-                held[0]->LetGo();
-                RunFromTheLoopWhen([&] { return held[0]->Ended(); },
-                                   [&] {
-                                       RunFromTheLoopIn(1500, [&] {
-                                           tilesAfter = TileCount(mainWnd);
-                                           closedByTheTest = true;
-                                           mainWnd.PostMsg(mainWnd.GetWindowHandle(), &CMainWnd::ExitApp, 0, 0);
-                                       });
-                                   },
-                                   fail, 30000);
+                LetGoThenCountTilesAndExit(held[0], tilesAfter);
             },
             fail, 20000);
     });
