@@ -92,13 +92,14 @@ protected:
         return Inside(driver.ItemRect(L"main.xml", spot), kTileFlat);
     }
 
-    void WaitForTiles(HWND main)
+    // Tiles from `first` on: those before may lie under the wide panel.
+    void WaitForTiles(HWND main, int first = 0)
     {
         WaitUntilSteady(
             "every tile's picture in its format's colour, no overlay over them",
             [&] {
                 bool all = IsWindowEnabled(main) != FALSE;
-                for (int i = 0; i < kTiles && all; ++i)
+                for (int i = first; i < kTiles && all; ++i)
                     all = Shows(main, TilePicture(i), kFormats[i].rgb);
                 return all;
             },
@@ -123,11 +124,15 @@ TEST_F(PicturesRoad, EveryOrdinaryFormatShowsOnTheTilesAndItsGamePage)
     for (int i = 0; i < kTiles; ++i) {
         SCOPED_TRACE(kFormats[i].name);
         if (i > 0) {
-            // Back to every category: the wide panel's "全部游戏".
+            // Back to the tiles, kept from the first list: the wide panel's
+            // "全部游戏"; then the mouse over the panel's empty middle and
+            // away, so the panel folds off the first tile and the logo.
             driver.HoverControl(main, L"main.xml", L"small_nav_layout");
             driver.ClickControl(main, L"main.xml", L"all_game_btn_exp");
-            driver.WaitForJournal(kCategoriesPath, static_cast<unsigned>(i + 1));
-            WaitForTiles(main);
+            driver.HoverControl(main, L"main.xml", L"expand_nav_layout");
+            PostMessageW(main, WM_MOUSELEAVE, 0, 0);
+            driver.HoverControl(main, L"main.xml", L"search_key");
+            WaitForTiles(main, i);
         }
         driver.ClickTile(main, i, kTiles);
         steps.WaitForGamePage(main, categories[i]["category_id"].asString(), static_cast<unsigned>(i + 1));
