@@ -46,6 +46,7 @@ KINDS = {
     "range_short_206": True,    # a range answered 206 with fewer bytes than the rest of the file
     "huge_pictures": True,      # a list whose every picture is one that declares a huge canvas
     "costly_pictures": True,    # a list whose every picture is one that is dear to decode, or an animation
+    "ordinary_pictures": True,  # a list whose entries' pictures come in the ordinary formats, one format each
     "heavy_tiles": False,       # code 10001 with categories whose pictures are dear to decode (heavy_pictures.py)
 }
 

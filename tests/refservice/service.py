@@ -11,6 +11,7 @@ import costly_pictures
 import fault_replies
 import heavy_pictures
 import huge_pictures
+import ordinary_pictures
 import wire
 from accounts import Accounts
 from box_api import BoxApi, StartupConfig
@@ -100,6 +101,9 @@ class Service:
         if fault.kind == "heavy_tiles":
             self._prepare_heavy_tiles(fault)
             return
+        if fault.kind == "ordinary_pictures":
+            self._prepare_ordinary_pictures(fault)
+            return
         if fault.kind == "huge_pictures":
             width, height, frames = huge_pictures.shape(fault.picture, fault.width, fault.height, fault.frames)
             content = huge_pictures.picture_bytes(fault.picture, width, height, frames)
@@ -114,6 +118,15 @@ class Service:
         self.store.add(name, content)
         # Not a field, so that the listing leaves it out.
         fault.picture_url = self.base_url + FILES_PREFIX + name
+
+    def _prepare_ordinary_pictures(self, fault):
+        fault.picture_urls = {}
+        for form in ordinary_pictures.FORMATS:
+            for field in ordinary_pictures.SIZES:
+                content = ordinary_pictures.picture_bytes(form, field)
+                name = "ordinary/%s%s" % (hashlib.md5(content).hexdigest(), ordinary_pictures.EXTENSIONS[form])
+                self.store.add(name, content)
+                fault.picture_urls[(form, field)] = self.base_url + FILES_PREFIX + name
 
     def _prepare_heavy_tiles(self, fault):
         entries, width, height, scans = heavy_pictures.check(fault.picture, fault.entries, fault.width,
@@ -162,6 +175,8 @@ class Service:
                 return json_response(200, wire.failure(outcome.code, outcome.message))
             if fault is not None and fault.kind in ("huge_pictures", "costly_pictures") and outcome.result:
                 outcome.result = huge_pictures.with_pictures(outcome.result, fault.picture_url)
+            if fault is not None and fault.kind == "ordinary_pictures" and outcome.result:
+                outcome.result = ordinary_pictures.with_pictures(outcome.result, fault.picture_urls)
             reply = json_response(200, wire.success(outcome.result, self.data_key))
             reply.result = outcome.result
             return reply

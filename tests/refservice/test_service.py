@@ -26,6 +26,7 @@ from pathlib import Path
 from urllib.parse import quote, quote_plus, urlsplit
 
 import huge_pictures
+import ordinary_pictures
 
 HERE = Path(__file__).resolve().parent
 SALT = "Ab3dEf6hIj9kLm2N"
@@ -524,6 +525,42 @@ class FileStoreTest(ServiceTest):
                 status, _, _ = self.request("POST", "/__control/fault", json.dumps(
                     dict(path="/Box/Game/getGames", kind="huge_pictures", **fields)).encode())
                 self.assertEqual(400, status)
+
+    def test_ordinary_pictures_give_each_entry_one_format_at_each_field_size(self):
+        def described(body):
+            # (kind, width, height, frames, how the picture is stored)
+            if body.startswith(b"GIF89a"):
+                return ("gif",) + struct.unpack("<HH", body[6:10]) + (body.count(b"\x21\xF9\x04"), "")
+            if body.startswith(b"\x89PNG"):
+                frames = struct.unpack(">I", body[body.index(b"acTL") + 4:][:4])[0]
+                return ("png",) + struct.unpack(">II", body[16:24]) + (frames, "")
+            at = body.index(b"\xFF\xC2" if b"\xFF\xC2" in body else b"\xFF\xC0")
+            height, width, components = struct.unpack(">HHB", body[at + 5:at + 10])
+            store = ("progressive " if body[at + 1] == 0xC2 else "") + {1: "grey", 3: "colour", 4: "cmyk"}[components]
+            if b"Adobe" in body:
+                store += " adobe"
+            return ("jpeg", width, height, 1, store)
+
+        kinds = {"progressive_jpeg": ("jpeg", 1, "progressive colour"), "cmyk_jpeg": ("jpeg", 1, "cmyk adobe"),
+                 "grey_jpeg": ("jpeg", 1, "grey"), "gif_30": ("gif", 30, ""), "gif_100": ("gif", 100, ""),
+                 "apng": ("png", 12, "")}
+        path = "/Box/Game/getGamesCategory"
+        own = json.loads(self.call(path, with_ts())[1]["result"])
+        self.control("POST", "fault", dict(path=path, kind="ordinary_pictures", count=1))
+        entries = json.loads(self.call(path, with_ts())[1]["result"])
+        # Four categories, given again until each of the six formats has one.
+        self.assertEqual([e["category_id"] for e in own] + [e["category_id"] for e in own[:2]],
+                         [e["category_id"] for e in entries])
+        for entry, form in zip(entries, ordinary_pictures.FORMATS):
+            for field, (width, height) in ordinary_pictures.SIZES.items():
+                with self.subTest(form=form, field=field):
+                    status, _, body = self.request("GET", urlsplit(entry[field]).path)
+                    self.assertEqual(200, status)
+                    self.assertIn("/files/ordinary/", entry[field])
+                    self.assertEqual(hashlib.md5(body).hexdigest(), entry[field].rsplit("/", 1)[1].split(".")[0])
+                    kind, frames, store = kinds[form]
+                    self.assertEqual((kind, width, height, frames, store), described(body))
+        self.assertNotIn("/ordinary/", self.call(path, with_ts())[1]["result"], "count 1 is spent")
 
     def test_costly_pictures_are_small_files_that_are_dear_to_decode(self):
         def gif_frames(body):
