@@ -97,7 +97,7 @@ class _CodeWriter:
         return b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255)) + b"\x00"
 
 
-def _lzw(indices: bytes, min_code_size: int) -> bytes:
+def gif_code_blocks(indices: bytes, min_code_size: int) -> bytes:
     """A GIF encoder's codes for the indices, with a clear code whenever the table fills."""
     clear = 1 << min_code_size
     writer = _CodeWriter()
@@ -163,8 +163,8 @@ def _animation_gif(width: int, height: int, frames: int, _data_bytes: int) -> by
     out = [_gif_screen(width, height, [0x2050A0, 0xF0C020]), b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"]
     control = b"\x21\xF9\x04" + bytes([1 << 2]) + struct.pack("<H", 4) + b"\x00\x00"  # keep, 40 ms
     out.append(control + b"\x2C" + struct.pack("<HHHHB", 0, 0, width, height, 0) + b"\x02" +
-               _lzw(bytes(width * height), 2))
-    box = _lzw(bytes([1]) * (box_w * box_h), 2)
+               gif_code_blocks(bytes(width * height), 2))
+    box = gif_code_blocks(bytes([1]) * (box_w * box_h), 2)
     for index in range(1, frames):
         left = index * 20 % max(1, width - box_w)
         top = index * 12 % max(1, height - box_h)

@@ -16,6 +16,7 @@ import threading
 import zlib
 
 import wire
+from costly_pictures import gif_code_blocks
 
 FORMATS = ("progressive_jpeg", "cmyk_jpeg", "grey_jpeg", "gif_30", "gif_100", "apng")
 EXTENSIONS = {"progressive_jpeg": ".jpg", "cmyk_jpeg": ".jpg", "grey_jpeg": ".jpg", "gif_30": ".gif",
@@ -118,49 +119,9 @@ def _gif(form: str, width: int, height: int) -> bytes:
             pixels = _box_pixels(strip[2], strip[3], (box[0] - was, 0, box[2] - was, strip[3] - 1))
         out.append(b"\x21\xF9\x04\x04" + struct.pack("<H", FRAME_DELAY) + b"\x00\x00")
         out.append(b"\x2C" + struct.pack("<HHHHB", *place, 0) + b"\x02")
-        data = _lzw(b"".join(pixels), 2)
-        out.extend(bytes((len(data[at:at + 255]),)) + data[at:at + 255] for at in range(0, len(data), 255))
-        out.append(b"\x00")
+        out.append(gif_code_blocks(b"".join(pixels), 2))
     out.append(b"\x3B")
     return b"".join(out)
-
-
-def _lzw(indices: bytes, least: int) -> bytes:
-    clear, end = 1 << least, (1 << least) + 1
-    out, bits, held = bytearray(), 0, 0
-
-    def emit(code: int, size: int):
-        nonlocal bits, held
-        held |= code << bits
-        bits += size
-        while bits >= 8:
-            out.append(held & 0xFF)
-            held >>= 8
-            bits -= 8
-
-    size, next_code, table = least + 1, end + 1, {}
-    emit(clear, size)
-    word = indices[0]
-    for value in indices[1:]:
-        key = (word, value)
-        if key in table:
-            word = table[key]
-            continue
-        emit(word, size)
-        if next_code < 4096:
-            table[key] = next_code
-            next_code += 1
-            if next_code > (1 << size) and size < 12:
-                size += 1
-        else:
-            emit(clear, size)
-            size, next_code, table = least + 1, end + 1, {}
-        word = value
-    emit(word, size)
-    emit(end, size)
-    if bits:
-        out.append(held & 0xFF)
-    return bytes(out)
 
 
 def _png_chunk(kind: bytes, data: bytes) -> bytes:
