@@ -223,6 +223,77 @@ HDC PictureSourceDC()
     return source.Get();
 }
 
+// A tiled axis takes at most this many tiles (and two cut ones) to cover
+// what a paint shows of it: a source middle so small that it would take more
+// is first copied side by side into a tile of whole copies. So one drawing
+// costs a bounded number of blits whatever the settings, where one-pixel tiles
+// over a large area would take one blit a pixel.
+constexpr long long kTilesPerAxis = 16;
+
+// The tile along one axis: the source middle's extent, or as many whole
+// copies of it as keep `span` within kTilesPerAxis tiles.
+int TileExtent(int source, long long span)
+{
+    if (span <= source * kTilesPerAxis)
+        return source;
+    const long long copies = (span / kTilesPerAxis + source - 1) / source;
+    return static_cast<int>(copies * source);
+}
+
+// The stretch of one axis of the middle that tiles meeting the paint cover:
+// from the start of the first such tile to the end of what is visible.
+struct TileRun
+{
+    long long from;
+    long long to;
+};
+
+TileRun VisibleTiles(LONG start, LONG end, LONG paintStart, LONG paintEnd, int tile)
+{
+    const long long skipped = paintStart > start ? (static_cast<long long>(paintStart) - start) / tile : 0;
+    return TileRun{start + skipped * tile, std::min<long long>(end, paintEnd)};
+}
+
+// A bitmap of whole copies of a source middle, made by doubling what is
+// already copied: a few blits however many copies.
+class TileSheet
+{
+public:
+    TileSheet(HDC source, int srcX, int srcY, int srcWidth, int srcHeight, int width, int height)
+    {
+        m_dc = CreateCompatibleDC(source);
+        BYTE* pixels = nullptr;
+        m_bitmap = m_dc != nullptr ? CSkinPainter::CreateARGB32Bitmap(m_dc, width, -height, &pixels) : nullptr;
+        if (m_bitmap == nullptr)
+            return;
+        m_old = SelectObject(m_dc, m_bitmap);
+        BitBlt(m_dc, 0, 0, srcWidth, srcHeight, source, srcX, srcY, SRCCOPY);
+        for (int filled = srcWidth; filled < width; filled += std::min(filled, width - filled))
+            BitBlt(m_dc, filled, 0, std::min(filled, width - filled), srcHeight, m_dc, 0, 0, SRCCOPY);
+        for (int filled = srcHeight; filled < height; filled += std::min(filled, height - filled))
+            BitBlt(m_dc, 0, filled, width, std::min(filled, height - filled), m_dc, 0, 0, SRCCOPY);
+    }
+    ~TileSheet()
+    {
+        if (m_old != nullptr)
+            SelectObject(m_dc, m_old);
+        if (m_bitmap != nullptr)
+            DeleteObject(m_bitmap);
+        if (m_dc != nullptr)
+            DeleteDC(m_dc);
+    }
+    TileSheet(const TileSheet&) = delete;
+    TileSheet& operator=(const TileSheet&) = delete;
+
+    // Null when the sheet could not be made.
+    HDC Dc() const { return m_bitmap != nullptr ? m_dc : nullptr; }
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
 // Draws the pieces of one bitmap that meet the paint rectangle, blended or
 // copied.
 class PieceDrawer
@@ -281,28 +352,42 @@ public:
         }
         if ((xTiled && srcWidth <= 0) || (yTiled && srcHeight <= 0))
             return;
-        if (xTiled && yTiled) {
-            for (int y = m.top; y < m.bottom; y += srcHeight) {
-                int height = std::min(srcHeight, static_cast<int>(m.bottom) - y);
-                for (int x = m.left; x < m.right; x += srcWidth) {
-                    int width = std::min(srcWidth, static_cast<int>(m.right) - x);
-                    Draw(x, y, width, height, srcX, srcY, width, height);
-                }
-            }
-        } else if (xTiled) {
-            for (int x = m.left; x < m.right; x += srcWidth) {
-                int width = std::min(srcWidth, static_cast<int>(m.right) - x);
-                Draw(x, m.top, width, Height(m), srcX, srcY, width, srcHeight);
-            }
-        } else {
-            for (int y = m.top; y < m.bottom; y += srcHeight) {
-                int height = std::min(srcHeight, static_cast<int>(m.bottom) - y);
-                Draw(m.left, y, Width(m), height, srcX, srcY, srcWidth, height);
+        RECT shown;
+        IntersectRect(&shown, &m, &m_paint);
+        const int tileWidth = xTiled ? TileExtent(srcWidth, Width(shown)) : srcWidth;
+        const int tileHeight = yTiled ? TileExtent(srcHeight, Height(shown)) : srcHeight;
+        if (tileWidth == srcWidth && tileHeight == srcHeight) {
+            DrawTiles(m, srcX, srcY, tileWidth, tileHeight, xTiled, yTiled);
+            return;
+        }
+        const TileSheet sheet(m_bitmapDC, srcX, srcY, srcWidth, srcHeight, tileWidth, tileHeight);
+        if (sheet.Dc() != nullptr)
+            PieceDrawer(m_dc, sheet.Dc(), m_paint, m_blend, m_blendFunction.SourceConstantAlpha)
+                .DrawTiles(m, 0, 0, tileWidth, tileHeight, xTiled, yTiled);
+    }
+
+private:
+    // The tiles that meet the paint, each cut at M's far edges; along an
+    // axis that is not tiled one tile spans M, stretched.
+    void DrawTiles(const RECT& m, int srcX, int srcY, int tileWidth, int tileHeight, bool xTiled, bool yTiled) const
+    {
+        const TileRun columns = xTiled ? VisibleTiles(m.left, m.right, m_paint.left, m_paint.right, tileWidth)
+                                       : TileRun{m.left, m.left + 1LL};
+        const TileRun rows = yTiled ? VisibleTiles(m.top, m.bottom, m_paint.top, m_paint.bottom, tileHeight)
+                                    : TileRun{m.top, m.top + 1LL};
+        const long long columnStep = xTiled ? tileWidth : 1;
+        const long long rowStep = yTiled ? tileHeight : 1;
+        for (long long y = rows.from; y < rows.to; y += rowStep) {
+            const int height = yTiled ? static_cast<int>(std::min<long long>(tileHeight, m.bottom - y)) : Height(m);
+            const int srcHeight = yTiled ? height : tileHeight;
+            for (long long x = columns.from; x < columns.to; x += columnStep) {
+                const int width = xTiled ? static_cast<int>(std::min<long long>(tileWidth, m.right - x)) : Width(m);
+                const int srcWidth = xTiled ? width : tileWidth;
+                Draw(static_cast<int>(x), static_cast<int>(y), width, height, srcX, srcY, srcWidth, srcHeight);
             }
         }
     }
 
-private:
     HDC m_dc;
     HDC m_bitmapDC;
     const RECT& m_paint;
@@ -396,15 +481,23 @@ void DrawWithPen(HDC dc, HPEN pen, Draw draw)
 }
 
 // Where a record draws inside its control: the whole control, or the
-// record's offsets cut to it. Asked only once the record is parsed, since the
-// offsets come with the parse.
+// record's offsets cut to it on every side. Offsets come from attribute
+// texts and may be anything: however far out they point, the destination
+// stays within the control, so that nothing sizes a drawing or a picture by
+// them. Asked only once the record is parsed, since the offsets come with
+// the parse.
 RECT DestinationIn(const RECT& control, const RECT& offsets)
 {
     if (offsets.left == 0 && offsets.top == 0 && offsets.right == 0 && offsets.bottom == 0)
         return control;
-    return RECT{control.left + offsets.left, control.top + offsets.top,
-                std::min(control.left + offsets.right, control.right),
-                std::min(control.top + offsets.bottom, control.bottom)};
+    auto within = [](LONG origin, LONG offset, LONG low, LONG high) {
+        const long long place = static_cast<long long>(origin) + offset;
+        return static_cast<LONG>(std::max<long long>(low, std::min<long long>(place, high)));
+    };
+    return RECT{within(control.left, offsets.left, control.left, control.right),
+                within(control.top, offsets.top, control.top, control.bottom),
+                within(control.left, offsets.right, control.left, control.right),
+                within(control.top, offsets.bottom, control.top, control.bottom)};
 }
 
 }  // namespace

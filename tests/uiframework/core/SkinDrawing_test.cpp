@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/AttributeValues.h"
 #include "core/ClipGuard.h"
 #include "DibCanvas.h"
 #include "GeometryText.h"
@@ -126,6 +129,35 @@ TEST(DrawImageAttr, DestinationOffsetsAreCutToTheControl)
         EXPECT_TRUE(CSkinPainter::DrawImageAttr(canvas.dc(), &manager, control, RECT{0, 0, 200, 100}, info));
         EXPECT_EQ(RectText(canvas.BoundsOfOther(kWhite)), c.drawn);
         EXPECT_EQ(canvas.Rgb(20, 20), 0x00FF00u);
+    }
+}
+
+// Offsets come from attribute texts: whatever they say, every side of the
+// destination stays within the control, as far out as they point.
+TEST(DrawImageAttr, DestinationOffsetsOfAnySizeStayWithinTheControlOnEverySide)
+{
+    CWindowManagerUI manager;
+    const RECT control = {10, 10, 110, 40};
+    struct Case
+    {
+        LPCWSTR dest;
+        const char* drawn;  // empty: nothing
+    } cases[] = {
+        {L"-30000,-30000,30,30", "10,10,40,40"},
+        {L"-5,3,500,500", "10,13,110,40"},
+        {L"-2147483648,-2147483648,2147483647,2147483647", "10,10,110,40"},
+        {L"2147483647,0,2147483647,30", ""},
+        {L"200,0,300,30", ""},
+        {L"50,20,-30000,-30000", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dest " << RectText(ParseRectValue(c.dest)));
+        DibCanvas canvas(200, 100);
+        ImageDrawInfo info;
+        info.attributeText = (std::wstring(L"color='#FF00FF00' dest='") + c.dest + L"'").c_str();
+        EXPECT_TRUE(CSkinPainter::DrawImageAttr(canvas.dc(), &manager, control, RECT{0, 0, 200, 100}, info));
+        EXPECT_EQ(canvas.Count(RECT{0, 0, 200, 100}, kWhite) == 200 * 100 ? "" : RectText(canvas.BoundsOfOther(kWhite)),
+                  c.drawn);
     }
 }
 
@@ -272,6 +304,82 @@ TEST(DrawBitmap, TilingRepeatsTheSourceMiddleAndCutsTheLastTile)
             for (int x = c.dest.left; x < c.dest.right; ++x)
                 wrong += canvas.Rgb(x, y) != (PositionColor(x % 30, y % 20) & 0xFFFFFF);
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A source middle of a few pixels is drawn over a large middle with a
+// bounded number of blits (copies side by side make larger tiles), giving
+// the same pixels as one tile after another, copied or blended.
+TEST(DrawBitmap, TilesOfAFewPixelsCoverALargeMiddleOnBothPaths)
+{
+    // 3 x 2 with a border of one pixel that corners='1,0,1,0' leaves out: the
+    // middle is the single column x = 1.
+    const auto source = [](int x, int y) { return 0xFF000000 | (0x30 + x * 0x40) << 16 | (0x50 + y * 0x60) << 8 | 9; };
+    Bitmap image(MakeBitmap(3, 2, source));
+    // Along an axis that is not tiled the destination keeps the source's
+    // extent, so that every pixel has one expected source pixel.
+    struct Case
+    {
+        const char* name;
+        bool xTiled, yTiled;
+        RECT dest;
+        RECT corners;
+    } cases[] = {
+        {"both axes", true, true, {0, 0, 301, 203}, kNoBands},
+        {"across", true, false, {0, 0, 301, 2}, kNoBands},
+        {"down", false, true, {0, 0, 3, 203}, kNoBands},
+        {"a one-pixel middle between bands, both axes", true, true, {0, 0, 301, 2}, RECT{1, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        for (bool alpha : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (alpha ? ", blended" : ", copied"));
+            DibCanvas canvas(301, 203);
+            CSkinPainter::DrawBitmap(canvas.dc(), image.handle, c.dest, c.dest, RECT{0, 0, 3, 2}, c.corners, alpha,
+                                     255, false, c.xTiled, c.yTiled);
+            int wrong = 0;
+            for (int y = 0; y < c.dest.bottom; ++y) {
+                for (int x = 0; x < c.dest.right; ++x) {
+                    const int sx = c.corners.left == 0 ? x % 3 : x == 0 ? 0 : x == c.dest.right - 1 ? 2 : 1;
+                    wrong += canvas.Rgb(x, y) != (source(sx, y % 2) & 0xFFFFFF);
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// Tiles over a destination of any size cost what the paint shows of it: a
+// one-pixel tile over hundreds of millions of pixels a side ends at once (one
+// tile after another would take some 10^16 steps) and fills what is painted.
+TEST(DrawBitmap, TilingEndsForAnyDestinationAndFillsWhatIsPainted)
+{
+    constexpr DWORD kBoundMs = 60000;
+    struct Case
+    {
+        const char* name;
+        bool xTiled, yTiled;
+    } cases[] = {{"both axes", true, true}, {"across", true, false}, {"down", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Shared with the drawing thread, which a drawing that never ends
+        // leaves running past the test.
+        struct Drawing
+        {
+            Bitmap image{MakeBitmap(1, 1, [](int, int) { return 0xFF2060A0u; })};
+            DibCanvas canvas{64, 64};
+            HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        };
+        auto drawing = std::make_shared<Drawing>();
+        std::thread([drawing, c] {
+            const RECT dest = {-100000000, -100000000, 100000000, 100000000};
+            CSkinPainter::DrawBitmap(drawing->canvas.dc(), drawing->image.handle, dest, RECT{0, 0, 64, 64},
+                                     RECT{0, 0, 1, 1}, kNoBands, false, 255, false, c.xTiled, c.yTiled);
+            SetEvent(drawing->done);
+        }).detach();
+        ASSERT_EQ(WaitForSingleObject(drawing->done, kBoundMs), WAIT_OBJECT_0)
+            << "the drawing had not ended after " << kBoundMs << " ms";
+        EXPECT_EQ(drawing->canvas.Count(RECT{0, 0, 64, 64}, 0x2060A0), 64 * 64);
+        CloseHandle(drawing->done);
     }
 }
 
