@@ -16,7 +16,9 @@
 #   - a category list failure whose message is 500,000 characters;
 #   - the game pages of twenty tiles opened one after another, each page's
 #     slide a distinct 30-frame 800x600 GIF (as are its tile's and its other
-#     pictures), watched for twice as long.
+#     pictures), watched for twice as long;
+#   - the applications' page opened on accelerators whose icons' file names
+#     carry draw settings after their digest.
 # For each it prints the longest time the main window did not answer, the
 # longest time it was disabled, and the client's private bytes:
 #   bench/list_arrival.sh BUILD_FOLDER [SECONDS [CLIENT_BUILD]]
@@ -151,3 +153,13 @@ control reset
 heavy_tiles animation 20
 run_case "the game pages of twenty tiles opened one after another, each slide a distinct 30-frame 800x600 GIF" \
   pages $((seconds * 2))
+
+control reset
+# The service's picture under its digest followed by draw settings: a
+# destination far outside the row and a one-pixel source tiled over it.
+settings_name="$(md5sum "$top/tests/refservice/files/icons/ostrel.png" | cut -d' ' -f1).a='b' dest='-30000,-30000,30,30' source='0,0,1,1' xtiled='true' ytiled='true'.png"
+curl -sk --data-binary @"$top/tests/refservice/files/icons/ostrel.png" \
+  "$service/__control/file?name=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1], safe=""))' "$settings_name")" >/dev/null
+long_list /Box/Game/getSoftwares 3 \
+  '{"software_id":"9{n}","name":"加速器{n}","detail":"说明","size":"1048576","type":"0","icon":"'"$service/files/$settings_name"'"}'
+run_case "the applications' page opened on three accelerators whose icon names carry draw settings" apps

@@ -12,7 +12,8 @@
 // up for the second; "pages" waits the same way and watches while it opens
 // the game pages of the first kPagesOpened tiles one after another, evenly
 // over the watch, each from the tile page that the wide navigation panel's
-// "all games" brings back.
+// "all games" brings back; "apps" waits the same way and watches while the
+// wide navigation panel's "all applications" opens the accelerators' page.
 // It prints the longest time the window took to answer one message, how many
 // it answered, the longest time it was disabled (a wait over it), and the
 // client's private bytes at the end and at their largest (sampled between the
@@ -138,6 +139,24 @@ UserActs OpenPages(HWND window, const std::vector<ItemPlace>& tiles, POINT narro
     };
 }
 
+// Opens the accelerators' page at the start of the watch, in two steps with
+// a paint between them: the mouse over the narrow navigation panel opens the
+// wide one, whose "all applications" is clicked.
+UserActs OpenApplications(HWND window, POINT narrowPanel, POINT allApps)
+{
+    constexpr double kStepGapMs = 300.0;
+    auto steps = std::make_shared<int>(0);
+    return [=](double watchedMs) {
+        if (*steps == 0) {
+            PostMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(narrowPanel.x, narrowPanel.y));
+            ++*steps;
+        } else if (*steps == 1 && watchedMs >= kStepGapMs) {
+            PostClick(window, allApps);
+            ++*steps;
+        }
+    };
+}
+
 Figures Watch(HWND window, HANDLE process, double seconds, const UserActs& acts)
 {
     Figures figures;
@@ -203,6 +222,7 @@ struct ClientPlaces
     std::vector<ItemPlace> pageTiles;  // the tiles whose pages "pages" opens
     POINT narrowPanel;
     POINT allGames;  // on the wide panel
+    POINT allApps;   // on the wide panel
 };
 
 ClientPlaces PlacesOfMainWindow()
@@ -220,6 +240,7 @@ ClientPlaces PlacesOfMainWindow()
     places.firstTile = Middle(places.pageTiles.front().rect);
     places.narrowPanel = Middle(mirror.ControlRect(L"small_nav_layout"));
     places.allGames = Middle(mirror.ControlRect(L"all_game_btn_exp"));
+    places.allApps = Middle(mirror.ControlRect(L"all_apps_btn"));
     return places;
 }
 
@@ -228,17 +249,20 @@ ClientPlaces PlacesOfMainWindow()
 int wmain(int argc, wchar_t** argv)
 {
     const std::wstring mode = argc > 1 ? argv[1] : L"";
-    if (argc < 5 || (mode != L"watch" && mode != L"tile" && mode != L"scroll" && mode != L"pages")) {
-        std::fprintf(stderr, "usage: list_arrival_bench watch|tile|scroll|pages CLIENT_EXE TOKEN USERNAME [SECONDS]\n");
+    if (argc < 5 || (mode != L"watch" && mode != L"tile" && mode != L"scroll" && mode != L"pages" && mode != L"apps")) {
+        std::fprintf(stderr,
+                     "usage: list_arrival_bench watch|tile|scroll|pages|apps CLIENT_EXE TOKEN USERNAME [SECONDS]\n");
         return 2;
     }
     const bool clickTile = mode == L"tile";
     const bool scroll = mode == L"scroll";
     const bool pages = mode == L"pages";
+    const bool apps = mode == L"apps";
+    const bool waits = clickTile || scroll || pages || apps;
     ++argv;
     --argc;
     const double seconds = argc > 4 ? std::max(1.0, _wtof(argv[4])) : 30.0;
-    const ClientPlaces places = clickTile || scroll || pages ? PlacesOfMainWindow() : ClientPlaces{};
+    const ClientPlaces places = waits ? PlacesOfMainWindow() : ClientPlaces{};
     const POINT tile = places.firstTile;
     const std::wstring folder = ScratchAppFolder(L"list_arrival_bench");
     const std::wstring client = folder + L"calverinapp.exe";
@@ -265,14 +289,15 @@ int wmain(int argc, wchar_t** argv)
     const HWND window = WaitForMainWindow(started.dwProcessId, started.hProcess);
     Figures figures;
     bool settled = true;
-    if (window != nullptr && (clickTile || scroll || pages) && (settled = WaitUntilSettled(window, started.hProcess)) &&
-        clickTile)
+    if (window != nullptr && waits && (settled = WaitUntilSettled(window, started.hProcess)) && clickTile)
         PostClick(window, tile);
     UserActs acts;
     if (scroll)
         acts = TurnWheel(window, tile, seconds);
     else if (pages)
         acts = OpenPages(window, places.pageTiles, places.narrowPanel, places.allGames, seconds);
+    else if (apps)
+        acts = OpenApplications(window, places.narrowPanel, places.allApps);
     if (window != nullptr && settled)
         figures = Watch(window, started.hProcess, seconds, acts);
     TerminateProcess(started.hProcess, 0);
@@ -293,6 +318,7 @@ int wmain(int argc, wchar_t** argv)
                 clickTile ? " from the tile's click"
                 : scroll  ? " while the wheel turned over the tiles"
                 : pages   ? " while the tiles' pages opened one after another"
+                : apps    ? " from the opening of the applications' page"
                           : "",
                 figures.answered, figures.ended ? ", then the client ended or stopped answering" : "");
     std::printf("longest time the window did not answer: %.0f ms (aim: under %.0f ms)\n", figures.longestSilenceMs,

@@ -12,10 +12,10 @@
 #include "services/SessionData.h"
 #include "services/WebLinks.h"
 
-#include "core/ImageDecode.h"
 #include "core/StackPlaces.h"
 #include "dialogs/ClientWindowShape.h"
 #include "mainwindow/ContainerExUI.h"
+#include "mainwindow/ShownPictureFormat.h"
 
 using namespace CalUI;
 
@@ -37,7 +37,7 @@ CMainWnd::CMainWnd()
       })
 {
     g_mainWnd = this;
-    SetPictureDecodeCheck(&CanDecodeImage);
+    SetPictureFormatCheck(&ShownPictureFormat);
     m_manager.SetReadyImageSource(
         (g_appFolder + L"cache\\").c_str(),
         [this](LPCWSTR path, SIZE size, ReadyImageKind kind) { AskForPicture(path, size, kind); });

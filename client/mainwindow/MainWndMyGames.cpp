@@ -50,7 +50,14 @@ CButtonUI* NewNarrowEntry(LPCWSTR name)
     return entry;
 }
 
-std::wstring ForeImageOf(const std::wstring& icon) { return L"file='" + icon + L"' dest='10,5,40,35'"; }
+// The icon's path goes quoted, as the value of "file", which has no escape:
+// a path that holds a quote (the program's folder may) would end the value
+// early, so the entry shows the default icon instead.
+std::wstring ForeImageOf(const std::wstring& icon)
+{
+    const std::wstring file = icon.find(L'\'') == std::wstring::npos ? icon : CSessionData::GetDefaultCategoryIcon();
+    return L"file='" + file + L"' dest='10,5,40,35'";
+}
 
 }  // namespace
 

@@ -6,10 +6,10 @@
 #include "services/AppFolder.h"
 #include "services/FileUtil.h"
 #include "services/Md5A.h"
-#include "services/SafeNames.h"
 #include "services/TextConvert.h"
 #include "services/UrlEncoding.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -87,8 +87,75 @@ bool WaitForOtherFetch(CacheFileState& state, std::unique_lock<std::mutex>& guar
     return true;
 }
 
-// The part of the name before its first dot; the digest the content must have.
-std::string StemOf(const std::wstring& name) { return WideToUtf8(name.substr(0, name.find(L'.'))); }
+// A digest as the cache names its files by: 32 lower-case hexadecimal digits.
+bool IsDigest(const std::wstring& text)
+{
+    constexpr size_t kDigestDigits = 32;
+    return text.size() == kDigestDigits && std::all_of(text.begin(), text.end(), [](wchar_t c) {
+               return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+           });
+}
+
+// The digest that a URL's file name gives its content: the name's part
+// before its first dot. Empty when the name has no dot or that part is no
+// digest: such a name names no cache file.
+std::wstring DigestOfName(const std::wstring& name)
+{
+    const size_t dot = name.find(L'.');
+    if (dot == std::wstring::npos)
+        return std::wstring();
+    std::wstring stem = name.substr(0, dot);
+    return IsDigest(stem) ? stem : std::wstring();
+}
+
+std::atomic<PictureFormatCheck> g_pictureFormatCheck{nullptr};
+
+PictureFormat FormatOf(const std::string& content)
+{
+    const PictureFormatCheck check = g_pictureFormatCheck;
+    return check != nullptr
+               ? check(reinterpret_cast<const unsigned char*>(content.data()), static_cast<int>(content.size()))
+               : PictureFormat::kNone;
+}
+
+struct FormatName
+{
+    PictureFormat format;
+    const wchar_t* extension;
+};
+constexpr FormatName kFormatNames[] = {
+    {PictureFormat::kJpeg, L".jpg"},
+    {PictureFormat::kPng, L".png"},
+    {PictureFormat::kGif, L".gif"},
+};
+
+const wchar_t* ExtensionOf(PictureFormat format)
+{
+    for (const FormatName& name : kFormatNames) {
+        if (name.format == format)
+            return name.extension;
+    }
+    return nullptr;
+}
+
+// The files of one picture in the cache: "<digest>" and an extension, all of
+// the program's making.
+class CachePlace
+{
+public:
+    explicit CachePlace(const std::wstring& digest)
+        : m_digest(WideToUtf8(digest)), m_stem(g_appFolder + L"cache\\" + digest)
+    {}
+
+    const std::wstring& Stem() const { return m_stem; }
+    const std::string& Digest() const { return m_digest; }
+    std::wstring Download() const { return m_stem + L".download"; }
+    std::wstring PictureFile(PictureFormat format) const { return m_stem + ExtensionOf(format); }
+
+private:
+    std::string m_digest;
+    std::wstring m_stem;
+};
 
 enum class CacheFileCheck
 {
@@ -97,35 +164,55 @@ enum class CacheFileCheck
     kUnusable,  // larger than any picture, or its content is none (or one past the limit)
 };
 
-std::atomic<PictureDecodeCheck> g_pictureDecodeCheck{nullptr};
-
-bool IsPicture(const std::string& content)
-{
-    const PictureDecodeCheck check = g_pictureDecodeCheck;
-    return check != nullptr &&
-           check(reinterpret_cast<const unsigned char*>(content.data()), static_cast<int>(content.size()));
-}
-
-// The size comes first: a file larger than any picture is never read (its
-// digest alone would hold the window's thread for seconds).
-CacheFileCheck CheckCacheFile(const std::wstring& path, const std::string& stem)
+// What a file holds, against the digest it must have. The size comes first:
+// a file larger than any picture is never read (its digest alone would hold
+// a worker for seconds). `format` receives the picture's format when valid.
+CacheFileCheck CheckCacheFile(const std::wstring& path, const std::string& digest, PictureFormat& format)
 {
     if (GetLocalFileSize(path) > kMaxPictureBytes)
         return CacheFileCheck::kUnusable;
     std::string content;
-    if (!ReadFileBytes(path, content) || CMd5A().GetStringMd5(content) != stem)
+    if (!ReadFileBytes(path, content) || CMd5A().GetStringMd5(content) != digest)
         return CacheFileCheck::kStale;
-    return IsPicture(content) ? CacheFileCheck::kValid : CacheFileCheck::kUnusable;
+    format = FormatOf(content);
+    return format != PictureFormat::kNone ? CacheFileCheck::kValid : CacheFileCheck::kUnusable;
 }
 
-// A file of the cache that nothing may show goes: the page would show nothing
-// instead of the default, and its bytes are of no use at the next attempt.
-bool IsValidCacheFile(const std::wstring& path, const std::string& stem)
+// The picture's file when one of its format's name holds it. A file under a
+// picture's name that is not that picture goes: nothing may show it, and
+// the page would show nothing instead of the default.
+std::wstring FindCachedPicture(const CachePlace& place)
 {
-    const CacheFileCheck check = CheckCacheFile(path, stem);
-    if (check == CacheFileCheck::kUnusable)
+    for (const FormatName& name : kFormatNames) {
+        const std::wstring path = place.Stem() + name.extension;
+        if (!FileExists(path))
+            continue;
+        PictureFormat format = PictureFormat::kNone;
+        if (CheckCacheFile(path, place.Digest(), format) == CacheFileCheck::kValid && format == name.format)
+            return path;
         DeleteFileW(path.c_str());
-    return check == CacheFileCheck::kValid;
+    }
+    return std::wstring();
+}
+
+// A fetched file becomes its picture's file once it is that picture. One
+// that does not match its digest stays for the next attempt to replace; one
+// that matches but is no picture is of no use then either.
+std::wstring KeepDownload(const CachePlace& place)
+{
+    const std::wstring download = place.Download();
+    PictureFormat format = PictureFormat::kNone;
+    switch (CheckCacheFile(download, place.Digest(), format)) {
+    case CacheFileCheck::kValid: {
+        const std::wstring path = place.PictureFile(format);
+        return MoveFileExW(download.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) ? path : std::wstring();
+    }
+    case CacheFileCheck::kUnusable:
+        DeleteFileW(download.c_str());
+        return std::wstring();
+    default:
+        return std::wstring();
+    }
 }
 
 bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& path)
@@ -141,33 +228,33 @@ bool FetchCacheFile(const std::string& url, UrlForm form, const std::wstring& pa
 
 std::wstring CachePicture(const std::string& url, UrlForm form, const std::wstring& defaultPath)
 {
-    const std::wstring name = GetFileNamePart(Utf8ToWide(url));
-    // A name the service gives becomes a file of the cache only where it
-    // cannot reach beyond that file. A stem that is no lower-case digest
-    // never passes the check below, so its picture is fetched each time.
-    if (name.find(L'.') == std::wstring::npos || !IsSafeFileName(name))
+    // The service's name goes no further than this: what reaches a path, and
+    // the windows, is the digest checked here and an extension of ours.
+    const std::wstring digest = DigestOfName(GetFileNamePart(Utf8ToWide(url)));
+    if (digest.empty())
         return defaultPath;
-    const std::string stem = StemOf(name);
-    const std::wstring path = g_appFolder + L"cache\\" + name;
+    const CachePlace place(digest);
     // Declared before the guard: the state outlives the lock held on it.
-    const CacheFileUse use(path);
+    const CacheFileUse use(place.Stem());
     CacheFileState& state = use.State();
     std::unique_lock<std::mutex> guard(state.lock);
     if (!WaitForOtherFetch(state, guard))
         return defaultPath;
-    if (IsValidCacheFile(path, stem))
-        return path;
+    const std::wstring cached = FindCachedPicture(place);
+    if (!cached.empty())
+        return cached;
     state.fetching = true;
     guard.unlock();
-    const bool fetched = FetchCacheFile(url, form, path);
+    const bool fetched = FetchCacheFile(url, form, place.Download());
     guard.lock();
+    const std::wstring kept = fetched ? KeepDownload(place) : std::wstring();
     state.fetching = false;
     state.fetchEnded.notify_all();
-    return fetched && IsValidCacheFile(path, stem) ? path : defaultPath;
+    return kept.empty() ? defaultPath : kept;
 }
 }  // namespace
 
-void SetPictureDecodeCheck(PictureDecodeCheck check) { g_pictureDecodeCheck = check; }
+void SetPictureFormatCheck(PictureFormatCheck check) { g_pictureFormatCheck = check; }
 
 std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath)
 {

@@ -1,9 +1,13 @@
 #pragma once
 // The picture cache: every picture that a web-service list names by URL is kept
-// in "cache\" under the program folder under the URL's file name. That name is
-// the MD5 of the content (32 lower-case hexadecimal digits) and an extension,
-// so the name alone tells whether a cached file is still good. A picture that
-// cannot be had is replaced by a default image of the skin.
+// in "cache\" under the program folder. The URL's file name only tells which
+// content to fetch: its stem, up to the first dot, is the MD5 of the content
+// (32 lower-case hexadecimal digits). The cache file's name is the program's
+// own, made from that digest and the format the content turns out to have
+// ("<digest>.jpg", ".png" or ".gif"), so the name alone still tells whether a
+// cached file is good and nothing else of the service's name ever reaches a
+// path or a window. A picture that cannot be had is replaced by a default
+// image of the skin.
 //
 // The five workers fill the local picture paths of a batch that the main window
 // built from a list reply, and queue one call per record as soon as its
@@ -32,26 +36,35 @@ enum class UrlForm
 
 // The local path of one picture: its cache file when that is valid, if need
 // be after fetching it again; otherwise the default. A cache file is valid
-// when its content has the digest that its name gives and its header names a
-// picture that the windows may show (within the framework's picture limit). A download that does not match its name stays in the cache and is
-// replaced at the next attempt; a file that matches but is no picture, or is
-// larger than any picture, is deleted unread. A name without a dot, or one
-// that could name anything but a plain file of the cache (a device, a stream,
-// a path), is neither read nor fetched: its default comes at once. Any other
-// name is fetched whenever its file is not valid, so one whose stem is no
-// lower-case digest is fetched each time and gives the default.
+// when its content has the digest that its name gives and is a picture that
+// the windows may show (within the framework's picture limit) in the format
+// its extension names. A download lands in "<digest>.download" first and
+// takes its picture's name only once it is that picture: one that does not
+// match its digest stays there and is replaced at the next attempt; one that
+// matches but is no picture, or is larger than any picture, is deleted. A
+// URL whose file name has no dot, or whose stem is no lower-case digest, can
+// name no cache file: nothing is fetched and its default comes at once.
 //
-// A worker waits while another thread fetches the same file. Only workers
+// A worker waits while another thread fetches the same picture. Only workers
 // call it: the window's thread never waits for a picture host.
 std::wstring CacheRemoteImage(const std::string& url, UrlForm form, const std::wstring& defaultPath);
 
-// Whether bytes are a picture that the windows showing them would decode,
-// judged by the framework (which this layer does not name) from the
-// picture's header and its limit, without decoding it: cheap on any thread.
-using PictureDecodeCheck = bool (*)(const unsigned char* data, int size);
+// The formats in which the windows show a service's picture.
+enum class PictureFormat
+{
+    kNone,  // no picture that the windows would decode
+    kJpeg,
+    kPng,
+    kGif,
+};
+
+// The format of bytes that the windows showing them would decode, judged by
+// the framework (which this layer does not name) from the picture's header
+// and its limit, without decoding it: cheap on any thread.
+using PictureFormatCheck = PictureFormat (*)(const unsigned char* data, int size);
 // Set by the main window before it looks up any picture. Until then no file
 // counts as a picture.
-void SetPictureDecodeCheck(PictureDecodeCheck check);
+void SetPictureFormatCheck(PictureFormatCheck check);
 
 // The five pictures of a category, in the order icon, big icon, slide, logo,
 // background, each into its local path field.

@@ -15,9 +15,22 @@ ScopedProgramFolder::ScopedProgramFolder()
 
 ScopedProgramFolder::~ScopedProgramFolder() { g_appFolder.clear(); }
 
-std::wstring ScopedProgramFolder::CacheFile(const std::string& url) const
+namespace {
+std::wstring DigestPart(const std::string& url)
 {
-    return m_folder.File(L"cache\\" + GetFileNamePart(Utf8ToWide(url)));
+    const std::wstring name = GetFileNamePart(Utf8ToWide(url));
+    return name.substr(0, name.find(L'.'));
+}
+}  // namespace
+
+std::wstring ScopedProgramFolder::CacheFile(const std::string& url, const wchar_t* extension) const
+{
+    return m_folder.File(L"cache\\" + DigestPart(url) + extension);
+}
+
+std::wstring ScopedProgramFolder::DownloadFile(const std::string& url) const
+{
+    return m_folder.File(L"cache\\" + DigestPart(url) + L".download");
 }
 
 void ScopedProgramFolder::WriteCacheFile(const std::wstring& name, const std::string& bytes) const

@@ -15,8 +15,12 @@ public:
     ScopedProgramFolder(const ScopedProgramFolder&) = delete;
     ScopedProgramFolder& operator=(const ScopedProgramFolder&) = delete;
 
-    // The path that the picture cache gives a URL's file name.
-    std::wstring CacheFile(const std::string& url) const;
+    // The file that the picture cache keeps a URL's picture in: the digest
+    // that the URL's file name starts with, and the extension of the
+    // picture's format (".png", ".jpg" or ".gif").
+    std::wstring CacheFile(const std::string& url, const wchar_t* extension = L".png") const;
+    // Where a download of the URL's picture waits until it is that picture.
+    std::wstring DownloadFile(const std::string& url) const;
     // Writes the bytes into the named file of the cache folder.
     void WriteCacheFile(const std::wstring& name, const std::string& bytes) const;
 

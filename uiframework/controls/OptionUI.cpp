@@ -150,6 +150,13 @@ void COptionUI::LeaveGroup()
 
 void COptionUI::SetSelectedImage(LPCWSTR image) { SetImageRecord(m_selectedImage, image); }
 void COptionUI::SetSelectedHotImage(LPCWSTR image) { SetImageRecord(m_selectedHotImage, image); }
+const CUIString& COptionUI::GetForeImage() const
+{
+    static const CUIString kNone;
+    const ImageDrawInfo* record = m_optionForeImage.Get();
+    return record != nullptr ? record->attributeText : kNone;
+}
+
 void COptionUI::SetForeImage(LPCWSTR image) { SetImageRecord(m_optionForeImage, image); }
 
 DWORD COptionUI::GetSelectedBkColor() const { return m_selectedBkColor; }

@@ -51,6 +51,7 @@ public:
     void SetSelectedImage(LPCWSTR image);
     void SetSelectedHotImage(LPCWSTR image);
     // The option's own fore image, drawn after its state images.
+    const CUIString& GetForeImage() const;
     void SetForeImage(LPCWSTR image);
     DWORD GetSelectedBkColor() const;
     void SetSelectedBkColor(DWORD color);

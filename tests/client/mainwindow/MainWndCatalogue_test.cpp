@@ -948,9 +948,10 @@ TEST_F(MainWndCatalogue, ANewTileListLetsThePicturesOfTheTilesItReplacedGo)
     EXPECT_EQ(kept, std::vector<std::wstring>());
 }
 
-// Names that can never match their content show the defaults: unsafe ones
-// at once, without a request, any other after a fetch; a link that is not a
-// web address opens nothing.
+// Names that can never match their content show the defaults: those whose
+// stem is no digest at once, without a request, any other after a fetch
+// (what follows the digest reaches no path); a link that is not a web
+// address opens nothing.
 TEST_F(MainWndCatalogue, PicturesWithUnusableNamesShowTheDefaultsAndOtherSchemesOpenNothing)
 {
     const std::string kNoPicture = "<html><body>moved</body></html>";
@@ -966,9 +967,9 @@ TEST_F(MainWndCatalogue, PicturesWithUnusableNamesShowTheDefaultsAndOtherSchemes
         std::string served;  // what the service has under the name; nothing when empty
     } cases[] = {
         {"no dot", digest, "file:///C:/windows/notepad.exe", true, false},
-        {"upper-case stem", "ABCDEF0123456789ABCDEF0123456789.png", "calc.exe", true, true},
+        {"upper-case stem", "ABCDEF0123456789ABCDEF0123456789.png", "calc.exe", true, false},
         {"a device name", "CON.png", "javascript:alert(1)", false, false},
-        {"a stream behind the name", digest + ".png:zone", "\\\\server\\share\\x.exe", false, false},
+        {"a stream behind the name", digest + ".png:zone", "\\\\server\\share\\x.exe", false, true},
         {"its own digest, but no picture", CMd5A().GetStringMd5(kNoPicture) + ".png", "", true, true, kNoPicture},
     };
     for (const Case& c : cases) {

@@ -134,12 +134,15 @@ protected:
         RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\calverin");
         PutSetting("token", kDemoToken);
         PutSetting("username", "13800138000");
-        g_appFolder = folder.File(L"");
+        g_appFolder = ProgramFolder();
         ASSERT_NE(mainWnd.Create(nullptr, L"Calverin", 0x96CF0000, 0, 0, 0, 0, 0, nullptr), nullptr);
         mainWnd.CenterWindow();
     }
 
     void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\calverin"); }
+
+    // The program folder of the test's window, ending in a backslash.
+    virtual std::wstring ProgramFolder() { return folder.File(L""); }
 
     CContainerUI* List(LPCWSTR name)
     {

@@ -5,7 +5,7 @@
 #include "services/FileUtil.h"
 #include "services/ImageCache.h"
 #include "services/Md5A.h"
-#include "core/ImageDecode.h"
+#include "mainwindow/ShownPictureFormat.h"
 #include "ProgramFolder.h"
 #include "RecordingWnd.h"
 #include "RefService.h"
@@ -69,7 +69,7 @@ protected:
         RefService::Reset();
         g_sessionData.SetToken(kDemoToken);
         // As the main window does.
-        SetPictureDecodeCheck(&CalUI::CanDecodeImage);
+        SetPictureFormatCheck(&ShownPictureFormat);
         g_testMainWnd = &m_window;
     }
     void TearDown() override

@@ -10,7 +10,7 @@
 #include "services/FileUtil.h"
 #include "services/ImageCache.h"
 #include "services/Md5A.h"
-#include "core/ImageDecode.h"
+#include "mainwindow/ShownPictureFormat.h"
 #include "CanvasPictures.h"
 #include "HeapUse.h"
 #include "PngBuilder.h"
@@ -20,6 +20,7 @@
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "services/TextConvert.h"
+#include "services/UrlEncoding.h"
 
 #include <gtest/gtest.h>
 
@@ -66,12 +67,15 @@ protected:
     {
         RefService::Reset();
         // As the main window does.
-        SetPictureDecodeCheck(&CalUI::CanDecodeImage);
+        SetPictureFormatCheck(&ShownPictureFormat);
         g_testMainWnd = &m_window;
     }
     void TearDown() override { g_testMainWnd = nullptr; }
 
-    std::wstring CacheFile(const std::string& url) const { return m_programFolder.CacheFile(url); }
+    std::wstring CacheFile(const std::string& url, const wchar_t* extension = L".png") const
+    {
+        return m_programFolder.CacheFile(url, extension);
+    }
 
     // Runs the worker over the batch until it has reported count records.
     void RunBatch(CWindowMultiThreadManager::ThreadProc worker, void* batch, size_t count)
@@ -119,9 +123,10 @@ TEST_F(ImageCacheTest, CachedPictureIsUsedWithoutRequestAndAFileThatDoesNotMatch
     EXPECT_EQ(RequestsFor(url), 2u);
 }
 
-// Every name the service gives is fetched, as long as it stays one file of
-// the cache; a stem that is no lower-case digest can never be found valid,
-// so its picture is fetched each time and the record keeps the default.
+// A URL names a picture by the digest its file name starts with; a name
+// whose stem is no lower-case digest names none: nothing is fetched and the
+// record gets the default at once. A download that does not match its digest
+// stays apart from the pictures until the next attempt replaces it.
 TEST_F(ImageCacheTest, PicturesThatCannotBeHadGiveTheDefault)
 {
     const std::string digest = DigestOf(kPicture);
@@ -131,7 +136,7 @@ TEST_F(ImageCacheTest, PicturesThatCannotBeHadGiveTheDefault)
         std::string path;    // after "/files/"
         std::string served;  // empty: the service has no such file
         size_t requests;     // of each attempt
-        bool fileStays;
+        bool downloadStays;
     };
     const Case cases[] = {
         {"no dot in the name", digest, kPicture, 0, false},
@@ -140,13 +145,11 @@ TEST_F(ImageCacheTest, PicturesThatCannotBeHadGiveTheDefault)
         {"dots after a backslash", "x\\..", kPicture, 0, false},
         {"a device name", "CON.png", kPicture, 0, false},
         {"a device name in lower case", "nul.txt", kPicture, 0, false},
-        {"a stream after the extension", digest + ".png:hidden", kPicture, 0, false},
-        {"a name ending in a dot", digest + ".png.", kPicture, 0, false},
         {"an over-long name", std::string(252, 'a') + ".png", kPicture, 0, false},
-        {"the digest in capitals", ChangeCase(true, digest) + ".png", kPicture, 1, true},
-        {"a short plain stem", "logo.png", kPicture, 1, true},
-        {"one digit short", digest.substr(1) + ".png", kPicture, 1, true},
-        {"nothing before the first dot", ".png", kPicture, 1, true},
+        {"the digest in capitals", ChangeCase(true, digest) + ".png", kPicture, 0, false},
+        {"a short plain stem", "logo.png", kPicture, 0, false},
+        {"one digit short", digest.substr(1) + ".png", kPicture, 0, false},
+        {"nothing before the first dot", ".png", kPicture, 0, false},
         {"content that does not match", DigestOf("other") + ".png", kPicture, 1, true},
         {"a file the service lacks", DigestOf("missing") + ".png", "", 1, false},
     };
@@ -159,18 +162,69 @@ TEST_F(ImageCacheTest, PicturesThatCannotBeHadGiveTheDefault)
         EXPECT_EQ(CacheRemoteImage(url, UrlForm::kAsStored, L"/img/def.png"), L"/img/def.png");
         EXPECT_EQ(RequestsFor(url), 2 * c.requests);
         if (c.requests) {
-            EXPECT_EQ(FileExists(CacheFile(url)), c.fileStays);
-            if (c.fileStays) {
-                EXPECT_EQ(ScratchFolder::ReadFile(CacheFile(url)), c.served);
+            EXPECT_FALSE(FileExists(CacheFile(url)));
+            EXPECT_EQ(FileExists(m_programFolder.DownloadFile(url)), c.downloadStays);
+            if (c.downloadStays) {
+                EXPECT_EQ(ScratchFolder::ReadFile(m_programFolder.DownloadFile(url)), c.served);
             }
         }
     }
-    // Nothing that was refused left a file or stream of its own in the cache.
+    // Nothing that was refused left a file of its own in the cache.
     size_t cached = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(g_appFolder + L"cache")))
         cached += entry.path().filename().string().find(digest) == std::string::npos ? 0 : 1;
     EXPECT_EQ(cached, 0u);
     EXPECT_EQ(CacheRemoteImage("", UrlForm::kAsStored, L"/img/def.png"), L"/img/def.png");
+}
+
+// What follows the digest in the service's name reaches no path: the
+// picture is kept under the digest and the extension of the format its
+// content has, whatever the name says (draw settings, another file, a
+// stream), and a picture found under another format's name goes and is
+// fetched again into its own.
+TEST_F(ImageCacheTest, APictureIsKeptUnderItsDigestAndTheExtensionOfItsFormat)
+{
+    const std::string animation = ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\plain-animation.gif"));
+    const std::string jpeg = ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\solid-blue.jpg"));
+    ASSERT_FALSE(animation.empty());
+    ASSERT_FALSE(jpeg.empty());
+    struct Case
+    {
+        const char* what;
+        const std::string& content;
+        std::string tail;  // of the service's name, after the digest
+        const wchar_t* extension;
+        bool cachedUnderTheServicesName;  // before the look-up
+    };
+    const Case cases[] = {
+        {"draw settings", kPicture,
+         ".a='b' dest='-30000,-30000,30,30' source='0,0,1,1' xtiled='true' ytiled='true'.png", L".png", false},
+        {"another file", kPicture, ".x' file='C:bk.png' res='1' restype='PNG' y='.png", L".png", false},
+        {"a stream after the extension", kPicture, ".png:hidden", L".png", false},
+        {"a name ending in a dot", kPicture, ".png.", L".png", false},
+        {"several dots", kPicture, ".a_b.jpeg", L".png", false},
+        {"a GIF named as a PNG", animation, ".png", L".gif", true},
+        {"a JPEG named as a GIF", jpeg, ".gif", L".jpg", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefService::Reset();
+        const std::string name = DigestOf(c.content) + c.tail;
+        RefService::AddFile(UrlEncode(name), c.content);
+        const std::string url = kBase + "/files/" + name;
+        if (c.cachedUnderTheServicesName)
+            m_programFolder.WriteCacheFile(Utf8ToWide(name), c.content);
+        const std::wstring kept = CacheFile(url, c.extension);
+        EXPECT_EQ(CacheRemoteImage(url, UrlForm::kPathEncoded, L"/img/def.png"), kept);
+        EXPECT_EQ(ScratchFolder::ReadFile(kept), c.content);
+        EXPECT_EQ(RefService::Journal("/files/" + UrlEncodePath(name)).size(), 1u);
+        // The only file of the picture is the one of the program's name.
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(g_appFolder + L"cache")))
+            files += entry.path().filename().string().find(DigestOf(c.content)) == 0 ? 1 : 0;
+        EXPECT_EQ(files, 1u);
+        std::filesystem::remove(kept);
+    }
 }
 
 TEST_F(ImageCacheTest, IconWorkersFillEachRecordAndSecondRunMakesNoPictureRequest)
@@ -409,9 +463,11 @@ TEST_F(ImageCacheTest, FilesThatMatchTheirNameButCannotBeShownAreDroppedForTheDe
             c.served ? RefService::AddFile(name, c.content)["url"].asString() : kBase + "/files/" + name;
         if (!c.served)
             m_programFolder.WriteCacheFile(Utf8ToWide(name), c.content);
-        EXPECT_EQ(CacheRemoteImage(url, UrlForm::kAsStored, L"/img/def.png"),
-                  c.kept ? CacheFile(url) : L"/img/def.png");
-        EXPECT_EQ(FileExists(CacheFile(url)), c.kept);
+        // Kept under the extension of its format.
+        const std::wstring kept = CacheFile(url, &c.content == &animation ? L".gif" : L".png");
+        EXPECT_EQ(CacheRemoteImage(url, UrlForm::kAsStored, L"/img/def.png"), c.kept ? kept : L"/img/def.png");
+        EXPECT_EQ(FileExists(kept), c.kept);
+        EXPECT_FALSE(FileExists(m_programFolder.DownloadFile(url)));
         EXPECT_EQ(RequestsFor(url), c.requests);
     }
 }

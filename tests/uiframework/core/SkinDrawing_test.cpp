@@ -334,8 +334,8 @@ TEST(DrawBitmap, TilesOfAFewPixelsCoverALargeMiddleOnBothPaths)
         for (bool alpha : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (alpha ? ", blended" : ", copied"));
             DibCanvas canvas(301, 203);
-            CSkinPainter::DrawBitmap(canvas.dc(), image.handle, c.dest, c.dest, RECT{0, 0, 3, 2}, c.corners, alpha,
-                                     255, false, c.xTiled, c.yTiled);
+            CSkinPainter::DrawBitmap(canvas.dc(), image.handle, c.dest, c.dest, RECT{0, 0, 3, 2}, c.corners, alpha, 255,
+                                     false, c.xTiled, c.yTiled);
             int wrong = 0;
             for (int y = 0; y < c.dest.bottom; ++y) {
                 for (int x = 0; x < c.dest.right; ++x) {
