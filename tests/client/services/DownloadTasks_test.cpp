@@ -1292,6 +1292,62 @@ TEST_F(DownloadTasksTest, ARefusedEntryIsNamedAsTheReasonTheInstallStopped)
     }
 }
 
+// An entry whose name Windows cannot store (a character that names refuse,
+// a folder that ends in a dot or a blank) stops the install with a box that
+// names it and why: no reinstall could write it.
+TEST_F(DownloadTasksTest, AnEntryNameThatWindowsCannotStoreIsNamedWithItsReason)
+{
+    const std::wstring characters =
+        L"】含有Windows文件名中不能使用的字符（* ? \" < > | 或制表符等控制字符），无法解压，"
+        L"安装已停止！";
+    const std::wstring trimmed = L"】中有以空格或句点结尾的文件夹名，Windows无法按此名保存，无法解压，安装已停止！";
+    const struct
+    {
+        const char* entry;
+        const std::wstring& why;
+    } cases[] = {
+        {"a<b.txt", characters},
+        {"a>b.txt", characters},
+        {"a|b.txt", characters},
+        {"a?b.txt", characters},
+        {"a*b.txt", characters},
+        {"a\"b.txt", characters},
+        {"a\tb.txt", characters},
+        {"data/a\x01"
+         "b.txt",
+         characters},
+        {"dir /x.txt", trimmed},
+        {"dir. ./x.txt", trimmed},
+        {"data/dir../x.txt", trimmed},
+        {"dir /sub/", trimmed},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.entry)));
+        RefService::Reset();
+        const std::wstring name = L"unstorable" + std::to_wstring(++index) + L"\\";
+        const std::wstring install = m_scratch.File(name);
+        std::vector<ZipWriterEntry> entries(2);
+        entries[0].name = "game.exe";
+        entries[0].data = "MZ the game";
+        entries[1].name = c.entry;
+        entries[1].data = "bytes";
+        const ServedFile package = Serve("games/unstorable" + std::to_string(index) + ".zip", BuildZip(entries));
+        SetFolders(L"game_46", DownloadFolder(), install);
+        m_calls.clear();
+
+        const CallLog& calls = RunGame(MakeGame(L"46", package));
+
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
+        EXPECT_EQ(calls.back().text, L"安装包中的文件名【" + Utf8ToWide(c.entry) + c.why);
+        // What came before it stays listed, as after any stop.
+        UnpackedEntries listed;
+        ASSERT_EQ(ReadEntryList(EntryListPath(install, 46), listed), EntryListState::kRead);
+        EXPECT_EQ(listed.files, std::vector<std::wstring>{L"game.exe"});
+    }
+}
+
 namespace {
 // The whole section as config.ini holds it, key=value lines joined by NULs.
 std::vector<wchar_t> SectionOf(const wchar_t* section)
