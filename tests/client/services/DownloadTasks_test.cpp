@@ -321,6 +321,79 @@ TEST_F(DownloadTasksTest, GamePackageCancelledHalfwayResumesWithARangeAndInstall
     EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
 }
 
+// A download that ends before its first byte came (the user's cancel, the
+// window going at the exit, a connection reset after the headers) leaves
+// nothing in the way of the next: no file of the package's name that no
+// record names. The next download fetches the package whole and installs it.
+TEST_F(DownloadTasksTest, ADownloadEndedBeforeItsFirstByteLeavesNothingInTheWayOfTheNext)
+{
+    enum class Road
+    {
+        kCancel,
+        kWindowGoes,
+        kReset,
+    };
+    const struct
+    {
+        const char* what;
+        Road road;
+        std::vector<std::string> results;
+    } cases[] = {
+        {"cancel", Road::kCancel, {}},
+        {"window goes", Road::kWindowGoes, {}},
+        {"reset after the headers", Road::kReset, {"OnGameDownloadFailed"}},
+    };
+    const std::string bytes = GamePackage(20 * 1024);
+    const std::wstring localFile = DownloadFolder() + L"firstbyte.zip";
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefService::Reset();
+        ResetPostTicks();
+        m_calls.clear();
+        SetFolders(L"game_47", DownloadFolder(), m_scratch.File(L"firstbyte" + std::to_wstring(++index) + L"\\"));
+        const ServedFile package = Serve("games/firstbyte.zip", bytes);
+        RefService::AddFault(RefService::Fault(FilePath(package.url), c.road == Road::kReset ? "reset" : "stall"));
+        const GameInfo game = MakeGame(L"47", package);
+        // The headers of the package's answer came; its body does not.
+        const auto waitForTheTransfer = [&package](CRecordingWnd& window) {
+            while (Gets(package).empty())
+                window.WaitForCalls(SIZE_MAX, 50);
+            window.WaitForCalls(SIZE_MAX, 500);
+        };
+
+        if (c.road == Road::kWindowGoes) {
+            CallLog ending;
+            CRecordingWnd window(&ending);
+            g_testMainWnd = &window;
+            ASSERT_NE(window.Threads().StartThread(&DownloadGameThread<g_testMainWnd>, new GameInfo(game)), 0u);
+            waitForTheTransfer(window);
+            EXPECT_TRUE(window.Threads().TerminateAll(20000));
+            g_testMainWnd = &m_window;
+            EXPECT_TRUE(ResultHandlers(ending).empty());
+        } else {
+            const DWORD id = Start(&DownloadGameThread<g_testMainWnd>, new GameInfo(game));
+            if (c.road == Road::kCancel) {
+                waitForTheTransfer(m_window);
+                g_sessionData.FindTaskFlag(id).Clear();
+            }
+            Finish(id);
+        }
+        EXPECT_EQ(ResultHandlers(m_calls), c.results);
+        EXPECT_FALSE(FileExists(localFile)) << "nothing came, and nothing stays";
+        EXPECT_EQ(ConfigValue(L"game_47", L"partial_name"), L"");
+
+        RefService::ClearFaults();
+        m_calls.clear();
+        const CallLog& next = RunGame(game);
+        EXPECT_EQ(ResultHandlers(next),
+                  (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}))
+            << WideToUtf8(ResultText(next));
+        EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == bytes);
+        DeleteFileW(localFile.c_str());
+    }
+}
+
 // A server that answers a range with the whole file, or refuses it with 416
 // as if it lay beyond the file, would refuse every resume of the partial
 // file; the task starts the file over in the same attempt.
