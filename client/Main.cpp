@@ -25,37 +25,17 @@ constexpr int kLogCapKb = 1024;
 // the skin gives the size, centring the place.
 constexpr DWORD kMainWindowStyle = 0x96CF0000;
 
-// Restores the running client's main window and raises it above all others;
-// false when no client window is there. A client that is ending goes first:
-// this start waits for its end (bounded) and then starts as usual.
-bool ActivateRunningClient()
-{
-    if (const HWND ending = FindClientWindow(true))
-        WaitForClientEnd(ending, kEndingClientWaitMs);
-    HWND window = FindClientWindow(false);
-    if (!window)
-        return false;
-    ShowWindow(window, SW_RESTORE);
-    // Topmost and back again raises the window without leaving it topmost.
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    // It began to end before it took the calls: it stays hidden, and this
-    // start comes up once it has gone.
-    if (!IsClientEnding(window))
-        return true;
-    WaitForClientEnd(window, kEndingClientWaitMs);
-    return false;
-}
-
 // Returns when the main window has closed and its workers have ended, so that
 // none of them still uses COM or libcurl when the caller shuts those down.
 // Workers that do not end in time may hold any lock or block of the process:
 // nothing may be freed or shut down under them, and the process ends here as
-// it stands, once the window has logged what they leave undone.
-void RunMainWindow()
+// it stands, once the window has logged what they leave undone. The start's
+// turn goes once the window is there for the next start to find.
+void RunMainWindow(CStartTurn& turn)
 {
     CMainWnd mainWnd;
     mainWnd.Create(nullptr, L"" CALVERIN_DISPLAY_NAME, kMainWindowStyle, 0, 0, 0, 0, 0, nullptr);
+    turn.Release();
     mainWnd.CenterWindow();
     mainWnd.ShowModal();
     if (!mainWnd.EndWorkers(kExitWorkerWaitMs))
@@ -66,10 +46,11 @@ void RunMainWindow()
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
 {
     g_appFolder = GetModuleFolder();
-    // Whether the semaphore existed changes nothing: a client that is still
-    // starting has no window yet, and then this start becomes a client too.
+    // Whether the semaphore existed changes nothing: the starts take turns,
+    // and one that finds no client's window becomes the client.
     CSingleInstance singleInstance("Global\\_ONCE_RUN_" CALVERIN_DISPLAY_NAME "_Main_");
-    if (ActivateRunningClient())
+    CStartTurn turn;
+    if (BringRunningClientForward(kEndingClientWaitMs))
         return 0;
 
     g_logFile.SetLogPath(g_appFolder + L"log.txt", kLogCapKb);
@@ -83,7 +64,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int)
     CalUI::CWindowManagerUI::SetInstance(instance);
     if (!SupplySkinArchive(kSkinResourceId))
         return 0;
-    RunMainWindow();
+    RunMainWindow(turn);
 
     OleUninitialize();
     CoUninitialize();

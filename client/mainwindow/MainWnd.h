@@ -732,6 +732,9 @@ private:
     static const LauncherRoad& NexonRoad();
     static const LauncherRoad& ReflectionRoad();
     void OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, bool inItsSession);
+    // At the start: the launchers' installers that an earlier client left
+    // running are waited for, and their ends taken as after their session.
+    void FinishLeftLauncherSetups();
     // The game's row (when the list shows it) starts its task, unless the
     // game is installed or its task runs already.
     void QueueGameOfLauncher(int gameId);

@@ -20,6 +20,7 @@
 #include "services/FileUtil.h"
 #include "services/ImageCache.h"
 #include "services/LauncherFiles.h"
+#include "services/LauncherSetupWorkers.h"
 #include "services/SessionData.h"
 #include "services/WriteLogFile.h"
 
@@ -117,10 +118,13 @@ void CMainWnd::OnReflectionLauncherDoneAfterSession(UINT_PTR record, UINT_PTR)
     OnLauncherDone(ReflectionRoad(), std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)), false);
 }
 
-// After the session that started the installer, its end is only recorded:
-// the rows are a later session's, and its user is told nothing.
+// After the session that started the installer (or after the client that
+// started it), its end is only recorded: the rows are a later session's, and
+// its user is told nothing; an idle row of the launcher shows it as it is.
 void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, bool inItsSession)
 {
+    const std::wstring launcherSection = ConfigSection(kGameSection, record->game_id);
+    ForgetStartedInstaller(launcherSection);
     const TaskItem item{static_cast<int32_t>(RowKind::kGame), record->game_id};
     CControlUI* row = inItsSession ? FindItemRow(RowKind::kGame, record->game_id) : nullptr;
     const std::wstring sizeText = SizeTextOf(record->size);
@@ -133,7 +137,6 @@ void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo
         ShowMsgBox(m_hWnd, record->name.c_str(), road.absentText, MsgBoxButtons::Ok, L"确定", L"取消");
         return;
     }
-    const std::wstring launcherSection = ConfigSection(kGameSection, record->game_id);
     if (!MarkInstalled(launcherSection)) {
         if (!inItsSession) {
             WRITE_LOG_FORMAT(L"launcher of game %ls installed after its session, but config.ini took no mark",
@@ -147,6 +150,9 @@ void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo
     if (inItsSession) {
         ShowTaskLook(row, item, threadId, LauncherInstalledLook(sizeText));
         m_tray.ShowBalloon(road.installedTitle, record->name.c_str(), kBalloonMs);
+    } else if (CControlUI* idle = FindItemRow(RowKind::kGame, record->game_id);
+               idle != nullptr && idle->GetBkColor() != kBusyRowColour) {
+        ApplyRowLook(idle, LauncherInstalledLook(SizeTextOf(RecordSizeOfRow(idle, RowKind::kGame))));
     }
 
     const std::wstring gameId = std::to_wstring(road.game);
@@ -161,6 +167,12 @@ void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo
     // download they did not ask for.
     if (inItsSession)
         QueueGameOfLauncher(road.game);
+}
+
+void CMainWnd::FinishLeftLauncherSetups()
+{
+    m_threads.StartThread(&FinishLeftLauncherSetupThread<g_mainWnd, NexonLauncher>, nullptr);
+    m_threads.StartThread(&FinishLeftLauncherSetupThread<g_mainWnd, ReflectionLauncher>, nullptr);
 }
 
 void CMainWnd::QueueGameOfLauncher(int gameId)

@@ -50,6 +50,7 @@ void CMainWnd::StartChecks(UINT_PTR, UINT_PTR)
     RemoveEndedUninstallerCopies();
     // The checks of the folders typed later judge by these profiles.
     m_threads.StartThread(&ReadEveryProfileThread, nullptr);
+    FinishLeftLauncherSetups();
     if (CControlUI* version = m_manager.FindControl(L"version_lab"))
         version->SetText(L"v2.0.1");
     StartChainWorker(&CheckVersionThread<g_mainWnd>, nullptr, &CMainWnd::OnCheckVersionFailed, kCheckVersionFailedText,

@@ -40,6 +40,20 @@ bool HasAnnouncedSize(const std::wstring& localFile, int64_t remoteSize)
 {
     return remoteSize < 0 || GetLocalFileSize(localFile) == remoteSize;
 }
+
+// Why the unpacking refused an entry's name, as the box goes on after the
+// name: the package is at fault, and no reinstall could write it.
+const wchar_t* EntryRefusalReason(EntryNameFault fault)
+{
+    switch (fault) {
+    case EntryNameFault::kRefusedCharacter:
+        return L"含有Windows文件名中不能使用的字符（* ? \" < > | 或制表符等控制字符），无法解压，安装已停止！";
+    case EntryNameFault::kTrimmedFolder:
+        return L"中有以空格或句点结尾的文件夹名，Windows无法按此名保存，无法解压，安装已停止！";
+    default:
+        return L"会写到安装目录以外或指向设备，无法解压，安装已停止！";
+    }
+}
 }  // namespace
 
 // An accelerator's installers lie in a folder named by its id's own text:
@@ -186,8 +200,8 @@ PhaseOutcome UnpackPackage(TaskProgress& progress, const std::wstring& localFile
         return PhaseOutcome::kFailed;
     }
     if (result == CUnzipper::kCannotWrite && refusal && !unzipper.RefusedEntry().empty())
-        *refusal = L"安装包中的文件名【" + ShownText(unzipper.RefusedEntry()) +
-                   L"】会写到安装目录以外或指向设备，无法解压，安装已停止！";
+        *refusal = L"安装包中的文件名【" + ShownText(unzipper.RefusedEntry()) + L"】" +
+                   EntryRefusalReason(unzipper.RefusedEntryFault());
     if (result == CUnzipper::kThroughLink && refusal)
         *refusal = L"【" + ShownText(unzipper.LinkedPath()) +
                    L"】位于安装目录中指向别处的链接之后，为避免写到安装目录以外，安装已停止！";

@@ -1,11 +1,61 @@
 #include "services/LauncherSetupWorkers.h"
 
-#include "services/FolderWorkers.h"
+#include "services/ProfileValue.h"
+#include "services/SessionData.h"
 #include "services/WriteLogFile.h"
 
-#include <windows.h>
+#include <cwchar>
 
-bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress)
+namespace {
+
+constexpr wchar_t kInstallerKey[] = L"setup_process";
+
+// "<process id> <creation time>": the id alone may name a later process.
+std::wstring ProcessText(HANDLE process)
+{
+    FILETIME created = {}, exited = {}, kernel = {}, user = {};
+    if (!GetProcessTimes(process, &created, &exited, &kernel, &user))
+        return std::wstring();
+    const uint64_t start = (static_cast<uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    return std::to_wstring(GetProcessId(process)) + L" " + std::to_wstring(start);
+}
+
+void WriteInstallerValue(const std::wstring& section, const wchar_t* value)
+{
+    WritePrivateProfileStringW(section.c_str(), kInstallerKey, value, g_sessionData.GetConfigIniPath().c_str());
+}
+
+}  // namespace
+
+void NoteStartedInstaller(const std::wstring& section, HANDLE process)
+{
+    const std::wstring text = ProcessText(process);
+    if (!text.empty())
+        WriteInstallerValue(section, text.c_str());
+}
+
+void ForgetStartedInstaller(const std::wstring& section) { WriteInstallerValue(section, nullptr); }
+
+NotedInstaller FindNotedInstaller(const std::wstring& section, HANDLE& process)
+{
+    process = nullptr;
+    const std::wstring noted =
+        ReadProfileValue(g_sessionData.GetConfigIniPath(), section, kInstallerKey).value_or(std::wstring());
+    if (noted.empty())
+        return NotedInstaller::kNone;
+    const DWORD id = static_cast<DWORD>(std::wcstoul(noted.c_str(), nullptr, 10));
+    const HANDLE opened = id == 0 ? nullptr : OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (opened == nullptr)
+        return NotedInstaller::kEnded;
+    if (ProcessText(opened) != noted || WaitForSingleObject(opened, 0) == WAIT_OBJECT_0) {
+        CloseHandle(opened);
+        return NotedInstaller::kEnded;
+    }
+    process = opened;
+    return NotedInstaller::kRunning;
+}
+
+bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress, const std::wstring& section)
 {
     if (IsTaskCancelled(progress))
         return false;
@@ -19,10 +69,11 @@ bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress
         return true;
     }
     CloseHandle(process.hThread);
+    NoteStartedInstaller(section, process.hProcess);
     const bool ended = WaitForProcessEnd(process.hProcess);
     CloseHandle(process.hProcess);
     if (!ended)
-        WRITE_LOG_FORMAT(L"the installer \"%s\" still runs as the client ends: its end is not recorded",
+        WRITE_LOG_FORMAT(L"the installer \"%s\" still runs as the client ends: the next start looks for its end",
                          program.c_str());
     return ended;
 }

@@ -9,22 +9,47 @@
 // installer ran), its after-session handler records the launcher in its
 // place, without a word. Started with
 // &NexonLauncherSetupThread<g_mainWnd> or &ReflectionLauncherSetupThread<g_mainWnd>.
+//
+// An installer may outlive the client (the exit gives up the wait, a kill
+// ends it): it is noted in the launcher game's section of config.ini from
+// its start until the launcher's handler has taken its end, and the next
+// start finishes it (FinishLeftLauncherSetupThread).
 
 #include "services/DownloadTasks.h"
+#include "services/FolderWorkers.h"
 #include "services/ItemRecords.h"
+#include "services/ProfileValue.h"
 #include "services/WindowCalls.h"
+
+#include <windows.h>
 
 #include <memory>
 #include <string>
 
-// Runs the program with no arguments and waits until it has ended; false when
-// the task was stopped before the start (nothing runs then) or the window is
-// going before the end (the wait is given up and the log says so). Once
-// started, the installer goes on by itself whatever happens to its task: a
-// cancel, or a stop at the end of its session, ends no wait, as its end is
-// what says whether the launcher is there. A program that cannot be started
-// counts as ended at once.
-bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress);
+// The installer process that the launcher game's task started, noted in
+// the game's section (its process id and creation time, so that a later
+// process of the same id is not taken for it), and forgotten once the
+// launcher's handler has taken its end.
+void NoteStartedInstaller(const std::wstring& section, HANDLE process);
+void ForgetStartedInstaller(const std::wstring& section);
+
+// What became of the installer that the section notes.
+enum class NotedInstaller
+{
+    kNone,     // none is noted
+    kRunning,  // process: a handle to wait on, which the caller closes
+    kEnded,
+};
+NotedInstaller FindNotedInstaller(const std::wstring& section, HANDLE& process);
+
+// Runs the program with no arguments, notes it in the section and waits until
+// it has ended; false when the task was stopped before the start (nothing
+// runs then) or the window is going before the end (the wait is given up, it
+// stays noted and the log says so). Once started, the installer goes on by
+// itself whatever happens to its task: a cancel, or a stop at the end of its
+// session, ends no wait, as its end is what says whether the launcher is
+// there. A program that cannot be started counts as ended at once.
+bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress, const std::wstring& section);
 
 // A game download whose last step runs the installer; Launcher names the
 // handler that the launcher's end is queued to.
@@ -38,7 +63,7 @@ struct LauncherDownloadKind : DownloadKind<GameInfo>
     static void RunInstaller(GameInfo& record, const std::wstring& localFile, const TaskProgress& progress)
     {
         const CallStamp stamp = WorkerStamp();
-        if (RunInstallerToEnd(localFile, progress))
+        if (RunInstallerToEnd(localFile, progress, ConfigSection(kConfigPrefix, record.game_id)))
             QueueStampedCall(MainWnd, stamp, Launcher::template Done<WindowOf<MainWnd>>(),
                              std::make_unique<GameInfo>(record), 0,
                              Launcher::template DoneAfterSession<WindowOf<MainWnd>>());
@@ -47,6 +72,7 @@ struct LauncherDownloadKind : DownloadKind<GameInfo>
 
 struct NexonLauncher
 {
+    static constexpr int kGameId = 13;
     template <class Wnd>
     static WindowHandler<Wnd> Done()
     {
@@ -61,6 +87,7 @@ struct NexonLauncher
 
 struct ReflectionLauncher
 {
+    static constexpr int kGameId = 16;
     template <class Wnd>
     static WindowHandler<Wnd> Done()
     {
@@ -87,4 +114,27 @@ void ReflectionLauncherSetupThread(void* param)
 {
     std::unique_ptr<GameInfo> record(static_cast<GameInfo*>(param));
     RunDownloadTask<MainWnd, GameInfo, LauncherDownloadKind<ReflectionLauncher>>(*record);
+}
+
+// Parameter: none. The launcher's installer that an earlier client noted and
+// did not see end: once it has ended (at once when it has already), the
+// launcher's after-session handler takes its end, as of an installer that
+// outlived its session. A stop on the way leaves it noted for the next start.
+template <auto& MainWnd, class Launcher>
+void FinishLeftLauncherSetupThread(void*)
+{
+    const std::wstring id = std::to_wstring(Launcher::kGameId);
+    HANDLE process = nullptr;
+    const NotedInstaller noted = FindNotedInstaller(ConfigSection(DownloadKind<GameInfo>::kConfigPrefix, id), process);
+    if (noted == NotedInstaller::kNone)
+        return;
+    if (noted == NotedInstaller::kRunning) {
+        const bool ended = WaitForProcessEnd(process);
+        CloseHandle(process);
+        if (!ended)
+            return;
+    }
+    auto record = std::make_unique<GameInfo>();
+    record->game_id = id;
+    QueueCall(MainWnd, Launcher::template DoneAfterSession<WindowOf<MainWnd>>(), std::move(record), 0);
 }

@@ -139,6 +139,15 @@ void WriteRecord(const std::wstring& section, const RecordKeys& keys, const std:
     Forget(section, &keys == &kPartial ? kComplete : kPartial);
 }
 
+// The partial record names the file by its road as one that a transfer
+// grows: the transfer under way, or one that ended without a record of its
+// end.
+bool IsTransferUnderWay(const std::wstring& section, const std::wstring& localFile)
+{
+    const std::wstring recorded = RecordedFile(section, kPartial);
+    return !recorded.empty() && RecordedNumber(section, kPartial.growsTo) > 0 && IsRecordedRoad(recorded, localFile);
+}
+
 bool IsInFolder(const std::wstring& folder, const std::wstring& localFile)
 {
     return localFile.size() > folder.size() && localFile.compare(0, folder.size(), folder) == 0;
@@ -173,6 +182,14 @@ void NoteFetchedPackage(const std::wstring& section, const std::wstring& folder,
         WriteRecord(section, complete ? kComplete : kPartial, folder, localFile, size, md5, 0);
         return;
     }
+    // Nothing came (a cancel, the exit or a reset before the first byte):
+    // the empty file that the transfer's start made goes with its record, or
+    // a file of the package's name would stay that no record names, and no
+    // later download could take it. One that will not go keeps the record,
+    // and the next download starts it from its beginning.
+    if (IsTransferUnderWay(section, localFile) && FileExists(localFile) && !DeleteFileW(localFile.c_str()) &&
+        FileExists(localFile))
+        return;
     Forget(section, kPartial);
     Forget(section, kComplete);
 }

@@ -21,7 +21,9 @@ void NoteTransferStart(const std::wstring& section, const std::wstring& folder, 
 
 // After the download of the item's package into the folder: the package is
 // recorded with its current size, as partial or as complete, and with the
-// digest md5 where one is given.
+// digest md5 where one is given. A transfer that ended before its first byte
+// deletes the empty file it made and forgets it (or, when the file will not
+// go, keeps it recorded as growing, to start from its beginning).
 void NoteFetchedPackage(const std::wstring& section, const std::wstring& folder, const std::wstring& localFile,
                         bool complete, const std::string& md5 = std::string());
 

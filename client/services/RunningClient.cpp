@@ -1,11 +1,21 @@
 #include "services/RunningClient.h"
 
 #include "services/ProductInfo.h"
+#include "services/SingleInstance.h"
 
 namespace {
 
 // A window property: its presence is the mark.
 constexpr wchar_t kEndingProperty[] = L"CalverinEnding";
+constexpr char kStartTurnName[] = "Global\\_ONCE_RUN_" CALVERIN_DISPLAY_NAME "_Start_";
+
+void BringForward(HWND window)
+{
+    ShowWindow(window, SW_RESTORE);
+    // Topmost and back again raises the window without leaving it topmost.
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
 
 }  // namespace
 
@@ -34,4 +44,53 @@ bool WaitForClientEnd(HWND window, DWORD limitMs)
     const bool ended = WaitForSingleObject(process, limitMs) == WAIT_OBJECT_0;
     CloseHandle(process);
     return ended;
+}
+
+CStartTurn::CStartTurn()
+{
+    COpenToEveryone access;
+    m_mutex = CreateMutexA(access.Attributes(), FALSE, kStartTurnName);
+    if (m_mutex == nullptr)
+        return;
+    // An abandoned turn is this start's now: the start that held it is gone.
+    const DWORD waited = WaitForSingleObject(m_mutex, kStartTurnWaitMs);
+    m_held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+}
+
+CStartTurn::~CStartTurn()
+{
+    Release();
+    if (m_mutex != nullptr)
+        CloseHandle(m_mutex);
+}
+
+void CStartTurn::Release()
+{
+    if (m_held)
+        ReleaseMutex(m_mutex);
+    m_held = false;
+}
+
+bool BringRunningClientForward(DWORD endingWaitMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + endingWaitMs;
+    for (;;) {
+        if (const HWND window = FindClientWindow(false)) {
+            BringForward(window);
+            // One that began to end before it took the calls stays hidden:
+            // it is waited for as ending.
+            if (!IsClientEnding(window))
+                return true;
+            continue;
+        }
+        const HWND ending = FindClientWindow(true);
+        if (ending == nullptr)
+            return false;
+        const ULONGLONG now = GetTickCount64();
+        // The user asked for a client: one that does not go in time is left
+        // to end beside this one.
+        if (now >= deadline)
+            return false;
+        WaitForClientEnd(ending, static_cast<DWORD>(deadline - now));
+    }
 }

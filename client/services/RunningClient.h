@@ -2,7 +2,9 @@
 // The client's main window as another start of the client finds it, by its
 // class and title; and the mark that an ending client sets on it, by which a
 // start knows to wait for that client's end (bounded) before it starts as
-// usual, instead of bringing forward a window that is going.
+// usual, instead of bringing forward a window that is going. Starts take
+// turns (CStartTurn), so that of those that meet one ending client exactly
+// one becomes the next client and every later one brings that one forward.
 
 #include <windows.h>
 
@@ -31,3 +33,34 @@ bool IsClientEnding(HWND window);
 // Waits until the process that owns the window has ended, at most limitMs;
 // true when it has (or the window is gone with its process).
 bool WaitForClientEnd(HWND window, DWORD limitMs);
+
+// How long a start waits for its turn: past an earlier start's wait for an
+// ending client and its own coming up.
+constexpr DWORD kStartTurnWaitMs = 2 * kEndingClientWaitMs;
+
+// The turn of one start of the client among every start on the machine: a
+// named mutex, taken on construction (waiting at most kStartTurnWaitMs, and
+// going on without it after that) and held until Release or destruction.
+// A start holds it while it looks for a running client and, when it becomes
+// the client itself, until its main window exists.
+class CStartTurn
+{
+public:
+    CStartTurn();
+    ~CStartTurn();
+    CStartTurn(const CStartTurn&) = delete;
+    CStartTurn& operator=(const CStartTurn&) = delete;
+
+    void Release();
+
+private:
+    HANDLE m_mutex;
+    bool m_held = false;
+};
+
+// For a start that holds its turn: brings the running client's main window
+// to the front (restored, raised above all others) and gives true, or gives
+// false when this start is to become the client. A client that is ending is
+// waited for, endingWaitMs in all, whichever window turns out to be ending;
+// one that has still not gone then is left to end beside this start.
+bool BringRunningClientForward(DWORD endingWaitMs);

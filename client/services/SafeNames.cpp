@@ -9,12 +9,12 @@
 #include <cwctype>
 #include <vector>
 
-namespace {
-
 bool IsRefusedCharacter(wchar_t c)
 {
     return c < 0x20 || c == L':' || c == L'*' || c == L'?' || c == L'<' || c == L'>' || c == L'|' || c == L'"';
 }
+
+namespace {
 
 // Windows drops trailing dots and spaces from a step, so "..." or ". ." would
 // become "" or "." there: any such step but "." and ".." is refused.

@@ -14,6 +14,10 @@
 // that leads out, or a name that ends at the install folder itself.
 std::wstring ResolveListedName(const std::wstring& installFolder, const std::wstring& name);
 
+// True for a character that Windows refuses in a file name: a control
+// character, ":", "*", "?", "<", ">", "|" or a double quote.
+bool IsRefusedCharacter(wchar_t c);
+
 // True when Windows opens a device for the name, or keeps the name for one,
 // whatever its extension and case ("CON", "nul.png", "COM1 .txt", "com².zip",
 // "LPT0", ...).

@@ -1,13 +1,16 @@
 #include "services/SingleInstance.h"
 
-CSingleInstance::CSingleInstance(const char* name)
+COpenToEveryone::COpenToEveryone() : m_attributes{sizeof(m_attributes), &m_descriptor, TRUE}
 {
     // A present but null DACL grants access to everyone.
-    SECURITY_DESCRIPTOR descriptor;
-    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), &descriptor, TRUE};
-    const bool open = InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-                      SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);
-    m_semaphore = CreateSemaphoreA(open ? &attributes : nullptr, 1, 1, name);
+    m_ready = InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+              SetSecurityDescriptorDacl(&m_descriptor, TRUE, nullptr, FALSE);
+}
+
+CSingleInstance::CSingleInstance(const char* name)
+{
+    COpenToEveryone access;
+    m_semaphore = CreateSemaphoreA(access.Attributes(), 1, 1, name);
     m_lastError = GetLastError();
 }
 

@@ -4,6 +4,25 @@
 
 #include <windows.h>
 
+// Security attributes of an inheritable handle whose descriptor grants every
+// account access (a present, null DACL), for the named objects that a client
+// started elevated and one started plainly share; null attributes when the
+// descriptor cannot be set up.
+class COpenToEveryone
+{
+public:
+    COpenToEveryone();
+    COpenToEveryone(const COpenToEveryone&) = delete;
+    COpenToEveryone& operator=(const COpenToEveryone&) = delete;
+
+    SECURITY_ATTRIBUTES* Attributes() { return m_ready ? &m_attributes : nullptr; }
+
+private:
+    SECURITY_DESCRIPTOR m_descriptor;
+    SECURITY_ATTRIBUTES m_attributes;
+    bool m_ready;
+};
+
 class CSingleInstance
 {
 public:

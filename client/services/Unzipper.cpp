@@ -93,9 +93,9 @@ zlib_filefunc64_def ArchiveFunctions()
 }
 
 // The current entry's information and its name, decoded as the entry says;
-// minizip's code. accepted is false for a name that cannot be decoded or that
-// would not stay inside the destination.
-int ReadCurrentEntry(unzFile archive, unz_file_info64& info, std::wstring& name, bool& accepted)
+// minizip's code. fault tells why the name is refused: one that cannot be
+// decoded counts as leaving the destination.
+int ReadCurrentEntry(unzFile archive, unz_file_info64& info, std::wstring& name, EntryNameFault& fault)
 {
     int result = unzGetCurrentFileInfo64(archive, &info, nullptr, 0, nullptr, 0, nullptr, 0);
     if (result != UNZ_OK)
@@ -105,7 +105,7 @@ int ReadCurrentEntry(unzFile archive, unz_file_info64& info, std::wstring& name,
     if (result != UNZ_OK)
         return result;
     name = (info.flag & kFlagUtf8Name) ? Utf8ToWide(rawName) : AnsiToWide(rawName);
-    accepted = !(name.empty() && !rawName.empty()) && StaysInsideDestination(name);
+    fault = name.empty() && !rawName.empty() ? EntryNameFault::kLeavesDestination : EntryNameFaultOf(name);
     return UNZ_OK;
 }
 
@@ -186,6 +186,24 @@ bool StaysInsideDestination(const std::wstring& name)
     return true;
 }
 
+EntryNameFault EntryNameFaultOf(const std::wstring& name)
+{
+    if (!StaysInsideDestination(name))
+        return EntryNameFault::kLeavesDestination;
+    if (std::any_of(name.begin(), name.end(), IsRefusedCharacter))
+        return EntryNameFault::kRefusedCharacter;
+    // The system's own spelling of the name below a root: it drops a single
+    // dot that ends a folder ("a./x.txt" is made as "a\x.txt") and the dots
+    // and blanks that end the last step, and keeps the rest as written.
+    const std::wstring spelled = FullPath(L"C:\\" + NormalName(name));
+    const std::vector<std::wstring> steps = NameSteps(spelled.substr(std::min<size_t>(3, spelled.size())));
+    for (size_t i = 0; i + 1 < steps.size(); ++i) {
+        if (!steps[i].empty() && (steps[i].back() == L'.' || steps[i].back() == L' '))
+            return EntryNameFault::kTrimmedFolder;
+    }
+    return EntryNameFault::kNone;
+}
+
 CUnzipper::CUnzipper() : m_user(nullptr), m_callback(nullptr), m_bytesWritten(0), m_totalBytes(0) {}
 
 CUnzipper::~CUnzipper() = default;
@@ -203,6 +221,7 @@ int CUnzipper::Unzip(const std::wstring& archivePath, const std::wstring& destin
     m_unwritableFile.clear();
     m_linkedPath.clear();
     m_refusedEntry.clear();
+    m_refusedEntryFault = EntryNameFault::kNone;
     m_planned = UnpackedEntries();
     m_plannedFolders.clear();
     m_archivePath = archivePath;
@@ -242,8 +261,8 @@ int CUnzipper::CheckEntryPlaces(void* archive)
     for (ZPOS64_T index = 0; index < global.number_entry; ++index) {
         unz_file_info64 info;
         std::wstring name;
-        bool accepted = false;
-        if (ReadCurrentEntry(archive, info, name, accepted) != UNZ_OK || !accepted)
+        EntryNameFault fault = EntryNameFault::kNone;
+        if (ReadCurrentEntry(archive, info, name, fault) != UNZ_OK || fault != EntryNameFault::kNone)
             return UNZ_OK;
         const std::wstring relative = NormalName(name);
         const std::wstring path = m_destination + relative;
@@ -331,13 +350,14 @@ int CUnzipper::ExtractCurrentFile(void* archive, const char* password)
 {
     unz_file_info64 info;
     std::wstring name;
-    bool accepted = false;
-    int result = ReadCurrentEntry(archive, info, name, accepted);
+    EntryNameFault fault = EntryNameFault::kNone;
+    int result = ReadCurrentEntry(archive, info, name, fault);
     if (result != UNZ_OK)
         return result;
-    if (!accepted) {
+    if (fault != EntryNameFault::kNone) {
         WRITE_LOG_FORMAT(L"unzip refused entry \"%s\" of %s", name.c_str(), m_archivePath.c_str());
         m_refusedEntry = name;
+        m_refusedEntryFault = fault;
         return kCannotWrite;
     }
     const std::wstring path = m_destination + name;

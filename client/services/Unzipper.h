@@ -20,6 +20,20 @@
 // that Windows opens as devices ("nul", "data/aux.h", "com1.txt").
 bool StaysInsideDestination(const std::wstring& name);
 
+// Why an entry's name is refused before anything is written by it.
+enum class EntryNameFault
+{
+    kNone,
+    kLeavesDestination,  // StaysInsideDestination refuses it
+    kRefusedCharacter,   // a character that Windows refuses in names ("a<b.txt", a tab)
+    // A folder of the name ends in a blank, or in a dot that the system's
+    // spelling of the path keeps ("dir /x.txt", "dir. ./x.txt"): Windows
+    // cannot store it as that name. The last step may end so, and a folder
+    // in one single dot: they are made as the system drops those.
+    kTrimmedFolder,
+};
+EntryNameFault EntryNameFaultOf(const std::wstring& name);
+
 // What an archive puts into its destination, as names relative to it with
 // "\" separators and no "." steps.
 struct UnpackedEntries
@@ -112,8 +126,9 @@ public:
     const std::wstring& LinkedPath() const { return m_linkedPath; }
 
     // The entry's name, as the archive gives it, that stopped the last Unzip
-    // with kCannotWrite because StaysInsideDestination refused it.
+    // with kCannotWrite because EntryNameFaultOf refused it, and why.
     const std::wstring& RefusedEntry() const { return m_refusedEntry; }
+    EntryNameFault RefusedEntryFault() const { return m_refusedEntryFault; }
 
     // The files that the last Unzip found at their place with the entry's
     // bytes and left as they were, not its own: named as Unpacked names them.
@@ -160,6 +175,7 @@ private:
     std::wstring m_unwritableFile;
     std::wstring m_linkedPath;
     std::wstring m_refusedEntry;
+    EntryNameFault m_refusedEntryFault = EntryNameFault::kNone;
 #ifdef CALVERIN_TEST_HOOKS
     std::function<void(const std::wstring& path)> m_beforeCreatingFile;
 #endif

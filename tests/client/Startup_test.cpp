@@ -5,6 +5,7 @@
 #include "ClientProgram.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
+#include "services/RunningClient.h"
 #include "services/SingleInstance.h"
 #include "TestPaths.h"
 
@@ -199,6 +200,39 @@ TEST(StartupTest, ProgramWithoutSkinArchiveEndsWithExitCodeZeroAndNoWindow)
     EXPECT_EQ(nullptr, FindWindowW(L"CMainWnd", L"Calverin"));
     // The log line comes before the skin is looked for.
     EXPECT_NE(std::string::npos, Utf16Text(ScratchFolder::ReadFile(client.LogPath())).find(L"当前版本：200"));
+}
+
+// A start that meets an ending client that does not go waits as long as it
+// may, then comes up beside it rather than leave the user with no client; a
+// client that runs is brought forward. The client here is a window of this
+// process, which does not end while the start waits.
+TEST(StartupTest, AStartComesUpBesideAnEndingClientThatDoesNotGo)
+{
+    constexpr DWORD kEndingWaitMs = 1500;
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kClientWindowClass;
+    RegisterClassW(&windowClass);
+    const auto makeClientWindow = [] {
+        return CreateWindowExW(0, kClientWindowClass, L"Calverin", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    };
+    const HWND ending = makeClientWindow();
+    ASSERT_NE(ending, nullptr);
+    MarkClientEnding(ending);
+    const DWORD begun = GetTickCount();
+    EXPECT_FALSE(BringRunningClientForward(kEndingWaitMs));
+    EXPECT_GE(GetTickCount() - begun, kEndingWaitMs) << "it did not wait for the ending client";
+    EXPECT_FALSE(IsWindowVisible(ending)) << "an ending client's window was brought forward";
+    DestroyWindow(ending);
+
+    const HWND running = makeClientWindow();
+    ASSERT_NE(running, nullptr);
+    EXPECT_TRUE(BringRunningClientForward(kEndingWaitMs));
+    EXPECT_TRUE(IsWindowVisible(running));
+    DestroyWindow(running);
+    UnregisterClassW(kClientWindowClass, GetModuleHandleW(nullptr));
 }
 
 TEST(SingleInstanceTest, AStartFindsTheSemaphoreWhileAnotherHoldsIt)

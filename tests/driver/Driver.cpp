@@ -104,6 +104,15 @@ HANDLE Driver::StartAgain()
     return m_program->Start();
 }
 
+void Driver::RestartClient()
+{
+    if (!m_program)
+        throw std::runtime_error("no client was started");
+    if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT)
+        throw std::runtime_error("the client to restart still runs");
+    m_process = m_program->Start();
+}
+
 const std::wstring& Driver::ProgramFolder() const
 {
     if (!m_program)

@@ -55,6 +55,9 @@ public:
     // click while the client runs or ends; its process, ended with the
     // driver when it still runs.
     HANDLE StartAgain();
+    // The client started again once it has ended, as the user starts it the
+    // next time: the new process is the client driven from then on.
+    void RestartClient();
     // With a trailing backslash; log.txt and the "cache" folder live here.
     const std::wstring& ProgramFolder() const;
 

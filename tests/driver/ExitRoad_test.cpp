@@ -1,10 +1,11 @@
-// The built client ended from its tray menu while it removes a large game,
-// driven from outside: signed in by a saved token, 星海征途 installed with
-// 20,000 files, "查看" and "我要卸载", the password window opened over the
-// main window, then "退出程序" and, 1.5 s later while the removal still runs,
-// the client started again.
-// The windows of the ending client go on answering (or go), the removal is
-// recorded, and the second start comes up with a working client.
+// The built client ended while it removes a large game, driven from
+// outside: signed in by a saved token, 星海征途 installed with 20,000 files,
+// "查看" and "我要卸载", then the exit and, while the removal still runs, the
+// client started again. From the tray menu, with the password window opened
+// over the main window: the windows of the ending client go on answering (or
+// go), the removal is recorded, and the second start comes up with a working
+// client. By a close from outside, with several starts: exactly one of them
+// becomes the next client.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "AnswerWatch.h"
 #include "ClientProgram.h"
@@ -42,6 +44,9 @@ constexpr DWORD kSecondStartAfterMs = 1500;
 constexpr DWORD kAnswerBoundMs = 5000;
 // The ending client's waits and the second start's, with room to come up.
 constexpr DWORD kEndLimitMs = kEndingClientWaitMs + kWaitLimitMs;
+// Starts that come while the client ends, this far apart.
+constexpr int kStartsDuringExit = 3;
+constexpr DWORD kStartsApartMs = 400;
 
 std::wstring GameFile(int folder, int file)
 {
@@ -66,24 +71,20 @@ void InstallManyFiles(const std::wstring& install)
     ASSERT_TRUE(AddToEntryList(EntryListPath(install, kXinghaiId), listed));
 }
 
-TEST(ExitRoad, AnExitDuringALongRemovalLeavesNoWindowSilentAndASecondStartComesUp)
+// The game installed in folder's "星海" and the client begun to remove it:
+// main is its main window once the first file has gone.
+void BeginLongRemoval(Driver& driver, const ScratchFolder& folder, HWND& main)
 {
-    RefService::Reset();
-    OwnSections sections{{kXinghaiSection}};
-    ScratchFolder folder;
     const std::wstring install = folder.File(L"星海") + L"\\";
-    const std::wstring firstFile = install + GameFile(0, 0);
-    const std::wstring lastFile = install + GameFile(kFolders - 1, kFilesPerFolder - 1);
     ASSERT_NO_FATAL_FAILURE(InstallManyFiles(install));
     const std::wstring ini = g_sessionData.GetConfigIniPath();
     WritePrivateProfileStringW(kXinghaiSection, L"path", (folder.File(L"下载") + L"\\").c_str(), ini.c_str());
     WritePrivateProfileStringW(kXinghaiSection, L"install_path", install.c_str(), ini.c_str());
     WritePrivateProfileStringW(kXinghaiSection, L"installed", L"1", ini.c_str());
 
-    Driver driver;
     GamePageSteps steps{driver};
     driver.StartClient(kToken, kUsername);
-    HWND main = driver.WaitForMainWindow();
+    main = driver.WaitForMainWindow();
     ASSERT_NO_FATAL_FAILURE(steps.OpenXinghaiPage(main, 1));
     const ItemSpot xinghai = GamePageSteps::Row(RowKind::kGame, L"game_list", 0, 2);
     steps.ClickRowChild(main, RowKind::kGame, xinghai, RowChild::kView);
@@ -91,7 +92,73 @@ TEST(ExitRoad, AnExitDuringALongRemovalLeavesNoWindowSilentAndASecondStartComesU
     driver.ClickControl(view, L"viewpath.xml", L"unstall_btn");
     driver.WaitForWindowGone(view, "the folder view");
     WaitUntil(
-        "the removal under way", [&] { return !FileExists(firstFile); }, kWaitLimitMs);
+        "the removal under way", [&] { return !FileExists(install + GameFile(0, 0)); }, kWaitLimitMs);
+}
+
+// Starts that come while the client ends all wait for its end; the first to
+// go on becomes the next client and each later one brings that one forward.
+TEST(ExitRoad, StartsDuringAnExitYieldExactlyOneClient)
+{
+    RefService::Reset();
+    OwnSections sections{{kXinghaiSection}};
+    ScratchFolder folder;
+    const std::wstring lastFile = folder.File(L"星海") + L"\\" + GameFile(kFolders - 1, kFilesPerFolder - 1);
+    Driver driver;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BeginLongRemoval(driver, folder, main));
+
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    std::vector<HANDLE> starts;
+    for (int start = 0; start < kStartsDuringExit; ++start) {
+        PumpFor(kStartsApartMs);
+        starts.push_back(driver.StartAgain());
+    }
+    EXPECT_TRUE(FileExists(lastFile)) << "the removal had ended before the last start";
+    EXPECT_EQ(driver.WaitForExit("the close during the removal", kEndLimitMs), 0u);
+
+    // Each start ends, or shows a main window of its own.
+    std::vector<HWND> clients;
+    WaitUntil(
+        "each start's end or its main window",
+        [&] {
+            clients.clear();
+            for (HANDLE start : starts) {
+                if (WaitForSingleObject(start, 0) == WAIT_OBJECT_0)
+                    continue;
+                const HWND window = VisibleWindowOf(GetProcessId(start), L"CMainWnd");
+                if (window == nullptr)
+                    return false;
+                clients.push_back(window);
+            }
+            return true;
+        },
+        kEndLimitMs);
+    ASSERT_EQ(clients.size(), 1u) << "clients that came up of " << kStartsDuringExit << " starts";
+    for (HANDLE start : starts) {
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(start, &code);
+        EXPECT_TRUE(code == 0 || code == STILL_ACTIVE) << code;
+    }
+    EXPECT_TRUE(StaysEnabled(clients[0], kPageSteadyMs)) << "the client's window does not settle";
+    EXPECT_EQ(Driver::TrayIconCount(), 1);
+    DWORD clientId = 0;
+    GetWindowThreadProcessId(clients[0], &clientId);
+    for (HANDLE start : starts) {
+        if (GetProcessId(start) == clientId)
+            EXPECT_EQ(CloseClient(clients[0], start), 0u);
+    }
+}
+
+TEST(ExitRoad, AnExitDuringALongRemovalLeavesNoWindowSilentAndASecondStartComesUp)
+{
+    RefService::Reset();
+    OwnSections sections{{kXinghaiSection}};
+    ScratchFolder folder;
+    const std::wstring install = folder.File(L"星海") + L"\\";
+    const std::wstring lastFile = install + GameFile(kFolders - 1, kFilesPerFolder - 1);
+    Driver driver;
+    HWND main = nullptr;
+    ASSERT_NO_FATAL_FAILURE(BeginLongRemoval(driver, folder, main));
 
     // The password window over the main window, as a user may have it open.
     WaitUntilEnabled(main, "the game page after the removal began");

@@ -114,15 +114,15 @@ void GamePageSteps::ConfirmFolders(HWND folders, const std::wstring& download, c
     m_driver.WaitForWindowGone(folders, "the folder window");
 }
 
-void GamePageSteps::OpenXinghaiPage(HWND main, unsigned timesOpened)
+void GamePageSteps::OpenCategoryPage(HWND main, const char* name, unsigned timesOpened)
 {
     const Json::Value categories = ListInReply(m_driver.WaitForJournal(kCategoriesPath));
     ASSERT_EQ(static_cast<int>(categories.size()), kDemoCategoryTiles);
-    const int xinghai = IndexOfName(categories, "星海征途");
-    ASSERT_GE(xinghai, 0);
+    const int index = IndexOfName(categories, name);
+    ASSERT_GE(index, 0);
     WaitUntilEnabled(main, "the tiles");
-    m_driver.ClickTile(main, xinghai, kDemoCategoryTiles);
-    WaitForGamePage(main, categories[xinghai]["category_id"].asString(), timesOpened);
+    m_driver.ClickTile(main, index, kDemoCategoryTiles);
+    WaitForGamePage(main, categories[index]["category_id"].asString(), timesOpened);
 }
 
 void GamePageSteps::WaitForGamePage(HWND main, const std::string& categoryId, unsigned timesOpened)

@@ -73,7 +73,10 @@ public:
     void ConfirmFolders(HWND folders, const std::wstring& download, const std::wstring& install);
 
     // 星海征途's page from the all-games tiles, opened for the nth time.
-    void OpenXinghaiPage(HWND main, unsigned timesOpened);
+    void OpenXinghaiPage(HWND main, unsigned timesOpened) { OpenCategoryPage(main, "星海征途", timesOpened); }
+    // The page of the demo category of that name, as a game page is opened
+    // for the nth time (of any category).
+    void OpenCategoryPage(HWND main, const char* name, unsigned timesOpened);
     // After a click on a category's tile: its games asked for (the nth
     // time), its title shown and no overlay over the page.
     void WaitForGamePage(HWND main, const std::string& categoryId, unsigned timesOpened);

@@ -40,7 +40,7 @@ CHeldLauncherInstaller::~CHeldLauncherInstaller()
 
 void CHeldLauncherInstaller::LetGo() const { SetEvent(m_hold); }
 
-bool CHeldLauncherInstaller::IsRunning(LPCWSTR programName)
+bool CHeldLauncherInstaller::IsRunning(LPCWSTR programName, DWORD parentId)
 {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE)
@@ -49,7 +49,7 @@ bool CHeldLauncherInstaller::IsRunning(LPCWSTR programName)
     entry.dwSize = sizeof(entry);
     bool running = false;
     for (BOOL more = Process32FirstW(snapshot, &entry); more && !running; more = Process32NextW(snapshot, &entry))
-        running = entry.th32ParentProcessID == GetCurrentProcessId() && lstrcmpiW(entry.szExeFile, programName) == 0;
+        running = entry.th32ParentProcessID == parentId && lstrcmpiW(entry.szExeFile, programName) == 0;
     CloseHandle(snapshot);
     return running;
 }

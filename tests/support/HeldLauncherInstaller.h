@@ -18,9 +18,9 @@ public:
     CHeldLauncherInstaller& operator=(const CHeldLauncherInstaller&) = delete;
 
     void LetGo() const;
-    // An installer that this process started (of the program name's file)
-    // is running: held, it waits for LetGo.
-    static bool IsRunning(LPCWSTR programName);
+    // An installer that the process (by default this one) started, of the
+    // program name's file, is running: held, it waits for LetGo.
+    static bool IsRunning(LPCWSTR programName, DWORD parentId = GetCurrentProcessId());
 
 private:
     std::wstring m_holdName;

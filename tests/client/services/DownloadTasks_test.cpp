@@ -321,6 +321,79 @@ TEST_F(DownloadTasksTest, GamePackageCancelledHalfwayResumesWithARangeAndInstall
     EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
 }
 
+// A download that ends before its first byte came (the user's cancel, the
+// window going at the exit, a connection reset after the headers) leaves
+// nothing in the way of the next: no file of the package's name that no
+// record names. The next download fetches the package whole and installs it.
+TEST_F(DownloadTasksTest, ADownloadEndedBeforeItsFirstByteLeavesNothingInTheWayOfTheNext)
+{
+    enum class Road
+    {
+        kCancel,
+        kWindowGoes,
+        kReset,
+    };
+    const struct
+    {
+        const char* what;
+        Road road;
+        std::vector<std::string> results;
+    } cases[] = {
+        {"cancel", Road::kCancel, {}},
+        {"window goes", Road::kWindowGoes, {}},
+        {"reset after the headers", Road::kReset, {"OnGameDownloadFailed"}},
+    };
+    const std::string bytes = GamePackage(20 * 1024);
+    const std::wstring localFile = DownloadFolder() + L"firstbyte.zip";
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefService::Reset();
+        ResetPostTicks();
+        m_calls.clear();
+        SetFolders(L"game_47", DownloadFolder(), m_scratch.File(L"firstbyte" + std::to_wstring(++index) + L"\\"));
+        const ServedFile package = Serve("games/firstbyte.zip", bytes);
+        RefService::AddFault(RefService::Fault(FilePath(package.url), c.road == Road::kReset ? "reset" : "stall"));
+        const GameInfo game = MakeGame(L"47", package);
+        // The headers of the package's answer came; its body does not.
+        const auto waitForTheTransfer = [&package](CRecordingWnd& window) {
+            while (Gets(package).empty())
+                window.WaitForCalls(SIZE_MAX, 50);
+            window.WaitForCalls(SIZE_MAX, 500);
+        };
+
+        if (c.road == Road::kWindowGoes) {
+            CallLog ending;
+            CRecordingWnd window(&ending);
+            g_testMainWnd = &window;
+            ASSERT_NE(window.Threads().StartThread(&DownloadGameThread<g_testMainWnd>, new GameInfo(game)), 0u);
+            waitForTheTransfer(window);
+            EXPECT_TRUE(window.Threads().TerminateAll(20000));
+            g_testMainWnd = &m_window;
+            EXPECT_TRUE(ResultHandlers(ending).empty());
+        } else {
+            const DWORD id = Start(&DownloadGameThread<g_testMainWnd>, new GameInfo(game));
+            if (c.road == Road::kCancel) {
+                waitForTheTransfer(m_window);
+                g_sessionData.FindTaskFlag(id).Clear();
+            }
+            Finish(id);
+        }
+        EXPECT_EQ(ResultHandlers(m_calls), c.results);
+        EXPECT_FALSE(FileExists(localFile)) << "nothing came, and nothing stays";
+        EXPECT_EQ(ConfigValue(L"game_47", L"partial_name"), L"");
+
+        RefService::ClearFaults();
+        m_calls.clear();
+        const CallLog& next = RunGame(game);
+        EXPECT_EQ(ResultHandlers(next),
+                  (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", "OnGameInstallDone"}))
+            << WideToUtf8(ResultText(next));
+        EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == bytes);
+        DeleteFileW(localFile.c_str());
+    }
+}
+
 // A server that answers a range with the whole file, or refuses it with 416
 // as if it lay beyond the file, would refuse every resume of the partial
 // file; the task starts the file over in the same attempt.
@@ -1289,6 +1362,62 @@ TEST_F(DownloadTasksTest, ARefusedEntryIsNamedAsTheReasonTheInstallStopped)
         EXPECT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
         EXPECT_EQ(calls.back().text, L"安装包中的文件名【" + ShownText(Utf8ToWide(refused)) +
                                          L"】会写到安装目录以外或指向设备，无法解压，安装已停止！");
+    }
+}
+
+// An entry whose name Windows cannot store (a character that names refuse,
+// a folder that ends in a dot or a blank) stops the install with a box that
+// names it and why: no reinstall could write it.
+TEST_F(DownloadTasksTest, AnEntryNameThatWindowsCannotStoreIsNamedWithItsReason)
+{
+    const std::wstring characters =
+        L"】含有Windows文件名中不能使用的字符（* ? \" < > | 或制表符等控制字符），无法解压，"
+        L"安装已停止！";
+    const std::wstring trimmed = L"】中有以空格或句点结尾的文件夹名，Windows无法按此名保存，无法解压，安装已停止！";
+    const struct
+    {
+        const char* entry;
+        const std::wstring& why;
+    } cases[] = {
+        {"a<b.txt", characters},
+        {"a>b.txt", characters},
+        {"a|b.txt", characters},
+        {"a?b.txt", characters},
+        {"a*b.txt", characters},
+        {"a\"b.txt", characters},
+        {"a\tb.txt", characters},
+        {"data/a\x01"
+         "b.txt",
+         characters},
+        {"dir /x.txt", trimmed},
+        {"dir. ./x.txt", trimmed},
+        {"data/dir../x.txt", trimmed},
+        {"dir /sub/", trimmed},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.entry)));
+        RefService::Reset();
+        const std::wstring name = L"unstorable" + std::to_wstring(++index) + L"\\";
+        const std::wstring install = m_scratch.File(name);
+        std::vector<ZipWriterEntry> entries(2);
+        entries[0].name = "game.exe";
+        entries[0].data = "MZ the game";
+        entries[1].name = c.entry;
+        entries[1].data = "bytes";
+        const ServedFile package = Serve("games/unstorable" + std::to_string(index) + ".zip", BuildZip(entries));
+        SetFolders(L"game_46", DownloadFolder(), install);
+        m_calls.clear();
+
+        const CallLog& calls = RunGame(MakeGame(L"46", package));
+
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
+        EXPECT_EQ(calls.back().text, L"安装包中的文件名【" + Utf8ToWide(c.entry) + c.why);
+        // What came before it stays listed, as after any stop.
+        UnpackedEntries listed;
+        ASSERT_EQ(ReadEntryList(EntryListPath(install, 46), listed), EntryListState::kRead);
+        EXPECT_EQ(listed.files, std::vector<std::wstring>{L"game.exe"});
     }
 }
 

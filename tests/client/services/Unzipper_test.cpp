@@ -479,6 +479,37 @@ TEST(Unzipper, EntryNamesThatLeaveTheDestinationAreRecognised)
     }
 }
 
+// A name that stays inside but that Windows cannot store as spelled is
+// refused for that; a last step that Windows trims is made trimmed.
+TEST(Unzipper, EntryNamesThatWindowsCannotStoreAreToldApart)
+{
+    const struct
+    {
+        const wchar_t* name;
+        EntryNameFault fault;
+    } cases[] = {
+        {L"a<b.txt", EntryNameFault::kRefusedCharacter},
+        {L"data/a|b.txt", EntryNameFault::kRefusedCharacter},
+        {L"a\tb.txt", EntryNameFault::kRefusedCharacter},
+        {L"dir?/x.txt", EntryNameFault::kRefusedCharacter},
+        {L"dir /x.txt", EntryNameFault::kTrimmedFolder},
+        {L"dir. ./x.txt", EntryNameFault::kTrimmedFolder},
+        {L"a/dir../b/", EntryNameFault::kTrimmedFolder},
+        {L"a/dir./b/", EntryNameFault::kNone},
+        {L"../a<b.txt", EntryNameFault::kLeavesDestination},
+        {L"a.txt:x", EntryNameFault::kLeavesDestination},
+        {L"readme.", EntryNameFault::kNone},
+        {L"data/notes. ", EntryNameFault::kNone},
+        {L"dir /", EntryNameFault::kNone},
+        {L"./story.txt", EntryNameFault::kNone},
+        {L"data/./sub/x.txt", EntryNameFault::kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        EXPECT_EQ(EntryNameFaultOf(c.name), c.fault);
+    }
+}
+
 // Device names included: their bytes would go to the device, leaving no
 // file behind.
 TEST(Unzipper, NamesLeavingTheDestinationAreRefused)
