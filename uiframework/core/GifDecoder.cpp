@@ -558,23 +558,6 @@ bool ReadGif(const unsigned char* data, int size, size_t frameLimit, GifFile& fi
            ParseGif(data, size_t(size), frameLimit, file);
 }
 
-unsigned char* Decode(const unsigned char* data, int size, size_t frameLimit, int** delays, int* width, int* height,
-                      int* frameCount)
-{
-    GifFile file;
-    if (!ReadGif(data, size, frameLimit, file))
-        return nullptr;
-    auto composer = std::make_unique<GifComposer>(file);
-    unsigned char* pixels = composer->Compose(delays);
-    if (!pixels)
-        return nullptr;
-    *width = file.width;
-    *height = file.height;
-    if (frameCount)
-        *frameCount = int(file.frames.size());
-    return pixels;
-}
-
 }  // namespace
 
 bool IsGifSignature(const unsigned char* data, int size)
@@ -610,12 +593,41 @@ unsigned char* LoadGifFrames(const unsigned char* data, int size, int** delays, 
                              int* frameCount, int* loopCount)
 {
     *loopCount = 0;
-    return Decode(data, size, SIZE_MAX, delays, width, height, frameCount);
+    GifFile file;
+    if (!ReadGif(data, size, SIZE_MAX, file))
+        return nullptr;
+    auto composer = std::make_unique<GifComposer>(file);
+    unsigned char* pixels = composer->Compose(delays);
+    if (!pixels)
+        return nullptr;
+    *width = file.width;
+    *height = file.height;
+    *frameCount = int(file.frames.size());
+    return pixels;
 }
 
 unsigned char* LoadGifFirstFrame(const unsigned char* data, int size, int* width, int* height)
 {
-    return Decode(data, size, 1, nullptr, width, height, nullptr);
+    return DecodeIntoNewMemory(
+        [&](const PicturePlace& place) { return DecodeGifFirstFrameInto(data, size, place, width, height); });
+}
+
+bool DecodeGifFirstFrameInto(const unsigned char* data, int size, const PicturePlace& place, int* width, int* height)
+{
+    GifFile file;
+    if (!ReadGif(data, size, 1, file))
+        return false;
+    unsigned char* const pixels = place(file.width, file.height);
+    if (!pixels)
+        return false;
+    // The canvas is the caller's memory, which holds R, G, B, A as an Rgba does.
+    auto* canvas = reinterpret_cast<Rgba*>(pixels);
+    const auto composer = std::make_unique<GifComposer>(file);
+    composer->StartCanvas(canvas);
+    composer->Step(0, canvas);
+    *width = file.width;
+    *height = file.height;
+    return true;
 }
 
 struct GifFrameReader::Frames

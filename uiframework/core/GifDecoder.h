@@ -12,6 +12,7 @@
 // counts toward the limit: its codes are decoded all the same.
 
 #include "core/PictureLimit.h"
+#include "core/PicturePlace.h"
 
 #include <memory>
 
@@ -35,6 +36,8 @@ unsigned char* LoadGifFrames(const unsigned char* data, int size, int** delays, 
 
 // The first frame alone, as a still image; free with FreeImagePixels.
 unsigned char* LoadGifFirstFrame(const unsigned char* data, int size, int* width, int* height);
+// The same into the memory that `place` gives; false where the above gives null.
+bool DecodeGifFirstFrameInto(const unsigned char* data, int size, const PicturePlace& place, int* width, int* height);
 
 // The frames of a GIF one at a time, as LoadGifFrames gives them, on one
 // canvas of the reader's: whoever keeps only some frames, or each frame
