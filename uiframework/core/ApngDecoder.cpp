@@ -781,8 +781,7 @@ unsigned char* LoadPngDefaultImage(const unsigned char* data, int size, int* wid
         [&](const PicturePlace& place) { return DecodePngDefaultImageInto(data, size, place, width, height); });
 }
 
-bool DecodePngDefaultImageInto(const unsigned char* data, int size, const PicturePlace& place, int* width,
-                               int* height)
+bool DecodePngDefaultImageInto(const unsigned char* data, int size, const PicturePlace& place, int* width, int* height)
 {
     if (size < 0)
         return Fail("outofdata");

@@ -189,8 +189,7 @@ std::unique_ptr<ReadyPicture> NewPicture(int width, int height)
 // the picture's pixels when the frame has that size, else through the
 // scratch's buffer, scaled. The picture's own pixels are the frame's then;
 // the frame itself stays as it is (the next frame is drawn over it).
-void AddFrame(const BYTE* rgba, int sourceWidth, int sourceHeight, ReadyPicture& picture,
-              ReadyPictureScratch& scratch)
+void AddFrame(const BYTE* rgba, int sourceWidth, int sourceHeight, ReadyPicture& picture, ReadyPictureScratch& scratch)
 {
     const size_t pixels = size_t(sourceWidth) * sourceHeight;
     bool translucent = false;
@@ -249,8 +248,8 @@ std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int
     };
     int sourceWidth = 0;
     int sourceHeight = 0;
-    if (!DecodeOutsidePictureInto(data, size, width, height, place, &sourceWidth, &sourceHeight) ||
-        sourceWidth <= 0 || sourceHeight <= 0)
+    if (!DecodeOutsidePictureInto(data, size, width, height, place, &sourceWidth, &sourceHeight) || sourceWidth <= 0 ||
+        sourceHeight <= 0)
         return nullptr;
     const size_t pixels = size_t(sourceWidth) * sourceHeight;
     if (sourceWidth == width && sourceHeight == height) {

@@ -224,8 +224,8 @@ TEST(ReadyPicture, APhotoPastTheLimitShowsWhereItsDecoderScalesItWithin)
         int width, height;
         bool shows;
     };
-    for (const Case& c : {Case{139, 199, true}, Case{1200, 800, true}, Case{2000, 1500, true},
-                          Case{2048, 1536, false}}) {
+    for (const Case& c :
+         {Case{139, 199, true}, Case{1200, 800, true}, Case{2000, 1500, true}, Case{2048, 1536, false}}) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         const auto picture = Ready(photo, c.width, c.height);
         ASSERT_EQ(picture != nullptr, c.shows);
