@@ -49,9 +49,22 @@ constexpr uint32_t kTableSize = 1u << kMaxCodeBits;
 constexpr int kMaxMinCodeSize = 8;
 constexpr int kDelayUnitMs = 10;
 
-using Rgba = uint32_t;  // R, G, B, A in memory order; 0 for "not drawn"
+using Rgba = uint32_t;  // R, G, B, A in memory order (or B, G, R, A); 0 for "not drawn"
 
-Rgba ColourAt(const uint8_t* rgb) { return Rgba(rgb[0]) | Rgba(rgb[1]) << 8 | Rgba(rgb[2]) << 16 | Rgba(0xFF) << 24; }
+// How the composer writes a palette's colours.
+struct ColourForm
+{
+    bool bgra = false;  // B, G, R, A in memory order: premultiplied, as every colour is opaque
+    uint32_t mask = 0;  // with `bgra`, a colour of this value becomes 0
+};
+
+Rgba ColourAt(const uint8_t* rgb, const ColourForm& form)
+{
+    if (!form.bgra)
+        return Rgba(rgb[0]) | Rgba(rgb[1]) << 8 | Rgba(rgb[2]) << 16 | Rgba(0xFF) << 24;
+    const Rgba bgra = Rgba(rgb[2]) | Rgba(rgb[1]) << 8 | Rgba(rgb[0]) << 16 | Rgba(0xFF) << 24;
+    return bgra == form.mask ? 0 : bgra;
+}
 
 class ByteReader
 {
@@ -275,17 +288,26 @@ private:
 
 // Turns one picture's codes into palette indices, as many at a time as the
 // caller asks for. A code the table cannot have yet ends the picture.
+//
+// A code's string is kept as a chain of pieces of up to kPieceBytes indices:
+// its own last piece, and the code whose string comes before that piece,
+// whose pieces are all whole. A string is written a piece at a time, from its
+// end back, rather than an index at a time.
 class LzwDecoder
 {
 public:
+    // What Read may write past the count it is asked for.
+    static constexpr size_t kSlackBytes = 8;
+
     void Start(const std::vector<uint8_t>& codes, int minCodeSize)
     {
         reader_ = CodeReader(codes.data(), codes.size());
         minCodeSize_ = minCodeSize;
         clear_ = 1u << minCodeSize;
         for (uint32_t i = 0; i < clear_; ++i) {
-            prefix_[i] = 0;
-            suffix_[i] = first_[i] = uint8_t(i);
+            before_[i] = kNoCode;
+            piece_[i][0] = first_[i] = uint8_t(i);
+            pieceLength_[i] = 1;
             length_[i] = 1;
         }
         Reset();
@@ -294,6 +316,7 @@ public:
     }
 
     // Fills `out` with up to `count` indices; fewer when the picture ends.
+    // `out` has kSlackBytes of room past `count`.
     size_t Read(uint8_t* out, size_t count)
     {
         size_t written = TakePending(out, count);
@@ -308,6 +331,9 @@ public:
     }
 
 private:
+    static constexpr size_t kPieceBytes = 8;
+    static constexpr uint16_t kNoCode = 0xFFFF;
+
     void Reset()
     {
         width_ = minCodeSize_ + 1;
@@ -329,10 +355,7 @@ private:
         if (code > next_ || code == clear_ + 1)
             return false;
         if (next_ < kTableSize) {
-            prefix_[next_] = uint16_t(previous_);
-            first_[next_] = first_[previous_];
-            suffix_[next_] = code < next_ ? first_[code] : first_[previous_];
-            length_[next_] = uint16_t(length_[previous_] + 1);
+            Learn(uint32_t(previous_), code < next_ ? first_[code] : first_[previous_]);
             ++next_;
             if (next_ == (1u << width_) && width_ < kMaxCodeBits)
                 ++width_;
@@ -341,14 +364,37 @@ private:
         return true;
     }
 
-    // Strings are linked from their last index back to the first: written
-    // backwards, straight into place when they fit, else through `pending_`.
+    // The next code: the previous one's string and one index more.
+    void Learn(uint32_t previous, uint8_t index)
+    {
+        const uint8_t length = pieceLength_[previous];
+        if (length < kPieceBytes) {
+            memcpy(piece_[next_], piece_[previous], kPieceBytes);
+            piece_[next_][length] = index;
+            pieceLength_[next_] = uint8_t(length + 1);
+            before_[next_] = before_[previous];
+        } else {
+            piece_[next_][0] = index;
+            pieceLength_[next_] = 1;
+            before_[next_] = uint16_t(previous);
+        }
+        first_[next_] = first_[previous];
+        length_[next_] = uint16_t(length_[previous] + 1);
+    }
+
+    // Straight into place when the string fits, else through `pending_`.
+    // The last piece is written whole: its bytes past the string are room
+    // that the next string writes over.
     size_t Emit(uint32_t code, uint8_t* out, size_t room)
     {
         const size_t length = length_[code];
         uint8_t* target = length <= room ? out : pending_;
-        for (size_t i = length; i-- > 0; code = prefix_[code])
-            target[i] = suffix_[code];
+        size_t at = length - pieceLength_[code];
+        memcpy(target + at, piece_[code], kPieceBytes);
+        for (code = before_[code]; code != kNoCode; code = before_[code]) {
+            at -= kPieceBytes;
+            memcpy(target + at, piece_[code], kPieceBytes);
+        }
         if (target == out)
             return length;
         pendingAt_ = 0;
@@ -371,11 +417,12 @@ private:
     uint32_t next_ = 0;
     int previous_ = -1;
     bool ended_ = false;
-    uint16_t prefix_[kTableSize] = {};
-    uint8_t suffix_[kTableSize] = {};
+    uint8_t piece_[kTableSize][kPieceBytes] = {};
+    uint8_t pieceLength_[kTableSize] = {};
+    uint16_t before_[kTableSize] = {};
     uint8_t first_[kTableSize] = {};
     uint16_t length_[kTableSize] = {};
-    uint8_t pending_[kTableSize] = {};
+    uint8_t pending_[kTableSize + kSlackBytes] = {};
     size_t pendingAt_ = 0;
     size_t pendingEnd_ = 0;
 };
@@ -410,6 +457,9 @@ class GifComposer
 {
 public:
     explicit GifComposer(const GifFile& file) : file_(file), pixelCount_(size_t(file.width) * file.height) {}
+
+    // Before the canvas starts.
+    void SetColourForm(const ColourForm& form) { form_ = form; }
 
     size_t PixelCount() const { return pixelCount_; }
 
@@ -465,7 +515,7 @@ private:
     Rgba BackgroundColour() const
     {
         const int index = file_.backgroundIndex;
-        return index > 0 && index < file_.global.count ? ColourAt(file_.global.rgb + 3 * index) : 0;
+        return index > 0 && index < file_.global.count ? ColourAt(file_.global.rgb + 3 * index, form_) : 0;
     }
 
     void Fill(const Area& area, Rgba* canvas, Rgba colour) const
@@ -498,14 +548,33 @@ private:
             RestoreArea(OnCanvas(frame), canvas);
     }
 
-    // Indices past the palette and the transparent one draw nothing (0).
-    static void FrameColours(const GifFrameInfo& frame, Rgba (&colours)[256])
+    // Indices past the palette and the transparent one draw nothing (0);
+    // true when every index the frame's codes can name draws.
+    bool FrameColours(const GifFrameInfo& frame, Rgba (&colours)[256]) const
     {
         std::fill(std::begin(colours), std::end(colours), 0);
         for (int i = 0; i < frame.palette.count; ++i)
-            colours[i] = ColourAt(frame.palette.rgb + 3 * i);
+            colours[i] = ColourAt(frame.palette.rgb + 3 * i, form_);
         if (frame.control.transparentIndex >= 0)
             colours[frame.control.transparentIndex] = 0;
+        const auto named = colours + (size_t(1) << frame.minCodeSize);
+        return std::find(colours, named, Rgba(0)) == named;
+    }
+
+    // One row's indices over the canvas; indices that draw nothing leave
+    // what is there.
+    static void DrawRow(const uint8_t* indices, size_t count, const Rgba (&colours)[256], bool everyIndexDraws,
+                        Rgba* target)
+    {
+        if (everyIndexDraws) {
+            for (size_t x = 0; x < count; ++x)
+                target[x] = colours[indices[x]];
+            return;
+        }
+        for (size_t x = 0; x < count; ++x) {
+            if (const Rgba colour = colours[indices[x]])
+                target[x] = colour;
+        }
     }
 
     void Draw(const GifFrameInfo& frame, Rgba* canvas)
@@ -516,33 +585,31 @@ private:
         if (area.Width() <= 0 || area.bottom <= area.top)
             return;
         Rgba colours[256];
-        FrameColours(frame, colours);
+        const bool everyIndexDraws = FrameColours(frame, colours);
 
         JoinSubBlocks(frame.data, frame.dataSize, codes_);
         lzw_.Start(codes_, frame.minCodeSize);
-        row_.resize(size_t(frame.width));
+        row_.resize(size_t(frame.width) + LzwDecoder::kSlackBytes);
         const std::vector<int> order = RowOrder(frame.height, frame.interlaced);
         // Rows after the last one that lands on the canvas need no decoding.
         size_t rows = order.size();
         while (rows > 0 && frame.top + order[rows - 1] >= file_.height)
             --rows;
         for (size_t i = 0; i < rows; ++i) {
-            const size_t got = lzw_.Read(row_.data(), row_.size());
+            const size_t got = lzw_.Read(row_.data(), size_t(frame.width));
             const int y = frame.top + order[i];
             if (y < file_.height) {
-                Rgba* target = canvas + size_t(y) * file_.width + frame.left;
-                const size_t visible = std::min(got, size_t(area.Width()));
-                for (size_t x = 0; x < visible; ++x)
-                    if (const Rgba colour = colours[row_[x]])
-                        target[x] = colour;
+                DrawRow(row_.data(), std::min(got, size_t(area.Width())), colours, everyIndexDraws,
+                        canvas + size_t(y) * file_.width + frame.left);
             }
-            if (got < row_.size())
+            if (got < size_t(frame.width))
                 break;
         }
     }
 
     const GifFile& file_;
     const size_t pixelCount_;
+    ColourForm form_;
     LzwDecoder lzw_;
     std::vector<uint8_t> codes_;
     std::vector<uint8_t> row_;
@@ -649,10 +716,11 @@ bool GifFrameReader::Open(const unsigned char* data, int size)
         return false;
     frames->composer = std::make_unique<GifComposer>(frames->file);
     frames->canvas.resize(frames->composer->PixelCount());
-    frames->composer->StartCanvas(frames->canvas.data());
     m_frames = std::move(frames);
     return true;
 }
+
+void GifFrameReader::GivePremultipliedFrames(uint32_t mask) { m_frames->composer->SetColourForm({true, mask}); }
 
 int GifFrameReader::Width() const { return m_frames->file.width; }
 int GifFrameReader::Height() const { return m_frames->file.height; }
@@ -663,6 +731,9 @@ const unsigned char* GifFrameReader::NextFrame()
 {
     if (!m_frames || m_frames->next >= m_frames->file.frames.size())
         return nullptr;
+    // The background in the colours asked for.
+    if (m_frames->next == 0)
+        m_frames->composer->StartCanvas(m_frames->canvas.data());
     m_frames->composer->Step(m_frames->next++, m_frames->canvas.data());
     return reinterpret_cast<const unsigned char*>(m_frames->canvas.data());
 }

@@ -53,6 +53,11 @@ public:
 
     // The screen and every frame's place, nothing decoded; false when refused.
     bool Open(const unsigned char* data, int size);
+    // Before the first frame: the frames come as a window's bitmap holds
+    // them rather than as 8-bit R, G, B, A: premultiplied B, G, R, A (every
+    // drawn pixel of a GIF is opaque), with pixels of the mask's value
+    // (0xAARRGGBB) transparent.
+    void GivePremultipliedFrames(uint32_t mask);
 
     // Of an opened file.
     int Width() const;
@@ -61,7 +66,8 @@ public:
     int FrameDelay(int index) const;  // milliseconds, as LoadGifFrames gives them
 
     // The next frame drawn over the ones before: width x height 8-bit R, G,
-    // B, A, valid until the next call; null after the last frame.
+    // B, A (or as asked for above), valid until the next call; null after
+    // the last frame.
     const unsigned char* NextFrame();
 
 private:
