@@ -286,27 +286,32 @@ private:
     int count_ = 0;
 };
 
-// Turns one picture's codes into palette indices, as many at a time as the
-// caller asks for. A code the table cannot have yet ends the picture.
+// Turns one picture's codes into palette indices, or straight into their
+// colours where every index draws, as many at a time as the caller asks for.
+// A code the table cannot have yet ends the picture.
 //
-// A code's string is kept as a chain of pieces of up to kPieceBytes indices:
-// its own last piece, and the code whose string comes before that piece,
-// whose pieces are all whole. A string is written a piece at a time, from its
-// end back, rather than an index at a time.
+// A code's string is kept as a chain of pieces of up to kPieceLength indices
+// (or colours): its own last piece, and the code whose string comes before
+// that piece, whose pieces are all whole. A string is written a piece at a
+// time, from its end back, rather than an index at a time.
 class LzwDecoder
 {
 public:
-    // What Read may write past the count it is asked for.
-    static constexpr size_t kSlackBytes = 8;
+    // What a read may write past the count it is asked for.
+    static constexpr size_t kSlack = 8;
 
-    void Start(const std::vector<uint8_t>& codes, int minCodeSize)
+    // `colours` (each index's colour) for ReadColours; null for Read.
+    void Start(const std::vector<uint8_t>& codes, int minCodeSize, const Rgba* colours)
     {
         reader_ = CodeReader(codes.data(), codes.size());
         minCodeSize_ = minCodeSize;
         clear_ = 1u << minCodeSize;
+        colours_ = colours;
         for (uint32_t i = 0; i < clear_; ++i) {
             before_[i] = kNoCode;
             piece_[i][0] = first_[i] = uint8_t(i);
+            if (colours_)
+                colourPiece_[i][0] = colours_[i];
             pieceLength_[i] = 1;
             length_[i] = 1;
         }
@@ -315,9 +320,24 @@ public:
         pendingAt_ = pendingEnd_ = 0;
     }
 
-    // Fills `out` with up to `count` indices; fewer when the picture ends.
-    // `out` has kSlackBytes of room past `count`.
-    size_t Read(uint8_t* out, size_t count)
+    // Fills `out` with up to `count` indices (or their colours); fewer when
+    // the picture ends. `out` has kSlack more of room past `count`.
+    size_t Read(uint8_t* out, size_t count) { return ReadInto(out, count); }
+    size_t ReadColours(Rgba* out, size_t count) { return ReadInto(out, count); }
+
+private:
+    static constexpr size_t kPieceLength = 8;
+    static constexpr uint16_t kNoCode = 0xFFFF;
+
+    void Reset()
+    {
+        width_ = minCodeSize_ + 1;
+        next_ = clear_ + 2;
+        previous_ = -1;
+    }
+
+    template <class Out>
+    size_t ReadInto(Out* out, size_t count)
     {
         size_t written = TakePending(out, count);
         uint32_t code = 0;
@@ -328,17 +348,6 @@ public:
                 written += Emit(code, out + written, count - written);
         }
         return written;
-    }
-
-private:
-    static constexpr size_t kPieceBytes = 8;
-    static constexpr uint16_t kNoCode = 0xFFFF;
-
-    void Reset()
-    {
-        width_ = minCodeSize_ + 1;
-        next_ = clear_ + 2;
-        previous_ = -1;
     }
 
     // Learns what the code teaches; false when the code ends the picture.
@@ -368,32 +377,40 @@ private:
     void Learn(uint32_t previous, uint8_t index)
     {
         const uint8_t length = pieceLength_[previous];
-        if (length < kPieceBytes) {
-            memcpy(piece_[next_], piece_[previous], kPieceBytes);
-            piece_[next_][length] = index;
-            pieceLength_[next_] = uint8_t(length + 1);
-            before_[next_] = before_[previous];
-        } else {
-            piece_[next_][0] = index;
-            pieceLength_[next_] = 1;
-            before_[next_] = uint16_t(previous);
+        const bool whole = length == kPieceLength;
+        const uint8_t at = whole ? 0 : length;
+        if (!whole) {
+            memcpy(piece_[next_], piece_[previous], sizeof piece_[next_]);
+            if (colours_)
+                memcpy(colourPiece_[next_], colourPiece_[previous], sizeof colourPiece_[next_]);
         }
+        piece_[next_][at] = index;
+        if (colours_)
+            colourPiece_[next_][at] = colours_[index];
+        pieceLength_[next_] = uint8_t(at + 1);
+        before_[next_] = whole ? uint16_t(previous) : before_[previous];
         first_[next_] = first_[previous];
         length_[next_] = uint16_t(length_[previous] + 1);
     }
 
-    // Straight into place when the string fits, else through `pending_`.
-    // The last piece is written whole: its bytes past the string are room
-    // that the next string writes over.
-    size_t Emit(uint32_t code, uint8_t* out, size_t room)
+    const uint8_t* PieceOf(uint32_t code, const uint8_t*) const { return piece_[code]; }
+    const Rgba* PieceOf(uint32_t code, const Rgba*) const { return colourPiece_[code]; }
+    uint8_t* Pending(const uint8_t*) { return pending_; }
+    Rgba* Pending(const Rgba*) { return pendingColours_; }
+
+    // Straight into place when the string fits, else through the pending
+    // string. The last piece is written whole: its part past the string is
+    // room that the next string writes over.
+    template <class Out>
+    size_t Emit(uint32_t code, Out* out, size_t room)
     {
         const size_t length = length_[code];
-        uint8_t* target = length <= room ? out : pending_;
+        Out* target = length <= room ? out : Pending(out);
         size_t at = length - pieceLength_[code];
-        memcpy(target + at, piece_[code], kPieceBytes);
+        memcpy(target + at, PieceOf(code, out), kPieceLength * sizeof(Out));
         for (code = before_[code]; code != kNoCode; code = before_[code]) {
-            at -= kPieceBytes;
-            memcpy(target + at, piece_[code], kPieceBytes);
+            at -= kPieceLength;
+            memcpy(target + at, PieceOf(code, out), kPieceLength * sizeof(Out));
         }
         if (target == out)
             return length;
@@ -402,10 +419,11 @@ private:
         return TakePending(out, room);
     }
 
-    size_t TakePending(uint8_t* out, size_t count)
+    template <class Out>
+    size_t TakePending(Out* out, size_t count)
     {
         const size_t taken = std::min(count, pendingEnd_ - pendingAt_);
-        memcpy(out, pending_ + pendingAt_, taken);
+        memcpy(out, Pending(out) + pendingAt_, taken * sizeof(Out));
         pendingAt_ += taken;
         return taken;
     }
@@ -413,16 +431,19 @@ private:
     CodeReader reader_{nullptr, 0};
     int minCodeSize_ = 0;
     uint32_t clear_ = 0;
+    const Rgba* colours_ = nullptr;
     int width_ = 0;
     uint32_t next_ = 0;
     int previous_ = -1;
     bool ended_ = false;
-    uint8_t piece_[kTableSize][kPieceBytes] = {};
+    uint8_t piece_[kTableSize][kPieceLength] = {};
+    Rgba colourPiece_[kTableSize][kPieceLength] = {};
     uint8_t pieceLength_[kTableSize] = {};
     uint16_t before_[kTableSize] = {};
     uint8_t first_[kTableSize] = {};
     uint16_t length_[kTableSize] = {};
-    uint8_t pending_[kTableSize + kSlackBytes] = {};
+    uint8_t pending_[kTableSize + kSlack] = {};
+    Rgba pendingColours_[kTableSize + kSlack] = {};
     size_t pendingAt_ = 0;
     size_t pendingEnd_ = 0;
 };
@@ -563,14 +584,8 @@ private:
 
     // One row's indices over the canvas; indices that draw nothing leave
     // what is there.
-    static void DrawRow(const uint8_t* indices, size_t count, const Rgba (&colours)[256], bool everyIndexDraws,
-                        Rgba* target)
+    static void DrawRow(const uint8_t* indices, size_t count, const Rgba (&colours)[256], Rgba* target)
     {
-        if (everyIndexDraws) {
-            for (size_t x = 0; x < count; ++x)
-                target[x] = colours[indices[x]];
-            return;
-        }
         for (size_t x = 0; x < count; ++x) {
             if (const Rgba colour = colours[indices[x]])
                 target[x] = colour;
@@ -588,21 +603,31 @@ private:
         const bool everyIndexDraws = FrameColours(frame, colours);
 
         JoinSubBlocks(frame.data, frame.dataSize, codes_);
-        lzw_.Start(codes_, frame.minCodeSize);
-        row_.resize(size_t(frame.width) + LzwDecoder::kSlackBytes);
+        // Where every index draws, the codes give the row's colours straight.
+        lzw_.Start(codes_, frame.minCodeSize, everyIndexDraws ? colours : nullptr);
+        const size_t width = size_t(frame.width);
+        if (everyIndexDraws)
+            colourRow_.resize(width + LzwDecoder::kSlack);
+        else
+            row_.resize(width + LzwDecoder::kSlack);
         const std::vector<int> order = RowOrder(frame.height, frame.interlaced);
         // Rows after the last one that lands on the canvas need no decoding.
         size_t rows = order.size();
         while (rows > 0 && frame.top + order[rows - 1] >= file_.height)
             --rows;
         for (size_t i = 0; i < rows; ++i) {
-            const size_t got = lzw_.Read(row_.data(), size_t(frame.width));
+            const size_t got =
+                everyIndexDraws ? lzw_.ReadColours(colourRow_.data(), width) : lzw_.Read(row_.data(), width);
             const int y = frame.top + order[i];
             if (y < file_.height) {
-                DrawRow(row_.data(), std::min(got, size_t(area.Width())), colours, everyIndexDraws,
-                        canvas + size_t(y) * file_.width + frame.left);
+                Rgba* target = canvas + size_t(y) * file_.width + frame.left;
+                const size_t visible = std::min(got, size_t(area.Width()));
+                if (everyIndexDraws)
+                    std::copy_n(colourRow_.data(), visible, target);
+                else
+                    DrawRow(row_.data(), visible, colours, target);
             }
-            if (got < size_t(frame.width))
+            if (got < width)
                 break;
         }
     }
@@ -613,6 +638,7 @@ private:
     LzwDecoder lzw_;
     std::vector<uint8_t> codes_;
     std::vector<uint8_t> row_;
+    std::vector<Rgba> colourRow_;
     std::vector<Rgba> saved_;
 };
 
