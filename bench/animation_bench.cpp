@@ -3,12 +3,13 @@
 //   animation_bench ready [ROUNDS]   (the ready slides below alone)
 // - decode and composition time and memory per frame of a 14-frame
 //   960 x 300 GIF and APNG, the most frames of that size that the picture
-//   limit lets one picture have (aims: at most 3 ms a frame; the bitmaps
-//   within 5 % of width x height x 4 bytes a frame);
+//   limit lets one picture have, beside the floor below (aims: at most 3 ms
+//   and within 1.5 times the floor a frame; the bitmaps within 5 % of
+//   width x height x 4 bytes a frame);
 // - what writing a frame's bytes into memory fresh from the system costs,
 //   without any decoding: every frame's bitmap is such memory, so this is the
 //   floor of the figure above on the machine at hand;
-// - the GIF loader's time per frame at 2 to 14 frames (aim: the same at
+// - the GIF reader's time per frame at 2 to 14 frames (aim: the same at
 //   every count, the whole file's decode linear in its frames);
 // - what one frame switch invalidates and how long its repaint takes (aim:
 //   only the animation's own rectangle);
@@ -25,7 +26,6 @@
 #include "core/ApngDecoder.h"
 #include "core/ContainerUI.h"
 #include "core/GifDecoder.h"
-#include "core/ImageDecode.h"
 #include "core/ReadyPicture.h"
 #include "core/WindowManagerUI.h"
 #include "core/WindowWnd.h"
@@ -126,20 +126,19 @@ double MedianMs(int rounds, const std::function<void()>& step)
     return times[times.size() / 2];
 }
 
-// The core's frame loader alone, for telling its share from the control's.
+// The core's frame reader alone, frame by frame as the animation reads
+// them, for telling its share from the control's.
 double LoaderMs(bool gif, const BYTE* data, int size, int rounds)
 {
     return MedianMs(rounds, [&] {
-        int width = 0;
-        int height = 0;
-        int count = 0;
-        int loops = 0;
         if (gif) {
-            int* delays = nullptr;
-            FreeImagePixels(LoadGifFrames(data, size, &delays, &width, &height, &count, &loops));
-            FreeImagePixels(delays);
+            GifFrameReader reader;
+            if (reader.Open(data, size)) {
+                while (reader.NextFrame() != nullptr) {
+                }
+            }
         } else {
-            // Frame by frame into one image's pixels, as the animation reads them.
+            // Into one image's pixels.
             ApngFrameReader reader;
             if (reader.Open(data, size)) {
                 std::vector<BYTE> pixels(static_cast<size_t>(reader.Width()) * reader.Height() * 4);
@@ -151,7 +150,7 @@ double LoaderMs(bool gif, const BYTE* data, int size, int rounds)
 }
 
 template <class Animation>
-void DecodeFigures(const char* kind, const std::string& bytes, int rounds)
+void DecodeFigures(const char* kind, const std::string& bytes, int rounds, double floorMs)
 {
     const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
@@ -166,9 +165,9 @@ void DecodeFigures(const char* kind, const std::string& bytes, int rounds)
     const double perFrame = static_cast<double>(anim->HeldBytes()) / std::max(1, anim->GetFrameCount());
     const double aim = static_cast<double>(kWidth) * kHeight * 4;
     std::printf("%s: %d frames of %d x %d, file %d bytes\n", kind, anim->GetFrameCount(), kWidth, kHeight, size);
-    std::printf(
-        "  decode and compose: median %.3f ms a frame (aim: at most 3 ms), of which the core's loader %.3f ms\n",
-        ms / kFrames, loaderMs / kFrames);
+    std::printf("  decode and compose: median %.3f ms a frame (aim: at most 3 ms), %.2fx the fresh-memory floor (aim: "
+                "within 1.5x), of which the core's reader %.3f ms\n",
+                ms / kFrames, ms / kFrames / floorMs, loaderMs / kFrames);
     std::printf("  memory: %.0f bytes a frame, %.1f %% of width x height x 4 (aim: within 5 %%)\n", perFrame,
                 100.0 * perFrame / aim);
     anim->Delete();
@@ -194,9 +193,9 @@ double FreshFrameMemoryMs(int rounds)
     return ms / kFrames;
 }
 
-void GifLoaderGrowth(int rounds)
+void GifReaderGrowth(int rounds)
 {
-    std::printf("  the core's GIF loader a frame (aim: the same at every count)");
+    std::printf("  the core's GIF reader a frame (aim: the same at every count)");
     const char* separator = ":";
     for (int frames : {2, 4, 8, kFrames}) {
         const std::string gif = BenchGif(frames);
@@ -303,13 +302,14 @@ int main(int argc, char** argv)
 
     BenchWindow window(L"CalverinAnimationBench");
     window.Create(nullptr, L"animation bench", WS_POPUP | WS_VISIBLE, 0, 50, 50, 1000, 700, nullptr);
-    DecodeFigures<CGifAnimUI>("GIF", BenchGif(), rounds);
-    GifLoaderGrowth(rounds);
-    ReadySlideFigures(rounds);
-    DecodeFigures<CApngAnimUI>("APNG", BenchApng(), rounds);
+    const double floorMs = FreshFrameMemoryMs(rounds);
     std::printf("fresh memory: writing a frame's %d bytes into memory new from the system %.3f ms a frame (the floor "
-                "under both figures above; the same memory written again costs next to nothing)\n",
-                kWidth * kHeight * 4, FreshFrameMemoryMs(rounds));
+                "under both figures below; the same memory written again costs next to nothing)\n",
+                kWidth * kHeight * 4, floorMs);
+    DecodeFigures<CGifAnimUI>("GIF", BenchGif(), rounds, floorMs);
+    GifReaderGrowth(rounds);
+    ReadySlideFigures(rounds);
+    DecodeFigures<CApngAnimUI>("APNG", BenchApng(), rounds, floorMs);
 
     // A frame switch in a plain (not layered) window: the system keeps the
     // invalid region, so it shows what the switch asks to repaint.

@@ -2,7 +2,7 @@
 # Runs the picture decode benchmark of one target's build in its Wine prefix:
 # a 1200 x 800 picture (a catalogue's background) in each format that the
 # service sends, made here with ImageMagick, decoded at its own size and as a
-# 300 x 200 tile:
+# 300 x 200 tile, each beside its decoder step alone timed in the same run:
 #   bench/picture_decode.sh BUILD_FOLDER [ROUNDS]   (e.g. build/i686)
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)

@@ -5,7 +5,31 @@
 
 #include "services/FileUtil.h"
 
+#include <atomic>
+#include <new>
 #include <utility>
+
+namespace {
+
+#ifdef CALVERIN_TEST_HOOKS
+std::atomic<bool> g_nextDecodeRunsOut{false};
+#endif
+
+std::unique_ptr<CalUI::ReadyPicture> DecodePictureBytes(const PictureRequest& request, const std::string& bytes,
+                                                        CalUI::ReadyPictureScratch& scratch)
+{
+#ifdef CALVERIN_TEST_HOOKS
+    if (g_nextDecodeRunsOut.exchange(false))
+        throw std::bad_alloc();
+#endif
+    const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    return request.kind == CalUI::ReadyImageKind::kAnimation
+               ? CalUI::DecodeReadyAnimation(data, size, request.size.cx, request.size.cy, scratch)
+               : CalUI::DecodeReadyPicture(data, size, request.size.cx, request.size.cy, scratch);
+}
+
+}  // namespace
 
 bool CPictureDecodeQueue::Add(PictureRequest request)
 {
@@ -43,7 +67,13 @@ std::vector<PictureRequest> CPictureDecodeQueue::WorkerNotStarted()
     return gone;
 }
 
-DecodedPicture DecodePictureFile(const PictureRequest& request)
+void CPictureDecodeQueue::WorkerEnded()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_working = false;
+}
+
+DecodedPicture DecodePictureFile(const PictureRequest& request, CalUI::ReadyPictureScratch& scratch)
 {
     DecodedPicture decoded{request.path, request.kind, PictureOutcome::kFailed, nullptr};
     std::string bytes;
@@ -51,12 +81,19 @@ DecodedPicture DecodePictureFile(const PictureRequest& request)
     // here, and a file grown since counts as none.
     if (GetLocalFileSize(request.path) > kMaxPictureBytes || !ReadFileBytes(request.path, bytes))
         return decoded;
-    const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
-    const int size = static_cast<int>(bytes.size());
-    decoded.picture = request.kind == CalUI::ReadyImageKind::kAnimation
-                          ? CalUI::DecodeReadyAnimation(data, size, request.size.cx, request.size.cy)
-                          : CalUI::DecodeReadyPicture(data, size, request.size.cx, request.size.cy);
+    try {
+        decoded.picture = DecodePictureBytes(request, bytes, scratch);
+    } catch (const std::bad_alloc&) {
+        // What the decode held is unwound, and the worker's buffers go too:
+        // the next picture has that room.
+        scratch = CalUI::ReadyPictureScratch();
+        return decoded;
+    }
     if (decoded.picture)
         decoded.outcome = PictureOutcome::kDecoded;
     return decoded;
 }
+
+#ifdef CALVERIN_TEST_HOOKS
+void RunOutOfMemoryInNextPictureDecode() { g_nextDecodeRunsOut = true; }
+#endif

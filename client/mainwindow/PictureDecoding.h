@@ -11,6 +11,12 @@
 // back to the window as dropped, so that its control asks again when it is
 // drawn again. The window owns the queue and stops its workers before it goes;
 // a worker ends between pictures when it is stopped.
+//
+// A picture for which memory runs out (a 32-bit program has little room for
+// a large one) fails alone and shows its default; a worker that ends all the
+// same (memory that runs out between two pictures ends it, see
+// CWindowMultiThreadManager::StartThread) leaves its queue to the next
+// worker, which the next request starts.
 
 #include "services/WindowCalls.h"
 #include "services/WindowMultiThreadManager.h"
@@ -62,6 +68,9 @@ public:
     bool Take(PictureRequest& request, std::vector<PictureRequest>& dropped);
     // The worker the last Add asked for could not start: its requests go.
     std::vector<PictureRequest> WorkerNotStarted();
+    // The worker ended before Take had no more for it: the requests stay for
+    // the worker that the next Add starts.
+    void WorkerEnded();
 
 private:
     std::mutex m_lock;
@@ -70,8 +79,15 @@ private:
 };
 
 // The request's file decoded and scaled to its size: every frame of an
-// animation when asked for one.
-DecodedPicture DecodePictureFile(const PictureRequest& request);
+// animation when asked for one. `scratch` is the worker's, kept from one
+// picture to the next.
+DecodedPicture DecodePictureFile(const PictureRequest& request, CalUI::ReadyPictureScratch& scratch);
+
+#ifdef CALVERIN_TEST_HOOKS
+// Test builds only: the next picture that a worker decodes runs out of memory
+// (std::bad_alloc) before its first byte is decoded.
+void RunOutOfMemoryInNextPictureDecode();
+#endif
 
 // Parameter: the window's CPictureDecodeQueue.
 template <auto& MainWnd>
@@ -80,13 +96,19 @@ void DecodePicturesThread(void* param)
     auto& queue = *static_cast<CPictureDecodeQueue*>(param);
     PictureRequest request;
     std::vector<PictureRequest> dropped;
-    while (!CWindowMultiThreadManager::IsStopRequested() && queue.Take(request, dropped)) {
-        for (PictureRequest& old : dropped)
-            QueueCall(
-                MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
-                std::make_unique<DecodedPicture>(DecodedPicture{old.path, old.kind, PictureOutcome::kDropped, nullptr}),
-                0);
-        QueueCall(MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
-                  std::make_unique<DecodedPicture>(DecodePictureFile(request)), 0);
+    CalUI::ReadyPictureScratch scratch;
+    try {
+        while (!CWindowMultiThreadManager::IsStopRequested() && queue.Take(request, dropped)) {
+            for (PictureRequest& old : dropped)
+                QueueCall(MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
+                          std::make_unique<DecodedPicture>(
+                              DecodedPicture{old.path, old.kind, PictureOutcome::kDropped, nullptr}),
+                          0);
+            QueueCall(MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
+                      std::make_unique<DecodedPicture>(DecodePictureFile(request, scratch)), 0);
+        }
+    } catch (...) {
+        queue.WorkerEnded();
+        throw;
     }
 }

@@ -11,7 +11,6 @@
 #include "core/AttributeValues.h"
 #include "core/ControlExtras.h"
 #include "core/GifDecoder.h"
-#include "core/ImageDecode.h"
 #include "core/SkinFiles.h"
 #include "core/SkinPainter.h"
 #include "core/WindowManagerUI.h"
@@ -38,13 +37,6 @@ enum class ApngBlend : uint8_t
     Source = 0,
     Over = 1,
 };
-
-struct DecodedPixelsFree
-{
-    void operator()(void* p) const { FreeImagePixels(p); }
-};
-template <class T>
-using DecodedPixels = std::unique_ptr<T, DecodedPixelsFree>;
 
 bool IsAllZero(const RECT& rc) { return rc.left == 0 && rc.top == 0 && rc.right == 0 && rc.bottom == 0; }
 
@@ -83,6 +75,18 @@ void ForEachRegionRow(BYTE* canvas, FramePixel* frame, int canvasWidth, int canv
         }
         step(to, from, count);
     }
+}
+
+// A frame's bitmap, its pixels not yet written: a 32-bit top-down DIB
+// section; null when it cannot be made.
+HBITMAP NewFrameBitmap(int width, int height, BYTE** bits)
+{
+    HBITMAP bitmap = CSkinPainter::CreateARGB32Bitmap(nullptr, width, -height, bits);
+    if (bitmap != nullptr && *bits == nullptr) {
+        ::DeleteObject(bitmap);
+        return nullptr;
+    }
+    return bitmap;
 }
 
 }  // namespace
@@ -402,28 +406,33 @@ bool CGifAnimUI::LoadAnimData(LPCWSTR text)
     return decoded;
 }
 
+// One frame at a time on the reader's canvas, in the bitmaps' own form, each
+// copied into its bitmap: the frames' bitmaps are the only memory that grows
+// with their number, and nothing is converted twice. The canvas of a large image may not fit the 32-bit
+// program's memory: such an image fails as a damaged one does.
 bool CGifAnimUI::DecodeFrames(const BYTE* data, int size, DWORD mask)
 {
-    int* rawDelays = nullptr;
-    int width = 0;
-    int height = 0;
-    int count = 0;
-    int loops = 0;
-    DecodedPixels<BYTE> pixels(LoadGifFrames(data, size, &rawDelays, &width, &height, &count, &loops));
-    DecodedPixels<int> delays(rawDelays);
-    if (pixels == nullptr || width <= 0 || height <= 0)
-        return false;
-    m_frameWidth = width;
-    m_frameHeight = height;
-    m_loopCount = 0;
-    const size_t frameBytes = static_cast<size_t>(width) * height * kBytesPerPixel;
-    for (int i = 0; i < count; ++i) {
-        HBITMAP bitmap = CreateFrameBitmap(pixels.get() + frameBytes * i, width, height, mask);
-        if (bitmap == nullptr)
+    try {
+        GifFrameReader gif;
+        if (!gif.Open(data, size))
             return false;
-        m_frames.push_back(std::make_unique<AnimFrame>(i, bitmap, delays != nullptr ? delays.get()[i] : 0));
+        gif.GivePremultipliedFrames(mask);
+        m_frameWidth = gif.Width();
+        m_frameHeight = gif.Height();
+        m_loopCount = 0;
+        const size_t frameBytes = static_cast<size_t>(m_frameWidth) * m_frameHeight * kBytesPerPixel;
+        for (int i = 0; const BYTE* frame = gif.NextFrame(); ++i) {
+            BYTE* bits = nullptr;
+            HBITMAP bitmap = NewFrameBitmap(m_frameWidth, m_frameHeight, &bits);
+            if (bitmap == nullptr)
+                return false;
+            std::copy(frame, frame + frameBytes, bits);
+            m_frames.push_back(std::make_unique<AnimFrame>(i, bitmap, gif.FrameDelay(i)));
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    return true;
 }
 
 int CGifAnimUI::GetFrameCount() const
@@ -460,13 +469,9 @@ bool CGifAnimUI::IsPlaying() const { return m_playing; }
 HBITMAP CGifAnimUI::CreateFrameBitmap(const BYTE* rgba, int width, int height, DWORD mask)
 {
     BYTE* bits = nullptr;
-    HBITMAP bitmap = CSkinPainter::CreateARGB32Bitmap(nullptr, width, -height, &bits);
-    if (bitmap == nullptr || bits == nullptr) {
-        if (bitmap != nullptr)
-            ::DeleteObject(bitmap);
-        return nullptr;
-    }
-    CSkinPainter::PremultiplyPixels(rgba, bits, static_cast<size_t>(width) * height, mask);
+    HBITMAP bitmap = NewFrameBitmap(width, height, &bits);
+    if (bitmap != nullptr)
+        CSkinPainter::PremultiplyPixels(rgba, bits, static_cast<size_t>(width) * height, mask);
     return bitmap;
 }
 

@@ -403,12 +403,12 @@ public:
         return {format_.width, format_.height, frames_.empty() ? 1u : uint32_t(frames_.size())};
     }
 
-    // Parses, then decodes the default image and, for every frame, each frame
-    // with data of its own, as 8-bit RGBA straight into one block that is
-    // sized for them and, when there are frames, the directory.
-    bool DecodeApng(ApngPart part, uint32_t* width, uint32_t* height)
+    // Parses, then decodes the default image and each frame with data of its
+    // own, as 8-bit RGBA straight into one block that is sized for them and,
+    // when there are frames, the directory.
+    bool DecodeApng(uint32_t* width, uint32_t* height)
     {
-        if (!ParseWithinBlock(part))
+        if (!ParseWithinBlock(ApngPart::EveryFrame))
             return false;
         block_.reset(static_cast<unsigned char*>(malloc(blockBytes_)));
         if (!block_)
@@ -777,15 +777,28 @@ bool ReadPngShape(const unsigned char* data, int size, PictureShape* shape)
 
 unsigned char* LoadPngDefaultImage(const unsigned char* data, int size, int* width, int* height)
 {
+    return DecodeIntoNewMemory(
+        [&](const PicturePlace& place) { return DecodePngDefaultImageInto(data, size, place, width, height); });
+}
+
+bool DecodePngDefaultImageInto(const unsigned char* data, int size, const PicturePlace& place, int* width, int* height)
+{
     if (size < 0)
-        return Fail("outofdata"), nullptr;
+        return Fail("outofdata");
     ApngDecoder decoder(data, size_t(size));
-    uint32_t w = 0, h = 0, unused = 0;
-    if (!decoder.DecodeApng(ApngPart::DefaultImage, &w, &h))
-        return nullptr;
-    *width = int(w);
-    *height = int(h);
-    return decoder.PackApngDirectory(&unused);
+    if (!decoder.ParseWithinBlock(ApngPart::DefaultImage))
+        return false;
+    // Within the picture limit: both lengths fit an int.
+    const int w = int(decoder.Width());
+    const int h = int(decoder.Height());
+    unsigned char* const pixels = place(w, h);
+    if (!pixels)
+        return Fail("outofmem");
+    if (!decoder.DecodeDefaultImage(pixels, size_t(w) * 4))
+        return false;
+    *width = w;
+    *height = h;
+    return true;
 }
 
 unsigned char* LoadApngFrames(const unsigned char* data, int size, const ApngFrameRecord** frames, int* width,
@@ -795,7 +808,7 @@ unsigned char* LoadApngFrames(const unsigned char* data, int size, const ApngFra
         return Fail("outofdata"), nullptr;
     ApngDecoder decoder(data, size_t(size));
     uint32_t w = 0, h = 0, offset = 0;
-    if (!decoder.DecodeApng(ApngPart::EveryFrame, &w, &h))
+    if (!decoder.DecodeApng(&w, &h))
         return nullptr;
     Block block(decoder.PackApngDirectory(&offset));
     *width = int(w);

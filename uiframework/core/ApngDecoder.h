@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/PictureLimit.h"
+#include "core/PicturePlace.h"
 
 namespace CalUI {
 
@@ -55,6 +56,9 @@ const char* ApngFailureReason();
 
 // The default image as 8-bit RGBA rows, top to bottom; free with FreeImagePixels.
 unsigned char* LoadPngDefaultImage(const unsigned char* data, int size, int* width, int* height);
+// The same into the memory that `place` gives; false, with ApngFailureReason,
+// where the above gives null.
+bool DecodePngDefaultImageInto(const unsigned char* data, int size, const PicturePlace& place, int* width, int* height);
 
 // Every frame as 8-bit RGBA. A PNG without acTL gives the default image alone
 // and leaves *frames and the counts as they were. Free with FreeImagePixels.

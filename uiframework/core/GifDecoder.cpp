@@ -49,9 +49,22 @@ constexpr uint32_t kTableSize = 1u << kMaxCodeBits;
 constexpr int kMaxMinCodeSize = 8;
 constexpr int kDelayUnitMs = 10;
 
-using Rgba = uint32_t;  // R, G, B, A in memory order; 0 for "not drawn"
+using Rgba = uint32_t;  // R, G, B, A in memory order (or B, G, R, A); 0 for "not drawn"
 
-Rgba ColourAt(const uint8_t* rgb) { return Rgba(rgb[0]) | Rgba(rgb[1]) << 8 | Rgba(rgb[2]) << 16 | Rgba(0xFF) << 24; }
+// How the composer writes a palette's colours.
+struct ColourForm
+{
+    bool bgra = false;  // B, G, R, A in memory order: premultiplied, as every colour is opaque
+    uint32_t mask = 0;  // with `bgra`, a colour of this value becomes 0
+};
+
+Rgba ColourAt(const uint8_t* rgb, const ColourForm& form)
+{
+    if (!form.bgra)
+        return Rgba(rgb[0]) | Rgba(rgb[1]) << 8 | Rgba(rgb[2]) << 16 | Rgba(0xFF) << 24;
+    const Rgba bgra = Rgba(rgb[2]) | Rgba(rgb[1]) << 8 | Rgba(rgb[0]) << 16 | Rgba(0xFF) << 24;
+    return bgra == form.mask ? 0 : bgra;
+}
 
 class ByteReader
 {
@@ -273,19 +286,33 @@ private:
     int count_ = 0;
 };
 
-// Turns one picture's codes into palette indices, as many at a time as the
-// caller asks for. A code the table cannot have yet ends the picture.
+// Turns one picture's codes into palette indices, or straight into their
+// colours where every index draws, as many at a time as the caller asks for.
+// A code the table cannot have yet ends the picture.
+//
+// A code's string is kept as a chain of pieces of up to kPieceLength indices
+// (or colours): its own last piece, and the code whose string comes before
+// that piece, whose pieces are all whole. A string is written a piece at a
+// time, from its end back, rather than an index at a time.
 class LzwDecoder
 {
 public:
-    void Start(const std::vector<uint8_t>& codes, int minCodeSize)
+    // What a read may write past the count it is asked for.
+    static constexpr size_t kSlack = 8;
+
+    // `colours` (each index's colour) for ReadColours; null for Read.
+    void Start(const std::vector<uint8_t>& codes, int minCodeSize, const Rgba* colours)
     {
         reader_ = CodeReader(codes.data(), codes.size());
         minCodeSize_ = minCodeSize;
         clear_ = 1u << minCodeSize;
+        colours_ = colours;
         for (uint32_t i = 0; i < clear_; ++i) {
-            prefix_[i] = 0;
-            suffix_[i] = first_[i] = uint8_t(i);
+            before_[i] = kNoCode;
+            piece_[i][0] = first_[i] = uint8_t(i);
+            if (colours_)
+                colourPiece_[i][0] = colours_[i];
+            pieceLength_[i] = 1;
             length_[i] = 1;
         }
         Reset();
@@ -293,8 +320,24 @@ public:
         pendingAt_ = pendingEnd_ = 0;
     }
 
-    // Fills `out` with up to `count` indices; fewer when the picture ends.
-    size_t Read(uint8_t* out, size_t count)
+    // Fills `out` with up to `count` indices (or their colours); fewer when
+    // the picture ends. `out` has kSlack more of room past `count`.
+    size_t Read(uint8_t* out, size_t count) { return ReadInto(out, count); }
+    size_t ReadColours(Rgba* out, size_t count) { return ReadInto(out, count); }
+
+private:
+    static constexpr size_t kPieceLength = 8;
+    static constexpr uint16_t kNoCode = 0xFFFF;
+
+    void Reset()
+    {
+        width_ = minCodeSize_ + 1;
+        next_ = clear_ + 2;
+        previous_ = -1;
+    }
+
+    template <class Out>
+    size_t ReadInto(Out* out, size_t count)
     {
         size_t written = TakePending(out, count);
         uint32_t code = 0;
@@ -305,14 +348,6 @@ public:
                 written += Emit(code, out + written, count - written);
         }
         return written;
-    }
-
-private:
-    void Reset()
-    {
-        width_ = minCodeSize_ + 1;
-        next_ = clear_ + 2;
-        previous_ = -1;
     }
 
     // Learns what the code teaches; false when the code ends the picture.
@@ -329,10 +364,7 @@ private:
         if (code > next_ || code == clear_ + 1)
             return false;
         if (next_ < kTableSize) {
-            prefix_[next_] = uint16_t(previous_);
-            first_[next_] = first_[previous_];
-            suffix_[next_] = code < next_ ? first_[code] : first_[previous_];
-            length_[next_] = uint16_t(length_[previous_] + 1);
+            Learn(uint32_t(previous_), code < next_ ? first_[code] : first_[previous_]);
             ++next_;
             if (next_ == (1u << width_) && width_ < kMaxCodeBits)
                 ++width_;
@@ -341,14 +373,45 @@ private:
         return true;
     }
 
-    // Strings are linked from their last index back to the first: written
-    // backwards, straight into place when they fit, else through `pending_`.
-    size_t Emit(uint32_t code, uint8_t* out, size_t room)
+    // The next code: the previous one's string and one index more.
+    void Learn(uint32_t previous, uint8_t index)
+    {
+        const uint8_t length = pieceLength_[previous];
+        const bool whole = length == kPieceLength;
+        const uint8_t at = whole ? 0 : length;
+        if (!whole) {
+            memcpy(piece_[next_], piece_[previous], sizeof piece_[next_]);
+            if (colours_)
+                memcpy(colourPiece_[next_], colourPiece_[previous], sizeof colourPiece_[next_]);
+        }
+        piece_[next_][at] = index;
+        if (colours_)
+            colourPiece_[next_][at] = colours_[index];
+        pieceLength_[next_] = uint8_t(at + 1);
+        before_[next_] = whole ? uint16_t(previous) : before_[previous];
+        first_[next_] = first_[previous];
+        length_[next_] = uint16_t(length_[previous] + 1);
+    }
+
+    const uint8_t* PieceOf(uint32_t code, const uint8_t*) const { return piece_[code]; }
+    const Rgba* PieceOf(uint32_t code, const Rgba*) const { return colourPiece_[code]; }
+    uint8_t* Pending(const uint8_t*) { return pending_; }
+    Rgba* Pending(const Rgba*) { return pendingColours_; }
+
+    // Straight into place when the string fits, else through the pending
+    // string. The last piece is written whole: its part past the string is
+    // room that the next string writes over.
+    template <class Out>
+    size_t Emit(uint32_t code, Out* out, size_t room)
     {
         const size_t length = length_[code];
-        uint8_t* target = length <= room ? out : pending_;
-        for (size_t i = length; i-- > 0; code = prefix_[code])
-            target[i] = suffix_[code];
+        Out* target = length <= room ? out : Pending(out);
+        size_t at = length - pieceLength_[code];
+        memcpy(target + at, PieceOf(code, out), kPieceLength * sizeof(Out));
+        for (code = before_[code]; code != kNoCode; code = before_[code]) {
+            at -= kPieceLength;
+            memcpy(target + at, PieceOf(code, out), kPieceLength * sizeof(Out));
+        }
         if (target == out)
             return length;
         pendingAt_ = 0;
@@ -356,10 +419,11 @@ private:
         return TakePending(out, room);
     }
 
-    size_t TakePending(uint8_t* out, size_t count)
+    template <class Out>
+    size_t TakePending(Out* out, size_t count)
     {
         const size_t taken = std::min(count, pendingEnd_ - pendingAt_);
-        memcpy(out, pending_ + pendingAt_, taken);
+        memcpy(out, Pending(out) + pendingAt_, taken * sizeof(Out));
         pendingAt_ += taken;
         return taken;
     }
@@ -367,15 +431,19 @@ private:
     CodeReader reader_{nullptr, 0};
     int minCodeSize_ = 0;
     uint32_t clear_ = 0;
+    const Rgba* colours_ = nullptr;
     int width_ = 0;
     uint32_t next_ = 0;
     int previous_ = -1;
     bool ended_ = false;
-    uint16_t prefix_[kTableSize] = {};
-    uint8_t suffix_[kTableSize] = {};
+    uint8_t piece_[kTableSize][kPieceLength] = {};
+    Rgba colourPiece_[kTableSize][kPieceLength] = {};
+    uint8_t pieceLength_[kTableSize] = {};
+    uint16_t before_[kTableSize] = {};
     uint8_t first_[kTableSize] = {};
     uint16_t length_[kTableSize] = {};
-    uint8_t pending_[kTableSize] = {};
+    uint8_t pending_[kTableSize + kSlack] = {};
+    Rgba pendingColours_[kTableSize + kSlack] = {};
     size_t pendingAt_ = 0;
     size_t pendingEnd_ = 0;
 };
@@ -410,6 +478,9 @@ class GifComposer
 {
 public:
     explicit GifComposer(const GifFile& file) : file_(file), pixelCount_(size_t(file.width) * file.height) {}
+
+    // Before the canvas starts.
+    void SetColourForm(const ColourForm& form) { form_ = form; }
 
     size_t PixelCount() const { return pixelCount_; }
 
@@ -465,7 +536,7 @@ private:
     Rgba BackgroundColour() const
     {
         const int index = file_.backgroundIndex;
-        return index > 0 && index < file_.global.count ? ColourAt(file_.global.rgb + 3 * index) : 0;
+        return index > 0 && index < file_.global.count ? ColourAt(file_.global.rgb + 3 * index, form_) : 0;
     }
 
     void Fill(const Area& area, Rgba* canvas, Rgba colour) const
@@ -498,14 +569,27 @@ private:
             RestoreArea(OnCanvas(frame), canvas);
     }
 
-    // Indices past the palette and the transparent one draw nothing (0).
-    static void FrameColours(const GifFrameInfo& frame, Rgba (&colours)[256])
+    // Indices past the palette and the transparent one draw nothing (0);
+    // true when every index the frame's codes can name draws.
+    bool FrameColours(const GifFrameInfo& frame, Rgba (&colours)[256]) const
     {
         std::fill(std::begin(colours), std::end(colours), 0);
         for (int i = 0; i < frame.palette.count; ++i)
-            colours[i] = ColourAt(frame.palette.rgb + 3 * i);
+            colours[i] = ColourAt(frame.palette.rgb + 3 * i, form_);
         if (frame.control.transparentIndex >= 0)
             colours[frame.control.transparentIndex] = 0;
+        const auto named = colours + (size_t(1) << frame.minCodeSize);
+        return std::find(colours, named, Rgba(0)) == named;
+    }
+
+    // One row's indices over the canvas; indices that draw nothing leave
+    // what is there.
+    static void DrawRow(const uint8_t* indices, size_t count, const Rgba (&colours)[256], Rgba* target)
+    {
+        for (size_t x = 0; x < count; ++x) {
+            if (const Rgba colour = colours[indices[x]])
+                target[x] = colour;
+        }
     }
 
     void Draw(const GifFrameInfo& frame, Rgba* canvas)
@@ -516,36 +600,45 @@ private:
         if (area.Width() <= 0 || area.bottom <= area.top)
             return;
         Rgba colours[256];
-        FrameColours(frame, colours);
+        const bool everyIndexDraws = FrameColours(frame, colours);
 
         JoinSubBlocks(frame.data, frame.dataSize, codes_);
-        lzw_.Start(codes_, frame.minCodeSize);
-        row_.resize(size_t(frame.width));
+        // Where every index draws, the codes give the row's colours straight.
+        lzw_.Start(codes_, frame.minCodeSize, everyIndexDraws ? colours : nullptr);
+        const size_t width = size_t(frame.width);
+        if (everyIndexDraws)
+            colourRow_.resize(width + LzwDecoder::kSlack);
+        else
+            row_.resize(width + LzwDecoder::kSlack);
         const std::vector<int> order = RowOrder(frame.height, frame.interlaced);
         // Rows after the last one that lands on the canvas need no decoding.
         size_t rows = order.size();
         while (rows > 0 && frame.top + order[rows - 1] >= file_.height)
             --rows;
         for (size_t i = 0; i < rows; ++i) {
-            const size_t got = lzw_.Read(row_.data(), row_.size());
+            const size_t got =
+                everyIndexDraws ? lzw_.ReadColours(colourRow_.data(), width) : lzw_.Read(row_.data(), width);
             const int y = frame.top + order[i];
             if (y < file_.height) {
                 Rgba* target = canvas + size_t(y) * file_.width + frame.left;
                 const size_t visible = std::min(got, size_t(area.Width()));
-                for (size_t x = 0; x < visible; ++x)
-                    if (const Rgba colour = colours[row_[x]])
-                        target[x] = colour;
+                if (everyIndexDraws)
+                    std::copy_n(colourRow_.data(), visible, target);
+                else
+                    DrawRow(row_.data(), visible, colours, target);
             }
-            if (got < row_.size())
+            if (got < width)
                 break;
         }
     }
 
     const GifFile& file_;
     const size_t pixelCount_;
+    ColourForm form_;
     LzwDecoder lzw_;
     std::vector<uint8_t> codes_;
     std::vector<uint8_t> row_;
+    std::vector<Rgba> colourRow_;
     std::vector<Rgba> saved_;
 };
 
@@ -556,23 +649,6 @@ bool ReadGif(const unsigned char* data, int size, size_t frameLimit, GifFile& fi
     PictureShape shape;
     return ReadGifShape(data, size, &shape) && IsWithinPictureLimit(shape) &&
            ParseGif(data, size_t(size), frameLimit, file);
-}
-
-unsigned char* Decode(const unsigned char* data, int size, size_t frameLimit, int** delays, int* width, int* height,
-                      int* frameCount)
-{
-    GifFile file;
-    if (!ReadGif(data, size, frameLimit, file))
-        return nullptr;
-    auto composer = std::make_unique<GifComposer>(file);
-    unsigned char* pixels = composer->Compose(delays);
-    if (!pixels)
-        return nullptr;
-    *width = file.width;
-    *height = file.height;
-    if (frameCount)
-        *frameCount = int(file.frames.size());
-    return pixels;
 }
 
 }  // namespace
@@ -610,12 +686,41 @@ unsigned char* LoadGifFrames(const unsigned char* data, int size, int** delays, 
                              int* frameCount, int* loopCount)
 {
     *loopCount = 0;
-    return Decode(data, size, SIZE_MAX, delays, width, height, frameCount);
+    GifFile file;
+    if (!ReadGif(data, size, SIZE_MAX, file))
+        return nullptr;
+    auto composer = std::make_unique<GifComposer>(file);
+    unsigned char* pixels = composer->Compose(delays);
+    if (!pixels)
+        return nullptr;
+    *width = file.width;
+    *height = file.height;
+    *frameCount = int(file.frames.size());
+    return pixels;
 }
 
 unsigned char* LoadGifFirstFrame(const unsigned char* data, int size, int* width, int* height)
 {
-    return Decode(data, size, 1, nullptr, width, height, nullptr);
+    return DecodeIntoNewMemory(
+        [&](const PicturePlace& place) { return DecodeGifFirstFrameInto(data, size, place, width, height); });
+}
+
+bool DecodeGifFirstFrameInto(const unsigned char* data, int size, const PicturePlace& place, int* width, int* height)
+{
+    GifFile file;
+    if (!ReadGif(data, size, 1, file))
+        return false;
+    unsigned char* const pixels = place(file.width, file.height);
+    if (!pixels)
+        return false;
+    // The canvas is the caller's memory, which holds R, G, B, A as an Rgba does.
+    auto* canvas = reinterpret_cast<Rgba*>(pixels);
+    const auto composer = std::make_unique<GifComposer>(file);
+    composer->StartCanvas(canvas);
+    composer->Step(0, canvas);
+    *width = file.width;
+    *height = file.height;
+    return true;
 }
 
 struct GifFrameReader::Frames
@@ -637,10 +742,11 @@ bool GifFrameReader::Open(const unsigned char* data, int size)
         return false;
     frames->composer = std::make_unique<GifComposer>(frames->file);
     frames->canvas.resize(frames->composer->PixelCount());
-    frames->composer->StartCanvas(frames->canvas.data());
     m_frames = std::move(frames);
     return true;
 }
+
+void GifFrameReader::GivePremultipliedFrames(uint32_t mask) { m_frames->composer->SetColourForm({true, mask}); }
 
 int GifFrameReader::Width() const { return m_frames->file.width; }
 int GifFrameReader::Height() const { return m_frames->file.height; }
@@ -651,6 +757,9 @@ const unsigned char* GifFrameReader::NextFrame()
 {
     if (!m_frames || m_frames->next >= m_frames->file.frames.size())
         return nullptr;
+    // The background in the colours asked for.
+    if (m_frames->next == 0)
+        m_frames->composer->StartCanvas(m_frames->canvas.data());
     m_frames->composer->Step(m_frames->next++, m_frames->canvas.data());
     return reinterpret_cast<const unsigned char*>(m_frames->canvas.data());
 }

@@ -12,6 +12,7 @@
 // counts toward the limit: its codes are decoded all the same.
 
 #include "core/PictureLimit.h"
+#include "core/PicturePlace.h"
 
 #include <memory>
 
@@ -35,6 +36,8 @@ unsigned char* LoadGifFrames(const unsigned char* data, int size, int** delays, 
 
 // The first frame alone, as a still image; free with FreeImagePixels.
 unsigned char* LoadGifFirstFrame(const unsigned char* data, int size, int* width, int* height);
+// The same into the memory that `place` gives; false where the above gives null.
+bool DecodeGifFirstFrameInto(const unsigned char* data, int size, const PicturePlace& place, int* width, int* height);
 
 // The frames of a GIF one at a time, as LoadGifFrames gives them, on one
 // canvas of the reader's: whoever keeps only some frames, or each frame
@@ -50,6 +53,11 @@ public:
 
     // The screen and every frame's place, nothing decoded; false when refused.
     bool Open(const unsigned char* data, int size);
+    // Before the first frame: the frames come as a window's bitmap holds
+    // them rather than as 8-bit R, G, B, A: premultiplied B, G, R, A (every
+    // drawn pixel of a GIF is opaque), with pixels of the mask's value
+    // (0xAARRGGBB) transparent.
+    void GivePremultipliedFrames(uint32_t mask);
 
     // Of an opened file.
     int Width() const;
@@ -58,7 +66,8 @@ public:
     int FrameDelay(int index) const;  // milliseconds, as LoadGifFrames gives them
 
     // The next frame drawn over the ones before: width x height 8-bit R, G,
-    // B, A, valid until the next call; null after the last frame.
+    // B, A (or as asked for above), valid until the next call; null after
+    // the last frame.
     const unsigned char* NextFrame();
 
 private:

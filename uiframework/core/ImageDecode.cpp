@@ -58,13 +58,21 @@ unsigned char* DecodeImageRgba(const unsigned char* data, int size, int* width, 
 unsigned char* DecodeOutsidePictureRgba(const unsigned char* data, int size, int wantedWidth, int wantedHeight,
                                         int* width, int* height)
 {
+    return DecodeIntoNewMemory([&](const PicturePlace& place) {
+        return DecodeOutsidePictureInto(data, size, wantedWidth, wantedHeight, place, width, height);
+    });
+}
+
+bool DecodeOutsidePictureInto(const unsigned char* data, int size, int wantedWidth, int wantedHeight,
+                              const PicturePlace& place, int* width, int* height)
+{
     if (IsPngSignature(data, size))
-        return LoadPngDefaultImage(data, size, width, height);
+        return DecodePngDefaultImageInto(data, size, place, width, height);
     if (IsGifSignature(data, size))
-        return LoadGifFirstFrame(data, size, width, height);
+        return DecodeGifFirstFrameInto(data, size, place, width, height);
     if (IsJpegSignature(data, size))
-        return DecodeJpegRgba(data, size, wantedWidth, wantedHeight, width, height);
-    return nullptr;
+        return DecodeJpegInto(data, size, wantedWidth, wantedHeight, place, width, height);
+    return false;
 }
 
 bool ReadPictureShape(const unsigned char* data, int size, PictureShape* shape)
@@ -79,7 +87,9 @@ bool ReadPictureShape(const unsigned char* data, int size, PictureShape* shape)
 bool CanDecodeImage(const unsigned char* data, int size)
 {
     PictureShape shape;
-    return ReadPictureShape(data, size, &shape) && IsWithinPictureLimit(shape);
+    if (!ReadPictureShape(data, size, &shape))
+        return false;
+    return IsWithinPictureLimit(IsJpegSignature(data, size) ? SmallestJpegDecode(shape) : shape);
 }
 
 void FreeImagePixels(void* pixels) { stbi_image_free(pixels); }

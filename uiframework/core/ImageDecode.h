@@ -6,9 +6,12 @@
 // catalogue's formats, each through a decoder made for hostile bytes (PNG and
 // GIF the framework's own, JPEG libjpeg-turbo's, JpegDecoder.h); any other
 // format is no picture there. A picture past the picture limit
-// (PictureLimit.h) decodes to nothing in every format on either road.
+// (PictureLimit.h) decodes to nothing in every format on either road; for a
+// JPEG from outside the limit holds for the size its decoder's scaling
+// gives.
 
 #include "core/PictureLimit.h"
+#include "core/PicturePlace.h"
 
 namespace CalUI {
 
@@ -22,6 +25,10 @@ unsigned char* DecodeImageRgba(const unsigned char* data, int size, int* width, 
 // and for what does not decode. Free with FreeImagePixels.
 unsigned char* DecodeOutsidePictureRgba(const unsigned char* data, int size, int wantedWidth, int wantedHeight,
                                         int* width, int* height);
+// The same into the memory that `place` gives; false where the above gives
+// null.
+bool DecodeOutsidePictureInto(const unsigned char* data, int size, int wantedWidth, int wantedHeight,
+                              const PicturePlace& place, int* width, int* height);
 
 // The shape a picture from outside declares, from its header alone: a GIF's
 // blocks, a PNG's chunks and a JPEG's markers are walked, nothing is
@@ -30,8 +37,9 @@ unsigned char* DecodeOutsidePictureRgba(const unsigned char* data, int size, int
 bool ReadPictureShape(const unsigned char* data, int size, PictureShape* shape);
 
 // Whether the data is a picture from outside that its decoders take: its
-// header names a shape within the limit. Cheap enough for any thread: it
-// decodes nothing, so a picture whose pixel data is damaged still passes.
+// header names a shape within the limit (a JPEG's smallest scaling within
+// it). Cheap enough for any thread: it decodes nothing, so a picture whose
+// pixel data is damaged still passes.
 bool CanDecodeImage(const unsigned char* data, int size);
 
 // Frees what these loaders, LoadGifFrames, LoadApngFrames, DecodeJpegRgba and

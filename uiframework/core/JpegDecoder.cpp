@@ -35,8 +35,8 @@ struct JpegSource
     // Reads the markers up to the first scan; false when libjpeg refuses
     // them.
     bool ReadHeader();
-    // The picture as DecodeJpegRgba gives it, once the header is read.
-    unsigned char* Decode(int wantedWidth, int wantedHeight, int* width, int* height);
+    // The picture as DecodeJpegInto gives it, once the header is read.
+    bool Decode(int wantedWidth, int wantedHeight, const PicturePlace& place, int* width, int* height);
 
     const unsigned char* data;
     int size;
@@ -143,38 +143,38 @@ void InkToRgba(unsigned char* row, JDIMENSION width)
     }
 }
 
-unsigned char* JpegSource::Decode(int wantedWidth, int wantedHeight, int* width, int* height)
+bool JpegSource::Decode(int wantedWidth, int wantedHeight, const PicturePlace& place, int* width, int* height)
 {
-    unsigned char* volatile rgba = nullptr;
-    if (setjmp(failed)) {
-        std::free(rgba);
-        return nullptr;
-    }
     if (!ChooseColourSpace(info))
-        return nullptr;
+        return false;
     info.scale_num = ScaleNumerator(info, wantedWidth, wantedHeight);
     info.scale_denom = kScaleDenominator;
+    if (setjmp(failed))
+        return false;
+    // The limit holds for the size decoded at the scale chosen, not for the
+    // canvas: a photo of many megapixels shown small is decoded small.
+    jpeg_calc_output_dimensions(&info);
+    if (!IsWithinPictureLimit({info.output_width, info.output_height, 1}))
+        return false;
     jpeg_start_decompress(&info);
     if (info.output_components != kChannels || info.output_width == 0 || info.output_height == 0)
-        return nullptr;
-    const size_t stride = size_t(info.output_width) * kChannels;
-    rgba = static_cast<unsigned char*>(std::malloc(stride * info.output_height));
+        return false;
+    unsigned char* const rgba = place(int(info.output_width), int(info.output_height));
     if (!rgba)
-        return nullptr;
+        return false;
+    const size_t stride = size_t(info.output_width) * kChannels;
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = rgba + stride * info.output_scanline;
         // A source in memory never suspends: no row means a decoder fault.
-        if (jpeg_read_scanlines(&info, &row, 1) != 1) {
-            std::free(rgba);
-            return nullptr;
-        }
+        if (jpeg_read_scanlines(&info, &row, 1) != 1)
+            return false;
         if (info.out_color_space == JCS_CMYK)
             InkToRgba(row, info.output_width);
     }
     // What follows the last row (further markers up to the end) is not read.
     *width = int(info.output_width);
     *height = int(info.output_height);
-    return rgba;
+    return true;
 }
 
 // The source with its header read, when the bytes are a JPEG within the
@@ -201,13 +201,24 @@ bool ReadJpegShape(const unsigned char* data, int size, PictureShape* shape)
     return true;
 }
 
+PictureShape SmallestJpegDecode(const PictureShape& canvas)
+{
+    return {uint32_t(ScaledLength(canvas.width, 1)), uint32_t(ScaledLength(canvas.height, 1)), canvas.frames};
+}
+
 unsigned char* DecodeJpegRgba(const unsigned char* data, int size, int wantedWidth, int wantedHeight, int* width,
                               int* height)
 {
+    return DecodeIntoNewMemory([&](const PicturePlace& place) {
+        return DecodeJpegInto(data, size, wantedWidth, wantedHeight, place, width, height);
+    });
+}
+
+bool DecodeJpegInto(const unsigned char* data, int size, int wantedWidth, int wantedHeight, const PicturePlace& place,
+                    int* width, int* height)
+{
     JpegSource jpeg(data, size);
-    if (!OpenWithinWorkLimit(jpeg) || !IsWithinPictureLimit({jpeg.info.image_width, jpeg.info.image_height, 1}))
-        return nullptr;
-    return jpeg.Decode(wantedWidth, wantedHeight, width, height);
+    return OpenWithinWorkLimit(jpeg) && jpeg.Decode(wantedWidth, wantedHeight, place, width, height);
 }
 
 }  // namespace CalUI

@@ -5,11 +5,14 @@
 // that returns here, never through exit(), and nothing is decoded of a
 // picture past the bounds read first: the canvas limit (PictureLimit.h), the
 // scans and passes of JpegScans.h, and a bound on the memory of libjpeg's
-// whole-image buffers. Colour, grey, progressive, CMYK and YCCK (inverted,
+// whole-image buffers. The canvas limit holds for what is decoded: a photo
+// far larger than the limit decodes when libjpeg's own scaling brings it
+// within it. Colour, grey, progressive, CMYK and YCCK (inverted,
 // as Adobe writes them) pictures decode as the skin's decoder shows them.
 // Plain functions over bytes, safe on any thread.
 
 #include "core/PictureLimit.h"
+#include "core/PicturePlace.h"
 
 namespace CalUI {
 
@@ -27,13 +30,21 @@ bool IsJpegSignature(const unsigned char* data, int size);
 // bounds. Reads the markers only.
 bool ReadJpegShape(const unsigned char* data, int size, PictureShape* shape);
 
+// The smallest picture that libjpeg's scaling decodes of a canvas: an eighth
+// of each side, rounded up. A JPEG whose canvas gives one within the limit
+// is a picture for some size drawn.
+PictureShape SmallestJpegDecode(const PictureShape& canvas);
+
 // 8-bit RGBA rows, top to bottom, of the picture scaled down by libjpeg's
 // own DCT scaling to the smallest of its eighths that still covers
 // wantedWidth x wantedHeight (the full size when the picture is no larger,
 // or when a wanted length is not positive); its size in *width, *height.
-// Null when the data does not decode or is past a bound. Free with
-// std::free (FreeImagePixels).
+// Null when the data does not decode or is past a bound, the limit on the
+// scaled size among them. Free with std::free (FreeImagePixels).
 unsigned char* DecodeJpegRgba(const unsigned char* data, int size, int wantedWidth, int wantedHeight, int* width,
                               int* height);
+// The same into the memory that `place` gives; false where the above gives null.
+bool DecodeJpegInto(const unsigned char* data, int size, int wantedWidth, int wantedHeight, const PicturePlace& place,
+                    int* width, int* height);
 
 }  // namespace CalUI

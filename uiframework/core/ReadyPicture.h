@@ -33,6 +33,16 @@ struct ReadyPicture
     std::vector<int> frameDelays;
 };
 
+// What decoding and scaling pictures takes beside the pictures themselves: a
+// worker that keeps one while it decodes picture after picture takes its
+// large buffers from the system once, not again for every picture (fresh
+// memory costs more than the scaling that fills it). One thread at a time.
+struct ReadyPictureScratch
+{
+    std::vector<BYTE> decoded;   // a picture as decoded, when not at the size drawn
+    std::vector<float> between;  // a picture scaled along one axis
+};
+
 // The scaled frames of one animation together hold no more pixels than one
 // picture at the picture limit: what a window keeps of an animation it shows
 // stays that of a picture, however many frames the file has.
@@ -43,10 +53,13 @@ inline constexpr int kDefaultFrameDelayMs = 100;
 // The picture scaled to exactly width x height: each output pixel is the
 // area-weighted mean of the source pixels it covers when shrinking, and a
 // bilinear blend when growing, in premultiplied colour so that transparent
-// pixels leave no fringe. Null when the bytes are no PNG, GIF or JPEG or do
-// not decode (past a decoder's bound among them), or the size is not
-// positive. Safe on any thread.
+// pixels leave no fringe; a picture decoded at that size is not scaled at
+// all. Null when the bytes are no PNG, GIF or JPEG or do not decode (past a
+// decoder's bound among them), or the size is not positive. Safe on any
+// thread; the form with a scratch keeps its buffers there for the next.
 std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int width, int height);
+std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int width, int height,
+                                                 ReadyPictureScratch& scratch);
 
 // The frames of a GIF, each scaled as above, with the file's delays; null
 // past the decoders' bounds on an animation's frames and pixels. Where more
@@ -55,7 +68,10 @@ std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int
 // and shown as long as they together (counted from the file's header, before
 // a frame is decoded): the animation plays as long, less smoothly. Only one
 // frame at the file's size is held at any time. A picture of another format,
-// or a GIF of one frame, gives the still picture. Safe on any thread.
+// or a GIF of one frame, gives the still picture. Safe on any thread, as
+// above.
 std::unique_ptr<ReadyPicture> DecodeReadyAnimation(const BYTE* data, int size, int width, int height);
+std::unique_ptr<ReadyPicture> DecodeReadyAnimation(const BYTE* data, int size, int width, int height,
+                                                   ReadyPictureScratch& scratch);
 
 }  // namespace CalUI

@@ -20,6 +20,7 @@
 #include "AnswerWatch.h"
 #include "ClientSettings.h"
 #include "GifBuilder.h"
+#include "JpegBuilder.h"
 #include "MsgBoxProbe.h"
 #include "PngBuilder.h"
 #include "ProcessWindows.h"
@@ -36,6 +37,7 @@
 #include "core/TabLayoutUI.h"
 #include "dialogs/MsgBoxWnd.h"
 #include "mainwindow/MainWnd.h"
+#include "mainwindow/PictureDecoding.h"
 #include "services/AppFolder.h"
 #include "services/CatalogueWorkers.h"
 #include "services/FileUtil.h"
@@ -1385,6 +1387,104 @@ TEST_F(MainWndCatalogue, ATilePictureThatDoesNotDecodeShowsTheDefault)
     });
     EXPECT_EQ(picture, CacheFileOf(url));
     EXPECT_TRUE(sameAsDefault);
+}
+
+// Blue, green, red and alpha of the middle pixel of a picture the table holds.
+std::vector<int> MiddleOf(const LoadedImage& image)
+{
+    const BYTE* p = image.pixels + (size_t(image.height / 2) * image.width + image.width / 2) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+bool SamePixels(const LoadedImage& one, const LoadedImage& other)
+{
+    return one.width == other.width && one.height == other.height &&
+           std::equal(one.pixels, one.pixels + size_t(one.width) * one.height * 4, other.pixels);
+}
+
+// A category list of one tile a picture for each of the pictures given.
+void ServeTilesOf(const std::vector<std::pair<std::string, std::string>>& pictures)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const auto& [name, bytes] = pictures[i];
+        const std::string url = RefService::AddFile(name, bytes)["url"].asString();
+        text += std::string(i ? "," : "") + R"({"category_id":"7)" + std::to_string(i) + R"(","name":"图)" +
+                std::to_string(i) + R"(","server":"一区","big_icon":")" + url + R"("})";
+    }
+    Json::Value list = RefService::Fault("/Box/Game/getGamesCategory", "result");
+    list["text"] = text + "]";
+    RefService::AddFault(list);
+}
+
+// A photo as cameras write it, 4000 x 3000 and so past the picture limit at
+// its own size, shows on its tile: its decoder scales it down by an eighth
+// of its size as it decodes it, within the limit, at the tile's size.
+TEST_F(MainWndCatalogue, APhotoLargerThanThePictureLimitShowsOnItsTile)
+{
+    const std::string photo = SolidJpeg(4000, 3000, JpegInk::kColour, {0x20, 0x80, 0xC0}, false);
+    ServeTilesOf({{CMd5A().GetStringMd5(photo) + ".jpg", photo}});
+    Open();
+    std::wstring picture;
+    std::vector<int> middle;
+    RunWhenTilesLoaded([&] {
+        picture = Tiles().front().picture;
+        Then([&] { return Decoded(picture); },
+             [&] {
+                 if (const LoadedImage* shown = Images().GetReadyImage(picture.c_str(), ReadyImageKind::kStill))
+                     middle = MiddleOf(*shown);
+                 Finish();
+             });
+    });
+    EXPECT_NE(picture.find(L"\\cache\\"), std::wstring::npos) << "the tile shows " << picture;
+    ASSERT_EQ(middle.size(), 4u) << "no decoded picture for the tile";
+    EXPECT_NEAR(middle[0], 0xC0, 3);
+    EXPECT_NEAR(middle[1], 0x80, 3);
+    EXPECT_NEAR(middle[2], 0x20, 3);
+}
+
+// Memory that runs out while one picture decodes (a 32-bit program has
+// little room for a large one) fails that picture alone: it shows its
+// default, and the window's other pictures still decode after it.
+TEST_F(MainWndCatalogue, APictureWhoseDecodeRunsOutOfMemoryShowsItsDefaultAndTheOthersStillShow)
+{
+    const std::string red = PngBuilder()
+                                .Header(8, 8)
+                                .ImageData(RgbaScanlines(8, 8, std::vector<uint32_t>(64, 0xFF0000FFu).data()))
+                                .End()
+                                .Bytes();
+    const std::string green = PngBuilder()
+                                  .Header(8, 8)
+                                  .ImageData(RgbaScanlines(8, 8, std::vector<uint32_t>(64, 0x00FF00FFu).data()))
+                                  .End()
+                                  .Bytes();
+    ServeTilesOf({{CMd5A().GetStringMd5(red) + ".png", red}, {CMd5A().GetStringMd5(green) + ".png", green}});
+    RunOutOfMemoryInNextPictureDecode();
+    Open();
+    std::vector<Tile> tiles;
+    int defaults = 0;
+    std::vector<std::vector<int>> colours;
+    RunWhenTilesLoaded([&] {
+        tiles = Tiles();
+        Then([&] { return Decoded(tiles[0].picture) && Decoded(tiles[1].picture); },
+             [&] {
+                 const LoadedImage* standard = Images().GetOrAddImage(L"/img/CategoryInfoBigIconDef.png");
+                 for (const Tile& tile : tiles) {
+                     const LoadedImage* shown = Images().GetReadyImage(tile.picture.c_str(), ReadyImageKind::kStill);
+                     if (shown != nullptr && standard != nullptr && SamePixels(*shown, *standard))
+                         ++defaults;
+                     else if (shown != nullptr)
+                         colours.push_back(MiddleOf(*shown));
+                 }
+                 Finish();
+             });
+    });
+    ASSERT_EQ(tiles.size(), 2u);
+    EXPECT_EQ(defaults, 1) << "the picture whose decode ran out of memory shows the default";
+    ASSERT_EQ(colours.size(), 1u) << "the other picture shows";
+    EXPECT_TRUE(colours[0] == (std::vector<int>{0, 0, 0xFF, 0xFF}) ||
+                colours[0] == (std::vector<int>{0, 0xFF, 0, 0xFF}))
+        << colours[0][0] << "," << colours[0][1] << "," << colours[0][2];
 }
 
 // A picture named in every field of a category that does not decode shows,

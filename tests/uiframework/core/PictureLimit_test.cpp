@@ -140,6 +140,8 @@ TEST(PictureLimit, BoundsTheCanvasTheFramesTogetherAndTheirCount)
 // Each format at the limit decodes; just past it, every decoder refuses it.
 // The pictures past the limit are small enough that a decoder without the
 // limit would decode them too, and so show that it was the limit that refused.
+// (A JPEG past the limit at full size is refused at full size; the check
+// takes it while its decoder's scaling can bring it within, see below.)
 TEST(PictureLimit, EveryDecoderRefusesAPictureJustPastTheLimit)
 {
     struct Case
@@ -172,7 +174,9 @@ TEST(PictureLimit, EveryDecoderRefusesAPictureJustPastTheLimit)
         {"BMP at the limit", BmpHeader(2048, 2048), Loader::kStill, true, false},
         {"BMP a row taller", BmpHeader(2048, 2049), Loader::kStill, false, false},
         {"JPEG", ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\solid-blue.jpg")), Loader::kStill, true},
-        {"JPEG declaring 2049 x 2048", JpegDeclaring(2049, 2048), Loader::kStill, false},
+        // A JPEG from outside is bounded by the smallest its decoder's scaling
+        // gives, an eighth of each side: just past that here.
+        {"JPEG declaring 16385 x 16384", JpegDeclaring(16385, 16384), Loader::kStill, false},
         {"progressive JPEG of 2048 x 2048 in 64 scans of one coefficient", ProgressiveJpeg(2048, 2048, 64, 1),
          Loader::kStill, true},
         {"progressive JPEG going over its AC coefficients eight times", ProgressiveJpeg(2048, 2048, 9), Loader::kStill,
@@ -195,6 +199,30 @@ TEST(PictureLimit, EveryDecoderRefusesAPictureJustPastTheLimit)
         EXPECT_EQ(outside != nullptr, c.within && c.outside);
         if (c.loader != Loader::kStill)
             EXPECT_EQ(LoadsFrames(c.loader, c.bytes), c.within);
+    }
+}
+
+// A JPEG's decoder scales it down by eighths as it decodes, and the limit
+// holds for what it decodes: the check takes a JPEG whose smallest scaling is
+// within the limit, which at full size no decoder takes.
+TEST(PictureLimit, AJpegIsBoundedByWhatItsDecodersScalingGives)
+{
+    struct Case
+    {
+        uint16_t width, height;
+        bool checked;
+    };
+    for (const Case& c : {Case{2049, 2048, true}, Case{16384, 16384, true}, Case{16385, 16384, false},
+                          Case{16384, 16385, false}, Case{65500, 65500, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const std::string jpeg = JpegDeclaring(c.width, c.height);
+        ASSERT_FALSE(jpeg.empty());
+        EXPECT_EQ(CanDecodeImage(Data(jpeg), int(jpeg.size())), c.checked);
+        int width = 0, height = 0;
+        Pixels still(DecodeImageRgba(Data(jpeg), int(jpeg.size()), &width, &height));
+        EXPECT_EQ(still, nullptr);
+        Pixels full(DecodeOutsidePictureRgba(Data(jpeg), int(jpeg.size()), 0, 0, &width, &height));
+        EXPECT_EQ(full, nullptr);
     }
 }
 

@@ -211,6 +211,35 @@ TEST(ReadyPicture, JpegsOfEveryInkShowAtTheSizeDrawn)
     }
 }
 
+// A photo as cameras write it, far larger than the picture limit, is decoded
+// at the smallest eighth of its size that covers the size drawn: the limit
+// holds for what is decoded, not for the photo's own size. The cache's check
+// takes it too. Where even that eighth is past the limit, no picture.
+TEST(ReadyPicture, APhotoPastTheLimitShowsWhereItsDecoderScalesItWithin)
+{
+    const std::string photo = SolidJpeg(4000, 3000, JpegInk::kColour, {0x20, 0x80, 0xC0}, false);
+    EXPECT_TRUE(CanDecodeImage(reinterpret_cast<const BYTE*>(photo.data()), int(photo.size())));
+    struct Case
+    {
+        int width, height;
+        bool shows;
+    };
+    for (const Case& c :
+         {Case{139, 199, true}, Case{1200, 800, true}, Case{2000, 1500, true}, Case{2048, 1536, false}}) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        const auto picture = Ready(photo, c.width, c.height);
+        ASSERT_EQ(picture != nullptr, c.shows);
+        if (!picture)
+            continue;
+        ASSERT_EQ(picture->pixels.size(), size_t(c.width) * c.height * 4);
+        const std::vector<int> middle = PixelAt(*picture, c.width / 2, c.height / 2);
+        EXPECT_NEAR(middle[0], 0xC0, 3);
+        EXPECT_NEAR(middle[1], 0x80, 3);
+        EXPECT_NEAR(middle[2], 0x20, 3);
+        EXPECT_EQ(middle[3], 0xFF);
+    }
+}
+
 // A mutation of a JPEG: a few of the changes a fuzzer makes (a bit flipped,
 // a byte set, a block copied over another, the end cut), from the generator.
 std::string Mutated(const std::string& seed, std::mt19937& random)
