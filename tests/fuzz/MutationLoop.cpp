@@ -240,7 +240,8 @@ int Parent(const FuzzReaders& makeReaders, const Options& options)
         const Reader& reader = readers[r];
         if (!options.only.empty() && options.only != reader.reader.name)
             continue;
-        const ULONGLONG deadline = options.seconds ? GetTickCount64() + ULONGLONG(options.seconds) * 1000 : 0;
+        const ULONGLONG started = GetTickCount64();
+        const ULONGLONG deadline = options.seconds ? started + ULONGLONG(options.seconds) * 1000 : 0;
         int inputs = int(reader.fixtures.size()) + options.iterations;
         int found = 0, next = 0;
         while (next < inputs) {
@@ -263,13 +264,14 @@ int Parent(const FuzzReaders& makeReaders, const Options& options)
             KeepFinding(options, reader, r, stopped);
             next = stopped + 1;
         }
-        printf("%-14s inputs run: %d (%zu fixtures), found: %d\n", reader.reader.name.c_str(), inputs,
-               reader.fixtures.size(), found);
+        const double seconds = double(GetTickCount64() - started) / 1000;
+        printf("%-16s inputs run: %d (%zu fixtures) in %.0f s, %.0f inputs/s, found: %d\n", reader.reader.name.c_str(),
+               inputs, reader.fixtures.size(), seconds, seconds > 0 ? inputs / seconds : 0.0, found);
         fflush(stdout);
         totalRun += inputs;
         totalFound += found;
     }
-    printf("total          inputs run: %lld, found: %lld\n", totalRun, totalFound);
+    printf("%-16s inputs run: %lld, found: %lld\n", "total", totalRun, totalFound);
     return totalFound ? 1 : 0;
 }
 

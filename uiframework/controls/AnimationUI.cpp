@@ -12,6 +12,7 @@
 #include "core/ControlExtras.h"
 #include "core/GifDecoder.h"
 #include "core/ImageDecode.h"
+#include "core/PremultipliedPixels.h"
 #include "core/SkinFiles.h"
 #include "core/SkinPainter.h"
 #include "core/WindowManagerUI.h"
@@ -466,7 +467,7 @@ HBITMAP CGifAnimUI::CreateFrameBitmap(const BYTE* rgba, int width, int height, D
             ::DeleteObject(bitmap);
         return nullptr;
     }
-    CSkinPainter::PremultiplyPixels(rgba, bits, static_cast<size_t>(width) * height, mask);
+    PremultiplyPixels(rgba, bits, static_cast<size_t>(width) * height, mask);
     return bitmap;
 }
 

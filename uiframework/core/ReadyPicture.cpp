@@ -3,7 +3,7 @@
 #include "core/GifDecoder.h"
 #include "core/ImageDecode.h"
 #include "core/PictureLimit.h"
-#include "core/SkinPainter.h"
+#include "core/PremultipliedPixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,7 +150,7 @@ void AddFrame(const BYTE* rgba, int sourceWidth, int sourceHeight, std::vector<B
 {
     const size_t pixels = size_t(sourceWidth) * sourceHeight;
     premultiplied.resize(pixels * kChannels);
-    CSkinPainter::PremultiplyPixels(rgba, premultiplied.data(), pixels, 0);
+    PremultiplyPixels(rgba, premultiplied.data(), pixels, 0);
     Resample(premultiplied.data(), sourceWidth, sourceHeight, picture);
     picture.alpha = picture.alpha || HasTranslucentPixel(picture.pixels);
 }
@@ -185,7 +185,7 @@ std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int
     if (!rgba || sourceWidth <= 0 || sourceHeight <= 0)
         return nullptr;
     // In place: each block is read whole before it is written back.
-    CSkinPainter::PremultiplyPixels(rgba.get(), rgba.get(), size_t(sourceWidth) * sourceHeight, 0);
+    PremultiplyPixels(rgba.get(), rgba.get(), size_t(sourceWidth) * sourceHeight, 0);
     auto picture = std::make_unique<ReadyPicture>();
     picture->width = width;
     picture->height = height;
