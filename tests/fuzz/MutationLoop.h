@@ -36,3 +36,8 @@ struct FuzzReader
 using FuzzReaders = std::function<std::vector<FuzzReader>()>;
 
 int RunMutationLoop(int argc, char** argv, const FuzzReaders& makeReaders);
+
+// Ends the child with a finding that left no crash behind (a promise of the
+// code under test broken), saying what it was: the loop counts the child's
+// end as the input's finding.
+[[noreturn]] void ReportFinding(const char* what);
