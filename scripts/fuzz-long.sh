@@ -5,10 +5,11 @@
 # or SECONDS (half an hour by default), whichever ends first; at most three
 # programs run at once (CALVERIN_FUZZ_PARALLEL):
 #   fuzz-long.sh BUILD_FOLDER [RUNS [SECONDS]]
-# BUILD_FOLDER is the x86_64 build (e.g. build/x86_64) with its Wine prefix;
-# the libFuzzer targets build in BUILD_FOLDER/fuzz-linux. Each target's
-# figures (inputs run, seconds, inputs a second, findings) go to
-# BUILD_FOLDER/fuzz-long/<target>.txt and are printed at the end.
+# BUILD_FOLDER is the x86_64 build (e.g. build/x86_64) with its Wine prefix,
+# where the loops are built first; the libFuzzer targets build in
+# BUILD_FOLDER/fuzz-linux. Each target's figures (inputs run, seconds,
+# inputs a second, findings) go to BUILD_FOLDER/fuzz-long/<target>.txt and
+# are printed at the end.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=$(cd "${1:?the x86_64 build folder}" && pwd)
@@ -20,11 +21,15 @@ linux=$build/fuzz-linux
 mkdir -p "$out"
 
 "$here/fuzz.sh" "$linux" --build-only
+export CALVERIN_FUZZ_BUILT=yes
+loops=(skin_fuzz service_fuzz file_fuzz)
+cmake --build "$build" -j"${CALVERIN_FUZZ_JOBS:-4}" --target "${loops[@]}" >"$out/build.log" ||
+  { cat "$out/build.log"; exit 1; }
 targets=()
 for program in "$linux"/*_fuzz; do
   targets+=("libfuzzer:$(basename "$program" _fuzz)")
 done
-for program in skin_fuzz service_fuzz file_fuzz; do
+for program in "${loops[@]}"; do
   targets+=("wine:$program")
 done
 

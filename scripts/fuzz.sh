@@ -38,10 +38,14 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
   echo "fuzz: clang's libFuzzer is not installed (scripts/setup.sh installs it): skipped"
   exit 77
 fi
-mkdir -p "$build"
-CC=clang CXX=clang++ cmake -S "$top/tests/fuzz/linux" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" ||
-  { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j"${CALVERIN_FUZZ_JOBS:-4}" >"$build/build.log" || { cat "$build/build.log"; exit 1; }
+# fuzz-long.sh builds once and then runs targets side by side
+# (CALVERIN_FUZZ_BUILT=yes): builds of one folder at once trip over each other.
+if [ "${CALVERIN_FUZZ_BUILT:-}" != yes ]; then
+  mkdir -p "$build"
+  CC=clang CXX=clang++ cmake -S "$top/tests/fuzz/linux" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" ||
+    { cat "$build/configure.log"; exit 1; }
+  cmake --build "$build" -j"${CALVERIN_FUZZ_JOBS:-4}" >"$build/build.log" || { cat "$build/build.log"; exit 1; }
+fi
 [ "$build_only" = no ] || exit 0
 
 targets=("$@")

@@ -3,6 +3,7 @@
 // as an animation. Whatever the bytes, what comes out is the drawn size,
 // premultiplied (no colour above its alpha), with its translucency told
 // right, and an animation's frames within their bound, one delay each.
+#include "core/GifDecoder.h"
 #include "core/ImageDecode.h"
 #include "core/ReadyPicture.h"
 
@@ -22,8 +23,10 @@ struct DrawnSize
     int height;
 };
 
-// A row icon, a tile, a slide, a single pixel, a stretched line.
-constexpr DrawnSize kDrawnSizes[] = {{48, 48}, {200, 150}, {760, 280}, {1, 1}, {3000, 2}};
+// A row icon, a tile, a single pixel, a line stretched either way: each axis
+// shrunk and grown. A slide's 760 x 280 scales as a tile does, at seven
+// times its cost an input.
+constexpr DrawnSize kDrawnSizes[] = {{48, 48}, {200, 150}, {1, 1}, {3000, 2}, {2, 3000}};
 
 void CheckPixels(const std::vector<BYTE>& pixels, DrawnSize size, bool& translucent)
 {
@@ -66,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const DrawnSize drawn = kDrawnSizes[size % std::size(kDrawnSizes)];
     CheckPicture(CalUI::DecodeReadyPicture(data, length, drawn.width, drawn.height).get(), drawn);
-    CheckPicture(CalUI::DecodeReadyAnimation(data, length, drawn.width, drawn.height).get(), drawn);
+    // Of any other format the animation is the still picture.
+    if (CalUI::IsGifSignature(data, length))
+        CheckPicture(CalUI::DecodeReadyAnimation(data, length, drawn.width, drawn.height).get(), drawn);
     return 0;
 }
