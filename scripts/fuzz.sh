@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (tests/fuzz/linux: the parsers of outside bytes
+# Builds the libFuzzer targets (tests/fuzz/linux: the readers of outside bytes
 # that build without Windows, under AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs each of them:
-#   fuzz.sh BUILD_FOLDER [SECONDS | --runs N | --build-only] [TARGET ...]
+#   fuzz.sh BUILD_FOLDER [SECONDS | --runs N [SECONDS] | --build-only] [TARGET ...]
 # Each target starts from its seeds and the inputs that once found a fault
 # (tests/fixtures/fuzz/<target>/, every one of them run first), for SECONDS
-# (5 by default) or N inputs. What it learns on the way stays in
-# BUILD_FOLDER/corpus/<target>; an input that fails is kept as
-# BUILD_FOLDER/findings/<target>/crash-..., to be added to the fixtures once
-# its fault is mended. Prints each target's inputs run; exits 1 when any
-# target found a fault.
+# (5 by default) or N inputs, whichever ends first when both are given. What
+# it learns on the way stays in BUILD_FOLDER/corpus/<target>; an input that
+# fails is kept as BUILD_FOLDER/findings/<target>/crash-..., to be added to
+# the fixtures once its fault is mended. Prints each target's inputs run, in
+# how long and how many a second; exits 1 when any target found a fault.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -23,6 +23,10 @@ if [ "${1:-}" = --build-only ]; then
 elif [ "${1:-}" = --runs ]; then
   budget=(-runs="${2:?number of inputs}")
   shift 2
+  if [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+    budget+=(-max_total_time="$1")
+    shift
+  fi
 elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
   budget=(-max_total_time="$1")
   shift
@@ -34,10 +38,14 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
   echo "fuzz: clang's libFuzzer is not installed (scripts/setup.sh installs it): skipped"
   exit 77
 fi
-mkdir -p "$build"
-CC=clang CXX=clang++ cmake -S "$top/tests/fuzz/linux" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" ||
-  { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" -j"${CALVERIN_FUZZ_JOBS:-4}" >"$build/build.log" || { cat "$build/build.log"; exit 1; }
+# fuzz-long.sh builds once and then runs targets side by side
+# (CALVERIN_FUZZ_BUILT=yes): builds of one folder at once trip over each other.
+if [ "${CALVERIN_FUZZ_BUILT:-}" != yes ]; then
+  mkdir -p "$build"
+  CC=clang CXX=clang++ cmake -S "$top/tests/fuzz/linux" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$build/configure.log" ||
+    { cat "$build/configure.log"; exit 1; }
+  cmake --build "$build" -j"${CALVERIN_FUZZ_JOBS:-4}" >"$build/build.log" || { cat "$build/build.log"; exit 1; }
+fi
 [ "$build_only" = no ] || exit 0
 
 targets=("$@")
@@ -54,12 +62,15 @@ for target in "${targets[@]}"; do
   corpus=$build/corpus/$target findings=$build/findings/$target
   mkdir -p "$corpus" "$findings"
   log=$build/$target.log
-  # The largest animation the limits let by takes the GIF decoder a few
-  # seconds under the sanitizers on a busy machine (18 s seen while eight
-  # compilers ran); a minute is a hang. The memory bound leaves room for it.
+  # The picture targets decode no more than DecodeBound.h lets them, but the
+  # largest picture the decoders' own limits let by took seconds under the
+  # sanitizers on a busy machine (18 s seen while eight compilers ran): a
+  # minute is a hang. The memory bound leaves room for such a picture.
+  started=$SECONDS
   if "$build/${target}_fuzz" "${budget[@]}" -timeout=60 -rss_limit_mb=3072 -print_final_stats=1 \
     -artifact_prefix="$findings/" "$corpus" "$top/tests/fixtures/fuzz/$target" >"$log" 2>&1; then
-    echo "$target: $(sed -n 's/^stat::number_of_executed_units: *//p' "$log") inputs run, nothing found"
+    echo "$target: $(sed -n 's/^stat::number_of_executed_units: *//p' "$log") inputs run in $((SECONDS - started)) s" \
+      "($(sed -n 's/^stat::average_exec_per_sec: *//p' "$log") inputs/s), nothing found"
   else
     status=1
     echo "$target: FOUND A FAULT (log: $log)"

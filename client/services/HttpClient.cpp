@@ -357,6 +357,14 @@ int ReportProgress(void* data, curl_off_t expected, curl_off_t received, curl_of
 }
 }  // namespace
 
+bool LocationLeavesOrigin(const std::string& headerLine, const char* current)
+{
+    const std::string location = LocationOf(headerLine);
+    if (location.empty())
+        return false;
+    return !current || !SameOrigin(current, location);
+}
+
 CHttpClient::~CHttpClient() { Close(); }
 
 bool CHttpClient::InitLibCurl(const char* cookieFile)
@@ -475,16 +483,13 @@ bool CHttpClient::Perform(const char* fullUrl, int method, const char* extraHead
 // refused here ends the transfer before that.
 bool CHttpClient::RedirectLeavesOrigin(const std::string& headerLine)
 {
-    const std::string location = LocationOf(headerLine);
-    if (location.empty())
-        return false;
     const long status = GetResponseCode();
     if (status < 300 || status > 399)
         return false;
     char* current = nullptr;
-    if (curl_easy_getinfo(m_curl, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || !current)
-        return true;
-    return !SameOrigin(current, location);
+    if (curl_easy_getinfo(m_curl, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK)
+        current = nullptr;
+    return LocationLeavesOrigin(headerLine, current);
 }
 
 long CHttpClient::GetResponseCode()

@@ -21,6 +21,12 @@ enum HttpMethod
     kHttpPatch = 3,
 };
 
+// Whether a header line of a redirect's answer is a "Location" that leads
+// from the current address (null: not known) to another scheme, host or
+// port; false for any other line. The location comes from the server: it
+// is read as libcurl reads it to follow it.
+bool LocationLeavesOrigin(const std::string& headerLine, const char* current);
+
 // Lives for one call sequence on one thread: InitLibCurl, SetPostData,
 // Request (twice for a retry), Close.
 class CHttpClient

@@ -186,10 +186,10 @@ ListText ParseJsonList(const std::string& text, Json::Value& value)
     return ParseJsonText(text, value) ? ListText::kRead : ListText::kNotJson;
 }
 
-ServiceAnswer CallService(const char* path, const RequestParams& params, RetryLog retryLog, ResultData resultData)
+ServiceAnswer ReadServiceAnswer(std::string body, ResultData resultData)
 {
     ServiceAnswer answer;
-    answer.body = PostSignedRequest(path, SignRequest(params), retryLog).body;
+    answer.body = std::move(body);
     Json::Value envelope;
     if (!ParseJsonText(answer.body, envelope))
         return answer;
@@ -208,6 +208,11 @@ ServiceAnswer CallService(const char* path, const RequestParams& params, RetryLo
     return answer;
 }
 
+ServiceAnswer CallService(const char* path, const RequestParams& params, RetryLog retryLog, ResultData resultData)
+{
+    return ReadServiceAnswer(PostSignedRequest(path, SignRequest(params), retryLog).body, resultData);
+}
+
 void BoxReport(uint32_t& reportType, uint32_t& opType, uint32_t& opStatus, uint32_t& objectId, uint32_t& code,
                const std::string& token)
 {
@@ -223,16 +228,18 @@ void BoxReport(uint32_t& reportType, uint32_t& opType, uint32_t& opStatus, uint3
 
 EncryLinkAnswer RequestEncryLink(const std::string& url, const std::wstring& cdnUrlType)
 {
-    static const wchar_t kUnreadableText[] = L"加密链接解析失败。";
-    EncryLinkAnswer answer;
-    if (cdnUrlType == L"0") {
-        answer.link = url;
-        return answer;
-    }
+    if (cdnUrlType == L"0")
+        return EncryLinkAnswer{url, {}};
     const RequestParams params = {TextParam("cdn_url_type", cdnUrlType),
                                   TextParam("file_url", Base64Encode(url.data(), static_cast<int>(url.size()))),
                                   TextParam("token", g_sessionData.GetToken()), TimestampParam()};
-    const std::string body = PostSignedRequest("/Box/Game/getEncryLink", SignRequest(params), RetryLog::kWrite).body;
+    return ReadEncryLinkReply(PostSignedRequest("/Box/Game/getEncryLink", SignRequest(params), RetryLog::kWrite).body);
+}
+
+EncryLinkAnswer ReadEncryLinkReply(const std::string& body)
+{
+    static const wchar_t kUnreadableText[] = L"加密链接解析失败。";
+    EncryLinkAnswer answer;
     Json::Value envelope;
     if (!ParseJsonText(body, envelope)) {
         answer.errors.emplace_back(0, kUnreadableText);

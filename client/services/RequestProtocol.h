@@ -118,6 +118,9 @@ enum class ResultData
 // Signs, sends (with the one retry) and reads the envelope.
 ServiceAnswer CallService(const char* path, const RequestParams& params, RetryLog retryLog, ResultData resultData);
 
+// How CallService reads the reply that stood after the retry.
+ServiceAnswer ReadServiceAnswer(std::string body, ResultData resultData);
+
 // The usage report; its answer is not read and nobody hears of a failure.
 void BoxReport(uint32_t& reportType, uint32_t& opType, uint32_t& opStatus, uint32_t& objectId, uint32_t& code,
                const std::string& token);
@@ -131,6 +134,9 @@ struct EncryLinkAnswer
 };
 
 EncryLinkAnswer RequestEncryLink(const std::string& url, const std::wstring& cdnUrlType);
+
+// How RequestEncryLink reads the reply that stood after the retry.
+EncryLinkAnswer ReadEncryLinkReply(const std::string& body);
 
 template <auto& MainWnd>
 std::string CSessionData::GetEncryLink(const std::string& url, const std::wstring& cdnUrlType,

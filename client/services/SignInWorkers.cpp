@@ -6,52 +6,10 @@
 #include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
 
-#include <optional>
-
 namespace {
 const char kLoginPath[] = "/Box/User/login";
 
-// The members of a sign-in result, all read as text.
-struct SignedInUser
-{
-    std::string token;
-    std::string isFirst;
-    std::string userId;
-    std::string username;
-    std::string softwareId;
-    std::string softwareUsername;
-    std::string isOverseas;
-};
-
 bool IsUsableKey(const std::string& key) { return !key.empty() && key.size() <= kLongestSignInKey; }
-
-// Nothing when the result is empty, not JSON, neither an object nor null, or
-// names no token or no user: such a "success" signs nobody in, and storing it
-// would put an empty token over the saved one. Nor does one whose token or
-// user id is longer than any the client keeps.
-std::optional<SignedInUser> ReadSignedInUser(const std::string& resultText)
-{
-    Json::Value result;
-    if (resultText.empty() || !ParseJsonText(resultText, result))
-        return std::nullopt;
-    try {
-        SignedInUser user;
-        user.token = JsonMemberText(result, "token");
-        user.isFirst = JsonMemberText(result, "is_first");
-        user.userId = JsonMemberText(result, "user_id");
-        user.username = ShownUtf8Text(JsonMemberText(result, "username"));
-        user.softwareId = JsonMemberText(result, "software_id");
-        if (user.softwareId.size() > kLongestSignInKey)
-            user.softwareId.clear();
-        user.softwareUsername = ShownUtf8Text(JsonMemberText(result, "software_username"));
-        user.isOverseas = ShownUtf8Text(JsonMemberText(result, "is_overseas"));
-        if (!IsUsableKey(user.token) || !IsUsableKey(user.userId))
-            return std::nullopt;
-        return user;
-    } catch (...) {
-        return std::nullopt;
-    }
-}
 
 void SaveSetting(const char* name, const std::string& utf8)
 {
@@ -99,6 +57,30 @@ RequestParams LoginParams(const std::string& password, const std::string& token,
             TextParam("type", std::string(type))};
 }
 }  // namespace
+
+std::optional<SignedInUser> ReadSignedInUser(const std::string& resultText)
+{
+    Json::Value result;
+    if (resultText.empty() || !ParseJsonText(resultText, result))
+        return std::nullopt;
+    try {
+        SignedInUser user;
+        user.token = JsonMemberText(result, "token");
+        user.isFirst = JsonMemberText(result, "is_first");
+        user.userId = JsonMemberText(result, "user_id");
+        user.username = ShownUtf8Text(JsonMemberText(result, "username"));
+        user.softwareId = JsonMemberText(result, "software_id");
+        if (user.softwareId.size() > kLongestSignInKey)
+            user.softwareId.clear();
+        user.softwareUsername = ShownUtf8Text(JsonMemberText(result, "software_username"));
+        user.isOverseas = ShownUtf8Text(JsonMemberText(result, "is_overseas"));
+        if (!IsUsableKey(user.token) || !IsUsableKey(user.userId))
+            return std::nullopt;
+        return user;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
 
 void SaveSignedInUser()
 {

@@ -13,6 +13,7 @@
 #include "services/WindowCalls.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 // The text of a sign-in that got no readable answer.
@@ -33,6 +34,25 @@ struct SignInOutcome
 // kept as none. The texts the client only shows and saves (the user's name,
 // the bound account, the overseas flag) are cut as ShownText cuts.
 inline constexpr size_t kLongestSignInKey = 1024;
+
+// The members of a sign-in result, all read as text.
+struct SignedInUser
+{
+    std::string token;
+    std::string isFirst;
+    std::string userId;
+    std::string username;
+    std::string softwareId;
+    std::string softwareUsername;
+    std::string isOverseas;
+};
+
+// The user a sign-in's deciphered result names. Nothing when the result is
+// empty, not JSON, neither an object nor null, or names no token or no
+// user: such a "success" signs nobody in, and storing it would put an empty
+// token over the saved one. Nor does one whose token or user id is longer
+// than any the client keeps.
+std::optional<SignedInUser> ReadSignedInUser(const std::string& resultText);
 
 // The report's op_type of each way of signing in.
 constexpr uint32_t kSignInByCodeOrToken = 0;

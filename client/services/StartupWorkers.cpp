@@ -8,8 +8,12 @@
 
 VersionOutcome CheckVersion()
 {
-    const ServiceAnswer answer =
-        CallService("/Box/Version/checkVersion", {TimestampParam()}, RetryLog::kWrite, ResultData::kDecipher);
+    return ReadVersionAnswer(
+        CallService("/Box/Version/checkVersion", {TimestampParam()}, RetryLog::kWrite, ResultData::kDecipher));
+}
+
+VersionOutcome ReadVersionAnswer(const ServiceAnswer& answer)
+{
     if (answer.Succeeded())
         return VersionOutcome{true, answer.result, std::wstring()};
     if (answer.Failed())
@@ -22,8 +26,12 @@ VersionOutcome CheckVersion()
 
 ConfigOutcome GetConfig()
 {
-    const ServiceAnswer answer =
-        CallService("/Box/Config/getConfig", {TimestampParam()}, RetryLog::kWrite, ResultData::kDecipher);
+    return ReadConfigAnswer(
+        CallService("/Box/Config/getConfig", {TimestampParam()}, RetryLog::kWrite, ResultData::kDecipher));
+}
+
+ConfigOutcome ReadConfigAnswer(const ServiceAnswer& answer)
+{
     if (answer.Failed())
         return ConfigOutcome{false, Utf8ToWide(answer.message)};
     try {

@@ -4,6 +4,7 @@
 // null parameter, as &CheckVersionThread<g_mainWnd> (WindowCalls.h), and queue
 // exactly one call on the main window.
 
+#include "services/RequestProtocol.h"
 #include "services/WindowCalls.h"
 
 #include <string>
@@ -30,6 +31,11 @@ struct ConfigOutcome
 
 VersionOutcome CheckVersion();
 ConfigOutcome GetConfig();
+
+// How the two requests read the answers that stood after the retry; a
+// configuration read stores both addresses in the session.
+VersionOutcome ReadVersionAnswer(const ServiceAnswer& answer);
+ConfigOutcome ReadConfigAnswer(const ServiceAnswer& answer);
 
 template <auto& MainWnd>
 void CheckVersionThread(void*)

@@ -1,13 +1,14 @@
 // Mutation fuzzer, in the loop of MutationLoop.h, for the names and lists
-// that come from files anyone could have written: ZIP entry names as the
-// unzipper decodes and judges them, the listed names the removals resolve,
-// the client's entry lists, the uninstaller's list and config.ini's values.
+// that come from files anyone could have written: ZIP archives and their
+// entry names as the unzipper reads, judges and writes them, the listed
+// names the removals resolve, the client's entry lists, the uninstaller's
+// list and config.ini's values.
 //
 // Nothing here may write or delete outside its scratch folder, whatever the
-// code under test makes of a name: the unzipper stops before its first write
-// once it has planned, and a listed name is resolved and checked here before
-// the uninstaller's removal may act on it. A name that would have reached
-// outside ends the child as a finding.
+// code under test makes of a name: the unzipper's plan is checked before its
+// first write (and what it wrote after its last), and a listed name is
+// resolved and checked here before the uninstaller's removal may act on it.
+// A name that would have reached outside ends the child as a finding.
 
 #include "services/ItemFolderRecords.h"
 #include "services/ProfileValue.h"
@@ -25,7 +26,7 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cwchar>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -38,14 +39,6 @@ ScratchFolder& Scratch()
 {
     static ScratchFolder scratch;
     return scratch;
-}
-
-// A finding that left no crash behind: the loop counts the child's end.
-void Found(const char* what)
-{
-    fprintf(stderr, "finding: %s\n", what);
-    fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), 0xF0F0F0F0);
 }
 
 // The input as one name: UTF-8 for even indices, UTF-16 for odd ones.
@@ -64,9 +57,9 @@ void JudgeName(const std::string& bytes, int index)
     const std::wstring folder = Scratch().File(L"install\\");
     const std::wstring resolved = ResolveListedName(folder, name);
     if (!resolved.empty() && (resolved.size() <= folder.size() || resolved.compare(0, folder.size(), folder) != 0))
-        Found("a listed name resolves outside its folder");
+        ReportFinding("a listed name resolves outside its folder");
     if (IsSafeFileName(name) && (!StaysInsideDestination(name) || IsDeviceName(name)))
-        Found("a safe file name leads out or names a device");
+        ReportFinding("a safe file name leads out or names a device");
     IsDeviceName(name);
     const std::wstring full = FullPath(name);
     FullPathRootLength(full);
@@ -75,25 +68,63 @@ void JudgeName(const std::string& bytes, int index)
     FileNameLess()(name, full);
 }
 
-// The unzipper's plan of what it would write: every name inside the
-// destination; it then stops before writing anything.
-void PlanArchive(const std::string& archive)
+bool KeepUnpacking(void*, const uint64_t*, uint64_t) { return true; }
+
+// Whether the folder holds exactly these names.
+bool HoldsOnly(const std::wstring& folder, std::vector<std::wstring> names)
 {
-    const std::wstring path = Scratch().WriteFile(L"package.zip", archive);
-    const std::wstring destination = Scratch().File(L"unpacked\\");
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names.empty();
+    std::vector<std::wstring> held;
+    do {
+        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+            held.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(held.begin(), held.end());
+    std::sort(names.begin(), names.end());
+    return held == names;
+}
+
+// The unzipper's whole road, into a scratch folder of the input's own that
+// goes with everything in it: the plan (every name inside the destination),
+// decryption, inflating, the size check and the writing. Three files stand
+// in the destination first, where entries of the seeds go: one with an
+// entry's own bytes (left as it is), the item's own (written over) and
+// someone else's (which stops the unpacking).
+void UnpackArchive(const std::string& archive)
+{
+    ScratchFolder scratch;
+    const std::wstring path = scratch.WriteFile(L"package.zip", archive);
+    const std::wstring destination = scratch.File(L"unpacked\\");
+    CreateDirectoryW(destination.c_str(), nullptr);
+    CreateDirectoryW((destination + L"game").c_str(), nullptr);
+    scratch.WriteFile(L"unpacked\\game\\readme.txt", "r");
+    scratch.WriteFile(L"unpacked\\own.txt", "old");
+    scratch.WriteFile(L"unpacked\\other.txt", "someone else's");
+    const auto inside = [&](const std::vector<std::wstring>& names) {
+        for (const std::wstring& name : names)
+            if (!StaysInsideDestination(name) || !scratch.Holds(destination + name))
+                return false;
+        return true;
+    };
     CUnzipper unzipper;
-    unzipper.SetBeforeWriting([&destination](const UnpackedEntries& planned) {
-        for (const auto* names : {&planned.files, &planned.folders})
-            for (const std::wstring& name : *names)
-                if (!StaysInsideDestination(name) || !Scratch().Holds(destination + name))
-                    Found("the unzipper planned a name outside its destination");
-        return false;
+    unzipper.SetOwnFiles({L"own.txt"});
+    unzipper.SetBeforeWriting([&inside](const UnpackedEntries& planned) {
+        if (!inside(planned.files) || !inside(planned.folders))
+            ReportFinding("the unzipper planned a name outside its destination");
+        return true;
     });
-    unzipper.Unzip(path, destination, "pw", nullptr, nullptr);
+    unzipper.Unzip(path, destination, "pw", KeepUnpacking, nullptr);
+    if (!inside(unzipper.Unpacked().files) || !inside(unzipper.Unpacked().folders) ||
+        !inside(unzipper.LeftAsTheyAre()) || !HoldsOnly(scratch.File(L""), {L"package.zip", L"unpacked"}))
+        ReportFinding("the unzipper wrote outside its destination");
 }
 
 // Entry names as an archive's directory carries them, one a line.
-void PlanEntryNames(const std::string& bytes, int)
+void UnpackEntryNames(const std::string& bytes, int)
 {
     std::vector<ZipWriterEntry> entries;
     size_t from = 0;
@@ -102,7 +133,7 @@ void PlanEntryNames(const std::string& bytes, int)
         entries.push_back({.name = bytes.substr(from, to - from), .data = "x"});
         from = to + 1;
     }
-    PlanArchive(BuildZip(entries));
+    UnpackArchive(BuildZip(entries));
 }
 
 void ReadEntryLists(const std::string& bytes, int)
@@ -131,7 +162,7 @@ void RemoveListed(const std::string& bytes, int)
                 continue;
             const std::wstring resolved = ResolveListedName(folder, Utf8ToWide(element["name"].asString()));
             if (!resolved.empty() && !Scratch().Holds(resolved))
-                Found("an uninstall list names a file outside its folder");
+                ReportFinding("an uninstall list names a file outside its folder");
         }
     }
     CreateDirectoryW(folder.c_str(), nullptr);
@@ -153,13 +184,24 @@ void ReadConfigIni(const std::string& bytes, int)
     RecordedItemFolders(file, {L"game_101"});
 }
 
+// Archives of what the unzipper meets: stored, deflated and encrypted
+// entries, folders, a name that climbs, the three files that stand in the
+// destination, and sizes that the data does not hold.
 std::vector<std::string> ArchiveSeeds()
 {
+    const std::string text(300, 'g');
     return {
         BuildZip({{.name = "game/bin/game.exe", .data = std::string(100, 'g'), .deflate = true},
                   {.name = "game/readme.txt", .data = "r", .password = "pw"},
                   {.name = "\xE6\x98\x9F\xE6\xB5\xB7/", .data = ""}}),
         BuildZip({{.name = "a\\..\\b.txt", .data = "b", .localExtra = ExtraBlock("up", "\x01" + Le32Bytes(0))}}),
+        BuildZip({{.name = "own.txt", .data = text, .deflate = true, .password = "pw"},
+                  {.name = "sub/deeper/", .data = ""},
+                  {.name = "sub/deeper/c.bin", .data = "c", .zip64 = true}}),
+        BuildZip({{.name = "first.txt", .data = "1"}, {.name = "other.txt", .data = "o"}}),
+        BuildZip({{.name = "short.bin", .data = text, .deflate = true, .claimedSize = 400},
+                  {.name = "long.bin", .data = text, .claimedSize = 200},
+                  {.name = "wrong-password.txt", .data = "w", .password = "not pw"}}),
     };
 }
 
@@ -170,8 +212,8 @@ int main(int argc, char** argv)
     return RunMutationLoop(argc, argv, [] {
         return std::vector<FuzzReader>{
             {"listed_names", {}, JudgeName},
-            {"zip_entry_names", {}, PlanEntryNames},
-            {"zip_archive", ArchiveSeeds(), [](const std::string& input, int) { PlanArchive(input); }},
+            {"zip_entry_names", {}, UnpackEntryNames},
+            {"zip_archive", ArchiveSeeds(), [](const std::string& input, int) { UnpackArchive(input); }},
             {"entry_list", {}, ReadEntryLists},
             {"uninstall_list", {}, RemoveListed},
             {"config_ini", {}, ReadConfigIni},

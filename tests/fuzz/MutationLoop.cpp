@@ -15,6 +15,7 @@ namespace {
 constexpr DWORD kChildDone = 0;
 constexpr DWORD kInputTimeoutMs = 30000;
 constexpr DWORD kHangExitCode = 0xDEAD0001;
+constexpr DWORD kFindingExitCode = 0xF0F0F0F0;
 constexpr DWORD kPollMs = 50;
 // Written by a child in place of an index when its time is up.
 constexpr int kTimeIsUp = -2;
@@ -240,7 +241,8 @@ int Parent(const FuzzReaders& makeReaders, const Options& options)
         const Reader& reader = readers[r];
         if (!options.only.empty() && options.only != reader.reader.name)
             continue;
-        const ULONGLONG deadline = options.seconds ? GetTickCount64() + ULONGLONG(options.seconds) * 1000 : 0;
+        const ULONGLONG started = GetTickCount64();
+        const ULONGLONG deadline = options.seconds ? started + ULONGLONG(options.seconds) * 1000 : 0;
         int inputs = int(reader.fixtures.size()) + options.iterations;
         int found = 0, next = 0;
         while (next < inputs) {
@@ -263,17 +265,26 @@ int Parent(const FuzzReaders& makeReaders, const Options& options)
             KeepFinding(options, reader, r, stopped);
             next = stopped + 1;
         }
-        printf("%-14s inputs run: %d (%zu fixtures), found: %d\n", reader.reader.name.c_str(), inputs,
-               reader.fixtures.size(), found);
+        const double seconds = double(GetTickCount64() - started) / 1000;
+        printf("%-18s inputs run: %d (%zu fixtures) in %.1f s, %.0f inputs/s, found: %d\n", reader.reader.name.c_str(),
+               inputs, reader.fixtures.size(), seconds, seconds > 0 ? inputs / seconds : 0.0, found);
         fflush(stdout);
         totalRun += inputs;
         totalFound += found;
     }
-    printf("total          inputs run: %lld, found: %lld\n", totalRun, totalFound);
+    printf("%-18s inputs run: %lld, found: %lld\n", "total", totalRun, totalFound);
     return totalFound ? 1 : 0;
 }
 
 }  // namespace
+
+void ReportFinding(const char* what)
+{
+    fprintf(stderr, "finding: %s\n", what);
+    fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), kFindingExitCode);
+    abort();  // TerminateProcess does not return for the calling process
+}
 
 int RunMutationLoop(int argc, char** argv, const FuzzReaders& makeReaders)
 {

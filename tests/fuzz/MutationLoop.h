@@ -14,8 +14,8 @@
 // The inputs run in a child process: when the child dies, or spends longer
 // than kInputTimeout on one input, the parent counts the input as a finding,
 // names it, writes it to FOLDER (when given) and starts a new child after
-// it. Prints how many inputs each reader ran and how many found a fault;
-// exits 1 on any finding.
+// it. Prints how many inputs each reader ran, in how long and how many a
+// second, and how many found a fault; exits 1 on any finding.
 
 #include <functional>
 #include <string>
@@ -36,3 +36,8 @@ struct FuzzReader
 using FuzzReaders = std::function<std::vector<FuzzReader>()>;
 
 int RunMutationLoop(int argc, char** argv, const FuzzReaders& makeReaders);
+
+// Ends the child with a finding that left no crash behind (a promise of the
+// code under test broken), saying what it was: the loop counts the child's
+// end as the input's finding.
+[[noreturn]] void ReportFinding(const char* what);

@@ -11,6 +11,7 @@
 #include "core/AttributeValues.h"
 #include "core/ControlExtras.h"
 #include "core/GifDecoder.h"
+#include "core/PremultipliedPixels.h"
 #include "core/SkinFiles.h"
 #include "core/SkinPainter.h"
 #include "core/WindowManagerUI.h"
@@ -471,7 +472,7 @@ HBITMAP CGifAnimUI::CreateFrameBitmap(const BYTE* rgba, int width, int height, D
     BYTE* bits = nullptr;
     HBITMAP bitmap = NewFrameBitmap(width, height, &bits);
     if (bitmap != nullptr)
-        CSkinPainter::PremultiplyPixels(rgba, bits, static_cast<size_t>(width) * height, mask);
+        PremultiplyPixels(rgba, bits, static_cast<size_t>(width) * height, mask);
     return bitmap;
 }
 

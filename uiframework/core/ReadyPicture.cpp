@@ -3,7 +3,7 @@
 #include "core/GifDecoder.h"
 #include "core/ImageDecode.h"
 #include "core/PictureLimit.h"
-#include "core/SkinPainter.h"
+#include "core/PremultipliedPixels.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -195,10 +195,10 @@ void AddFrame(const BYTE* rgba, int sourceWidth, int sourceHeight, ReadyPicture&
     bool translucent = false;
     if (sourceWidth == picture.width && sourceHeight == picture.height) {
         picture.pixels.resize(pixels * kChannels);
-        translucent = CSkinPainter::PremultiplyPixels(rgba, picture.pixels.data(), pixels, 0);
+        translucent = PremultiplyPixels(rgba, picture.pixels.data(), pixels, 0);
     } else {
         BYTE* premultiplied = AtLeast(scratch.decoded, pixels * kChannels);
-        CSkinPainter::PremultiplyPixels(rgba, premultiplied, pixels, 0);
+        PremultiplyPixels(rgba, premultiplied, pixels, 0);
         Resample(premultiplied, sourceWidth, sourceHeight, picture, scratch);
         translucent = HasTranslucentPixel(picture.pixels);
     }
@@ -254,11 +254,11 @@ std::unique_ptr<ReadyPicture> DecodeReadyPicture(const BYTE* data, int size, int
     const size_t pixels = size_t(sourceWidth) * sourceHeight;
     if (sourceWidth == width && sourceHeight == height) {
         BYTE* own = picture->pixels.data();
-        picture->alpha = CSkinPainter::PremultiplyPixels(own, own, pixels, 0);
+        picture->alpha = PremultiplyPixels(own, own, pixels, 0);
         return picture;
     }
     BYTE* decoded = scratch.decoded.data();
-    CSkinPainter::PremultiplyPixels(decoded, decoded, pixels, 0);
+    PremultiplyPixels(decoded, decoded, pixels, 0);
     Resample(decoded, sourceWidth, sourceHeight, *picture, scratch);
     picture->alpha = HasTranslucentPixel(picture->pixels);
     return picture;

@@ -3,6 +3,8 @@
 #include "core/ApngDecoder.h"
 #include "core/ImageDecode.h"
 
+#include "DecodeBound.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const int length = int(size);
     CalUI::PictureShape shape;
-    if (!CalUI::ReadPngShape(data, length, &shape))
+    if (!CalUI::ReadPngShape(data, length, &shape) || !IsWithinDecodeBound(shape))
         return 0;
     int width = 0, height = 0, count = 0, plays = 0;
     bool separate = false;
