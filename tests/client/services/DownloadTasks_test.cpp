@@ -394,6 +394,30 @@ TEST_F(DownloadTasksTest, ADownloadEndedBeforeItsFirstByteLeavesNothingInTheWayO
     }
 }
 
+// Another program may hold the package at the transfer's end, letting it be
+// deleted but not read (a scanner, an archive viewer): a size that cannot be
+// read is not an empty file, and the bytes already fetched stay recorded.
+TEST_F(DownloadTasksTest, APackageThatCannotBeReadAtTheTransfersEndIsNotTakenForEmpty)
+{
+    const std::wstring localFile = DownloadFolder() + L"held.zip";
+    const std::string fetched(4096, 'x');
+    NoteTransferStart(L"game_58", DownloadFolder(), localFile, 16384, "");
+    FILE* file = _wfopen(localFile.c_str(), L"ab");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fwrite(fetched.data(), 1, fetched.size(), file), fetched.size());
+    fclose(file);
+    const HANDLE holder = CreateFileW(localFile.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    NoteFetchedPackage(L"game_58", DownloadFolder(), localFile, false);
+    CloseHandle(holder);
+
+    EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == fetched) << "the fetched part went";
+    EXPECT_EQ(ConfigValue(L"game_58", L"partial_name"), L"held.zip");
+    DeleteFileW(localFile.c_str());
+}
+
 // A server that answers a range with the whole file, or refuses it with 416
 // as if it lay beyond the file, would refuse every resume of the partial
 // file; the task starts the file over in the same attempt.
