@@ -1398,6 +1398,9 @@ TEST_F(DownloadTasksTest, AnEntryNameThatWindowsCannotStoreIsNamedWithItsReason)
         L"】含有Windows文件名中不能使用的字符（* ? \" < > | 或制表符等控制字符），无法解压，"
         L"安装已停止！";
     const std::wstring trimmed = L"】中有以空格或句点结尾的文件夹名，Windows无法按此名保存，无法解压，安装已停止！";
+    const std::wstring tooLong =
+        L"】中有超过255个字符的文件名或文件夹名，Windows无法按此名保存，无法解压，安装已停止！";
+    const std::string longName = "data/" + std::string(300, 'n') + ".txt";
     const struct
     {
         const char* entry;
@@ -1417,6 +1420,7 @@ TEST_F(DownloadTasksTest, AnEntryNameThatWindowsCannotStoreIsNamedWithItsReason)
         {"dir. ./x.txt", trimmed},
         {"data/dir../x.txt", trimmed},
         {"dir /sub/", trimmed},
+        {longName.c_str(), tooLong},
     };
     int index = 0;
     for (const auto& c : cases) {
