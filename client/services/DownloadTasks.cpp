@@ -50,6 +50,8 @@ const wchar_t* EntryRefusalReason(EntryNameFault fault)
         return L"含有Windows文件名中不能使用的字符（* ? \" < > | 或制表符等控制字符），无法解压，安装已停止！";
     case EntryNameFault::kTrimmedFolder:
         return L"中有以空格或句点结尾的文件夹名，Windows无法按此名保存，无法解压，安装已停止！";
+    case EntryNameFault::kTooLongName:
+        return L"中有超过255个字符的文件名或文件夹名，Windows无法按此名保存，无法解压，安装已停止！";
     default:
         return L"会写到安装目录以外或指向设备，无法解压，安装已停止！";
     }

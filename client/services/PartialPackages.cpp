@@ -148,6 +148,29 @@ bool IsTransferUnderWay(const std::wstring& section, const std::wstring& localFi
     return !recorded.empty() && RecordedNumber(section, kPartial.growsTo) > 0 && IsRecordedRoad(recorded, localFile);
 }
 
+// The transfer's start made the file and nothing came into it: the record
+// names it as growing, by its road and (where the file system told it) by
+// its identity, and the file itself says it is empty. A size that cannot be
+// read, as while another program holds the file from reading, says nothing.
+bool IsEmptyFileOfTransfer(const std::wstring& section, const std::wstring& localFile)
+{
+    if (!IsTransferUnderWay(section, localFile))
+        return false;
+    const std::wstring identity = ReadValue(section, kPartial.file);
+    if (!identity.empty() && identity != IdentityText(localFile))
+        return false;
+    // Reading attributes is never refused for the holders' sharing.
+    const HANDLE file = CreateFileW(localFile.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER size = {};
+    const bool empty = GetFileSizeEx(file, &size) && size.QuadPart == 0;
+    CloseHandle(file);
+    return empty;
+}
+
 bool IsInFolder(const std::wstring& folder, const std::wstring& localFile)
 {
     return localFile.size() > folder.size() && localFile.compare(0, folder.size(), folder) == 0;
@@ -186,9 +209,10 @@ void NoteFetchedPackage(const std::wstring& section, const std::wstring& folder,
     // the empty file that the transfer's start made goes with its record, or
     // a file of the package's name would stay that no record names, and no
     // later download could take it. One that will not go keeps the record,
-    // and the next download starts it from its beginning.
-    if (IsTransferUnderWay(section, localFile) && FileExists(localFile) && !DeleteFileW(localFile.c_str()) &&
-        FileExists(localFile))
+    // and the next download starts it from its beginning; one that is not
+    // surely that empty file keeps it too, and goes with it no byte.
+    if (IsTransferUnderWay(section, localFile) && FileExists(localFile) &&
+        !(IsEmptyFileOfTransfer(section, localFile) && DeleteFileW(localFile.c_str())) && FileExists(localFile))
         return;
     Forget(section, kPartial);
     Forget(section, kComplete);

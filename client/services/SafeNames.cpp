@@ -280,8 +280,7 @@ bool IsDeviceName(const std::wstring& name)
 
 bool IsSafeFileName(const std::wstring& name)
 {
-    constexpr size_t kLongestName = 255;
-    if (name.empty() || name.size() > kLongestName || IsOnlyDotsAndSpaces(name))
+    if (name.empty() || name.size() > kLongestFileName || IsOnlyDotsAndSpaces(name))
         return false;
     for (wchar_t c : name) {
         if (IsRefusedCharacter(c) || IsPathSeparator(c))

@@ -23,6 +23,9 @@ bool IsRefusedCharacter(wchar_t c);
 // "LPT0", ...).
 bool IsDeviceName(const std::wstring& name);
 
+// The most characters that Windows stores in one file or folder name.
+constexpr size_t kLongestFileName = 255;
+
 // True when the name, taken as one file name in a folder, names that file and
 // nothing else: not empty, at most 255 characters, no separator, stream or
 // other character that Windows refuses, not only dots and spaces, no trailing

@@ -31,6 +31,7 @@ enum class EntryNameFault
     // cannot store it as that name. The last step may end so, and a folder
     // in one single dot: they are made as the system drops those.
     kTrimmedFolder,
+    kTooLongName,  // a file or folder name of more than kLongestFileName characters
 };
 EntryNameFault EntryNameFaultOf(const std::wstring& name);
 

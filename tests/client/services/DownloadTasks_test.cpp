@@ -394,6 +394,30 @@ TEST_F(DownloadTasksTest, ADownloadEndedBeforeItsFirstByteLeavesNothingInTheWayO
     }
 }
 
+// Another program may hold the package at the transfer's end, letting it be
+// deleted but not read (a scanner, an archive viewer): a size that cannot be
+// read is not an empty file, and the bytes already fetched stay recorded.
+TEST_F(DownloadTasksTest, APackageThatCannotBeReadAtTheTransfersEndIsNotTakenForEmpty)
+{
+    const std::wstring localFile = DownloadFolder() + L"held.zip";
+    const std::string fetched(4096, 'x');
+    NoteTransferStart(L"game_58", DownloadFolder(), localFile, 16384, "");
+    FILE* file = _wfopen(localFile.c_str(), L"ab");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fwrite(fetched.data(), 1, fetched.size(), file), fetched.size());
+    fclose(file);
+    const HANDLE holder = CreateFileW(localFile.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+    NoteFetchedPackage(L"game_58", DownloadFolder(), localFile, false);
+    CloseHandle(holder);
+
+    EXPECT_TRUE(ScratchFolder::ReadFile(localFile) == fetched) << "the fetched part went";
+    EXPECT_EQ(ConfigValue(L"game_58", L"partial_name"), L"held.zip");
+    DeleteFileW(localFile.c_str());
+}
+
 // A server that answers a range with the whole file, or refuses it with 416
 // as if it lay beyond the file, would refuse every resume of the partial
 // file; the task starts the file over in the same attempt.
@@ -1374,6 +1398,9 @@ TEST_F(DownloadTasksTest, AnEntryNameThatWindowsCannotStoreIsNamedWithItsReason)
         L"】含有Windows文件名中不能使用的字符（* ? \" < > | 或制表符等控制字符），无法解压，"
         L"安装已停止！";
     const std::wstring trimmed = L"】中有以空格或句点结尾的文件夹名，Windows无法按此名保存，无法解压，安装已停止！";
+    const std::wstring tooLong =
+        L"】中有超过255个字符的文件名或文件夹名，Windows无法按此名保存，无法解压，安装已停止！";
+    const std::string longName = "data/" + std::string(300, 'n') + ".txt";
     const struct
     {
         const char* entry;
@@ -1393,6 +1420,7 @@ TEST_F(DownloadTasksTest, AnEntryNameThatWindowsCannotStoreIsNamedWithItsReason)
         {"dir. ./x.txt", trimmed},
         {"data/dir../x.txt", trimmed},
         {"dir /sub/", trimmed},
+        {longName.c_str(), tooLong},
     };
     int index = 0;
     for (const auto& c : cases) {

@@ -485,7 +485,7 @@ TEST(Unzipper, EntryNamesThatWindowsCannotStoreAreToldApart)
 {
     const struct
     {
-        const wchar_t* name;
+        std::wstring name;
         EntryNameFault fault;
     } cases[] = {
         {L"a<b.txt", EntryNameFault::kRefusedCharacter},
@@ -502,10 +502,13 @@ TEST(Unzipper, EntryNamesThatWindowsCannotStoreAreToldApart)
         {L"data/notes. ", EntryNameFault::kNone},
         {L"dir /", EntryNameFault::kNone},
         {L"./story.txt", EntryNameFault::kNone},
+        {std::wstring(251, L'n') + L".txt", EntryNameFault::kNone},
+        {std::wstring(252, L'n') + L".txt", EntryNameFault::kTooLongName},
+        {L"data/" + std::wstring(300, L'n') + L"/x.txt", EntryNameFault::kTooLongName},
         {L"data/./sub/x.txt", EntryNameFault::kNone},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        SCOPED_TRACE(testing::PrintToString(c.name));
         EXPECT_EQ(EntryNameFaultOf(c.name), c.fault);
     }
 }
