@@ -13,6 +13,7 @@ namespace {
 
 #ifdef CALVERIN_TEST_HOOKS
 std::atomic<bool> g_nextDecodeRunsOut{false};
+std::atomic<bool> g_nextHandingBackRunsOut{false};
 #endif
 
 std::unique_ptr<CalUI::ReadyPicture> DecodePictureBytes(const PictureRequest& request, const std::string& bytes,
@@ -91,9 +92,14 @@ DecodedPicture DecodePictureFile(const PictureRequest& request, CalUI::ReadyPict
     }
     if (decoded.picture)
         decoded.outcome = PictureOutcome::kDecoded;
+#ifdef CALVERIN_TEST_HOOKS
+    if (g_nextHandingBackRunsOut.exchange(false))
+        throw std::bad_alloc();
+#endif
     return decoded;
 }
 
 #ifdef CALVERIN_TEST_HOOKS
 void RunOutOfMemoryInNextPictureDecode() { g_nextDecodeRunsOut = true; }
+void RunOutOfMemoryHandingBackNextPicture() { g_nextHandingBackRunsOut = true; }
 #endif

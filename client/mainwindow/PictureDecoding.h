@@ -16,7 +16,8 @@
 // a large one) fails alone and shows its default; a worker that ends all the
 // same (memory that runs out between two pictures ends it, see
 // CWindowMultiThreadManager::StartThread) leaves its queue to the next
-// worker, which the next request starts.
+// worker and hands the picture in hand back as dropped: the window asks for
+// it again as it draws it, and that request starts the next worker.
 
 #include "services/WindowCalls.h"
 #include "services/WindowMultiThreadManager.h"
@@ -87,7 +88,21 @@ DecodedPicture DecodePictureFile(const PictureRequest& request, CalUI::ReadyPict
 // Test builds only: the next picture that a worker decodes runs out of memory
 // (std::bad_alloc) before its first byte is decoded.
 void RunOutOfMemoryInNextPictureDecode();
+// Test builds only: the next picture that a worker decodes is lost as it is
+// handed back (std::bad_alloc out of the worker): the worker ends.
+void RunOutOfMemoryHandingBackNextPicture();
 #endif
+
+// Tells the window that a picture it asked for comes from no worker: it asks
+// again when a control still draws it.
+template <auto& MainWnd>
+void HandBackDropped(const PictureRequest& request)
+{
+    QueueCall(
+        MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
+        std::make_unique<DecodedPicture>(DecodedPicture{request.path, request.kind, PictureOutcome::kDropped, nullptr}),
+        0);
+}
 
 // Parameter: the window's CPictureDecodeQueue.
 template <auto& MainWnd>
@@ -95,20 +110,25 @@ void DecodePicturesThread(void* param)
 {
     auto& queue = *static_cast<CPictureDecodeQueue*>(param);
     PictureRequest request;
+    bool inHand = false;
     std::vector<PictureRequest> dropped;
     CalUI::ReadyPictureScratch scratch;
     try {
         while (!CWindowMultiThreadManager::IsStopRequested() && queue.Take(request, dropped)) {
+            inHand = true;
             for (PictureRequest& old : dropped)
-                QueueCall(MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
-                          std::make_unique<DecodedPicture>(
-                              DecodedPicture{old.path, old.kind, PictureOutcome::kDropped, nullptr}),
-                          0);
+                HandBackDropped<MainWnd>(old);
             QueueCall(MainWnd, &WindowOf<MainWnd>::OnPictureDecoded,
                       std::make_unique<DecodedPicture>(DecodePictureFile(request, scratch)), 0);
+            inHand = false;
         }
     } catch (...) {
         queue.WorkerEnded();
+        // The window asks for the picture in hand again as it draws it, and
+        // that asking starts the worker that takes the pictures still
+        // waiting: none waits for a worker that nothing starts.
+        if (inHand)
+            HandBackDropped<MainWnd>(request);
         throw;
     }
 }

@@ -55,15 +55,13 @@ using Rgba = uint32_t;  // R, G, B, A in memory order (or B, G, R, A); 0 for "no
 struct ColourForm
 {
     bool bgra = false;  // B, G, R, A in memory order: premultiplied, as every colour is opaque
-    uint32_t mask = 0;  // with `bgra`, a colour of this value becomes 0
 };
 
 Rgba ColourAt(const uint8_t* rgb, const ColourForm& form)
 {
     if (!form.bgra)
         return Rgba(rgb[0]) | Rgba(rgb[1]) << 8 | Rgba(rgb[2]) << 16 | Rgba(0xFF) << 24;
-    const Rgba bgra = Rgba(rgb[2]) | Rgba(rgb[1]) << 8 | Rgba(rgb[0]) << 16 | Rgba(0xFF) << 24;
-    return bgra == form.mask ? 0 : bgra;
+    return Rgba(rgb[2]) | Rgba(rgb[1]) << 8 | Rgba(rgb[0]) << 16 | Rgba(0xFF) << 24;
 }
 
 class ByteReader
@@ -729,6 +727,10 @@ struct GifFrameReader::Frames
     std::unique_ptr<GifComposer> composer;
     std::vector<Rgba> canvas;
     size_t next = 0;
+    // A mask colour is drawn as any other and covers what is under it; it
+    // becomes transparent only in the frame handed out, here.
+    uint32_t mask = 0;
+    std::vector<Rgba> masked;
 };
 
 GifFrameReader::GifFrameReader() = default;
@@ -746,7 +748,11 @@ bool GifFrameReader::Open(const unsigned char* data, int size)
     return true;
 }
 
-void GifFrameReader::GivePremultipliedFrames(uint32_t mask) { m_frames->composer->SetColourForm({true, mask}); }
+void GifFrameReader::GivePremultipliedFrames(uint32_t mask)
+{
+    m_frames->composer->SetColourForm({true});
+    m_frames->mask = mask;
+}
 
 int GifFrameReader::Width() const { return m_frames->file.width; }
 int GifFrameReader::Height() const { return m_frames->file.height; }
@@ -761,7 +767,14 @@ const unsigned char* GifFrameReader::NextFrame()
     if (m_frames->next == 0)
         m_frames->composer->StartCanvas(m_frames->canvas.data());
     m_frames->composer->Step(m_frames->next++, m_frames->canvas.data());
-    return reinterpret_cast<const unsigned char*>(m_frames->canvas.data());
+    const std::vector<Rgba>& canvas = m_frames->canvas;
+    // 0 is no colour of a drawn pixel (each is opaque): no mask to apply.
+    if (m_frames->mask == 0)
+        return reinterpret_cast<const unsigned char*>(canvas.data());
+    std::vector<Rgba>& shown = m_frames->masked;
+    shown.resize(canvas.size());
+    std::replace_copy(canvas.begin(), canvas.end(), shown.begin(), Rgba(m_frames->mask), Rgba(0));
+    return reinterpret_cast<const unsigned char*>(shown.data());
 }
 
 }  // namespace CalUI

@@ -1487,6 +1487,41 @@ TEST_F(MainWndCatalogue, APictureWhoseDecodeRunsOutOfMemoryShowsItsDefaultAndThe
         << colours[0][0] << "," << colours[0][1] << "," << colours[0][2];
 }
 
+// Memory that runs out between two pictures ends the worker: the picture it
+// had in hand and those still waiting come all the same, from a worker that
+// the window starts again, each as itself or as its default.
+TEST_F(MainWndCatalogue, PicturesStillComeAfterTheirWorkerEndsForWantOfMemory)
+{
+    std::vector<std::pair<std::string, std::string>> pictures;
+    for (uint32_t colour : {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu}) {
+        const std::string png = PngBuilder()
+                                    .Header(8, 8)
+                                    .ImageData(RgbaScanlines(8, 8, std::vector<uint32_t>(64, colour).data()))
+                                    .End()
+                                    .Bytes();
+        pictures.push_back({CMd5A().GetStringMd5(png) + ".png", png});
+    }
+    ServeTilesOf(pictures);
+    RunOutOfMemoryHandingBackNextPicture();
+    Open();
+    std::vector<Tile> tiles;
+    bool allCame = false;
+    RunWhenTilesLoaded([&] {
+        tiles = Tiles();
+        const auto came = [&] {
+            return std::all_of(tiles.begin(), tiles.end(), [&](const Tile& tile) { return Decoded(tile.picture); });
+        };
+        Then(came, [&] {
+            allCame = true;
+            Finish();
+        });
+    });
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_TRUE(allCame) << std::count_if(tiles.begin(), tiles.end(), [&](const Tile& tile) {
+        return Decoded(tile.picture);
+    }) << " of 3 pictures came";
+}
+
 // A picture named in every field of a category that does not decode shows,
 // in each place, the default of that place: the tile's, the background's, the
 // logo's and the slide's, whichever place asked first.

@@ -140,6 +140,9 @@ protected:
         otherGif = file(L"other.gif", GifBuilder(30, 30, {kYellow, kBlue}).SolidFrame(0, 10).SolidFrame(1, 10).Bytes());
         const std::wstring magentaGif = file(L"magenta.gif", GifBuilder(20, 20, {kMagenta}).SolidFrame(0, 10).Bytes());
         const std::wstring halfMagenta = file(L"half.png", SolidPng(20, 20, Rgba(kMagenta, 0x80)));
+        // Red, then magenta drawn over it and kept for ten seconds.
+        const std::wstring keyedLater =
+            file(L"keyed.gif", GifBuilder(20, 20, {kRed, kMagenta}).SolidFrame(0, 1).SolidFrame(1, 1000).Bytes());
         const std::wstring bluePng = file(L"blue.png", SolidPng(20, 20, Rgba(kBlue)));
         const std::wstring stillPng = file(L"still.png", SolidPng(20, 10, Rgba(kYellow)));
         const std::wstring jpeg = SourceTreePath(L"tests\\fixtures\\solid-blue.jpg");
@@ -160,7 +163,9 @@ protected:
             Anim(L"GifAnim", L"shortrects", 250, 60, 20, 20, L"file='" + gif + L"' dest='2,2' source='1' corner='3,'") +
             Anim(L"ApngAnim", L"still", 10, 90, 20, 10, stillPng) +
             Anim(L"ApngAnim", L"outofmemory", 100, 90, 20, 20, bluePng) +
-            Anim(L"ApngAnim", L"loading", 40, 90, 50, 50, loading) + Anim(L"GifAnim", L"bare", 160, 90, 20, 20, L"");
+            Anim(L"ApngAnim", L"loading", 40, 90, 50, 50, loading) + Anim(L"GifAnim", L"bare", 160, 90, 20, 20, L"") +
+            Anim(L"GifAnim", L"keyedlater", 220, 90, 20, 20, L"file='" + keyedLater + L"' mask='#FFFF00FF'",
+                 L"autoplay=\"false\"");
         ui = new ClickableTestWindow(kScreenPlace, controls);
     }
     static void TearDownTestSuite()
@@ -353,6 +358,22 @@ TEST_F(Animation, MaskAndRefusedImagesAsOneTable)
     CGifAnimUI* shortRects = Find(L"shortrects");
     EXPECT_EQ(shortRects->GetFrameCount(), 3);
     EXPECT_EQ(Centre(shortRects), kGrey);
+}
+
+// The mask colour is transparent where a later frame draws it over an
+// earlier frame's opaque pixels, as it is where the first frame draws it.
+TEST_F(Animation, AMaskColourDrawnOverAnEarlierFrameIsTransparent)
+{
+    CGifAnimUI* anim = Find(L"keyedlater");
+    ASSERT_NE(anim, nullptr);
+    ASSERT_EQ(anim->GetFrameCount(), 2);
+    EXPECT_EQ(Centre(anim), kRed);
+    anim->Play();
+    const bool second = WaitForFrame(anim, 1, 60000);
+    anim->Pause();
+    ASSERT_TRUE(second) << "still on frame " << anim->GetCurrentFrame();
+    EXPECT_EQ(Centre(anim), kGrey) << std::hex << Centre(anim);
+    anim->Stop();
 }
 
 TEST_F(Animation, AStillPngStaysStillAndTheShippedSpinnerKeepsTurning)
