@@ -71,7 +71,7 @@ void CBindUsrWnd::FillChoices()
     int index = 0;
     for (const AcceleratorChoice& choice : m_choices) {
         auto* item = new CListLabelElementUI;
-        item->SetText(choice.name.c_str());
+        item->SetLiteralText(choice.name.c_str());
         item->SetUserData(choice.softwareId.c_str());
         item->SetTag(IdNumber(choice.softwareId));
         box->AddAt(item, index++);

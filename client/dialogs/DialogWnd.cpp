@@ -93,7 +93,7 @@ void CDialogWnd::ShowMessage(LPCWSTR text)
     const bool hide = text == nullptr || *text == L'\0';
     if (!hide)
         m_manager.SetTimer(label, static_cast<UINT>(DialogTimer::MessageAutoHide), kMessageShownMs);
-    label->SetText(hide ? L"" : text);
+    label->SetLiteralText(hide ? L"" : text);
     label->SetVisible(!hide);
 }
 
@@ -118,7 +118,7 @@ std::wstring CDialogWnd::TextOf(LPCWSTR name)
 void CDialogWnd::SetTextOf(LPCWSTR name, const std::wstring& text)
 {
     if (CControlUI* control = FindControl(name))
-        control->SetText(text.c_str());
+        control->SetLiteralText(text.c_str());
 }
 
 bool CDialogWnd::OnCreate()

@@ -194,7 +194,7 @@ std::wstring CSetPathWnd::WithFolderName(const std::wstring& folder) const
 void CSetPathWnd::SetField(LPCWSTR name, const std::wstring& folder)
 {
     if (CControlUI* field = FindControl(name)) {
-        field->SetText(folder.c_str());
-        field->SetToolTip(folder.c_str());
+        field->SetLiteralText(folder.c_str());
+        field->SetLiteralToolTip(folder.c_str());
     }
 }

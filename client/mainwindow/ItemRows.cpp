@@ -79,7 +79,7 @@ CLabelUI* AddLabel(CContainerUI& row, const RECT& place, DWORD colour, LPCWSTR t
     label->SetTextColor(colour);
     if (smallFont)
         label->SetFont(kDetailFont);
-    label->SetText(text);
+    label->SetLiteralText(text);
     return label;
 }
 
@@ -90,7 +90,7 @@ CButtonUI* AddImageButton(CContainerUI& row, const RECT& place, LPCWSTR name, LP
     button->SetAttribute(L"align", L"left");
     button->SetTextColor(kMainTextColour);
     button->SetTextPadding({27, 0, 0, 0});
-    button->SetText(text);
+    button->SetLiteralText(text);
     button->SetNormalImage(normal);
     button->SetHotImage(hot);
     return button;
@@ -152,7 +152,7 @@ CContainerUI* BuildItemRow(RowKind kind, const ItemRowFace& face)
     AddFloat(*row, new CControlUI, {20, 12, 60, 52});
     AddLabel(*row, at.name, kMainTextColour, face.name.c_str(), false);
     CLabelUI* detail = AddLabel(*row, at.detail, kSecondaryTextColour, face.detail.c_str(), true);
-    detail->SetToolTip(face.detail.c_str());
+    detail->SetLiteralToolTip(face.detail.c_str());
     detail->SetAttribute(L"endellipsis", L"true");
     AddLabel(*row, at.speed, kSpeedColour, L"", true)->SetVisible(false);
     AddLabel(*row, at.size, kMainTextColour, SizeTextOf(face.size).c_str(), true);

@@ -29,7 +29,7 @@ constexpr WCHAR kUserMenu[] = L"user_menu";
 void CMainWnd::ShowUserMenu()
 {
     if (CControlUI* name = m_manager.FindControl(L"username"))
-        name->SetText(Utf8ToWide(g_sessionData.GetUsername()).c_str());
+        name->SetLiteralText(Utf8ToWide(g_sessionData.GetUsername()).c_str());
     if (CControlUI* menu = m_manager.FindControl(kUserMenu))
         menu->SetVisible(true);
 }

@@ -111,12 +111,12 @@ void CMainWnd::AddCategoryTile(CContainerUI* tiles, CategoryInfo* category)
     AddFloatChild<CControlUI>(tile, L"0,0,139,199");
     auto* name = AddFloatChild<CLabelUI>(tile, L"0,209,139,229");
     name->SetTextColor(kTileNameColour);
-    name->SetText(category->name.c_str());
+    name->SetLiteralText(category->name.c_str());
     auto* server = AddFloatChild<CLabelUI>(tile, L"0,229,139,249");
     server->SetTextColor(kTileServerColour);
     server->SetFont(kTileServerFont);
-    server->SetText(category->server.c_str());
-    server->SetToolTip(category->server.c_str());
+    server->SetLiteralText(category->server.c_str());
+    server->SetLiteralToolTip(category->server.c_str());
     AddFloatChild<CButtonUI>(tile, L"0,0,139,251")->SetName(L"game_category_btn");
 }
 

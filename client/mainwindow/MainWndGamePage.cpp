@@ -213,7 +213,7 @@ void CMainWnd::OnGameListReply(UINT_PTR category, UINT_PTR readList)
     if (!posted)
         return;
     if (CControlUI* title = m_manager.FindControl(L"game_name_lab"))
-        title->SetText((posted->name + posted->server).c_str());
+        title->SetLiteralText((posted->name + posted->server).c_str());
     StartStampedWorker(CurrentRequest(RequestLine::kGamePage), &GetGamesPluginsThread<g_mainWnd>,
                        std::make_unique<std::wstring>(posted->category_id));
     BuildGameRows(posted->category_id, std::move(list));

@@ -147,15 +147,15 @@ void CMainWnd::InsertMyGameEntries(CategoryInfo* category, int index)
 {
     const auto tag = reinterpret_cast<UINT_PTR>(category);
     CButtonUI* icon = NewNarrowEntry(L"user_game_category_btn");
-    icon->SetToolTip(category->name.c_str());
+    icon->SetLiteralToolTip(category->name.c_str());
     icon->SetTag(tag);
 
     auto* entry = new COptionUI;
     entry->SetName(L"mygamelist_btn");
     entry->SetGroup(L"mygamelist_group");
     const std::wstring text = category->name + category->server;
-    entry->SetText(text.c_str());
-    entry->SetToolTip(text.c_str());
+    entry->SetLiteralText(text.c_str());
+    entry->SetLiteralToolTip(text.c_str());
     SetWideEntryLook(entry);
     entry->SetTag(tag);
 

@@ -56,7 +56,7 @@ void Show(CControlUI* control, int visible)
 void SetText(CControlUI* control, const std::wstring& text)
 {
     if (control != nullptr)
-        control->SetText(text.c_str());
+        control->SetLiteralText(text.c_str());
 }
 
 RowLook Fixed(RowLayout layout, const wchar_t* speed, const std::wstring& size, const std::wstring& status)

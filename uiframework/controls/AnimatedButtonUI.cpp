@@ -279,12 +279,10 @@ void CAnimatedButtonUI<Animation>::PaintText(HDC hdc)
     }
     if (this->m_manager == nullptr)
         return;
-    CUIString text = this->m_text;
-    CWindowManagerUI::ReplaceLanguageTokens(text);
     TextEffectStyle solid;
     solid.renderingHint = this->m_effects.renderingHint;
-    DrawEffectText(hdc, this->m_manager->GetFont(this->m_font), this->GetTextRect(), text, color, this->m_textStyle,
-                   solid);
+    DrawEffectText(hdc, this->m_manager->GetFont(this->m_font), this->GetTextRect(), this->GetShownText(), color,
+                   this->m_textStyle, solid);
 }
 
 template class CAnimatedButtonUI<CGifAnimUI>;

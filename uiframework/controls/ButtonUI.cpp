@@ -419,11 +419,9 @@ void CButtonUI::DrawStateText(HDC hdc, DWORD color)
     }
     if (m_manager == nullptr || m_text.IsEmpty())
         return;
-    CUIString text = m_text;
-    CWindowManagerUI::ReplaceLanguageTokens(text);
     TextEffectStyle solid;
     solid.renderingHint = m_effects.renderingHint;
-    DrawEffectText(hdc, m_manager->GetFont(m_font), GetTextRect(), text, color, m_textStyle, solid);
+    DrawEffectText(hdc, m_manager->GetFont(m_font), GetTextRect(), GetShownText(), color, m_textStyle, solid);
 }
 
 void CButtonUI::PaintText(HDC hdc)

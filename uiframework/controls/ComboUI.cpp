@@ -712,7 +712,8 @@ void CComboUI::PaintText(HDC hdc)
         DWORD color = IsEnabled() ? m_textColor : m_disabledTextColor;
         if (color == 0)
             color = IsEnabled() ? m_manager->GetDefaultFontColor() : m_manager->GetDefaultDisabledColor();
-        CSkinPainter::DrawPlainText(hdc, m_manager, rc, row->GetText(), color, m_font, m_textStyle);
+        CSkinPainter::DrawPlainText(hdc, m_manager, rc, row->GetText(), color, m_font, m_textStyle,
+                                    row->GetTextTokens());
         return;
     }
     const RECT old = row->GetPos();

@@ -168,16 +168,16 @@ SIZE CLabelUI::EstimateSize(SIZE available)
 // but without the horizontal alignment, which would only move it.
 SIZE CLabelUI::MeasureText(SIZE box)
 {
-    CUIString text = m_text;
-    CWindowManagerUI::ReplaceLanguageTokens(text);
+    const CUIString text = GetShownText();
     RECT rc = {0, 0, box.cx, box.cy};
     const UINT format = (m_textStyle & ~(DT_CENTER | DT_RIGHT)) | DT_CALCRECT;
     HDC dc = m_manager->GetMeasureDC();
     if (m_showHtml) {
         int linkCount = 0;
-        CSkinPainter::DrawMarkupText(dc, m_manager, rc, text, 0, nullptr, nullptr, linkCount, m_font, format);
+        CSkinPainter::DrawMarkupText(dc, m_manager, rc, text, 0, nullptr, nullptr, linkCount, m_font, format,
+                                     LanguageTokens::Kept);
     } else {
-        CSkinPainter::DrawPlainText(dc, m_manager, rc, text, 0, m_font, format);
+        CSkinPainter::DrawPlainText(dc, m_manager, rc, text, 0, m_font, format, LanguageTokens::Kept);
     }
     return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
@@ -206,9 +206,8 @@ void CLabelUI::PaintText(HDC hdc)
     }
     if (m_manager == nullptr)
         return;
-    CUIString text = m_text;
-    CWindowManagerUI::ReplaceLanguageTokens(text);
-    DrawEffectText(hdc, m_manager->GetFont(m_font), GetTextRect(), text, m_textColor, m_textStyle, m_effects);
+    DrawEffectText(hdc, m_manager->GetFont(m_font), GetTextRect(), GetShownText(), m_textColor, m_textStyle,
+                   m_effects);
 }
 
 void CLabelUI::TakeDefaultTextColors()
@@ -235,9 +234,9 @@ void CLabelUI::DrawLabelText(HDC hdc, DWORD color)
     if (m_showHtml) {
         int linkCount = 0;
         CSkinPainter::DrawMarkupText(hdc, m_manager, rc, m_text, color, nullptr, nullptr, linkCount, m_font,
-                                     m_textStyle);
+                                     m_textStyle, GetTextTokens());
     } else {
-        CSkinPainter::DrawPlainText(hdc, m_manager, rc, m_text, color, m_font, m_textStyle);
+        CSkinPainter::DrawPlainText(hdc, m_manager, rc, m_text, color, m_font, m_textStyle, GetTextTokens());
     }
 }
 

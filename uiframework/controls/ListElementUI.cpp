@@ -169,9 +169,9 @@ SIZE CListLabelElementUI::MeasureText(LPCWSTR text, SIZE estimate, const ListIte
             if (style.showHtml) {
                 int links = 0;
                 CSkinPainter::DrawMarkupText(dc, m_manager, measured, text, 0, nullptr, nullptr, links, style.font,
-                                             format);
+                                             format, GetTextTokens());
             } else {
-                CSkinPainter::DrawPlainText(dc, m_manager, measured, text, 0, style.font, format);
+                CSkinPainter::DrawPlainText(dc, m_manager, measured, text, 0, style.font, format, GetTextTokens());
             }
             estimate.cx = measured.right - measured.left + pad.left + pad.right;
         }
@@ -182,9 +182,10 @@ SIZE CListLabelElementUI::MeasureText(LPCWSTR text, SIZE estimate, const ListIte
     measured = {pad.left, 0, estimate.cx - pad.right, kMeasureExtent};
     if (style.showHtml) {
         int links = 0;
-        CSkinPainter::DrawMarkupText(dc, m_manager, measured, text, 0, nullptr, nullptr, links, style.font, format);
+        CSkinPainter::DrawMarkupText(dc, m_manager, measured, text, 0, nullptr, nullptr, links, style.font, format,
+                                     GetTextTokens());
     } else {
-        CSkinPainter::DrawPlainText(dc, m_manager, measured, text, 0, style.font, format);
+        CSkinPainter::DrawPlainText(dc, m_manager, measured, text, 0, style.font, format, GetTextTokens());
     }
     estimate.cy = measured.bottom - measured.top + pad.top + pad.bottom;
     return estimate;
@@ -240,9 +241,10 @@ void CListLabelElementUI::PaintItemText(HDC hdc, const RECT& rc)
     if (style->showHtml) {
         int links = 0;
         CSkinPainter::DrawMarkupText(hdc, m_manager, text, m_text, color, nullptr, nullptr, links, style->font,
-                                     style->textStyle);
+                                     style->textStyle, GetTextTokens());
     } else {
-        CSkinPainter::DrawPlainText(hdc, m_manager, text, m_text, color, style->font, style->textStyle);
+        CSkinPainter::DrawPlainText(hdc, m_manager, text, m_text, color, style->font, style->textStyle,
+                                    GetTextTokens());
     }
 }
 

@@ -126,7 +126,7 @@ void CTextUI::PaintText(HDC hdc)
     RECT rc = GetTextRect();
     const DWORD color = IsEnabled() ? m_textColor : m_disabledTextColor;
     if (!m_showHtml) {
-        CSkinPainter::DrawPlainText(hdc, m_manager, rc, m_text, color, m_font, m_textStyle);
+        CSkinPainter::DrawPlainText(hdc, m_manager, rc, m_text, color, m_font, m_textStyle, GetTextTokens());
         m_linkCount = 0;
         return;
     }
@@ -138,7 +138,7 @@ void CTextUI::PaintText(HDC hdc)
     ForgetLinks();
     m_linkCount = kMaxLinks;
     CSkinPainter::DrawMarkupText(hdc, m_manager, rc, m_text, color, m_linkRects, m_linkTexts, m_linkCount, m_font,
-                                 m_textStyle);
+                                 m_textStyle, GetTextTokens());
     // The count is of every link met, also those beyond the entries filled.
     m_linkCount = std::min(m_linkCount, kMaxLinks);
 }

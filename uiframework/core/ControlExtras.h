@@ -28,6 +28,7 @@ struct ControlExtras
     CUIString userData;
     int toolTipWidth = kDefaultToolTipWidth;
     WCHAR shortcut = 0;
+    bool toolTipLiteral = false;
     FloatPercent floatPercent;
     ImageSlot bkImage;
     ImageSlot foreImage;

@@ -170,6 +170,28 @@ void CControlUI::SetText(LPCWSTR text)
     Invalidate();
 }
 
+void CControlUI::SetLiteralText(LPCWSTR text)
+{
+    if (!m_literalText) {
+        m_literalText = true;
+        Invalidate();
+    }
+    SetText(text);
+}
+
+LanguageTokens CControlUI::GetTextTokens() const
+{
+    return m_literalText ? LanguageTokens::Kept : LanguageTokens::Replaced;
+}
+
+CUIString CControlUI::GetShownText() const
+{
+    CUIString shown = m_text;
+    if (!m_literalText)
+        CWindowManagerUI::ReplaceLanguageTokens(shown);
+    return shown;
+}
+
 // ---- Position and size rules -------------------------------------------------
 
 const RECT& CControlUI::GetPos() const { return m_pos; }
@@ -355,6 +377,18 @@ void CControlUI::SetToolTip(LPCWSTR text)
     CUIString& toolTip = Extras().toolTip;
     toolTip = text;
     toolTip.Replace(L"<n>", L"\r\n");
+    Extras().toolTipLiteral = false;
+}
+
+void CControlUI::SetLiteralToolTip(LPCWSTR text)
+{
+    Extras().toolTip = text;
+    Extras().toolTipLiteral = true;
+}
+
+LanguageTokens CControlUI::GetToolTipTokens() const
+{
+    return m_extras != nullptr && m_extras->toolTipLiteral ? LanguageTokens::Kept : LanguageTokens::Replaced;
 }
 
 void CControlUI::SetToolTipWidth(int width) { Extras().toolTipWidth = width; }

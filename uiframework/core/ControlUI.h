@@ -11,6 +11,7 @@
 #include "core/EnumFlags.h"
 #include "core/ImageDrawInfo.h"
 #include "core/ImageSlot.h"
+#include "core/LanguageTokens.h"
 #include "core/UIEvent.h"
 #include "core/UIString.h"
 
@@ -98,6 +99,12 @@ public:
 
     virtual CUIString GetText() const;
     virtual void SetText(LPCWSTR text);
+    // A text from outside the program: this control shows its texts as they
+    // are from now on, without replacing language tokens.
+    void SetLiteralText(LPCWSTR text);
+    LanguageTokens GetTextTokens() const;
+    // The text as shown: with its language tokens replaced unless literal.
+    CUIString GetShownText() const;
 
     // ---- Position and size rules ---------------------------------------------
     virtual const RECT& GetPos() const;
@@ -131,6 +138,10 @@ public:
     // ---- Tooltip and plain properties ----------------------------------------
     virtual CUIString GetToolTip() const;
     virtual void SetToolTip(LPCWSTR text);  // "<n>" becomes a line break
+    // A tooltip from outside the program, shown as it is: no line breaks from
+    // "<n>", no language tokens replaced.
+    void SetLiteralToolTip(LPCWSTR text);
+    LanguageTokens GetToolTipTokens() const;
     virtual void SetToolTipWidth(int width);
     virtual int GetToolTipWidth() const;
     virtual WCHAR GetShortcut() const;
@@ -323,6 +334,7 @@ protected:
     bool m_autoCalcWidth = false;
     bool m_autoCalcHeight = false;
     bool m_renaming = false;  // SetName is waiting for the manager's re-index
+    bool m_literalText = false;
 };
 
 }  // namespace CalUI

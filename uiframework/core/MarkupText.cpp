@@ -745,14 +745,16 @@ void AlignBox(HDC dc, CWindowManagerUI* manager, RECT& box, LPCWSTR text, COLORR
 }  // namespace
 
 void CSkinPainter::DrawMarkupText(HDC dc, CWindowManagerUI* manager, RECT& rc, LPCWSTR text, DWORD color,
-                                  RECT* linkRects, CUIString* linkTexts, int& linkCount, int fontId, UINT format)
+                                  RECT* linkRects, CUIString* linkTexts, int& linkCount, int fontId, UINT format,
+                                  LanguageTokens tokens)
 {
     const int linkEntries = linkRects != nullptr && linkTexts != nullptr ? std::max(linkCount, 0) : 0;
     linkCount = 0;
     if (text == nullptr || *text == 0 || manager == nullptr || IsRectEmpty(&rc))
         return;
     CUIString shown = text;
-    CWindowManagerUI::ReplaceLanguageTokens(shown);
+    if (tokens == LanguageTokens::Replaced)
+        CWindowManagerUI::ReplaceLanguageTokens(shown);
     const COLORREF baseColor = ToDrawingColor(color);
     HGDIOBJ oldFont = SelectObject(dc, manager->GetFontInfo(fontId)->font);
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "core/ImageDrawInfo.h"
+#include "core/LanguageTokens.h"
 #include "core/LoadedImage.h"
 #include "core/ResourceRef.h"
 #include "core/UIString.h"
@@ -55,7 +56,7 @@ public:
     static void DrawRoundRectFrame(HDC dc, const RECT& rc, int width, int cornerWidth, int cornerHeight, DWORD color,
                                    int penStyle = PS_SOLID);
     static void DrawPlainText(HDC dc, CWindowManagerUI* manager, RECT& rc, LPCWSTR text, DWORD color, int fontId,
-                              UINT format);
+                              UINT format, LanguageTokens tokens = LanguageTokens::Replaced);
 
     // The colour that lines, outlines, text and gradients draw for an ARGB
     // value: black (0 or opaque) becomes red 0, green 0, blue 1, which a
@@ -81,7 +82,8 @@ public:
     // links, for the hover colour) and receive this call's links; `linkCount`
     // returns how many were produced.
     static void DrawMarkupText(HDC dc, CWindowManagerUI* manager, RECT& rc, LPCWSTR text, DWORD color, RECT* linkRects,
-                               CUIString* linkTexts, int& linkCount, int fontId, UINT format);
+                               CUIString* linkTexts, int& linkCount, int fontId, UINT format,
+                               LanguageTokens tokens = LanguageTokens::Replaced);
 };
 
 }  // namespace CalUI

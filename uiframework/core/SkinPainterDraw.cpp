@@ -500,6 +500,28 @@ RECT DestinationIn(const RECT& control, const RECT& offsets)
                 within(control.top, offsets.bottom, control.top, control.bottom)};
 }
 
+// The part of the picture that a record draws: all of it, or the record's
+// source cut to it on every side. Like the destination's offsets, a source
+// from an attribute text may point anywhere; the tiles of a middle reaching
+// far outside the picture would be made of millions of pixels of nothing.
+RECT SourceIn(const LoadedImage& image, const RECT& source)
+{
+    if (source.left == 0 && source.top == 0 && source.right == 0 && source.bottom == 0)
+        return RECT{0, 0, image.width, image.height};
+    return RECT{std::clamp<LONG>(source.left, 0, image.width), std::clamp<LONG>(source.top, 0, image.height),
+                std::clamp<LONG>(source.right, 0, image.width), std::clamp<LONG>(source.bottom, 0, image.height)};
+}
+
+// The bands that a record's corners cut off the source: none below none, and
+// none wider or higher than the source itself.
+RECT CornersIn(const RECT& source, const RECT& corners)
+{
+    const LONG width = std::max<LONG>(Width(source), 0);
+    const LONG height = std::max<LONG>(Height(source), 0);
+    return RECT{std::clamp<LONG>(corners.left, 0, width), std::clamp<LONG>(corners.top, 0, height),
+                std::clamp<LONG>(corners.right, 0, width), std::clamp<LONG>(corners.bottom, 0, height)};
+}
+
 }  // namespace
 
 COLORREF CSkinPainter::ToDrawingColor(DWORD argb)
@@ -544,17 +566,12 @@ bool CSkinPainter::DrawImageAttr(HDC dc, CWindowManagerUI* manager, const RECT& 
         return true;
 
     // Worked out at every drawing: a replaced image may differ in size.
-    RECT source = info.source;
-    if (source.left == 0 && source.top == 0 && source.right == 0 && source.bottom == 0)
-        source = RECT{0, 0, info.image->width, info.image->height};
-    source.right = std::min<LONG>(source.right, info.image->width);
-    source.bottom = std::min<LONG>(source.bottom, info.image->height);
-
+    const RECT source = SourceIn(*info.image, info.source);
     const RECT dest = DestinationIn(control, info.dest);
     RECT visible;
     if (IntersectRect(&visible, &dest, &control) && IntersectRect(&visible, &visible, &paint))
-        DrawBitmap(dc, info.image->bitmap, dest, paint, source, info.corners, info.image->alpha, info.fade, info.hole,
-                   info.xTiled, info.yTiled);
+        DrawBitmap(dc, info.image->bitmap, dest, paint, source, CornersIn(source, info.corners), info.image->alpha,
+                   info.fade, info.hole, info.xTiled, info.yTiled);
     return true;
 }
 
@@ -713,14 +730,14 @@ void CSkinPainter::DrawRoundRectFrame(HDC dc, const RECT& rc, int width, int cor
 }
 
 void CSkinPainter::DrawPlainText(HDC dc, CWindowManagerUI* manager, RECT& rc, LPCWSTR text, DWORD color, int fontId,
-                                 UINT format)
+                                 UINT format, LanguageTokens tokens)
 {
     if (text == nullptr || *text == 0 || manager == nullptr)
         return;
     // Language tokens begin with '%': a text without one is drawn as it is,
     // without a copy (a list's first layout measures every row's text).
     CUIString shown;
-    if (std::wcschr(text, L'%') != nullptr) {
+    if (tokens == LanguageTokens::Replaced && std::wcschr(text, L'%') != nullptr) {
         shown = text;
         CWindowManagerUI::ReplaceLanguageTokens(shown);
         text = shown;

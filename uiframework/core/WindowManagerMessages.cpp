@@ -681,7 +681,8 @@ void CWindowManagerUI::ShowToolTip(CControlUI* control, POINT pt)
     CUIString text = control->GetToolTip();
     if (text.IsEmpty())
         return;
-    ReplaceLanguageTokens(text);
+    if (control->GetToolTipTokens() == LanguageTokens::Replaced)
+        ReplaceLanguageTokens(text);
     m_toolTipText = text;
     m_toolInfo = {};
     m_toolInfo.cbSize = TTTOOLINFOW_V2_SIZE;

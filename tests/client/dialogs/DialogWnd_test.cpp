@@ -123,6 +123,17 @@ TEST_F(DialogWndTest, AMessageStaysFiveSecondsFromItsLastSetting)
     EXPECT_FALSE(label->IsVisible()) << "an empty message hides the label at once";
 }
 
+// A dialog's messages are often the service's own texts: a language token in
+// one shows as it came, never the skin's text it would name.
+TEST_F(DialogWndTest, AMessageShowsItsLanguageTokensAsTheyCame)
+{
+    CWindowManagerUI::AddLanguageString(4717, L"skin text");
+    CControlUI* label = dialog.Find(L"msg_lab");
+    ASSERT_NE(label, nullptr);
+    dialog.ShowMessage(L"错误 %{4717}");
+    EXPECT_EQ(std::wstring(label->GetShownText().GetData()), L"错误 %{4717}");
+}
+
 TEST_F(DialogWndTest, TheCodeButtonCountsDownFromSixtySeconds)
 {
     CControlUI* button = dialog.Find(L"code_btn");

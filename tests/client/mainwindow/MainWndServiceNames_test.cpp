@@ -203,3 +203,32 @@ TEST_F(MainWndQuotedFolderTest, PicturesOfAProgramFolderWithAQuoteShowOrGiveThei
     EXPECT_EQ(rowIcon.compare(0, cache.size(), cache), 0) << Utf8(rowIcon);
     EXPECT_EQ(wideIcon, CSessionData::GetDefaultCategoryIcon());
 }
+
+// A service's texts are only texts too: a name or detail that holds a
+// language token of the skin's kind shows the token itself, on the row and
+// in its tooltip, never the language string it would name.
+TEST_F(MainWndServiceNamesTest, RowTextsWithLanguageTokensShowAsTheServiceSentThem)
+{
+    CWindowManagerUI::AddLanguageString(4716, L"皮肤的文字");
+    const std::wstring name = L"名%{4716}";
+    const std::wstring detail = L"说明%{4716}";
+    const std::string entry = "[{\"software_id\":\"7\",\"type\":1,\"name\":\"" + Utf8(name) + "\",\"detail\":\"" +
+                              Utf8(detail) +
+                              "\",\"size\":\"0\",\"file_url\":\"https://127.0.0.1/p.zip\",\"file_url_type\":\"0\"}]";
+    std::wstring shownName, shownDetail, detailTip;
+    LanguageTokens tipTokens = LanguageTokens::Replaced;
+    Play({{[] { return true; }, [&] { QueueJiasuqis(entry); }},
+          {[this] { return RowCount(L"jiasuqi_list") == 1; },
+           [&] {
+               CControlUI* row = Row(L"jiasuqi_list", 0);
+               shownName = RowChildOf(row, RowChild::kName)->GetShownText().GetData();
+               CControlUI* detailLabel = RowChildOf(row, RowChild::kDetail);
+               shownDetail = detailLabel->GetShownText().GetData();
+               detailTip = detailLabel->GetToolTip().GetData();
+               tipTokens = detailLabel->GetToolTipTokens();
+           }}});
+    EXPECT_EQ(shownName, name) << Utf8(shownName);
+    EXPECT_EQ(shownDetail, detail) << Utf8(shownDetail);
+    EXPECT_EQ(detailTip, detail) << Utf8(detailTip);
+    EXPECT_EQ(tipTokens, LanguageTokens::Kept);
+}

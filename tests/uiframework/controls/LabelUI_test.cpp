@@ -13,6 +13,7 @@
 #include "ManagedWindow.h"
 #include "controls/LabelUI.h"
 #include "core/ContainerUI.h"
+#include "core/WindowManagerUI.h"
 #include "builder/SkinBuilder.h"
 
 using namespace CalUI;
@@ -627,5 +628,44 @@ TEST_F(LabelPaint, GdiplusTextInARectangleOfNoAreaDrawsNothing)
         SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(name)));
         const RECT pos = Pos(name);
         EXPECT_EQ(0, Count(pos, [](DWORD pixel) { return pixel != kWhite; }));
+    }
+}
+
+// A text from outside the program (a service's name) is drawn as it is: a
+// language token in it pulls in no skin text, with or without effects.
+TEST_F(LabelPaint, LiteralTextsDrawTheirLanguageTokensAsTheyAre)
+{
+    CWindowManagerUI::AddLanguageString(4713, L".");
+    const auto inkWidth = [](LPCWSTR name) {
+        window->Send(WM_TIMER, kRepaintTimer, 0);
+        const RECT ink = Ink(Pos(name));
+        return ink.right - ink.left;
+    };
+    for (LPCWSTR name : {L"defaulted", L"solid"}) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(name)));
+        CLabelUI* label = Label(name);
+        const CUIString before = label->GetText();
+        label->SetText(L"%{4713}");
+        const int replaced = inkWidth(name);
+        label->SetLiteralText(L"%{4713}");
+        const int literal = inkWidth(name);
+        EXPECT_EQ(L"%{4713}", std::wstring(label->GetShownText().GetData()));
+        label->SetText(before);
+        EXPECT_LT(replaced, 8) << "the skin's own token shows its language string";
+        EXPECT_GT(literal, 3 * replaced) << "the outside text shows the token itself";
+    }
+}
+
+TEST_F(LabelMeasure, LiteralTextsAreMeasuredWithTheirLanguageTokens)
+{
+    CWindowManagerUI::AddLanguageString(4714, L"i");
+    const int token = Extent(L"%{4714}").cx;
+    for (LPCWSTR attributes : {L"", L"enabledeffect=\"true\""}) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(attributes)));
+        const SIZE wide = {400, 300};
+        EXPECT_LT(Make(attributes, L"%{4714}")->EstimateSize(wide).cx, token);
+        CLabelUI* outside = Make(attributes, L"");
+        outside->SetLiteralText(L"%{4714}");
+        EXPECT_GE(outside->EstimateSize(wide).cx, token);
     }
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
 #include "core/AttributeValues.h"
 #include "core/ClipGuard.h"
 #include "DibCanvas.h"
@@ -218,6 +220,43 @@ TEST(DrawImageAttr, DrawsThePartOfAnImageFileNamedBySource)
     const RECT control = {0, 0, 20, 20};
     ASSERT_TRUE(CSkinPainter::DrawImageAttr(canvas.dc(), &manager, control, control, info));
     EXPECT_EQ(canvas.Count(control, 0x00FF00), 400);
+}
+
+// Source and corner offsets come from attribute texts as well: however far
+// outside the picture they point, the part drawn stays within the picture.
+// A source reaching millions of pixels left of a one-pixel picture, tiled
+// down a tall control, made a sheet of tiles millions of pixels wide (some
+// 750 MB) on every paint, of pixels from outside the picture.
+TEST(DrawImageAttr, SourceAndCornersOutsideThePictureStayWithinIt)
+{
+    ScratchFolder folder;
+    const std::wstring path = folder.WriteFile(L"dot.bmp", BmpFileBytes(1, 1, [](int, int) { return 0x2060A0; }));
+    const auto peakResident = [] {
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof(counters);
+        GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+        return counters.PeakWorkingSetSize;
+    };
+    constexpr SIZE_T kMostGrowth = 64 * 1024 * 1024;
+    const LPCWSTR cases[] = {
+        L"source='-3000000,0,1,1' ytiled='true'",
+        L"source='0,-3000000,1,1' xtiled='true'",
+        L"source='-2147483648,-2147483648,1,1' xtiled='true' ytiled='true'",
+        L"corner='-3000000,0,-3000000,0' ytiled='true'",
+        L"corner='0,-2147483648,0,-2147483648' xtiled='true'",
+    };
+    for (LPCWSTR settings : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(settings)));
+        CWindowManagerUI manager;
+        DibCanvas canvas(64, 1000);
+        ImageDrawInfo info;
+        info.attributeText = (L"file='" + path + L"' " + settings).c_str();
+        const RECT control = {0, 0, 64, 1000};
+        const SIZE_T before = peakResident();
+        ASSERT_TRUE(CSkinPainter::DrawImageAttr(canvas.dc(), &manager, control, control, info));
+        EXPECT_LT(peakResident() - before, kMostGrowth);
+        EXPECT_EQ(canvas.Count(control, 0x2060A0), 64 * 1000);
+    }
 }
 
 // ---- Bitmaps ------------------------------------------------------------------

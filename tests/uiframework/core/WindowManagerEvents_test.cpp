@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+
+#include <commctrl.h>
 
 #include "core/ControlInterfaces.h"
 #include "core/DelegateList.h"
+#include "core/WindowManagerUI.h"
 #include "ManagedWindow.h"
 
 using namespace CalUI;
@@ -714,6 +718,51 @@ TEST_F(WindowManagerEvents, WindowMessagesReachTheirControls)
     EXPECT_EQ(Sequence(),
               (Seq{{L"a", UIEventType::MouseLeave}, {L"a", UIEventType::ButtonUp}, {L"c", UIEventType::KillFocus}}));
     EXPECT_EQ(window.manager.GetFocus(), nullptr);
+}
+
+namespace {
+
+// The text of the window's tooltip, asked of the tooltip window itself.
+std::wstring ShownToolTip(HWND owner)
+{
+    HWND tip = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND hwnd, LPARAM found) {
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0)
+                return TRUE;
+            *reinterpret_cast<HWND*>(found) = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&tip));
+    if (tip == nullptr)
+        return L"(no tooltip window)";
+    wchar_t text[256] = {};
+    TTTOOLINFOW info = {};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    info.hwnd = owner;
+    info.uId = reinterpret_cast<UINT_PTR>(owner);
+    info.lpszText = text;
+    SendMessageW(tip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
+
+}  // namespace
+
+// A skin's tooltip shows its language strings; one from outside the program
+// (a service's name) shows as it is, tokens and "<n>" included.
+TEST_F(WindowManagerEvents, LiteralToolTipsShowTheirLanguageTokensAsTheyAre)
+{
+    CWindowManagerUI::AddLanguageString(4715, L"skin text");
+    HWND owner = window.GetWindowHandle();
+    a->SetToolTip(L"%{4715}");
+    window.Send(WM_MOUSEHOVER, 0, PointParam(20, 20));
+    EXPECT_EQ(ShownToolTip(owner), L"skin text");
+    a->SetLiteralToolTip(L"%{4715}<n>");
+    window.Send(WM_MOUSEHOVER, 0, PointParam(20, 20));
+    EXPECT_EQ(ShownToolTip(owner), L"%{4715}<n>");
 }
 
 TEST_F(WindowManagerEvents, CursorAndLeaveFollowTheRealPointer)
