@@ -160,9 +160,9 @@ bool IsEmptyFileOfTransfer(const std::wstring& section, const std::wstring& loca
     if (!identity.empty() && identity != IdentityText(localFile))
         return false;
     // Reading attributes is never refused for the holders' sharing.
-    const HANDLE file = CreateFileW(localFile.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileW(localFile.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size = {};

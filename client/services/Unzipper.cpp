@@ -197,7 +197,8 @@ EntryNameFault EntryNameFaultOf(const std::wstring& name)
     // and blanks that end the last step, and keeps the rest as written.
     const std::wstring spelled = FullPath(L"C:\\" + NormalName(name));
     const std::vector<std::wstring> steps = NameSteps(spelled.substr(std::min<size_t>(3, spelled.size())));
-    if (std::any_of(steps.begin(), steps.end(), [](const std::wstring& step) { return step.size() > kLongestFileName; }))
+    if (std::any_of(steps.begin(), steps.end(),
+                    [](const std::wstring& step) { return step.size() > kLongestFileName; }))
         return EntryNameFault::kTooLongName;
     for (size_t i = 0; i + 1 < steps.size(); ++i) {
         if (!steps[i].empty() && (steps[i].back() == L'.' || steps[i].back() == L' '))

@@ -206,8 +206,7 @@ void CLabelUI::PaintText(HDC hdc)
     }
     if (m_manager == nullptr)
         return;
-    DrawEffectText(hdc, m_manager->GetFont(m_font), GetTextRect(), GetShownText(), m_textColor, m_textStyle,
-                   m_effects);
+    DrawEffectText(hdc, m_manager->GetFont(m_font), GetTextRect(), GetShownText(), m_textColor, m_textStyle, m_effects);
 }
 
 void CLabelUI::TakeDefaultTextColors()
