@@ -790,9 +790,10 @@ private:
     // Notes the removal for the next start until it ends: a client that
     // ends before its removal does still says so then.
     void StartRemoval(PendingRemoval removal, FolderDeletionParam deletion);
-    // A game is marked removed and loses its shortcut only when its files
-    // went; a removal that took nothing, or that was cut short with its list
-    // naming what stayed, gives the rows back installed, to be removed again.
+    // A game loses its shortcut once its files went, all or some, and is
+    // marked removed only when no file that its list names stayed; a removal
+    // that took nothing, or that was cut short with its list naming what
+    // stayed, gives the rows back installed, to be removed again.
     // The balloon or box only while the removal's session stands; once the
     // window is ending, what the user would be told goes to the log and,
     // unless all went, to the next start (TellEarlierRemovals).

@@ -65,10 +65,6 @@ std::wstring KeptPackage(const std::wstring& downloadFolder, const std::string& 
 
 void MarkNotInstalled(const std::wstring& section) { WriteItemConfig(section, L"installed", L"0"); }
 
-// What the next start tells of removals that nobody heard of, by the
-// sections of their items.
-constexpr wchar_t kRemovalNotes[] = L"removal_notes";
-
 std::wstring ItemSection(RowKind kind, const std::wstring& itemId)
 {
     return ConfigSection(kind == RowKind::kPlugin ? L"plugin_" : L"game_", itemId);
@@ -93,7 +89,7 @@ std::wstring RemovalNote(const std::wstring& name, const std::wstring& text)
 
 void SetRemovalNote(RowKind kind, const std::wstring& itemId, const std::wstring& note)
 {
-    WriteItemConfig(kRemovalNotes, ItemSection(kind, itemId).c_str(), note);
+    WriteItemConfig(kRemovalNotesSection, ItemSection(kind, itemId).c_str(), note);
 }
 
 // The names of the keys of a section of config.ini.
@@ -319,7 +315,10 @@ void CMainWnd::FinishRemoval(const RemovalEnd& end, bool inItsSession)
         break;
     case RemovalResult::kListedStayed:
         // What stayed is still the item's, listed: it stays installed, to be
-        // removed again. Plug-ins whose files all went are gone.
+        // removed again; a game's shortcut went with its program. Plug-ins
+        // whose files all went are gone.
+        if (removal.kind == RowKind::kGame)
+            DeleteGameShortcuts(removal.name, removal.itemId, removal.folder);
         if (removal.kind == RowKind::kPlugin) {
             PendingRemoval gone = removal;
             std::erase_if(gone.ids, [&end](int id) { return end.pluginsStaying.count(id) != 0; });
@@ -392,11 +391,11 @@ void CMainWnd::ApplyRemovalLook(const PendingRemoval& removal, const std::option
 void CMainWnd::TellEarlierRemovals()
 {
     std::wstring text;
-    for (const std::wstring& item : KeysOf(kRemovalNotes)) {
-        const std::wstring note = ReadItemConfig(kRemovalNotes, item.c_str());
+    for (const std::wstring& item : KeysOf(kRemovalNotesSection)) {
+        const std::wstring note = ReadItemConfig(kRemovalNotesSection, item.c_str());
         if (note.empty())
             continue;
-        WriteItemConfig(kRemovalNotes, item.c_str(), L"");
+        WriteItemConfig(kRemovalNotesSection, item.c_str(), L"");
         WRITE_LOG_FORMAT(L"told at the start: %ls", note.c_str());
         text += (text.empty() ? L"" : L"\n") + note;
     }
