@@ -226,7 +226,6 @@ std::set<int> SettleLists(const std::wstring& removedFolder, const std::vector<L
     return staying;
 }
 
-
 // The worker's own answer: the profiles as they are now.
 CPathOwners OwnersOf(const FolderDeletionParam& removal)
 {
