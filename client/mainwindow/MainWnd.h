@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -765,6 +766,9 @@ public:
     // Removes the game's shortcut from the desktop folders: only one that
     // leads into its install folder.
     void DeleteGameShortcuts(const std::wstring& name, const std::wstring& gameId, const std::wstring& installFolder);
+    // Once after a sign-in: one box with what the removals that the user
+    // could not hear of (the client ended first, or during them) left.
+    void TellEarlierRemovals();
 
 private:
     // A folder deletion and the items that wait for it.
@@ -786,17 +790,24 @@ private:
     // the folder: a removal now would take what they write or leave files
     // that no list names any more.
     bool AcceptQuietFolder(const std::wstring& title, const std::wstring& folder);
+    // Notes the removal for the next start until it ends: a client that
+    // ends before its removal does still says so then.
     void StartRemoval(PendingRemoval removal, FolderDeletionParam deletion);
-    // A game is marked removed and loses its shortcut only when its files
-    // went; a removal that took nothing gives the rows back installed. The
-    // balloon or box only while the removal's session stands; once the
-    // window is ending, what the user would be told goes to the log.
+    // A game loses its shortcut once its files went, all or some, and is
+    // marked removed only when no file that its list names stayed; a removal
+    // that took nothing, or that was cut short with its list naming what
+    // stayed, gives the rows back installed, to be removed again.
+    // The balloon or box only while the removal's session stands; once the
+    // window is ending, what the user would be told goes to the log and,
+    // unless all went, to the next start (TellEarlierRemovals).
     void FinishRemoval(const RemovalEnd& end, bool inItsSession);
     // Records the end of every removal whose worker has left one, without
     // waiting: a removal stopped part-way would otherwise leave the item half
     // gone, still marked installed and with its shortcut.
     void RecordEndedRemovals();
-    void ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look);
+    // The look on the rows of the removal's items; with none, the installed
+    // look of each row.
+    void ApplyRemovalLook(const PendingRemoval& removal, const std::optional<RowLook>& look);
     // Whether a folder deletion that still runs removes the item: its rows
     // wait for that end, and nothing may be installed into the folder.
     bool IsBeingRemoved(const TaskItem& item) const;

@@ -163,6 +163,9 @@ void CMainWnd::ShowLogin()
         return;
     }
     ShowSignedInButtons();
+    TellEarlierRemovals();
+    if (!IsAlive())
+        return;
     if (offersBinding || m_session.BindingOfferPutOff())
         OpenBindingAfterFirstSignIn();
 }

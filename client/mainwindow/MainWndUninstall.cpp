@@ -65,6 +65,47 @@ std::wstring KeptPackage(const std::wstring& downloadFolder, const std::string& 
 
 void MarkNotInstalled(const std::wstring& section) { WriteItemConfig(section, L"installed", L"0"); }
 
+std::wstring ItemSection(RowKind kind, const std::wstring& itemId)
+{
+    return ConfigSection(kind == RowKind::kPlugin ? L"plugin_" : L"game_", itemId);
+}
+
+// The first line of the text, on one line that config.ini keeps and reads
+// back whole, after the item's name; without the text where that would not
+// fit (a folder cut short could name another folder).
+std::wstring RemovalNote(const std::wstring& name, const std::wstring& text)
+{
+    constexpr size_t kNameChars = 64;
+    const std::wstring shownName = L"【" + name.substr(0, kNameChars) + L"】";
+    std::wstring note = L"上次卸载" + shownName + L"时：" + text.substr(0, text.find(L'\n'));
+    if (note.size() > kMaxProfileValueChars)
+        note = L"上次卸载" + shownName + L"没有完成，可点击“查看”→“我要卸载”再次卸载！";
+    for (wchar_t& c : note) {
+        if (c < L' ')
+            c = L' ';
+    }
+    return note;
+}
+
+void SetRemovalNote(RowKind kind, const std::wstring& itemId, const std::wstring& note)
+{
+    WriteItemConfig(kRemovalNotesSection, ItemSection(kind, itemId).c_str(), note);
+}
+
+// The names of the keys of a section of config.ini.
+std::vector<std::wstring> KeysOf(const wchar_t* section)
+{
+    const std::wstring ini = g_sessionData.GetConfigIniPath();
+    std::vector<wchar_t> names(4096);
+    while (GetPrivateProfileStringW(section, nullptr, L"", names.data(), static_cast<DWORD>(names.size()),
+                                    ini.c_str()) == names.size() - 2)
+        names.resize(names.size() * 2);
+    std::vector<std::wstring> keys;
+    for (const wchar_t* name = names.data(); *name != L'\0'; name += wcslen(name) + 1)
+        keys.push_back(name);
+    return keys;
+}
+
 // The folder under TEMP that an accelerator's uninstaller ran from, with all
 // it left there; nothing when it ran in place.
 void RemoveUninstallerCopy(const std::wstring& copyFolder)
@@ -249,6 +290,9 @@ void CMainWnd::StartRemoval(PendingRemoval removal, FolderDeletionParam deletion
     removal.number = deletion.removal = ++m_lastRemoval;
     removal.outcome = deletion.outcome = std::make_shared<CRemovalOutcome>();
     ApplyRemovalLook(removal, RemovingLook());
+    SetRemovalNote(removal.kind, removal.itemId,
+                   RemovalNote(removal.name, L"Calverin在卸载完成前就结束了，【" + removal.folder +
+                                                 L"】里可能还有它的文件没有删除，可点击“查看”→“我要卸载”继续卸载！"));
     RemovalEnd unstarted{removal.number, removal.folder, RemovalResult::kNothingRemoved,
                          RemovalNotStartedMessage(removal.folder)};
     m_pendingRemovals.push_back(std::move(removal));
@@ -265,10 +309,28 @@ void CMainWnd::FinishRemoval(const RemovalEnd& end, bool inItsSession)
     PendingRemoval removal = std::move(*pending);
     m_pendingRemovals.erase(pending);
     removal.ids.insert(end.plugins.begin(), end.plugins.end());
-    if (end.result == RemovalResult::kNothingRemoved) {
-        CControlUI* row = ::IsWindow(m_hWnd) ? FindItemRow(removal.kind, removal.itemId) : nullptr;
-        ApplyRemovalLook(removal, InstalledLook(SizeTextOf(row ? RecordSizeOfRow(row, removal.kind) : L"")));
-    } else {
+    switch (end.result) {
+    case RemovalResult::kNothingRemoved:
+        ApplyRemovalLook(removal, std::nullopt);
+        break;
+    case RemovalResult::kListedStayed:
+        // What stayed is still the item's, listed: it stays installed, to be
+        // removed again; a game's shortcut went with its program. Plug-ins
+        // whose files all went are gone.
+        if (removal.kind == RowKind::kGame)
+            DeleteGameShortcuts(removal.name, removal.itemId, removal.folder);
+        if (removal.kind == RowKind::kPlugin) {
+            PendingRemoval gone = removal;
+            std::erase_if(gone.ids, [&end](int id) { return end.pluginsStaying.count(id) != 0; });
+            std::erase_if(removal.ids, [&gone](int id) { return gone.ids.count(id) != 0; });
+            for (int id : gone.ids)
+                MarkNotInstalled(L"plugin_" + std::to_wstring(id));
+            ApplyRemovalLook(gone, RemovedLook());
+        }
+        ApplyRemovalLook(removal, std::nullopt);
+        break;
+    case RemovalResult::kAllGone:
+    case RemovalResult::kSomeStayed:
         if (removal.kind == RowKind::kGame) {
             MarkNotInstalled(ConfigSection(L"game_", removal.itemId));
             DeleteGameShortcuts(removal.name, removal.itemId, removal.folder);
@@ -277,7 +339,11 @@ void CMainWnd::FinishRemoval(const RemovalEnd& end, bool inItsSession)
                 MarkNotInstalled(L"plugin_" + std::to_wstring(id));
         }
         ApplyRemovalLook(removal, RemovedLook());
+        break;
     }
+    // Only the user of a client that ends hears of it at the next start.
+    const bool forNextStart = m_ending && end.result != RemovalResult::kAllGone;
+    SetRemovalNote(removal.kind, removal.itemId, forNextStart ? RemovalNote(removal.name, end.message) : L"");
     if (m_ending) {
         if (!end.message.empty())
             WRITE_LOG_FORMAT(L"%ls: %ls", removal.name.c_str(), end.message.c_str());
@@ -307,7 +373,7 @@ void CMainWnd::RecordEndedRemovals()
     }
 }
 
-void CMainWnd::ApplyRemovalLook(const PendingRemoval& removal, const RowLook& look)
+void CMainWnd::ApplyRemovalLook(const PendingRemoval& removal, const std::optional<RowLook>& look)
 {
     // The rows of a window that has gone show nothing any more.
     if (!::IsWindow(m_hWnd))
@@ -318,8 +384,23 @@ void CMainWnd::ApplyRemovalLook(const PendingRemoval& removal, const RowLook& lo
         // A row that shows a task of its item goes on showing that task.
         const TaskItem item = TaskItemOfRow(row, removal.kind);
         if (removal.ids.count(_wtoi(item.id.c_str())) != 0 && LiveTaskOf(item) == 0)
-            ApplyRowLook(row, look);
+            ApplyRowLook(row, look ? *look : InstalledLook(SizeTextOf(RecordSizeOfRow(row, removal.kind))));
     }
+}
+
+void CMainWnd::TellEarlierRemovals()
+{
+    std::wstring text;
+    for (const std::wstring& item : KeysOf(kRemovalNotesSection)) {
+        const std::wstring note = ReadItemConfig(kRemovalNotesSection, item.c_str());
+        if (note.empty())
+            continue;
+        WriteItemConfig(kRemovalNotesSection, item.c_str(), L"");
+        WRITE_LOG_FORMAT(L"told at the start: %ls", note.c_str());
+        text += (text.empty() ? L"" : L"\n") + note;
+    }
+    if (!text.empty())
+        ShowOkBox(m_hWnd, L"卸载没有完成", text);
 }
 
 bool CMainWnd::IsBeingRemoved(const TaskItem& item) const

@@ -72,6 +72,18 @@ bool FileExists(const std::wstring& path)
     return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool DeleteFileEvenReadOnly(const std::wstring& path, DWORD attributes)
+{
+    const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (readOnly && !SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+        return false;
+    if (DeleteFileW(path.c_str()))
+        return true;
+    if (readOnly)
+        SetFileAttributesW(path.c_str(), attributes);
+    return false;
+}
+
 int64_t GetLocalFileSize(const std::wstring& path)
 {
     // Others may be writing or deleting the file (the log, a download in progress).

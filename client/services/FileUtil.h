@@ -44,6 +44,12 @@ typedef std::unique_ptr<FILE, CFileCloser> UniqueCFile;
 // failed flush.
 bool CloseWrittenFile(FILE* file);
 
+// Deletes the file, a read-only one too: an item's removal takes what its
+// unpacking wrote, whatever attributes the user or the package gave it.
+// `attributes` are the file's as just read; the read-only one is cleared
+// first and given back when the file stays. True when the file went.
+bool DeleteFileEvenReadOnly(const std::wstring& path, DWORD attributes);
+
 // Creates the folder and every missing parent; true when the folder exists
 // afterwards. A trailing separator names the folder before it.
 bool CreateFolderTree(const std::wstring& path);

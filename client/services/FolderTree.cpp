@@ -1,11 +1,12 @@
 #include "services/FolderTree.h"
 
 #include "services/FileUtil.h"
+#include "services/RemovalStop.h"
 #include "services/SafeNames.h"
-#include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -72,6 +73,7 @@ struct TreeWalk
     const CPathOwners& owners;
     KeptFile keep;
     std::vector<std::wstring>& left;
+    const std::function<void()>& lastly;
 };
 
 bool IsKept(const TreeWalk& walk, const std::wstring& path, const wchar_t* name)
@@ -113,8 +115,14 @@ Emptying DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold 
     const std::wstring resolvedFolder = search != INVALID_HANDLE_VALUE ? ResolvedPath(listed) : std::wstring();
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            if ((stopped = CWindowMultiThreadManager::IsStopRequested()))
+            // What the walk does not reach stays: this entry and every later one.
+            if ((stopped = IsRemovalStopped())) {
+                do {
+                    if (!IsDotEntry(entry.cFileName))
+                        walk.left.push_back(folder + entry.cFileName);
+                } while (FindNextFileW(search, &entry));
                 break;
+            }
             if (IsDotEntry(entry.cFileName))
                 continue;
             const std::wstring path = folder + entry.cFileName;
@@ -143,7 +151,7 @@ Emptying DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold 
                 walk.left.push_back(path);  // the link stays: deleting it would delete what it points to
             } else if (IsKept(walk, path, entry.cFileName)) {
                 done.keptSome = true;
-            } else if (DeleteFileW(path.c_str()) || !Exists(path)) {
+            } else if (DeleteFileEvenReadOnly(path, entry.dwFileAttributes) || !Exists(path)) {
                 done.deletedSome = true;
             } else {
                 walk.left.push_back(path);
@@ -151,6 +159,8 @@ Emptying DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold 
         } while (FindNextFileW(search, &entry));
         FindClose(search);
     }
+    if (hold != INVALID_HANDLE_VALUE && walk.lastly)
+        walk.lastly();
     if (hold != INVALID_HANDLE_VALUE)
         CloseHandle(hold);
     if (!done.deletedSome && !walk.owners.IsNamedOwn(listed)) {
@@ -244,7 +254,7 @@ void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, cons
 }
 
 bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners,
-                      std::vector<std::wstring>& left)
+                      std::vector<std::wstring>& left, const std::function<void()>& lastly)
 {
     const std::wstring verbatim = VerbatimPath(folder);
     const PathPlace place = owners.PlaceOfEntry(folder);
@@ -272,7 +282,7 @@ bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, cons
         left.push_back(FullPath(folder));
         return false;
     }
-    TreeWalk walk{owners, KeptFileOf(keep), left};
+    TreeWalk walk{owners, KeptFileOf(keep), left, lastly};
     DeleteContents(verbatim + L"\\", walk, hold);
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,15 @@ bool IsLink(DWORD attributes);
 bool LeadsElsewhere(const std::wstring& path);
 
 // Deletes the folder's contents and then the folder, except the file that is
-// keep (in any spelling). A file that cannot be deleted stays and sets
-// failed; so does a folder inside that cannot be listed or removed. Links
+// keep (in any spelling); a read-only file goes as any other. A file that
+// cannot be deleted stays and sets failed; so does a folder inside that
+// cannot be listed or removed. Links
 // (junctions, symbolic links) inside are removed themselves, never followed;
 // a file link that the system would follow when deleting stays and sets
 // failed. A refused folder (IsDeletableFolder), and one that is itself a
 // link, is left whole and sets failed. Ends early on a stop request of the
-// worker thread.
+// worker thread (IsRemovalStopped): what it did not reach then stays and
+// sets failed.
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool& failed);
 // The same, asking owners of the folder and of every folder and file inside:
 // one that is another item's stays whole, silently, and with it the folders
@@ -47,5 +50,8 @@ void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners, bool& failed);
 // The same, naming in left (full paths) what stayed that should have gone;
 // false when the folder was refused whole, before anything was touched.
+// lastly, when given, runs once the walk has been through everything in the
+// folder, before the folder itself goes: what the removal keeps to the end
+// (its lists) may go there.
 bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners,
-                      std::vector<std::wstring>& left);
+                      std::vector<std::wstring>& left, const std::function<void()>& lastly = {});

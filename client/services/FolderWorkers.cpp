@@ -2,9 +2,11 @@
 
 #include "services/FileUtil.h"
 #include "services/InstallPlaces.h"
+#include "services/RemovalStop.h"
 #include "services/SafeNames.h"
 #include "services/UnpackedEntryList.h"
 
+#include <algorithm>
 #include <tuple>
 #include <utility>
 
@@ -19,11 +21,14 @@ std::wstring LinkMessage(const std::wstring& folder)
 std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionParam& removal, const CPathOwners& owners)
 {
     std::wstring otherList;
-    switch (RemoveUnpackedGame(removal.folder, removal.gameId, removal.keep, owners, &otherList)) {
+    std::vector<std::wstring> stayed;
+    switch (RemoveUnpackedGame(removal.folder, removal.gameId, removal.keep, owners, &otherList, &stayed)) {
     case UnpackedRemoval::kRemoved:
         return {RemovalResult::kAllGone, std::wstring()};
     case UnpackedRemoval::kSomeStayed:
-        return {RemovalResult::kSomeStayed, DeleteFailedMessage(removal.folder)};
+        return {RemovalResult::kListedStayed, DeleteFailedMessage(removal.folder, stayed)};
+    case UnpackedRemoval::kStopped:
+        return {RemovalResult::kListedStayed, RemovalStoppedMessage(removal.folder, stayed.size())};
     case UnpackedRemoval::kListUnreadable:
         return {RemovalResult::kNothingRemoved,
                 L"游戏的文件清单【" + EntryListPath(removal.folder, removal.gameId) +
@@ -58,6 +63,12 @@ std::wstring DeleteFailedMessage(const std::wstring& folder, const std::vector<s
     if (left.size() > kNamedLeftovers)
         text += L"\n……共" + std::to_wstring(left.size()) + L"项";
     return text;
+}
+
+std::wstring RemovalStoppedMessage(const std::wstring& folder, size_t filesLeft)
+{
+    const std::wstring left = filesLeft == 0 ? L"" : L"还有" + std::to_wstring(filesLeft) + L"个文件没有删除，";
+    return L"【" + folder + L"】的卸载没有完成就被中断了，" + left + L"可再次点击“查看”→“我要卸载”继续卸载！";
 }
 
 std::wstring RemovalNotStartedMessage(const std::wstring& folder)
@@ -119,19 +130,100 @@ std::wstring UnlistedGameAbove(const FolderDeletionParam& removal)
     return std::wstring();
 }
 
+// A removal stopped before its first deletion took nothing.
+std::wstring StoppedFirstMessage(const std::wstring& folder)
+{
+    return L"【" + folder + L"】的卸载在删除文件之前就被中断了，没有删除任何文件，可再次点击“查看”→“我要卸载”！";
+}
+
 // The plug-ins' files go, nothing else: the user's own files and a game's
 // that lists nothing stay. Empty when the removal may go on; else the
 // message of a removal that took nothing.
 std::wstring LimitToPluginFiles(const FolderDeletionParam& removal, const std::vector<std::wstring>& lists,
-                                CPathOwners& owners, std::vector<std::wstring>& missing)
+                                CPathOwners& owners, PluginListFiles& named)
 {
-    PluginListFiles named = FilesOfPluginLists(removal.folder, lists);
+    named = FilesOfPluginLists(removal.folder, lists);
     if (!named.unreadable.empty())
         return L"插件的文件清单【" + named.unreadable + L"】已损坏，无法确定【" + removal.folder +
                L"】里哪些是插件的文件，没有删除任何文件，请手动删除！";
-    owners.LimitToNamedFiles(named.files, named.folders);
-    missing = std::move(named.missing);
+    if (!owners.LimitToNamedFiles(named.files, named.folders))
+        return StoppedFirstMessage(removal.folder);
     return std::wstring();
+}
+
+using PathSet = std::set<std::wstring, FileNameLess>;
+
+// A file whose folder says it is not there; one that cannot be asked may be.
+bool IsSurelyMissing(const std::wstring& file)
+{
+    if (GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+// Whether the file (verbatim) is among what the walk left, or is there in a
+// folder that it left (one it could not list, or did not reach), up to the
+// removed folder itself (verbatim, that long).
+bool LeftWith(const PathSet& left, const std::wstring& file, size_t folderLength)
+{
+    if (left.count(file) != 0)
+        return true;
+    for (std::wstring folder = file;;) {
+        const size_t separator = folder.find_last_of(L'\\');
+        if (folder.size() <= folderLength || separator == std::wstring::npos || separator < folderLength)
+            return false;
+        folder.resize(separator);
+        if (left.count(folder) != 0)
+            return !IsSurelyMissing(file);
+    }
+}
+
+// The plug-in whose list it is, by its name "calverin_plugin_<id>.dat"; -1
+// for another name.
+int PluginOfList(const std::wstring& list)
+{
+    const std::wstring prefix = L"calverin_plugin_";
+    const std::wstring name = GetFileNamePart(list);
+    const int id = name.size() > prefix.size() ? _wtoi(name.c_str() + prefix.size()) : -1;
+    return id >= 0 && SameFileName(PluginEntryListPath(GetFolderPart(list), static_cast<uint32_t>(id)), list) ? id : -1;
+}
+
+// The removed folder's empty folders from the list's up, once the list went.
+void RemoveFoldersEmptiedByList(const std::wstring& list, const std::wstring& removedFolder)
+{
+    for (std::wstring folder = GetFolderPart(list); IsSameOrBelowFolder(removedFolder, folder, Sameness::kCertain);
+         folder = GetFolderPart(folder)) {
+        if (IsLink(GetFileAttributesW(VerbatimPath(folder).c_str())) || !RemoveDirectoryW(VerbatimPath(folder).c_str()))
+            return;
+    }
+}
+
+// Every list whose files all went goes, with the folders that it alone held;
+// one that names a file that stayed stays, and with it its plug-in. Gives
+// the plug-ins staying; filesLeft counts the listed files that stayed.
+std::set<int> SettleLists(const std::wstring& removedFolder, const std::vector<ListedFiles>& lists,
+                          const std::vector<std::wstring>& left, size_t& filesLeft)
+{
+    PathSet leftPaths;
+    for (const std::wstring& path : left)
+        leftPaths.insert(VerbatimPath(path));
+    const size_t folderLength = VerbatimPath(removedFolder).size();
+    std::set<int> staying;
+    filesLeft = 0;
+    for (const ListedFiles& listed : lists) {
+        const size_t stayed = static_cast<size_t>(std::count_if(
+            listed.files.begin(), listed.files.end(),
+            [&](const std::wstring& file) { return LeftWith(leftPaths, VerbatimPath(file), folderLength); }));
+        filesLeft += stayed;
+        if (stayed != 0) {
+            if (const int id = PluginOfList(listed.list); id >= 0)
+                staying.insert(id);
+        } else if (DeleteEntryList(listed.list)) {
+            RemoveFoldersEmptiedByList(listed.list, removedFolder);
+        }
+    }
+    return staying;
 }
 
 // The worker's own answer: the profiles as they are now.
@@ -173,9 +265,11 @@ std::set<int> PluginsGoingWith(const FolderDeletionParam& removal, std::vector<s
 
 // The games' lists in a folder recorded for another item at or above the
 // removed one name that game's files, which may lie in the removed folder (a
-// game's bundled add-ons in the plug-in folder below it): they stay. False,
-// with the list, when one of them cannot be read: what it names is unknown.
-bool AddFilesOfItemsAbove(const FolderDeletionParam& removal, CPathOwners& owners, std::wstring& unreadable)
+// game's bundled add-ons in the plug-in folder below it): they stay. Empty
+// when the removal may go on; else the message of a removal that took
+// nothing: one of the lists cannot be read (what it names is unknown), or the
+// worker was asked to stop.
+std::wstring AddFilesOfItemsAbove(const FolderDeletionParam& removal, CPathOwners& owners)
 {
     for (const std::wstring& recorded : removal.otherItems.folders) {
         if (!IsSameOrBelowFolder(recorded, removal.folder))
@@ -186,13 +280,14 @@ bool AddFilesOfItemsAbove(const FolderDeletionParam& removal, CPathOwners& owner
         const HANDLE search = FindFirstFileW((separated + L"calverin_game_*.dat").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE)
             continue;
+        std::wstring message;
         do {
             const std::wstring list = separated + found.cFileName;
             UnpackedEntries entries;
             if (ReadEntryList(list, entries) != EntryListState::kRead) {
-                unreadable = list;
-                FindClose(search);
-                return false;
+                message = L"文件清单【" + list + L"】已损坏，无法确定【" + removal.folder +
+                          L"】里哪些是其他游戏的文件，没有删除任何文件，请手动删除！";
+                break;
             }
             std::vector<std::wstring> files;
             for (const std::wstring& name : entries.files) {
@@ -200,11 +295,16 @@ bool AddFilesOfItemsAbove(const FolderDeletionParam& removal, CPathOwners& owner
                 if (!path.empty())
                     files.push_back(path);
             }
-            owners.AddOtherItemFiles(files);
+            if (!owners.AddOtherItemFiles(files)) {
+                message = StoppedFirstMessage(removal.folder);
+                break;
+            }
         } while (FindNextFileW(search, &found));
         FindClose(search);
+        if (!message.empty())
+            return message;
     }
-    return true;
+    return std::wstring();
 }
 
 }  // namespace
@@ -250,6 +350,7 @@ RemovalEnd RemoveAndLeaveOutcome(const FolderDeletionParam& removal)
 
 RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
 {
+    const CRemovalPace pace;
     // Asked here only: placing the folders may take long (a share that
     // does not answer), which the window must not wait for.
     CPathOwners owners = OwnersOf(removal);
@@ -277,32 +378,39 @@ RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
                       L"】所在的磁盘没有卷序列号，无法确认要删除的是哪个文件夹，没有删除任何文件，请手动删除！";
         return end;
     }
-    std::wstring unreadableList;
-    if (!AddFilesOfItemsAbove(removal, owners, unreadableList)) {
-        end.message = L"文件清单【" + unreadableList + L"】已损坏，无法确定【" + removal.folder +
-                      L"】里哪些是其他游戏的文件，没有删除任何文件，请手动删除！";
+    end.message = AddFilesOfItemsAbove(removal, owners);
+    if (!end.message.empty())
         return end;
-    }
     std::vector<std::wstring> lists = removal.pluginLists;
     end.plugins = PluginsGoingWith(removal, lists);
-    std::vector<std::wstring> missingLists;
-    end.message = LimitToPluginFiles(removal, lists, owners, missingLists);
+    PluginListFiles named;
+    end.message = LimitToPluginFiles(removal, lists, owners, named);
     if (!end.message.empty())
         return end;
     std::vector<std::wstring> left;
-    if (!DeleteFolderTree(removal.folder, removal.keep, owners, left)) {
+    size_t filesLeft = 0;
+    // The lists go last, and only where what they name went.
+    const auto settle = [&] { end.pluginsStaying = SettleLists(removal.folder, named.lists, left, filesLeft); };
+    if (!DeleteFolderTree(removal.folder, removal.keep, owners, left, settle)) {
         end.message = L"【" + removal.folder + L"】已不是卸载前检查过的文件夹，没有删除任何文件，请手动删除！";
         return end;
     }
-    if (!left.empty()) {
+    // Read, not asked: the walk has ended, and what it did not reach is in left.
+    const bool stopped = CWindowMultiThreadManager::IsStopRequested();
+    if (!end.pluginsStaying.empty()) {
+        end.result = RemovalResult::kListedStayed;
+        end.message =
+            stopped ? RemovalStoppedMessage(removal.folder, filesLeft) : DeleteFailedMessage(removal.folder, left);
+    } else if (!left.empty() && !stopped) {
         end.result = RemovalResult::kSomeStayed;
         end.message = DeleteFailedMessage(removal.folder, left);
-    } else if (!missingLists.empty()) {
+    } else if (!named.missing.empty()) {
         end.result = RemovalResult::kSomeStayed;
-        end.message = L"没有找到插件的文件清单【" + missingLists.front() + L"】，无法确定【" + removal.folder +
+        end.message = L"没有找到插件的文件清单【" + named.missing.front() + L"】，无法确定【" + removal.folder +
                       L"】里哪些是它的文件，这些文件没有删除，请手动删除！";
     } else {
         end.result = RemovalResult::kAllGone;
+        end.message.clear();
     }
     return end;
 }

@@ -60,8 +60,9 @@ struct FolderDeletionParam
 enum class RemovalResult
 {
     kAllGone,         // everything that should go went
-    kSomeStayed,      // the item went, some of its files stayed behind
-    kNothingRemoved,  // refused or not known: the item is as installed as before
+    kSomeStayed,      // the item went, some files stayed behind that no list of it names
+    kListedStayed,    // cut short (a stop, a file in use): its list names what stayed, the item stays installed
+    kNothingRemoved,  // refused, not known or stopped first: the item is as installed as before
 };
 
 // The end of a removal, as its worker hands it back.
@@ -72,6 +73,9 @@ struct RemovalEnd
     RemovalResult result = RemovalResult::kAllGone;
     std::wstring message;   // for the user; empty with kAllGone
     std::set<int> plugins;  // of otherPlugins, those that went with the folder
+    // kListedStayed of plug-ins: those whose lists stay, naming what stayed;
+    // they stay installed, the others of the folder went.
+    std::set<int> pluginsStaying;
 };
 
 // The end of one removal as its worker leaves it, for the window to take on
@@ -104,6 +108,10 @@ private:
 // stayed in it when that is known.
 std::wstring DeleteFailedMessage(const std::wstring& folder, const std::vector<std::wstring>& left = {});
 
+// The message of a removal that its worker's stop cut short, with the number
+// of listed files that it did not delete.
+std::wstring RemovalStoppedMessage(const std::wstring& folder, size_t filesLeft);
+
 // Waits until the process has ended or the worker is asked to stop; true when
 // the process ended (or the handle cannot be waited on).
 bool WaitForProcessEnd(HANDLE process);
@@ -121,7 +129,10 @@ std::wstring RemovalRefusal(const std::wstring& folder);
 std::wstring RemovalNotStartedMessage(const std::wstring& folder);
 
 // Removes what the parameter says; the message says what stayed that
-// should have gone, or why nothing went.
+// should have gone, or why nothing went. Asked to stop (IsRemovalStopped),
+// it ends between two files, of its preparation too, and says what it took:
+// kNothingRemoved when it stopped in its preparation, else kListedStayed with
+// the lists kept for what is left.
 RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal);
 // The same, leaving the end in the removal's outcome, which it closes
 // however it returns.

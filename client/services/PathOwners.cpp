@@ -2,6 +2,7 @@
 
 #include "services/CritLock.h"
 #include "services/FileUtil.h"
+#include "services/RemovalStop.h"
 #include "services/SafeNames.h"
 
 #include <knownfolders.h>
@@ -467,25 +468,31 @@ void CPathOwners::PlaceAwaitedFolders(const PathPlace& met) const
     }
 }
 
-void CPathOwners::AddOtherItemFiles(const std::vector<std::wstring>& files)
+bool CPathOwners::AddOtherItemFiles(const std::vector<std::wstring>& files)
 {
     for (const std::wstring& file : files) {
+        if (IsRemovalStopped())
+            return false;
         PathPlace place = PlaceOf(file);
         if (place.Known() && place.missing.empty() && IsStrictlyBelowPlace(m_ownPlace, place))
             m_itemFiles.push_back(std::move(place));
     }
+    return true;
 }
 
-void CPathOwners::LimitToNamedFiles(const std::vector<std::wstring>& files, const std::vector<std::wstring>& folders)
+bool CPathOwners::LimitToNamedFiles(const std::vector<std::wstring>& files, const std::vector<std::wstring>& folders)
 {
     m_limitedToNamed = true;
     for (const std::vector<std::wstring>* named : {&files, &folders}) {
         for (const std::wstring& path : *named) {
+            if (IsRemovalStopped())
+                return false;
             FileIdentity identity;
             if (IdentityOf(VerbatimPath(path), identity))
                 m_named.emplace(ULONGLONG(identity.indexHigh) << 32 | identity.indexLow, identity.volume);
         }
     }
+    return true;
 }
 
 bool CPathOwners::IsNamedOwn(const std::wstring& path) const

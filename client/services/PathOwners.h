@@ -171,7 +171,8 @@ public:
     void AddTaskFolders(const std::vector<std::wstring>& folders);
     // Files inside the removal that another item names as its own (a game's
     // bundled add-ons in a plug-in folder below the game's): they stay.
-    void AddOtherItemFiles(const std::vector<std::wstring>& files);
+    // False when the worker was asked to stop on the way (IsRemovalStopped).
+    [[nodiscard]] bool AddOtherItemFiles(const std::vector<std::wstring>& files);
 
     // Whose the removed item's own folder is: kRemovedItem when the removal
     // may begin. The system's, the user's, a root, the current folder, a
@@ -206,8 +207,11 @@ public:
     // Limits what the removal takes to the files and folders named (the
     // removed items' lists): a file that no list says is theirs stays,
     // silently, and so does a folder that no list names unless the removal
-    // emptied it itself.
-    void LimitToNamedFiles(const std::vector<std::wstring>& files, const std::vector<std::wstring>& folders = {});
+    // emptied it itself. Asks each named path what it is, which takes long
+    // for many files: false when the worker was asked to stop on the way
+    // (IsRemovalStopped), and the limit then names only what was asked.
+    [[nodiscard]] bool LimitToNamedFiles(const std::vector<std::wstring>& files,
+                                         const std::vector<std::wstring>& folders = {});
     // True when the file, or the folder that the removal deleted nothing
     // in, may go as far as the limit tells: every one without a limit, else
     // only one named when the limit was set.

@@ -1,9 +1,9 @@
 #include "services/UnpackedEntryList.h"
 
 #include "services/FileUtil.h"
+#include "services/RemovalStop.h"
 #include "services/SafeNames.h"
 #include "services/TextConvert.h"
-#include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
 
 #include <json/json.h>
@@ -201,21 +201,24 @@ Listed ListedAt(const std::wstring& path)
 // full paths that stay (the package, other games' files). A listed file
 // counts as gone only where it is surely gone; one that the listings cannot
 // show gone, or whose name the list spells otherwise than the unpacking
-// stores names, stays told.
-void RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& files, const PathSet& spared,
-                 const CPathOwners& owners, bool& failed)
+// stores names, stays told: its name joins stayed. False when the worker
+// was asked to stop: every name it did not reach stays too.
+bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& files, const PathSet& spared,
+                 const CPathOwners& owners, std::vector<std::wstring>& stayed)
 {
-    for (const std::wstring& name : files) {
-        if (CWindowMultiThreadManager::IsStopRequested())
-            return;
+    for (auto name = files.begin(); name != files.end(); ++name) {
+        if (IsRemovalStopped()) {
+            stayed.insert(stayed.end(), name, files.end());
+            return false;
+        }
         // A name that leads out was never the unpacking's.
-        const std::wstring path = ResolveListedName(folder, name);
+        const std::wstring path = ResolveListedName(folder, *name);
         if (path.empty() || spared.count(VerbatimPath(path)) != 0 || KeptForOthers(owners, path))
             continue;
         // The unpacking records names as the file system stores them: one
         // that Windows would trim is not the name of the file found there.
-        if (!NameWindowsTrims(name).empty()) {
-            failed = true;
+        if (!NameWindowsTrims(*name).empty()) {
+            stayed.push_back(*name);
             continue;
         }
         const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -223,30 +226,35 @@ void RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             const Listed there = ListedAt(path);
             if (there == Listed::kFile || there == Listed::kUnknown)
-                failed = true;
+                stayed.push_back(*name);
             continue;
         }
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         // Deleting through a link would reach what it leads to: the file
         // stays, and with it the uninstall is not whole.
-        if (PassesThroughLink(folder, path) || (!DeleteFileW(path.c_str()) && FileExists(path)))
-            failed = true;
+        if (PassesThroughLink(folder, path) || (!DeleteFileEvenReadOnly(path, attributes) && FileExists(path)))
+            stayed.push_back(*name);
     }
+    return true;
 }
 
 // Deepest first, so that a folder emptied by its sub-folders' removal goes
-// too; a folder that still holds something stays.
-void RemoveEmptyFolders(const std::wstring& folder, std::vector<std::wstring> folders, const CPathOwners& owners)
+// too; a folder that still holds something stays. False when the worker was
+// asked to stop on the way.
+bool RemoveEmptyFolders(const std::wstring& folder, std::vector<std::wstring> folders, const CPathOwners& owners)
 {
     std::sort(folders.begin(), folders.end(), [](const std::wstring& a, const std::wstring& b) {
         return std::count(a.begin(), a.end(), L'\\') > std::count(b.begin(), b.end(), L'\\');
     });
     for (const std::wstring& name : folders) {
+        if (IsRemovalStopped())
+            return false;
         const std::wstring path = RemovablePath(folder, name);
         if (!path.empty() && !IsLinkOrMissing(path) && !KeptForOthers(owners, path))
             RemoveDirectoryW(path.c_str());
     }
+    return true;
 }
 
 // True when the folder has an entry of that name, a link whose target is
@@ -369,17 +377,19 @@ PluginListFiles FilesOfPluginLists(const std::wstring& folder, const std::vector
         // Its folder as the list's path spells it, verbatim, so that a
         // trailing dot or blank of its name stays.
         const std::wstring listFolder = WithFinalBackslash(VerbatimPath(list.substr(0, list.find_last_of(L"\\/") + 1)));
+        ListedFiles listed{listFolder + GetFileNamePart(list), {}};
         for (const std::wstring& name : entries.files) {
             const std::wstring path = ResolveListedName(listFolder, name);
             if (!path.empty())
-                named.files.push_back(path);
+                listed.files.push_back(path);
         }
         for (const std::wstring& name : entries.folders) {
             const std::wstring path = ResolveListedName(listFolder, name);
             if (!path.empty())
                 named.folders.push_back(path);
         }
-        named.files.push_back(list);
+        named.files.insert(named.files.end(), listed.files.begin(), listed.files.end());
+        named.lists.push_back(std::move(listed));
     }
     return named;
 }
@@ -396,6 +406,11 @@ EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entr
         !AppendNames(root[kFilesKey], entries.files) || !AppendNames(root[kFoldersKey], entries.folders))
         return EntryListState::kUnreadable;
     return EntryListState::kRead;
+}
+
+bool DeleteEntryList(const std::wstring& listPath)
+{
+    return NameExists(listPath) && IsOwnPlainFile(listPath) && DeleteFileW(listPath.c_str());
 }
 
 bool AddToEntryList(const std::wstring& listPath, const UnpackedEntries& entries)
@@ -430,7 +445,7 @@ bool WriteEntryList(const std::wstring& listPath, const UnpackedEntries& entries
 }
 
 UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t gameId, const std::wstring& package,
-                                   const CPathOwners& owners, std::wstring* otherList)
+                                   const CPathOwners& owners, std::wstring* otherList, std::vector<std::wstring>* stayed)
 {
     const std::wstring folder =
         installFolder.empty() || IsPathSeparator(installFolder.back()) ? installFolder : installFolder + L"\\";
@@ -476,14 +491,23 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
         return UnpackedRemoval::kOtherListUnreadable;
     }
     spared.insert(VerbatimPath(package));
-    bool failed = false;
-    RemoveFiles(stored, entries.files, spared, owners, failed);
-    // A removal stopped on the way keeps its list for what is left.
-    if (CWindowMultiThreadManager::IsStopRequested())
-        return UnpackedRemoval::kSomeStayed;
-    RemoveEmptyFolders(stored, entries.folders, owners);
-    if (!failed)
+    std::vector<std::wstring> stayedNames;
+    const bool finished = RemoveFiles(stored, entries.files, spared, owners, stayedNames) &&
+                          RemoveEmptyFolders(stored, entries.folders, owners);
+    if (finished && stayedNames.empty()) {
         DeleteFileW(listPath.c_str());
-    RemoveDirectoryW(stored.c_str());
-    return failed ? UnpackedRemoval::kSomeStayed : UnpackedRemoval::kRemoved;
+        RemoveDirectoryW(stored.c_str());
+        return UnpackedRemoval::kRemoved;
+    }
+    // The list keeps what stayed and forgets what went: a later removal
+    // takes the rest, and nothing of the game's is left unlisted.
+    if (stayedNames.size() < entries.files.size())
+        WriteEntryList(listPath, {stayedNames, entries.folders});
+    if (stayed != nullptr) {
+        for (const std::wstring& name : stayedNames) {
+            const std::wstring path = ResolveListedName(folder, name);
+            stayed->push_back(path.empty() ? folder + name : path);
+        }
+    }
+    return finished ? UnpackedRemoval::kSomeStayed : UnpackedRemoval::kStopped;
 }

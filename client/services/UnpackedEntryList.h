@@ -32,12 +32,20 @@ std::wstring NameLikeAnItemList(const UnpackedEntries& planned);
 std::vector<std::wstring> NamedByOtherItems(const std::wstring& installFolder, const std::wstring& ownList,
                                             const std::vector<std::wstring>& names);
 
+// One plug-in's list as read, with the full paths of the files it names.
+struct ListedFiles
+{
+    std::wstring list;  // verbatim, as its folder's name is stored
+    std::vector<std::wstring> files;
+};
+
 // What the plug-ins' lists name: their files, as a plug-in removal may take
-// them, and the lists themselves.
+// them, and the lists themselves, which go only once their files have.
 struct PluginListFiles
 {
     std::vector<std::wstring> files;    // full paths
     std::vector<std::wstring> folders;  // full paths of the folders that their unpacking made
+    std::vector<ListedFiles> lists;     // the lists read
     std::wstring unreadable;            // a list that cannot be read: what it names is unknown
     std::vector<std::wstring> missing;  // expected lists that are not there
 };
@@ -74,10 +82,15 @@ bool WriteEntryList(const std::wstring& listPath, const UnpackedEntries& entries
 // a list.
 EntryListState ReadEntryList(const std::wstring& listPath, UnpackedEntries& entries);
 
+// Deletes the list when it is a plain file of its own (no link, which would
+// lead to someone else's file); false when it stays.
+bool DeleteEntryList(const std::wstring& listPath);
+
 enum class UnpackedRemoval
 {
     kRemoved,              // every entry that was there is gone
     kSomeStayed,           // a file could not be deleted, or was passed over and is still there
+    kStopped,              // the worker was asked to stop: what it did not reach is still there
     kUnknown,              // the folder names no place for a list: nothing deleted
     kNoList,               // no list (an older client's install): nothing deleted, nothing is known to be the game's
     kListUnreadable,       // the list is damaged or not a file of its own: nothing deleted
@@ -87,9 +100,13 @@ enum class UnpackedRemoval
 
 // Removes from the install folder (ending with "\") what the game's package
 // put there: the files of the game's entry list (without one, nothing: no
-// file there is known to be the game's, not even those the package names);
-// then those of its folders that are empty now, the list,
-// and the install folder itself when nothing else is left in it. A file that
+// file there is known to be the game's, not even those the package names),
+// a read-only one too; then those of its folders that are empty now, the
+// list, and the install folder itself when nothing else is left in it. A
+// removal that does not end whole keeps the list, which then names what
+// stayed and no longer what went; stayed, when given, gets the full paths
+// of the listed files that stayed (with kStopped, those it did not reach
+// too). A file that
 // another item's list in the folder also names stays, for that item, and so
 // does whatever lies in a folder that owners keeps (another item's, recorded
 // inside the install folder); another item's list there that cannot be read
@@ -99,6 +116,7 @@ enum class UnpackedRemoval
 // removal; the package stays; nothing is deleted through a link, nor outside
 // the folder, but a link in a folder above the install folder is followed as
 // the install followed it. Ends early on a stop request of the worker
-// thread.
+// thread (IsRemovalStopped), between two files.
 UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t gameId, const std::wstring& package,
-                                   const CPathOwners& owners, std::wstring* otherList = nullptr);
+                                   const CPathOwners& owners, std::wstring* otherList = nullptr,
+                                   std::vector<std::wstring>* stayed = nullptr);

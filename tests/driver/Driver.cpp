@@ -120,6 +120,12 @@ const std::wstring& Driver::ProgramFolder() const
     return m_program->ProgramFolder();
 }
 
+std::wstring Driver::LogText() const
+{
+    const std::string bytes = ScratchFolder::ReadFile(ProgramFolder() + L"log.txt");
+    return std::wstring(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+}
+
 HWND Driver::WaitForWindow(LPCWSTR className, LPCWSTR title, DWORD limitMs)
 {
     WindowSearch search = {GetProcessId(m_process), className, title, nullptr};

@@ -60,6 +60,8 @@ public:
     void RestartClient();
     // With a trailing backslash; log.txt and the "cache" folder live here.
     const std::wstring& ProgramFolder() const;
+    // What the client's log holds now (UTF-16, its byte-order mark first).
+    std::wstring LogText() const;
 
     // ---- Windows ------------------------------------------------------------------
     // A shown top-level window of the client's process with that class, and

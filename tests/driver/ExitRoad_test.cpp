@@ -11,7 +11,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,10 +23,14 @@
 #include "GamePageSteps.h"
 #include "ProcessWindows.h"
 #include "RefService.h"
+#include "RemovalPacer.h"
 #include "ScratchFolder.h"
+#include "SkinPlaces.h"
+#include "mainwindow/ItemConfig.h"
 #include "services/FileUtil.h"
 #include "services/RunningClient.h"
 #include "services/SessionData.h"
+#include "services/TextConvert.h"
 #include "services/UnpackedEntryList.h"
 
 namespace {
@@ -203,9 +209,204 @@ TEST(ExitRoad, AnExitDuringALongRemovalLeavesNoWindowSilentAndASecondStartComesU
     EXPECT_TRUE(removingAtSecondStart) << "the removal had ended before the second start";
     EXPECT_LT(mainLongestMs, kAnswerBoundMs);
     EXPECT_LT(passwordLongestMs, kAnswerBoundMs);
-    EXPECT_EQ(ConfigValue(kXinghaiSection, L"installed"), L"0");
-    // All gone, or stopped at the exit's bound with the list kept for the rest.
-    EXPECT_TRUE(!FileExists(lastFile) || FileExists(EntryListPath(install, kXinghaiId)));
+    // All gone, or stopped at the exit's bound with the list kept for the
+    // rest and the game installed, to be removed again.
+    const bool allGone = !FileExists(lastFile);
+    EXPECT_EQ(ConfigValue(kXinghaiSection, L"installed"), allGone ? L"0" : L"1");
+    EXPECT_TRUE(allGone || FileExists(EntryListPath(install, kXinghaiId)));
 }
+
+// The roads out of the client that cut a removal short.
+enum class CutShortBy
+{
+    kCloseFromOutside,  // a WM_CLOSE from another process: the removals get the exit's bound
+    kSessionEnd,        // WM_QUERYENDSESSION and WM_ENDSESSION: they are stopped at once
+};
+
+const wchar_t kPluginSection[] = L"plugin_1001";
+constexpr uint32_t kPluginId = 1001;
+// Files of each item: the removals are held between two files from outside,
+// so a few hundred show every road.
+constexpr int kItemFolders = 3;
+constexpr int kItemFilesPerFolder = 100;
+constexpr size_t kItemFiles = kItemFolders * kItemFilesPerFolder;
+// Files that each removal takes before the exit comes.
+constexpr size_t kGoneBeforeExit = 20;
+
+std::vector<std::wstring> ItemFiles()
+{
+    std::vector<std::wstring> files;
+    for (int folder = 0; folder < kItemFolders; ++folder) {
+        for (int file = 0; file < kItemFilesPerFolder; ++file)
+            files.push_back(L"d" + std::to_wstring(folder) + L"\\" + std::to_wstring(file) + L".pak");
+    }
+    return files;
+}
+
+// The files written and named by the list, as an unpacking leaves them.
+void InstallListed(const std::wstring& folder, const std::wstring& list)
+{
+    UnpackedEntries listed;
+    for (const std::wstring& name : ItemFiles()) {
+        ASSERT_TRUE(CreateFolderTree(GetFolderPart(folder + name)));
+        const HANDLE written = CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(written, INVALID_HANDLE_VALUE);
+        CloseHandle(written);
+        listed.files.push_back(name);
+    }
+    ASSERT_TRUE(AddToEntryList(list, listed));
+}
+
+void RecordInstalled(const std::wstring& section, const std::wstring& folder)
+{
+    const std::wstring ini = g_sessionData.GetConfigIniPath();
+    WritePrivateProfileStringW(section.c_str(), L"path", folder.c_str(), ini.c_str());
+    WritePrivateProfileStringW(section.c_str(), L"install_path", folder.c_str(), ini.c_str());
+    WritePrivateProfileStringW(section.c_str(), L"installed", L"1", ini.c_str());
+}
+
+// The item's files still there, as its list names them.
+std::vector<std::wstring> FilesThere(const std::wstring& folder)
+{
+    std::vector<std::wstring> there;
+    for (const std::wstring& name : ItemFiles()) {
+        if (FileExists(folder + name))
+            there.push_back(name);
+    }
+    return there;
+}
+
+size_t Count(const std::wstring& text, const std::wstring& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+// "查看", then "我要卸载" (and, for the plug-in, the confirmation).
+void AskRemoval(Driver& driver, HWND main, RowKind kind, const ItemSpot& row)
+{
+    GamePageSteps(driver).ClickRowChild(main, kind, row, RowChild::kView);
+    HWND view = driver.WaitForDialog(L"CViewPathWnd");
+    driver.ClickControl(view, L"viewpath.xml", L"unstall_btn");
+    driver.WaitForWindowGone(view, "the folder view");
+    if (kind != RowKind::kPlugin)
+        return;
+    HWND confirmation = driver.WaitForDialog(L"CMsgBoxWnd");
+    driver.ClickControl(confirmation, L"msgbox.xml", L"msgbox_ok");
+    driver.WaitForWindowGone(confirmation, "the plug-in removal's confirmation");
+}
+
+// The game page's list of games or of plug-ins.
+void ShowList(Driver& driver, HWND main, LPCWSTR option)
+{
+    driver.ClickControl(main, L"main.xml", option);
+    PumpFor(500);
+}
+
+class RemovalCutShort : public testing::TestWithParam<CutShortBy>
+{};
+
+// 星海征途 and its plug-in, 300 files each, are being removed when the
+// client is ended from outside; the removals are held between two files, so
+// that the exit cuts them short whatever the machine's speed. What went is
+// gone, what stayed stays listed, both stay installed, the log tells a stop
+// and no failure. The next start tells once what the removals left, its rows
+// offer "查看" and "我要卸载", and those finish the removals.
+TEST_P(RemovalCutShort, LeavesTheItemsInstalledTellsOnceAndIsFinishedAtTheNextStart)
+{
+    RefService::Reset();
+    OwnSections sections{{kXinghaiSection, kPluginSection}};
+    ScratchFolder folder;
+    const std::wstring game = folder.File(L"星海") + L"\\";
+    const std::wstring addOns = folder.File(L"插件") + L"\\";
+    ASSERT_NO_FATAL_FAILURE(InstallListed(game, EntryListPath(game, kXinghaiId)));
+    ASSERT_NO_FATAL_FAILURE(InstallListed(addOns, PluginEntryListPath(addOns, kPluginId)));
+    RecordInstalled(kXinghaiSection, game);
+    RecordInstalled(kPluginSection, addOns);
+    const ItemSpot xinghai = GamePageSteps::Row(RowKind::kGame, L"game_list", 0, 2);
+    const ItemSpot plugin = GamePageSteps::Row(RowKind::kPlugin, L"plugin_list", 0, 1);
+
+    Driver first;
+    first.StartClient(kToken, kUsername);
+    HWND main = first.WaitForMainWindow();
+    RemovalPacer pacer(GetProcessId(first.Process()));
+    ASSERT_NO_FATAL_FAILURE(GamePageSteps(first).OpenXinghaiPage(main, 1));
+    // The plug-in's first: before its first file it asks every named file
+    // what it is.
+    ShowList(first, main, L"plugin_opt");
+    AskRemoval(first, main, RowKind::kPlugin, plugin);
+    ASSERT_TRUE(pacer.LetUntil([&] { return FilesThere(addOns).size() <= kItemFiles - kGoneBeforeExit; },
+                               kInstallLimitMs));
+    ShowList(first, main, L"game_opt");
+    AskRemoval(first, main, RowKind::kGame, xinghai);
+    ASSERT_TRUE(
+        pacer.LetUntil([&] { return FilesThere(game).size() <= kItemFiles - kGoneBeforeExit; }, kInstallLimitMs));
+
+    if (GetParam() == CutShortBy::kCloseFromOutside) {
+        PostMessageW(main, WM_CLOSE, 0, 0);
+    } else {
+        DWORD_PTR answer = 0;
+        EXPECT_NE(SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_NORMAL, kWaitLimitMs,
+                                      &answer),
+                  0);
+        SendNotifyMessageW(main, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+    }
+    EXPECT_EQ(first.WaitForExit("the exit during both removals", kEndLimitMs), 0u);
+
+    const std::vector<std::wstring> gameLeft = FilesThere(game);
+    const std::vector<std::wstring> pluginLeft = FilesThere(addOns);
+    EXPECT_GT(gameLeft.size(), 0u) << "the game's removal ended before the exit";
+    EXPECT_GT(pluginLeft.size(), 0u) << "the plug-in's removal ended before the exit";
+    EXPECT_EQ(ConfigValue(kXinghaiSection, L"installed"), L"1");
+    EXPECT_EQ(ConfigValue(kPluginSection, L"installed"), L"1");
+    UnpackedEntries gameListed, pluginListed;
+    ASSERT_EQ(ReadEntryList(EntryListPath(game, kXinghaiId), gameListed), EntryListState::kRead);
+    ASSERT_EQ(ReadEntryList(PluginEntryListPath(addOns, kPluginId), pluginListed), EntryListState::kRead);
+    std::sort(gameListed.files.begin(), gameListed.files.end());
+    std::vector<std::wstring> sortedLeft = gameLeft;
+    std::sort(sortedLeft.begin(), sortedLeft.end());
+    EXPECT_EQ(gameListed.files, sortedLeft) << "the game's list names exactly what stayed";
+    const std::wstring endedLog = first.LogText();
+    EXPECT_EQ(Count(endedLog, L"删除失败"), 0u) << "a stop is no failure";
+    EXPECT_EQ(Count(endedLog, L"的卸载没有完成就被中断了，还有"), 2u) << WideToUtf8(endedLog);
+    EXPECT_FALSE(ConfigValue(kRemovalNotesSection, kXinghaiSection).empty());
+    EXPECT_FALSE(ConfigValue(kRemovalNotesSection, kPluginSection).empty());
+
+    // The next start: one box says what both removals left, once.
+    Driver next;
+    next.StartClient(kToken, kUsername);
+    main = next.WaitForMainWindow();
+    HWND told = next.WaitForDialog(L"CMsgBoxWnd");
+    const std::wstring toldLog = next.LogText();
+    EXPECT_EQ(Count(toldLog, L"told at the start: 上次卸载【星海征途 完整客户端】时：【" + game), 1u) << WideToUtf8(toldLog);
+    EXPECT_EQ(Count(toldLog, L"told at the start: 上次卸载【"), 2u) << WideToUtf8(toldLog);
+    next.ClickAt(told, SkinControlCentre(L"msgbox.xml", L"msgbox_ok", {L"msgbox_cancel"}));
+    next.WaitForWindowGone(told, "the box of the earlier removals");
+    EXPECT_TRUE(ConfigValue(kRemovalNotesSection, kXinghaiSection).empty()) << "told once";
+    EXPECT_TRUE(ConfigValue(kRemovalNotesSection, kPluginSection).empty()) << "told once";
+
+    // The rows offer the removal again, and it takes the rest.
+    ASSERT_NO_FATAL_FAILURE(GamePageSteps(next).OpenXinghaiPage(main, 2));
+    AskRemoval(next, main, RowKind::kGame, xinghai);
+    WaitUntil(
+        "the rest of the game removed", [&] { return ConfigValue(kXinghaiSection, L"installed") == L"0"; },
+        kInstallLimitMs);
+    EXPECT_TRUE(FilesThere(game).empty());
+    EXPECT_FALSE(FileExists(EntryListPath(game, kXinghaiId)));
+    ShowList(next, main, L"plugin_opt");
+    AskRemoval(next, main, RowKind::kPlugin, plugin);
+    WaitUntil(
+        "the rest of the plug-in removed", [&] { return ConfigValue(kPluginSection, L"installed") == L"0"; },
+        kInstallLimitMs);
+    EXPECT_FALSE(FileExists(addOns));
+    EXPECT_EQ(next.CloseClient(main), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RemovalCutShort, testing::Values(CutShortBy::kCloseFromOutside, CutShortBy::kSessionEnd),
+                         [](const testing::TestParamInfo<CutShortBy>& road) {
+                             return road.param == CutShortBy::kCloseFromOutside ? "CloseFromOutside" : "SessionEnd";
+                         });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "RefService.h"
 #include "ServiceLists.h"
+#include "mainwindow/ItemConfig.h"
 #include "services/FileUtil.h"
 #include "services/SessionData.h"
 
@@ -70,8 +71,11 @@ OwnSections::~OwnSections() { Remove(); }
 
 void OwnSections::Remove() const
 {
-    for (const std::wstring& section : m_sections)
+    for (const std::wstring& section : m_sections) {
         WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, g_sessionData.GetConfigIniPath().c_str());
+        WritePrivateProfileStringW(kRemovalNotesSection, section.c_str(), nullptr,
+                                   g_sessionData.GetConfigIniPath().c_str());
+    }
 }
 
 ItemSpot GamePageSteps::Row(RowKind kind, LPCWSTR list, int index, int count)

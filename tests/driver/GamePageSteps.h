@@ -40,8 +40,9 @@ void WaitForFileSize(const std::wstring& file, const std::string& what, const st
 // Waits until the main window stayed enabled for kPageSteadyMs.
 void WaitUntilEnabled(HWND main, const std::string& what);
 
-// The config.ini sections of a road's items, removed before and after it:
-// the file belongs to the whole prefix.
+// The config.ini sections of a road's items, removed before and after it,
+// with what a start would tell of their removals: the file belongs to the
+// whole prefix.
 class OwnSections
 {
 public:

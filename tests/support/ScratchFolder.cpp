@@ -33,14 +33,12 @@ bool StartHostProgram(const std::wstring& linuxProgram, std::wstring commandLine
 {
     STARTUPINFOW startup = {sizeof startup};
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(WinePathOf(linuxProgram).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        nullptr, &startup, &process))
-        return false;
-    if (process.hThread)
-        CloseHandle(process.hThread);
-    if (process.hProcess)
-        CloseHandle(process.hProcess);
-    return true;
+    // This Wine starts a host program without a process or thread object and
+    // leaves the handles of the answer as it found them on its stack: closing
+    // them would close whatever handles of this process bear those numbers
+    // (its standard output among them). There is nothing to close.
+    return CreateProcessW(WinePathOf(linuxProgram).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          nullptr, &startup, &process) != FALSE;
 }
 
 bool WaitForHost(const std::function<bool()>& condition)

@@ -25,6 +25,7 @@
 #include "controls/ComboUI.h"
 #include "core/TabLayoutUI.h"
 #include "dialogs/LoginWnd.h"
+#include "mainwindow/ItemConfig.h"
 #include "mainwindow/ItemRows.h"
 #include "mainwindow/MainWnd.h"
 #include "services/AppFolder.h"
@@ -65,10 +66,15 @@ inline std::string PluginEntry(const std::wstring& id, const std::wstring& name,
 class ConfigSections
 {
 public:
+    // The sections go, and what the next start would tell of their items'
+    // removals.
     ~ConfigSections()
     {
-        for (const std::wstring& section : m_sections)
+        for (const std::wstring& section : m_sections) {
             WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, g_sessionData.GetConfigIniPath().c_str());
+            WritePrivateProfileStringW(kRemovalNotesSection, section.c_str(), nullptr,
+                                       g_sessionData.GetConfigIniPath().c_str());
+        }
     }
     void Set(const std::wstring& section, LPCWSTR key, const std::wstring& value)
     {

@@ -14,6 +14,7 @@
 #include "RefService.h"
 #include "ShellLinkFile.h"
 #include "dialogs/DialogWnd.h"
+#include "mainwindow/ItemConfig.h"
 #include "services/AcceleratorPrograms.h"
 #include "services/DesktopShortcuts.h"
 #include "services/DownloadTasks.h"
@@ -204,8 +205,9 @@ protected:
 // the shortcut at once, and the row waits with "等待卸载" until the deletion
 // has ended. With its own download folder the install folder
 // goes whole; a list reply while the view window is open changes nothing of
-// that. A file held open stays and a box names the folder instead of the
-// success.
+// that. A file held open stays, a box names it instead of the success, and
+// the game stays installed with its list naming that file, to be removed
+// again.
 TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
 {
     ConfigSections config;
@@ -305,11 +307,15 @@ TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
     EXPECT_EQ(InstalledFlag(L"game_302"), 0);
 
     EXPECT_EQ(boxTitle, L"龙纹三零三");
-    EXPECT_EQ(boxText, L"【" + held + L"】里面有部分文件删除失败，请手动删除！");
-    EXPECT_EQ(removed303.status, L"已卸载");
-    // The list stays with what it names.
+    EXPECT_EQ(boxText, L"【" + held + L"】里面有部分文件删除失败，请手动删除！\n" + held + L"in-use.dll");
+    EXPECT_EQ(removed303.status, L"已安装");
+    EXPECT_TRUE(removed303.viewShown && !removed303.downloadShown);
+    // The list stays with what stayed.
     EXPECT_EQ(FilesIn(held), (std::vector<std::string>{"calverin_game_303.dat", "in-use.dll"}));
-    EXPECT_EQ(InstalledFlag(L"game_303"), 0);
+    UnpackedEntries listed303;
+    ASSERT_EQ(ReadEntryList(EntryListPath(held, 303), listed303), EntryListState::kRead);
+    EXPECT_EQ(listed303.files, std::vector<std::wstring>{L"in-use.dll"});
+    EXPECT_EQ(InstalledFlag(L"game_303"), 1);
     // The removals that left nothing say so in a balloon; the third has its box.
     EXPECT_EQ(CTrayIcon::TakeBalloonsShown(), (std::vector<CTrayIcon::Balloon>{{L"卸载成功！", L"龙纹三零一", 8000},
                                                                                {L"卸载成功！", L"龙纹三零二", 8000}}));
@@ -329,11 +335,11 @@ class MainWndExitDuringRemoval : public MainWndUninstallTest, public testing::Wi
 // An exit while a game's removal runs, by each road: the tray's exit and a
 // WM_CLOSE from outside let the removal end while the hidden window goes on
 // answering (and stays hidden when shown from outside): every file of the
-// game goes, the installed mark and the desktop shortcut go with them, and
-// nothing asks or shows. A file in use stays with the list that names it, as
-// after any removal. The end of the Windows session leaves no time: the
-// removal stops between two files, and what it took is recorded all the
-// same, the list kept for what is left.
+// game but one in use goes. The end of the Windows session leaves no time:
+// the removal stops between two files. Either way what it took is recorded
+// and nothing asks or shows: the desktop shortcut goes, the list names
+// exactly what stayed, the game stays installed to be removed again, and the
+// next start is left a word of it.
 TEST_P(MainWndExitDuringRemoval, LetsItEndAndRecordsIt)
 {
     ConfigSections config;
@@ -403,19 +409,31 @@ TEST_P(MainWndExitDuringRemoval, LetsItEndAndRecordsIt)
     ASSERT_TRUE(exitAsked);
     EXPECT_TRUE(lastFileThereAtExit) << "the removal had ended before the exit came";
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(InstalledFlag(L"game_311"), 0);
+    EXPECT_EQ(InstalledFlag(L"game_311"), 1);
     EXPECT_FALSE(shortcutThere);
     EXPECT_TRUE(CTrayIcon::TakeBalloonsShown().empty());
     EXPECT_EQ(OwnWindow(L"CMsgBoxWnd"), nullptr);
-    const std::vector<std::string> left = FilesIn(install);
-    if (GetParam() == ExitRoad::kSessionEnd) {
-        EXPECT_NE(std::find(left.begin(), left.end(), "calverin_game_311.dat"), left.end())
-            << "the list stays for what is left";
-        return;
+    EXPECT_EQ(ReadItemConfig(kRemovalNotesSection, L"game_311").rfind(L"上次卸载【龙纹三一一】时：【" + install, 0), 0u)
+        << WideToUtf8(ReadItemConfig(kRemovalNotesSection, L"game_311"));
+    std::vector<std::string> left = FilesIn(install);
+    const auto list = std::find(left.begin(), left.end(), "calverin_game_311.dat");
+    ASSERT_NE(list, left.end()) << "the list stays for what is left";
+    left.erase(list);
+    UnpackedEntries listed;
+    ASSERT_EQ(ReadEntryList(EntryListPath(install, 311), listed), EntryListState::kRead);
+    std::vector<std::string> named;
+    for (const std::wstring& name : listed.files) {
+        std::string file = WideToUtf8(name);
+        std::replace(file.begin(), file.end(), '\\', '/');
+        named.push_back(file);
     }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, left) << "the list names exactly what stayed";
+    if (GetParam() == ExitRoad::kSessionEnd)
+        return;
     EXPECT_TRUE(answeredWhileRemoving) << "the window answered nothing while the removal ran";
     EXPECT_FALSE(shownAgain) << "an ending window came back when shown from outside";
-    EXPECT_EQ(left, (std::vector<std::string>{"calverin_game_311.dat", "d0/1.pak"}));
+    EXPECT_EQ(left, std::vector<std::string>{"d0/1.pak"});
     std::printf("the ending window's longest silence: %lu ms\n", static_cast<unsigned long>(longestSilenceMs));
 }
 
@@ -597,8 +615,8 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
     steps.push_back({[] { return true; }, [this] { ClickView(L"game_list", 3); }});
     steps.push_back(Answer(L"CViewPathWnd", removeAt));
     steps.push_back(ReadBox(linkTitle, linkText));
-    steps.push_back(
-        {[this] { return Status(L"game_list", 3) == L"已卸载"; }, [&] { linkStatus = Status(L"game_list", 3); }});
+    steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
+                     [&] { linkStatus = Status(L"game_list", 3); }});
     Play(std::move(steps));
 
     for (size_t i = 0; i < std::size(refused); ++i) {
@@ -609,10 +627,12 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
         EXPECT_EQ(InstalledFlag(L"game_31" + std::to_wstring(i)), 1);
     }
     EXPECT_EQ(FilesIn(current), std::vector<std::string>{"keep.txt"});
-    EXPECT_EQ(linkStatus, L"已卸载");
-    // The game's file that the link hides stays unknown: the user hears of it.
+    // The game's file that the link hides stays unknown: the user hears of
+    // it, and the game stays installed with its list naming it.
+    EXPECT_EQ(linkStatus, L"已安装");
+    EXPECT_EQ(InstalledFlag(L"game_319"), 1);
     EXPECT_EQ(linkTitle, L"链接");
-    EXPECT_EQ(linkText, L"【" + linked + L"】里面有部分文件删除失败，请手动删除！");
+    EXPECT_EQ(linkText, L"【" + linked + L"】里面有部分文件删除失败，请手动删除！\n" + linked + L"saves\\slot.dat");
     // (This Wine cannot delete a host link, so the link and its folder stay.)
     EXPECT_FALSE(FileExists(linked + L"game.exe"));
     EXPECT_EQ(FilesIn(outside), (std::vector<std::string>{"slot.dat", "theirs.txt"}));

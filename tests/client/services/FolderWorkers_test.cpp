@@ -3,6 +3,7 @@
 #include "services/FolderWorkers.h"
 #include "PrefixRoads.h"
 #include "RecordingWnd.h"
+#include "RemovalPacer.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
 #include "ZipWriter.h"
@@ -58,6 +59,8 @@ void WriteTree(const std::wstring& root, const std::vector<std::wstring>& files)
         CloseHandle(h);
     }
 }
+
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // A plug-in's list in the folder naming the files (relative to it) as the
 // plug-in's own: what its unpacking wrote there.
@@ -164,7 +167,136 @@ TEST_F(FolderWorkersTest, LockedFileStaysWithItsFoldersAndIsToldOnce)
     EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
     EXPECT_EQ(calls[0].text,
               L"【" + install + L"】里面有部分文件删除失败，请手动删除！\n" + install + L"data\\locked\\in-use.dll");
-    EXPECT_EQ(ListTree(install), (std::vector<std::string>{"data/", "data/locked/", "data/locked/in-use.dll"}));
+    // The list stays for what stayed.
+    EXPECT_EQ(ListTree(install), (std::vector<std::string>{"calverin_plugin_1.dat", "data/", "data/locked/",
+                                                           "data/locked/in-use.dll"}));
+}
+
+// A listed file that is read-only goes as any other, for a game as for a
+// plug-in; one held open stays, and the box names it for both. The list
+// stays, naming what stayed and no longer what went.
+TEST_F(FolderWorkersTest, AReadOnlyFileGoesAndOneInUseIsNamedForGamesAsForPlugins)
+{
+    const std::vector<std::wstring> files = {L"readme.txt", L"data\\in-use.dll", L"data\\b.pak"};
+    const struct
+    {
+        RemovalMode mode;
+        const wchar_t* list;
+    } cases[] = {{RemovalMode::kGameEntries, L"calverin_game_33.dat"}, {RemovalMode::kWholeFolder, L"calverin_plugin_1.dat"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.list));
+        ScratchFolder scratch;
+        const std::wstring install = scratch.File(L"XingHai\\");
+        WriteTree(install, files);
+        if (c.mode == RemovalMode::kGameEntries)
+            ASSERT_TRUE(AddToEntryList(EntryListPath(install, 33), {files, {L"data"}}));
+        else
+            ListAsPlugin(install, files);
+        ASSERT_TRUE(SetFileAttributesW((install + L"readme.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+        HANDLE inUse = CreateFileW((install + L"data\\in-use.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(inUse, INVALID_HANDLE_VALUE);
+
+        CallLog calls = RunDeletion({L"", install, c.mode, 33});
+        CloseHandle(inUse);
+
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
+        EXPECT_EQ(calls[0].text, L"【" + install + L"】里面有部分文件删除失败，请手动删除！\n" + install + L"data\\in-use.dll");
+        EXPECT_EQ(ListTree(install), (std::vector<std::string>{WideToUtf8(c.list), "data/", "data/in-use.dll"}));
+        UnpackedEntries listed;
+        ASSERT_EQ(ReadEntryList(install + c.list, listed), EntryListState::kRead);
+        if (c.mode == RemovalMode::kGameEntries)
+            EXPECT_EQ(listed.files, std::vector<std::wstring>{L"data\\in-use.dll"});
+    }
+}
+
+// The same removal of 300 files, game and plug-in, stopped part-way by its
+// worker's stop: what it did not reach stays and is counted, the list stays
+// naming what stayed (a game's no longer names what went), the plug-in stays
+// installed, and a later removal takes the rest. Stopped in its preparation
+// (a plug-in's lists are read and every named file is asked what it is
+// first), it takes nothing.
+TEST_F(FolderWorkersTest, AStoppedRemovalKeepsTheListOfWhatItDidNotReach)
+{
+    std::vector<std::wstring> files;
+    for (int folder = 0; folder < 3; ++folder) {
+        for (int file = 0; file < 100; ++file)
+            files.push_back(L"d" + std::to_wstring(folder) + L"\\" + std::to_wstring(file) + L".pak");
+    }
+    const struct
+    {
+        RemovalMode mode;
+        const wchar_t* list;
+        size_t goneBeforeStop;  // 0: stopped in the preparation
+    } cases[] = {{RemovalMode::kGameEntries, L"calverin_game_34.dat", 30},
+                 {RemovalMode::kWholeFolder, L"calverin_plugin_1.dat", 30},
+                 {RemovalMode::kWholeFolder, L"calverin_plugin_1.dat", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(WideToUtf8(c.list) + " stopped after " + std::to_string(c.goneBeforeStop));
+        ScratchFolder scratch;
+        const std::wstring install = scratch.File(L"XingHai\\");
+        WriteTree(install, files);
+        if (c.mode == RemovalMode::kGameEntries)
+            ASSERT_TRUE(AddToEntryList(EntryListPath(install, 34), {files, {L"d0", L"d1", L"d2"}}));
+        else
+            ListAsPlugin(install, files);
+        const auto there = [&] {
+            std::vector<std::wstring> left;
+            for (const std::wstring& file : files) {
+                if (PathExists(install + file))
+                    left.push_back(file);
+            }
+            return left;
+        };
+
+        FolderDeletionParam removal{L"", install, c.mode, 34};
+        removal.outcome = std::make_shared<CRemovalOutcome>();
+        {
+            CallLog calls;
+            CRecordingWnd main(&calls);
+            g_testMainWnd = &main;
+            RemovalPacer pacer;
+            ASSERT_NE(main.Threads().StartThread(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(removal)),
+                      0u);
+            if (c.goneBeforeStop != 0) {
+                ASSERT_TRUE(pacer.LetUntil([&] { return there().size() <= files.size() - c.goneBeforeStop; }, 60000))
+                    << "the removal went no further than " << files.size() - there().size() << " files";
+            }
+            ASSERT_TRUE(main.Threads().TerminateAll(30000));
+            EXPECT_TRUE(calls.empty()) << "a stopped worker queues nothing";
+            g_testMainWnd = &m_main;
+        }
+        const std::optional<RemovalEnd> end = removal.outcome->End();
+        ASSERT_TRUE(end.has_value());
+        const std::vector<std::wstring> left = there();
+        ASSERT_FALSE(left.empty()) << "the removal ended before its stop";
+        UnpackedEntries listed;
+        ASSERT_EQ(ReadEntryList(install + c.list, listed), EntryListState::kRead);
+        if (c.goneBeforeStop == 0) {
+            EXPECT_EQ(end->result, RemovalResult::kNothingRemoved);
+            EXPECT_EQ(end->message, L"【" + install +
+                                        L"】的卸载在删除文件之前就被中断了，没有删除任何文件，可再次点击“查看”→“我要卸载”！");
+            EXPECT_EQ(left, files);
+        } else {
+            EXPECT_LT(left.size(), files.size());
+            EXPECT_EQ(end->result, RemovalResult::kListedStayed);
+            EXPECT_EQ(end->message, RemovalStoppedMessage(install, left.size()));
+            std::vector<std::wstring> named = listed.files;
+            std::sort(named.begin(), named.end());
+            std::vector<std::wstring> stayed = left;
+            std::sort(stayed.begin(), stayed.end());
+            if (c.mode == RemovalMode::kGameEntries)
+                EXPECT_EQ(named, stayed) << "the game's list names exactly what stayed";
+            else
+                EXPECT_EQ(end->pluginsStaying, std::set<int>{1});
+        }
+
+        removal.outcome.reset();
+        const RemovalEnd rest = RemoveInstalledItem(removal);
+        EXPECT_EQ(rest.result, RemovalResult::kAllGone) << WideToUtf8(rest.message);
+        EXPECT_FALSE(PathExists(install));
+    }
 }
 
 TEST_F(FolderWorkersTest, RefusesFoldersThatAreNoInstallFolder)
@@ -498,8 +630,6 @@ void WriteVerbatimFolder(const std::wstring& folder, const std::wstring& file)
     CloseHandle(h);
 }
 
-bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // A name that ends in a dot or a space is a folder of its own where the
 // system keeps it (after "\\?\", and before a "\"): the folder checked is the
 // folder emptied, and the user's folder of the trimmed name beside it stays.
@@ -639,7 +769,8 @@ TEST_F(FolderWorkersTest, AFolderThatCannotBeListedOrRemovedIsToldByName)
     EXPECT_EQ(told.rfind(L"【" + install + L"】里面有部分文件删除失败，请手动删除！", 0), 0u) << WideToUtf8(told);
     EXPECT_NE(told.find(L"\n" + install + L"locked"), std::wstring::npos) << WideToUtf8(told);
     EXPECT_NE(told.find(L"\n" + install + L"held"), std::wstring::npos) << WideToUtf8(told);
-    EXPECT_EQ(ListTree(install), (std::vector<std::string>{"held/", "locked/", "locked/inside.dat"}));
+    EXPECT_EQ(ListTree(install),
+              (std::vector<std::string>{"calverin_plugin_1.dat", "held/", "locked/", "locked/inside.dat"}));
 }
 
 // A game recorded at the folder above a plug-in folder (the layout that the
