@@ -17,6 +17,7 @@ packages=(
   fonts-wqy-microhei locales zip unzip imagemagick python3 openssl curl
   ca-certificates x11-utils clang-format nasm
   clang libclang-rt-14-dev zlib1g-dev libjpeg62-turbo-dev
+  ccache stress-ng
 )
 # The 32-bit Wine and its i386 libraries only where the kernel runs 32-bit
 # programs: elsewhere their install scripts fail with "Exec format error",

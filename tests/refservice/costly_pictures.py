@@ -2,11 +2,12 @@
 
 A list answer under the fault "costly_pictures" names one of these in place of
 every picture of every entry, as "huge_pictures" does with its own. Each is
-made once per shape and kept.
+made once per shape and kept (kept_pictures.py).
 """
 
 import struct
-import threading
+
+from kept_pictures import kept
 
 # Each picture's shape when the fault gives none: (width, height, frames or scans, data bytes).
 DEFAULTS = {
@@ -19,10 +20,6 @@ OVERHANG_SIDE = 0xFFFF
 LARGEST_SCANS = 100000
 LARGEST_FRAMES = 1000
 LARGEST_DATA_BYTES = 16 << 20
-
-_made: dict[tuple, bytes] = {}
-_lock = threading.Lock()
-
 
 def shape(picture: str, width: int, height: int, frames: int, data_bytes: int) -> tuple[int, int, int, int]:
     """The fault's numbers, 0 standing for the picture's own; ValueError for a bad one."""
@@ -41,11 +38,8 @@ def shape(picture: str, width: int, height: int, frames: int, data_bytes: int) -
 
 
 def picture_bytes(picture: str, width: int, height: int, frames: int, data_bytes: int) -> bytes:
-    key = (picture, width, height, frames, data_bytes)
-    with _lock:
-        if key not in _made:
-            _made[key] = _MAKERS[picture](width, height, frames, data_bytes)
-        return _made[key]
+    return kept(("costly", picture, width, height, frames, data_bytes),
+                lambda: _MAKERS[picture](width, height, frames, data_bytes))
 
 
 def _jpeg_segment(marker: int, body: bytes) -> bytes:

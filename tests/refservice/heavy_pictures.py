@@ -14,15 +14,15 @@ of the kind the fault names, no two categories' alike:
     `frames` frames (30 when none given), on a background colour of its own.
 Width and height, when given, replace 2048 x 2048 (800 x 600 for the
 animation; the overhanging GIF keeps its shape). Every picture is made once
-per shape and kept.
+per shape and kept (kept_pictures.py).
 """
 
 import struct
-import threading
 import zlib
 
 import costly_pictures
 import wire
+from kept_pictures import kept
 
 KINDS = ("distinct_png", "progressive_jpeg", "overhanging_gif", "animation")
 EXTENSIONS = {"distinct_png": ".png", "progressive_jpeg": ".jpg", "overhanging_gif": ".gif", "animation": ".gif"}
@@ -33,10 +33,6 @@ PALETTE_START = 13
 LARGEST_SIDE = 0xFFFF
 LARGEST_ENTRIES = 1000
 LARGEST_SCANS = 100000
-
-_made: dict[tuple, bytes] = {}
-_lock = threading.Lock()
-
 
 def check(picture: str, entries: int, width: int, height: int, scans: int) -> tuple[int, int, int, int]:
     """The fault's numbers with their defaults; ValueError for a bad one."""
@@ -58,19 +54,14 @@ def check(picture: str, entries: int, width: int, height: int, scans: int) -> tu
 
 def picture_bytes(picture: str, index: int, width: int, height: int, scans: int) -> bytes:
     """The picture of the category at that index."""
-    key = (picture, index, width, height, scans)
-    with _lock:
-        if key not in _made:
-            if picture == "distinct_png":
-                _made[key] = _flat_png(width, height, _colour(index))
-            elif picture == "progressive_jpeg":
-                _made[key] = costly_pictures.picture_bytes("scans", width, height, scans + index, 0)
-            elif picture == "animation":
-                animation = costly_pictures.picture_bytes("animation", width, height, scans, 0)
-                _made[key] = animation[:PALETTE_START] + _colour(index) + animation[PALETTE_START + 3:]
-            else:
-                _made[key] = _overhanging_gif(64, 64, 0xFFFF - index, 0xFFFF - index)
-        return _made[key]
+    if picture == "progressive_jpeg":
+        return costly_pictures.picture_bytes("scans", width, height, scans + index, 0)
+    if picture == "animation":
+        animation = costly_pictures.picture_bytes("animation", width, height, scans, 0)
+        return animation[:PALETTE_START] + _colour(index) + animation[PALETTE_START + 3:]
+    if picture == "distinct_png":
+        return kept(("heavy", picture, index, width, height), lambda: _flat_png(width, height, _colour(index)))
+    return kept(("heavy", picture, index), lambda: _overhanging_gif(64, 64, 0xFFFF - index, 0xFFFF - index))
 
 
 def category_list(urls: list[str]) -> str:

@@ -1,16 +1,16 @@
 """Small pictures that declare canvases far larger than their bytes.
 
 A list answer under the fault "huge_pictures" names one of these in place of
-every picture of every entry. Each is made once per shape and kept: the grey
-PNG takes seconds to compress.
+every picture of every entry. Each is made once per shape and kept
+(kept_pictures.py): the grey PNG takes seconds to compress.
 """
 
 import json
 import struct
-import threading
 import zlib
 
 import wire
+from kept_pictures import kept
 
 # Each picture's shape when the fault gives none: (width, height, frames).
 DEFAULT_SHAPES = {
@@ -24,10 +24,6 @@ PICTURE_FIELDS = ("icon", "big_icon", "slide_url", "logo", "bg_img")
 # A GIF dimension is 16-bit; a PNG's is below 2^31.
 LARGEST_SIDE = {"gif": 0xFFFF, "png": 0x7FFFFFFF, "frames": 0xFFFF}
 LARGEST_FRAMES = 100000
-
-_made: dict[tuple, bytes] = {}
-_lock = threading.Lock()
-
 
 def shape(picture: str, width: int, height: int, frames: int) -> tuple[int, int, int]:
     """The fault's numbers, 0 standing for the picture's own; ValueError for a bad one."""
@@ -44,11 +40,7 @@ def shape(picture: str, width: int, height: int, frames: int) -> tuple[int, int,
 
 
 def picture_bytes(picture: str, width: int, height: int, frames: int) -> bytes:
-    key = (picture, width, height, frames)
-    with _lock:
-        if key not in _made:
-            _made[key] = _MAKERS[picture](width, height, frames)
-        return _made[key]
+    return kept(("huge", picture, width, height, frames), lambda: _MAKERS[picture](width, height, frames))
 
 
 def with_pictures(result: str, url: str) -> str:

@@ -18,6 +18,7 @@ import time
 from pathlib import Path
 
 import demo_packages
+import kept_pictures
 from http_listener import TlsListener
 from service import Service
 
@@ -42,6 +43,10 @@ def parse_settings(argv: list[str]) -> argparse.Namespace:
                         help="folder of the files served under /files/")
     parser.add_argument("--bind-wait", type=float, default=0,
                         help="seconds to wait for an address that another process holds")
+    parser.add_argument("--picture-store", type=Path,
+                        default=env.get("CALVERIN_PICTURE_STORE"),
+                        help="folder where the faults' pictures, dear to make, are kept across runs"
+                             " (kept_pictures.py; default: the state folder's pictures/)")
     settings = parser.parse_args(argv)
     if not settings.salt or not settings.data_key:
         parser.error("the signing salt and the data key are needed (SERVICE_SIGN_SALT, SERVICE_DATA_KEY)")
@@ -71,6 +76,7 @@ def main(argv: list[str]) -> int:
     settings.state_dir.mkdir(parents=True, exist_ok=True)
     ready_file = settings.state_dir / "ready.json"
     ready_file.unlink(missing_ok=True)
+    kept_pictures.keep_in(settings.picture_store or settings.state_dir / "pictures")
     tls = make_tls_context(settings.state_dir, [settings.api_address, settings.fallback_address])
     listeners = [TlsListener("api", (settings.api_address, settings.api_port), tls, log),
                  TlsListener("fallback", (settings.fallback_address, settings.fallback_port), tls, log)]
@@ -100,6 +106,7 @@ def main(argv: list[str]) -> int:
         listener.shutdown()
         listener.server_close()
     ready_file.unlink(missing_ok=True)
+    kept_pictures.keep_in(settings.picture_store or settings.state_dir / "pictures")
     log("stopped")
     return 0
 

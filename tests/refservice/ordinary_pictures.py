@@ -6,17 +6,18 @@ shows it: a flat colour of the format's own with a white box outlined in black
 (moving along the bottom in the animations). Each format's colour is far from
 its complement, so a CMYK picture read with its inks the wrong way round shows
 another colour; the grey one has no colour at all. The JPEGs and GIFs come
-from ImageMagick's `convert`, the APNG from here. Made once and kept.
+from ImageMagick's `convert`, the APNG from here. Made once and kept
+(kept_pictures.py).
 """
 
 import json
 import struct
 import subprocess
-import threading
 import zlib
 
 import wire
 from costly_pictures import gif_code_blocks
+from kept_pictures import kept
 
 FORMATS = ("progressive_jpeg", "cmyk_jpeg", "grey_jpeg", "gif_30", "gif_100", "apng")
 EXTENSIONS = {"progressive_jpeg": ".jpg", "cmyk_jpeg": ".jpg", "grey_jpeg": ".jpg", "gif_30": ".gif",
@@ -31,17 +32,9 @@ SIZES = {"icon": (30, 30), "big_icon": (139, 199), "slide_url": (180, 240), "log
 # Hundredths of a second each animation frame shows.
 FRAME_DELAY = 8
 
-_made: dict[tuple[str, str], bytes] = {}
-_lock = threading.Lock()
-
-
 def picture_bytes(form: str, field: str) -> bytes:
-    key = (form, field)
-    with _lock:
-        if key not in _made:
-            width, height = SIZES[field]
-            _made[key] = _MAKERS[form[:3]](form, width, height)
-        return _made[key]
+    width, height = SIZES[field]
+    return kept(("ordinary", form, width, height), lambda: _MAKERS[form[:3]](form, width, height))
 
 
 def with_pictures(result: str, urls: dict[tuple[str, str], str]) -> str:

@@ -12,6 +12,7 @@ import hashlib
 import http.client
 import io
 import json
+import os
 import shutil
 import socket
 import ssl
@@ -26,6 +27,7 @@ from pathlib import Path
 from urllib.parse import quote, quote_plus, urlsplit
 
 import huge_pictures
+import kept_pictures
 import ordinary_pictures
 
 HERE = Path(__file__).resolve().parent
@@ -57,6 +59,33 @@ def with_ts(*params: tuple[str, str]) -> list[tuple[str, str]]:
     return sorted(list(params) + [("ts", str(int(time.time())))])
 
 
+# The faults' pictures are made once, here, for every instance of the service
+# and before any request asks for them: made inside a request, on a busy
+# machine, they kept its answer past the requests' time limit. CTest names
+# the build's store, which its fixture "refservice_pictures" has filled.
+_own_picture_store = None
+
+
+def picture_store() -> Path:
+    global _own_picture_store
+    named = os.environ.get("CALVERIN_PICTURE_STORE")
+    if named:
+        return Path(named)
+    if _own_picture_store is None:
+        _own_picture_store = Path(tempfile.mkdtemp(prefix="refservice-pictures-"))
+    return _own_picture_store
+
+
+def setUpModule():
+    kept_pictures.keep_in(picture_store())
+    kept_pictures.make_for_the_suite()
+
+
+def tearDownModule():
+    if _own_picture_store is not None:
+        shutil.rmtree(_own_picture_store)
+
+
 class ServiceTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -64,10 +93,12 @@ class ServiceTest(unittest.TestCase):
         with open(cls.state_dir / "service.log", "wb") as log:
             cls.process = subprocess.Popen(
                 [sys.executable, str(HERE / "main.py"), "--state-dir", str(cls.state_dir),
-                 "--api-port", "0", "--fallback-port", "0", "--salt", SALT, "--data-key", DATA_KEY],
+                 "--api-port", "0", "--fallback-port", "0", "--salt", SALT, "--data-key", DATA_KEY,
+                 "--picture-store", str(picture_store())],
                 stdout=subprocess.DEVNULL, stderr=log)
         ready = cls.state_dir / "ready.json"
-        deadline = time.monotonic() + 30
+        # A bound on a hang: the service is up within seconds on a busy machine.
+        deadline = time.monotonic() + 120
         while not ready.exists():
             if cls.process.poll() is not None or time.monotonic() > deadline:
                 raise RuntimeError((cls.state_dir / "service.log").read_text())

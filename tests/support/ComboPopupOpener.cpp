@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <string>
 
 using namespace CalUI;
 
 namespace {
 
 constexpr int kAttempts = 5;
+// A bound on a hang: a popup is laid out within a second or two even on a
+// machine that is busy many times over.
+constexpr DWORD kLayoutHangMs = 60000;
 
-bool& FocusLostToAnotherProgram()
+// Where the focus went each time an open popup lost it, while a watch lives.
+std::wstring& FocusLosses()
 {
-    static bool lost = false;
-    return lost;
+    static std::wstring losses;
+    return losses;
 }
 
 bool IsPopupWindow(HWND window)
@@ -23,44 +28,49 @@ bool IsPopupWindow(HWND window)
     return std::wcscmp(className, L"ComboWnd") == 0;
 }
 
-bool IsOfAnotherProgram(HWND window)
+std::wstring Describe(HWND window)
 {
     if (window == nullptr)
-        return true;
+        return L"no window";
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, 64);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    return process != GetCurrentProcessId();
+    return std::wstring(L"a \"") + className +
+           (process == GetCurrentProcessId() ? L"\" of this program" : L"\" of another program");
 }
 
 LRESULT CALLBACK OnSentMessage(int code, WPARAM wParam, LPARAM lParam)
 {
     const auto* sent = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (code == HC_ACTION && sent->message == WM_KILLFOCUS && IsPopupWindow(sent->hwnd) &&
-        IsOfAnotherProgram(reinterpret_cast<HWND>(sent->wParam)))
-        FocusLostToAnotherProgram() = true;
+    if (code == HC_ACTION && sent->message == WM_KILLFOCUS && IsPopupWindow(sent->hwnd)) {
+        FocusLosses() += L" the focus went to " + Describe(reinterpret_cast<HWND>(sent->wParam)) +
+                         L" (the foreground then: " + Describe(GetForegroundWindow()) + L");";
+    }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// While it lives, notes whether a combo popup of this thread lost the focus
-// to a window of another program (or to no window of this one).
-class ForeignFocusLossWatch
+// While it lives, notes where the focus went each time a combo popup of
+// this thread lost it.
+class FocusLossWatch
 {
 public:
-    ForeignFocusLossWatch()
+    FocusLossWatch()
     {
-        FocusLostToAnotherProgram() = false;
+        FocusLosses().clear();
         m_hook = SetWindowsHookExW(WH_CALLWNDPROC, &OnSentMessage, nullptr, GetCurrentThreadId());
         EXPECT_NE(m_hook, nullptr);
     }
-    ~ForeignFocusLossWatch()
+    ~FocusLossWatch()
     {
         if (m_hook != nullptr)
             UnhookWindowsHookEx(m_hook);
     }
-    ForeignFocusLossWatch(const ForeignFocusLossWatch&) = delete;
-    ForeignFocusLossWatch& operator=(const ForeignFocusLossWatch&) = delete;
+    FocusLossWatch(const FocusLossWatch&) = delete;
+    FocusLossWatch& operator=(const FocusLossWatch&) = delete;
 
-    bool Seen() const { return FocusLostToAnotherProgram(); }
+    bool Seen() const { return !FocusLosses().empty(); }
+    const std::wstring& Where() const { return FocusLosses(); }
 
 private:
     HHOOK m_hook = nullptr;
@@ -73,38 +83,54 @@ bool IsLaidOut(CComboUI* combo, CComboWnd* popup)
 }
 
 // Does what opens the popup and waits for its first layout: the popup, or
-// null when it closed or never came.
-CComboWnd* OpenOnce(ManagedWindow& window, CComboUI* combo, const std::function<void()>& open)
+// null when it closed or never came, with what was found in `state`.
+CComboWnd* OpenOnce(ManagedWindow& window, CComboUI* combo, const std::function<void()>& open, std::wstring& state)
 {
     open();
     CComboWnd* popup = combo->GetDropWindow();
-    if (popup == nullptr)
+    if (popup == nullptr) {
+        state = L"no popup after the click";
         return nullptr;
-    const bool settled =
-        window.PumpUntil([&] { return IsLaidOut(combo, popup) || !ComboPopupOpener::IsOpen(combo, popup); });
-    return settled && ComboPopupOpener::IsOpen(combo, popup) ? popup : nullptr;
+    }
+    const bool settled = window.PumpUntil(
+        [&] { return IsLaidOut(combo, popup) || !ComboPopupOpener::IsOpen(combo, popup); }, kLayoutHangMs);
+    if (!ComboPopupOpener::IsOpen(combo, popup)) {
+        state = L"the popup closed before its first layout";
+        return nullptr;
+    }
+    if (!settled) {
+        state = L"the popup open but not laid out after " + std::to_wstring(kLayoutHangMs) + L" ms";
+        return nullptr;
+    }
+    return popup;
 }
 
 }  // namespace
 
 CComboWnd* ComboPopupOpener::Open(ManagedWindow& window, CComboUI* combo, const std::function<void()>& open)
 {
+    std::wstring attempts;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         // What a lost attempt notified is not what the test asked for.
         const size_t notified = window.notifications.size();
-        ForeignFocusLossWatch watch;
-        CComboWnd* popup = OpenOnce(window, combo, open);
+        FocusLossWatch watch;
+        std::wstring state;
+        CComboWnd* popup = OpenOnce(window, combo, open, state);
         // A popup that lost the focus is about to close, laid out or not.
         if (popup != nullptr && !watch.Seen())
             return popup;
+        attempts += L"\n  attempt " + std::to_wstring(attempt) + L": " +
+                    (popup != nullptr ? L"laid out, but it had lost the focus" : state) + L";" + watch.Where();
         if (!watch.Seen()) {
-            ADD_FAILURE() << "the popup did not open, closed or was never laid out, with the focus in this program";
+            ADD_FAILURE() << "the popup did not open, closed or was never laid out, and never lost the focus:"
+                          << testing::PrintToString(attempts);
             return nullptr;
         }
-        window.PumpUntil([&] { return combo->GetDropWindow() == nullptr; });
+        window.PumpUntil([&] { return combo->GetDropWindow() == nullptr; }, kLayoutHangMs);
         window.notifications.resize(notified);
     }
-    ADD_FAILURE() << "another program took the focus from each of " << kAttempts << " popups";
+    ADD_FAILURE() << "each of " << kAttempts
+                  << " popups lost the focus while it opened:" << testing::PrintToString(attempts);
     return nullptr;
 }
 

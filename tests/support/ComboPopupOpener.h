@@ -3,11 +3,15 @@
 // first layout.
 //
 // Test programs run side by side on one display, and now and then one of
-// them activates a window of its own. A popup that loses the focus to it
+// them activates a window of its own, or one of theirs comes or goes. A
+// popup loses the focus then: to that window, or to the window under the
+// pointer, this program's own, as Wine follows the X server's focus. It
 // closes, as it must for a user, so a test may see its popup go before it
-// used it. Only such a close, with the focus gone to another program, is
-// forgiven: the popup is opened again, a few times at most. A popup that
-// closes for any other reason fails the test.
+// used it. Only such a close, after the popup lost the focus, is forgiven:
+// the popup is opened again, a few times at most. A popup that closes or is
+// never laid out without having lost the focus fails the test, and so does
+// one that loses it at every attempt; the failure says what each attempt
+// found and where the focus went.
 
 #include <windows.h>
 

@@ -160,8 +160,14 @@ void ManagedWindow::Attach(CControlUI* root)
 
 void ManagedWindow::Pump()
 {
+    Pump([](MSG&) {});
+}
+
+void ManagedWindow::Pump(const std::function<void(MSG&)>& taken)
+{
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        taken(msg);
         if (CWindowManagerUI::TranslateLoopMessage(&msg))
             continue;
         TranslateMessage(&msg);

@@ -91,6 +91,9 @@ public:
     // Runs the messages waiting in the thread's queue through the modal
     // loop's filter and dispatch.
     void Pump();
+    // The same, with each message first handed to `taken` as the loop took
+    // it from the queue (a test may restamp it).
+    void Pump(const std::function<void(MSG&)>& taken);
     // Pumps until `done` holds or `limitMs` passed; reports whether it held.
     template <class Pred>
     bool PumpUntil(Pred done, DWORD limitMs = 5000)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ClientSettings.h"
+#include "MsgBoxProbe.h"
 #include "ProcessWindows.h"
 #include "RefService.h"
 #include "ScratchFolder.h"
@@ -194,7 +195,34 @@ protected:
                        Step{[this] { return RowCount(L"jiasuqi_list") == 3 && IconsIn(L"jiasuqi_list"); }, [] {}});
         RunStep(0);
         EXPECT_EQ(mainWnd.ShowModal(), 0);
-        EXPECT_EQ(m_stepsRun, m_steps.size()) << "a step's condition never held";
+        EXPECT_EQ(m_stepsRun, m_steps.size()) << "a step's condition never held; then: " << m_stateAtTimeOut;
+    }
+
+    // What the window showed when a step waited in vain: its dialogs and
+    // the first row of each list.
+    std::string StateNow()
+    {
+        std::wstring state;
+        for (LPCWSTR dialog : {L"CSetPathWnd", L"CBindUsrWnd", L"CWaitWnd"}) {
+            if (OwnVisibleWindow(dialog) != nullptr)
+                state += std::wstring(L"a ") + dialog + L" shows; ";
+        }
+        if (HWND box = OwnVisibleWindow(L"CMsgBoxWnd"))
+            state +=
+                L"a box says \"" + MsgBoxText(box, L"msgbox_title") + L": " + MsgBoxText(box, L"msgbox_text") + L"\"; ";
+        for (LPCWSTR list : {L"game_list", L"plugin_list", L"jiasuqi_list"}) {
+            if (RowCount(list) == 0) {
+                state += std::wstring(list) + L" has no row; ";
+                continue;
+            }
+            const RowFace face = FaceOf(List(list)->GetItemAt(0));
+            state += std::wstring(list) + L"'s first row: \"" + face.name + L"\", status \"" + face.status + L"\"" +
+                     (face.statusShown ? L"" : L" (hidden)") + L", size \"" + face.size + L"\", download " +
+                     (face.downloadShown ? (face.downloadEnabled ? L"shown" : L"shown disabled") : L"hidden") +
+                     L", cancel " + (face.cancelShown ? L"shown" : L"hidden") + L", view " +
+                     (face.viewShown ? L"shown" : L"hidden") + L"; ";
+        }
+        return Utf8(state);
     }
 
     void RunStep(size_t index)
@@ -210,7 +238,12 @@ protected:
                 ++m_stepsRun;
                 RunStep(index + 1);
             },
-            [this] { mainWnd.Close(0); }, 20000);
+            [this, index] {
+                m_stateAtTimeOut = "step " + std::to_string(index) + " of " + std::to_string(m_steps.size()) +
+                                   " waited in vain; " + StateNow();
+                mainWnd.Close(0);
+            },
+            20000);
     }
 
     // True once a window of the class has been shown for a moment: laid out
@@ -274,4 +307,5 @@ protected:
     CMainWnd mainWnd;
     std::vector<Step> m_steps;
     size_t m_stepsRun = 0;
+    std::string m_stateAtTimeOut;
 };

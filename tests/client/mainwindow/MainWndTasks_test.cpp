@@ -402,10 +402,15 @@ TEST_F(MainWndTasks, AfterACancelTheDownloadWaitsForTheOldWorkerAndALateInstallS
 
     RowFace cancelled, released, restarted, late;
     auto downloading = [this] { return Status(L"game_list", 0).rfind(L"已下载", 0) == 0; };
+    // The first cancel falls where the download has put part of the package
+    // on disk: the row shows "已下载" from the transfer's start, and on a
+    // busy machine a cancel then can reach the worker before its first byte.
+    const std::wstring package = download + L"xinghai_full.zip";
+    auto partOnDisk = [downloading, package] { return downloading() && GetLocalFileSize(package) > 0; };
     Play({{[] { return true; }, [this] { OpenCategory(kXinghaiCategory); }},
           {[this] { return PageShown(2); }, [this] { ClickRowButton(L"game_list", 0, RowChild::kDownload); }},
           ConfirmFolders(),
-          {downloading,
+          {partOnDisk,
            [&, this] {
                mainWnd.OnGameCancelClick(RowChildOf(Row(L"game_list", 0), RowChild::kCancel));
                cancelled = Face(L"game_list", 0);

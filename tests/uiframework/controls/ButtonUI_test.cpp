@@ -89,6 +89,47 @@ std::wstring Skin(const std::wstring& stripPath)
 
 constexpr wchar_t kFonts[] = L"<Font id=\"1\" name=\"Arial\" size=\"28\" bold=\"true\"/>";
 
+// The fade's clock, in the test's hand while it is held: the ticks that the
+// system's timers bring to the window stop here, and the test hands the
+// button each tick itself. However long the machine takes between two looks
+// at the button, no tick reaches it in between. The button's timer is the
+// only control timer of the window; its id is learnt from the first tick
+// held after a move (the repaint timer's ticks pass).
+class HeldFadeClock : public IMessageFilterUI
+{
+public:
+    LRESULT FilterMessage(UINT message, WPARAM wParam, LPARAM, bool& handled) override
+    {
+        if (!m_held || m_handing || message != WM_TIMER || wParam == ClickableTestWindow::kRepaintTimer)
+            return 0;
+        m_timerId = wParam;
+        handled = true;
+        return 0;
+    }
+
+    // From now on no tick reaches the window but those handed over.
+    void Hold()
+    {
+        m_held = true;
+        m_timerId = 0;
+    }
+    void Let() { m_held = false; }
+    // A tick of the fade's timer came (and was held) since Hold.
+    bool TimerTicked() const { return m_timerId != 0; }
+    // Hands the window one tick of the fade's timer, as the system would.
+    void Tick(ManagedWindow& window)
+    {
+        m_handing = true;
+        window.Send(WM_TIMER, m_timerId, 0);
+        m_handing = false;
+    }
+
+private:
+    bool m_held = false;
+    bool m_handing = false;
+    WPARAM m_timerId = 0;
+};
+
 // Counts the fade timer's ticks that reach the button.
 struct FadeTicks
 {
@@ -111,6 +152,7 @@ protected:
         const std::wstring strip = scratch->WriteFile(L"strip.png", FiveFrameStripPng());
         ui = new ClickableTestWindow(kScreenPlace, Skin(strip), kFonts);
         ui->Find(L"fade")->AddHook(UIHook::Event, CDelegate<FadeTicks, FadeTicks>(&fadeTicks, &FadeTicks::OnEvent));
+        ui->window.manager.AddMessageFilter(&fadeClock);
     }
     static void TearDownTestSuite()
     {
@@ -137,58 +179,56 @@ protected:
         return ui->Rgb(x, y);
     }
 
-    // The fade's ticks since `ticksBefore`, the count read before the move
-    // that started it, with the pixel after each tick seen here. A loaded
-    // machine can deliver the first tick while the move itself is handled:
-    // that tick counts, with no pixel.
+    // The fade's ticks, each with the pixel after it (its number from 1).
     struct FadeFrames
     {
         int ticks = 0;
-        std::vector<std::pair<int, DWORD>> shown;  // the tick's number from 1, the pixel after it
+        std::vector<std::pair<int, DWORD>> shown;
     };
 
-    // Runs the window's messages one at a time until the fade timer has been
-    // quiet for twenty of its periods (room for a loaded machine), and reads
-    // the pixel after each tick.
-    static FadeFrames FollowFade(POINT at, int ticksBefore)
+    // With the clock held since before the move that started the fade: once
+    // its timer has ticked, hands the button tick after tick until a tick no
+    // longer reaches it (the fade stopped its timer), reading the pixel after
+    // each; then lets the clock go.
+    static FadeFrames FollowFade(POINT at)
     {
-        constexpr DWORD kQuietMs = 20 * kButtonFadeTimerMs;
+        constexpr DWORD kHangMs = 60000;  // a timer of 30 ms ticks long before this on any machine
+        constexpr int kMostTicks = 20;
         FadeFrames fade;
-        int seen = fadeTicks.count;
-        DWORD lastTick = GetTickCount();
-        while (GetTickCount() - lastTick < kQuietMs && fade.shown.size() < 20) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-                if (fadeTicks.count == seen)
-                    continue;
-                seen = fadeTicks.count;
-                fade.shown.emplace_back(seen - ticksBefore, Shown(at.x, at.y));
-                lastTick = GetTickCount();
-            }
+        if (!ui->window.PumpUntil([] { return fadeClock.TimerTicked(); }, kHangMs)) {
+            ADD_FAILURE() << "the fade's timer did not tick within " << kHangMs << " ms of the move";
+            fadeClock.Let();
+            return fade;
         }
-        fade.ticks = fadeTicks.count - ticksBefore;
+        while (fade.ticks < kMostTicks) {
+            const int before = fadeTicks.count;
+            fadeClock.Tick(ui->window);
+            if (fadeTicks.count == before)
+                break;
+            fade.shown.emplace_back(++fade.ticks, Shown(at.x, at.y));
+        }
+        fadeClock.Let();
         return fade;
     }
 
     // Moves the pointer and follows the fade that the move starts.
     static FadeFrames MoveAndFollowFade(POINT to, POINT at)
     {
-        const int ticksBefore = fadeTicks.count;
+        fadeClock.Hold();
         ui->MoveTo(to.x, to.y);
-        return FollowFade(at, ticksBefore);
+        return FollowFade(at);
     }
 
     static ClickableTestWindow* ui;
     static ScratchFolder* scratch;
     static FadeTicks fadeTicks;
+    static HeldFadeClock fadeClock;
 };
 
 ClickableTestWindow* Button::ui = nullptr;
 ScratchFolder* Button::scratch = nullptr;
 FadeTicks Button::fadeTicks;
+HeldFadeClock Button::fadeClock;
 
 using Notes = std::vector<std::wstring>;
 
@@ -397,12 +437,12 @@ TEST_F(Button, FadeDeltaCrossFadesOverFiveTicksEachWay)
 {
     const POINT at = {60, 65};
     EXPECT_EQ(Shown(at.x, at.y), kBlue);
-    const int ticksBefore = fadeTicks.count;
+    fadeClock.Hold();
     ui->MoveTo(at.x, at.y);
-    // The hot image's first drawing already has its fade: at most one tick
-    // can have passed.
-    EXPECT_LE(Shown(at.x, at.y) >> 16, 53u) << "entered";
-    const FadeFrames in = FollowFade(at, ticksBefore);
+    // The hot image's first drawing already has its fade: no tick has
+    // reached the button yet.
+    EXPECT_EQ(Shown(at.x, at.y), kBlue) << "entered";
+    const FadeFrames in = FollowFade(at);
     ASSERT_EQ(in.ticks, 5) << "51 a tick from 255 to 0";
     for (const auto& [tick, shown] : in.shown) {
         const int red = static_cast<int>(shown >> 16);

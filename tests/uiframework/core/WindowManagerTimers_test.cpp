@@ -167,9 +167,13 @@ TEST_F(WindowManagerServices, ATickQueuedBeforeATimerWasArmedMissesIt)
 }
 
 // The same in the millisecond of the arming, the common case where the
-// system clock moves in steps of about 16 ms: rounds in which the clock stood
-// still from the stale tick's queuing to the arming must drop that tick too,
-// while a tick queued just after the arming reaches the new timer.
+// system clock moves in steps of about 16 ms: a tick queued before the
+// arming and stamped with the arming's very time must miss the new timer
+// too, while a tick queued just after the arming reaches it. The test holds
+// the clock still itself: its loop stamps both ticks with the time read
+// right after the arming, as a clock that did not move from the stale
+// tick's queuing to the arming would, so every round is such a round however
+// slowly the machine runs between the calls.
 TEST_F(WindowManagerServices, ATickQueuedInTheMillisecondOfTheArmingMissesTheNewTimer)
 {
     std::vector<RecordingControl*> controls;
@@ -182,18 +186,18 @@ TEST_F(WindowManagerServices, ATickQueuedInTheMillisecondOfTheArmingMissesTheNew
     RecordingControl* taker = NewControl(L"taker");
     holder->SetName(L"holder");
     window.Pump();
-    int stillRounds = 0;
-    for (int round = 0; round < 200 && stillRounds < 10; ++round) {
+    for (int round = 0; round < 10; ++round) {
         SCOPED_TRACE(round);
-        const DWORD queued = GetTickCount();
         PostMessageW(window.GetWindowHandle(), WM_TIMER, 17, 0);
         ASSERT_TRUE(window.manager.KillTimer(holder, 1));
         ASSERT_TRUE(window.manager.SetTimer(taker, 1, 60000));
+        const DWORD armedAt = GetTickCount();
         PostMessageW(window.GetWindowHandle(), WM_TIMER, 17, 0);
-        if (GetTickCount() == queued)
-            ++stillRounds;
         log.clear();
-        window.Pump();
+        window.Pump([armedAt](MSG& msg) {
+            if (msg.message == WM_TIMER)
+                msg.time = armedAt;
+        });
         std::vector<std::wstring> reached;
         for (const ReceivedEvent& e : log)
             reached.push_back(e.receiver);
@@ -201,7 +205,6 @@ TEST_F(WindowManagerServices, ATickQueuedInTheMillisecondOfTheArmingMissesTheNew
             << "only the tick queued after the arming is the new timer's";
         std::swap(holder, taker);
     }
-    EXPECT_GT(stillRounds, 0) << "the clock moved in every round: nothing was shown";
 }
 
 TEST_F(WindowManagerServices, DeletedControlsTakeTheirTimersAlong)
