@@ -1,6 +1,7 @@
 #include "services/FolderTree.h"
 
 #include "services/FileUtil.h"
+#include "services/ListingProof.h"
 #include "services/SafeNames.h"
 #include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
@@ -143,7 +144,7 @@ Emptying DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold 
                 walk.left.push_back(path);  // the link stays: deleting it would delete what it points to
             } else if (IsKept(walk, path, entry.cFileName)) {
                 done.keptSome = true;
-            } else if (DeleteFileW(path.c_str()) || !Exists(path)) {
+            } else if (DeleteFileW(path.c_str()) || ListingShowsGone(path, ListedAs::kEntry)) {
                 done.deletedSome = true;
             } else {
                 walk.left.push_back(path);
