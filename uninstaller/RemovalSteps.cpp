@@ -150,11 +150,12 @@ bool DeletePath(const std::wstring& path, const CPathOwners& owners)
     if (IsLink(attributes) && IsFolder(attributes)) {
         deleted = RemoveDirectoryW(path.c_str()) != FALSE;
     } else if (IsFolder(attributes)) {
-        // The walk removes the folder itself last, once nothing stayed in it.
+        // The walk names whatever stayed that should have gone, the folder
+        // itself included where the listing above does not show it gone:
+        // what stands after a walk that named nothing is kept on purpose.
         std::vector<std::wstring> left;
         DeleteFolderTree(path, L"", owners, left);
-        if (!left.empty())
-            return false;
+        return left.empty() && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
     } else {
         if (attributes & FILE_ATTRIBUTE_READONLY)
             SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);

@@ -161,7 +161,8 @@ Emptying DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold 
     // A folder that stays although nothing in it stayed is named itself.
     if (RemoveDirectoryW(folder.c_str()))
         done.deletedSome = true;
-    else if (!stopped && !done.keptSome && walk.left.size() == leftBefore && Exists(folder))
+    else if (!stopped && !done.keptSome && walk.left.size() == leftBefore &&
+             !ListingShowsGone(listed, ListedAs::kEntry))
         walk.left.push_back(folder.substr(0, folder.size() - 1));
     return done;
 }
