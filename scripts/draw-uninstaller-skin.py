@@ -79,6 +79,13 @@ def page_pictures():
     c.fill(stroke(circle(32, 32, 20), 2), skin.ACCENT)
     c.fill(polyline([(23, 33), (29, 39), (41, 26)], 3), skin.ACCENT)
     save(c, "done.png")
+    # Not complete, something stayed: an exclamation mark in the danger colour.
+    c = Canvas(64, 64)
+    c.fill(circle(32, 32, 32), skin.PANEL)
+    c.fill(stroke(circle(32, 32, 20), 2), skin.DANGER)
+    c.fill(segment(32, 22, 32, 35, 3), skin.DANGER)
+    c.fill(circle(32, 41, 1.8), skin.DANGER)
+    save(c, "unfinished.png")
 
 
 def main():

@@ -3,8 +3,10 @@
 # prefix of their own against an installation laid out in a scratch folder:
 #   scripts/screenshot-uninstaller.sh [TARGET]   (x86_64 by default, or i686)
 # writes build/screenshots/uninstaller-confirm.png, uninstaller-progress.png
-# (the bar held part way while a tree of many files goes) and
-# uninstaller-done.png.
+# (the bar held part way while a tree of many files goes),
+# uninstaller-done.png, and uninstaller-unfinished.png: the last page of a
+# second installation whose listed file stays (its name ends in a dot, which
+# Windows would trim), once its box is answered.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 top=$(cd "$here/.." && pwd)
@@ -41,6 +43,11 @@ for f in range(400):
             out.write("x")
 TREE
 printf '[{"name":"data"},{"name":"uninstall.exe"}]' > "$install/uninstall.dat"
+unfinished=$scratch/Unfinished
+mkdir -p "$unfinished"
+cp "$build/uninstaller/uninstall.exe" "$unfinished/"
+printf 'x' > "$unfinished/readme."
+printf '[{"name":"readme."},{"name":"uninstall.exe"}]' > "$unfinished/uninstall.dat"
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 
 shots=$root/screenshots
@@ -48,13 +55,16 @@ mkdir -p "$shots"
 rm -f "$shots"/uninstaller-*.png
 
 xvfb-run -a -s "-screen 0 1600x1000x24" bash -s -- "$here" "$WINEPREFIX" "$install" "$scratch" "$shots" \
-  "$(winpath "$install")" "$(winpath "$scratch/temp")" <<'SHOTS'
+  "$(winpath "$install")" "$(winpath "$scratch/temp")" "$unfinished" "$(winpath "$unfinished")" <<'SHOTS'
 set -euo pipefail
-here=$1 prefix=$2 install=$3 scratch=$4 shots=$5 wininstall=$6 wintemp=$7
+here=$1 prefix=$2 install=$3 scratch=$4 shots=$5 wininstall=$6 wintemp=$7 unfinished=$8 winunfinished=$9
 source "$here/wine.sh"
 "$here/wineprefix.sh" "$prefix"
-calverin_wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\calverin' \
-  /v UninstallString /t REG_SZ /d "$wininstall\\uninstall.exe" /f >/dev/null 2>&1
+register() { # Windows folder of the installation
+  calverin_wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\calverin' \
+    /v UninstallString /t REG_SZ /d "$1\\uninstall.exe" /f >/dev/null 2>&1
+}
+register "$wininstall"
 
 window_geometry() {
   xwininfo -root -tree | awk '/"Calverin-卸载"/ {
@@ -82,9 +92,22 @@ for _ in $(seq 1 600); do [ ! -e "$install/data" ] && break; sleep 0.2; done
 sleep 2
 shoot "$shots/uninstaller-done.png"
 click 273 272
+for _ in $(seq 1 300); do [ -z "$(window_geometry)" ] && break; sleep 0.2; done
+
+register "$winunfinished"
+TEMP=$wintemp calverin_wine "$unfinished/uninstall.exe"
+for _ in $(seq 1 300); do [ -n "$(window_geometry)" ] && break; sleep 0.2; done
+sleep 2
+click 209 272
+sleep 0.3
+click 209 272
+calverin_wine "$install/uninstaller_click.exe" ok
+sleep 2
+shoot "$shots/uninstaller-unfinished.png"
+click 516 31
 SHOTS
 
-for shot in confirm progress done; do
+for shot in confirm progress done unfinished; do
   if [ ! -s "$shots/uninstaller-$shot.png" ]; then
     echo "screenshot-uninstaller: no $shot screenshot was written" >&2
     exit 1

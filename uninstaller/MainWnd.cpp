@@ -2,6 +2,7 @@
 
 #include "dialogs/ClientWindowShape.h"
 #include "uninstaller/Relocation.h"
+#include "uninstaller/RemovalSteps.h"
 
 #include <string>
 #include <utility>
@@ -166,22 +167,38 @@ void CMainWnd::StartUninstall()
     ::SetTimer(m_hWnd, kProgressTimer, kProgressTickMs, nullptr);
     // Without its worker the bar would wait at its first pause for good.
     if (m_threads.StartThread(&UninstallThreadProc, nullptr) == 0)
-        ReportRemovalFailed(L"卸载失败，请关闭后重新运行卸载程序");
+        ReportRemovalFailed(L"卸载失败，请关闭后重新运行卸载程序", kNothingDeleted);
 }
 
-// The close button ends the window from here.
-void CMainWnd::ReportRemovalFailed(const std::wstring& text)
+void CMainWnd::ReportRemovalFailed(const std::wstring& text, const std::wstring& stayed)
 {
     ::KillTimer(m_hWnd, kProgressTimer);
     if (m_percent)
         m_percent->SetText(L"卸载失败");
     ::MessageBoxW(m_hWnd, text.c_str(), kUninstallerTitle, MB_OK);
+    ShowWhatStayed(stayed);
+}
+
+void CMainWnd::ShowWhatStayed(const std::wstring& stayed)
+{
+    if (CControlUI* image = m_manager.FindControl(L"finish_img"))
+        image->SetBkImage(L"img/unfinished.png");
+    const std::pair<const wchar_t*, std::wstring> texts[] = {
+        {L"finish_title_lab", L"卸载没有完成"},
+        {L"finish_stayed_lab", stayed},
+        {L"immediate_ubinstallfinish_btn", L"关闭"},
+    };
+    for (const auto& [name, text] : texts) {
+        if (CControlUI* control = m_manager.FindControl(name))
+            control->SetText(text.c_str());
+    }
+    ShowPage(kFinishedPage);
 }
 
 void CMainWnd::OnProgressTimer()
 {
     if (m_progress.failed) {
-        ReportRemovalFailed(m_progress.failure);
+        ReportRemovalFailed(m_progress.failure, m_progress.stayed);
         return;
     }
     CControlUI* track = m_bar ? m_bar->GetParent() : nullptr;

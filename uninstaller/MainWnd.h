@@ -1,6 +1,7 @@
 #pragma once
 // The uninstaller's one window: a confirmation page, a progress page while
-// the removal worker runs, and a closing page. WinMain creates it without
+// the removal worker runs, and a closing page, which says what stayed when
+// the removal could not remove everything. WinMain creates it without
 // owner and runs it modally; when its loop ends the program ends. The window
 // owns the worker's progress flags and stops the worker before they go.
 
@@ -60,8 +61,12 @@ private:
 
     // Page 1, the progress timer and the worker.
     void StartUninstall();
-    // Stops the bar and tells the user why in a box.
-    void ReportRemovalFailed(const std::wstring& text);
+    // Stops the bar, tells the user why in a box and then shows page 2 with
+    // what stayed; the close button ends the window from there.
+    void ReportRemovalFailed(const std::wstring& text, const std::wstring& stayed);
+    // Page 2 of a removal that is not complete: what stayed, in place of
+    // "卸载成功".
+    void ShowWhatStayed(const std::wstring& stayed);
     // One tick of the bar; pauses at 51 % and 81 % until the worker's step is
     // done, and shows page 2 once the bar is full and the worker has ended;
     // a worker whose files stayed ends the bar with its box.

@@ -2,35 +2,35 @@
 
 #include "services/FileUtil.h"
 #include "services/TextConvert.h"
-#include "uninstaller/Relocation.h"
 
 #include <cstdio>
 
 namespace {
 
-// The identity's three numbers on the first line, the folder on the second.
-std::string OriginText(const ProgramOrigin& origin)
+// A file identity's three numbers, on a line of their own.
+std::string IdentityLine(const FileIdentity& identity)
 {
     char numbers[40] = {};
-    snprintf(numbers, sizeof(numbers), "%lu %lu %lu\n", origin.identity.volume, origin.identity.indexHigh,
-             origin.identity.indexLow);
-    return numbers + WideToUtf8(origin.folder);
+    snprintf(numbers, sizeof(numbers), "%lu %lu %lu\n", identity.volume, identity.indexHigh, identity.indexLow);
+    return numbers;
 }
 
-ProgramOrigin ReadOrigin(const std::wstring& copyFolder)
+// The line's three numbers and nothing else; false otherwise.
+bool ReadIdentityLine(const std::string& line, FileIdentity& identity)
 {
-    const std::string text = ReadFileToString(copyFolder + kOriginFileName);
-    const size_t lineEnd = text.find('\n');
-    ProgramOrigin origin;
     unsigned long volume = 0, indexHigh = 0, indexLow = 0;
     char end = 0;
-    if (lineEnd == std::string::npos || lineEnd + 1 == text.size() ||
-        sscanf(text.substr(0, lineEnd).c_str(), "%lu %lu %lu%c", &volume, &indexHigh, &indexLow, &end) != 3)
-        return origin;
-    origin.identity = {volume, indexHigh, indexLow};
-    origin.folder = Utf8ToWide(text.substr(lineEnd + 1));
-    origin.known = true;
-    return origin;
+    if (sscanf(line.c_str(), "%lu %lu %lu%c", &volume, &indexHigh, &indexLow, &end) != 3)
+        return false;
+    identity = {volume, indexHigh, indexLow};
+    return true;
+}
+
+// The origin's identity on the first line, the copy folder's own on the
+// second, the origin's folder after them.
+std::string OriginText(const ProgramOrigin& origin, const FileIdentity& copyFolder)
+{
+    return IdentityLine(origin.identity) + IdentityLine(copyFolder) + WideToUtf8(origin.folder);
 }
 
 }  // namespace
@@ -49,13 +49,37 @@ ProgramOrigin OriginOf(const std::wstring& folder)
 
 bool WriteOrigin(const ProgramOrigin& origin, const std::wstring& copyFolder)
 {
-    return origin.known && WriteStringToNewFile(OriginText(origin), copyFolder + kOriginFileName);
+    FileIdentity copy;
+    return origin.known && IdentityOf(copyFolder, copy) &&
+           WriteStringToNewFile(OriginText(origin, copy), copyFolder + kOriginFileName);
+}
+
+ProgramOrigin RecordedOrigin(const std::wstring& copyFolder)
+{
+    const std::string text = ReadFileToString(copyFolder + kOriginFileName);
+    const size_t first = text.find('\n');
+    const size_t second = first == std::string::npos ? first : text.find('\n', first + 1);
+    ProgramOrigin origin;
+    FileIdentity madeFor;
+    FileIdentity folder;
+    // An unnamed volume tells only the index: the record stands for its folder
+    // as far as the system can tell, so that a copy never takes itself for
+    // an installation and makes another copy.
+    if (second == std::string::npos || second + 1 == text.size() ||
+        !ReadIdentityLine(text.substr(0, first), origin.identity) ||
+        !ReadIdentityLine(text.substr(first + 1, second - first - 1), madeFor) || !IdentityOf(copyFolder, folder) ||
+        !folder.Is(madeFor, Sameness::kPossible))
+        return ProgramOrigin();
+    origin.folder = Utf8ToWide(text.substr(second + 1));
+    origin.known = !origin.folder.empty();
+    return origin;
 }
 
 ProgramOrigin RunningProgramOrigin()
 {
     const std::wstring programFolder = GetModuleFolder();
-    return IsRelocatedCopyFolder(programFolder) ? ReadOrigin(programFolder) : OriginOf(programFolder);
+    const ProgramOrigin recorded = RecordedOrigin(programFolder);
+    return recorded.known ? recorded : OriginOf(programFolder);
 }
 
 OriginMatch MatchOrigin(const ProgramOrigin& origin, const std::wstring& folder)

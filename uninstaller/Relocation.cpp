@@ -1,7 +1,6 @@
 #include "uninstaller/Relocation.h"
 
 #include "services/FileUtil.h"
-#include "services/SafeNames.h"
 #include "services/TempFolder.h"
 #include "uninstaller/CopyFolders.h"
 #include "uninstaller/ProgramOrigin.h"
@@ -10,7 +9,6 @@
 
 #include <shellapi.h>
 
-#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -66,13 +64,7 @@ bool StartCopy(const std::wstring& copy, const std::wstring& copyFolder)
 
 bool IsRelocatedCopyFolder(const std::wstring& programFolder)
 {
-    const std::wstring program = LongFullPath(programFolder);
-    const size_t last = program.find_last_of(L'\\');
-    if (last == std::wstring::npos)
-        return false;
-    const std::wstring name = program.substr(last + 1);
-    const size_t prefixLength = std::wcslen(kCopyFolderPrefix);
-    return name.size() > prefixLength && SameFileName(name.substr(0, prefixLength), kCopyFolderPrefix);
+    return RecordedOrigin(WithFinalBackslash(programFolder)).known;
 }
 
 RelocationResult RelocateToTemp(std::wstring& message)

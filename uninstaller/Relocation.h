@@ -20,11 +20,12 @@ enum class RelocationResult
     Failed,          // the message says why: show it and end
 };
 
-// True when the program's folder is a copy's folder: its name, in its long
-// form and ignoring case, begins with the copies' prefix. Only the name
-// counts, never how TEMP is spelt ("/" separators, other case, a trailing
-// separator, 8.3 names) nor whether TEMP still names the folder's parent, so
-// a copy never makes another copy.
+// True when the program's folder is a copy's folder: it holds the origin
+// record that the start made for that very folder (RecordedOrigin). Neither
+// the folder's name counts (an installation may lie in a folder named like a
+// copy's) nor how TEMP is spelt ("/" separators, other case, a trailing
+// separator, 8.3 names) nor whether TEMP still names the folder's parent,
+// so a copy never makes another copy.
 bool IsRelocatedCopyFolder(const std::wstring& programFolder);
 
 // Makes and starts the copy when this program is not one already. Failed

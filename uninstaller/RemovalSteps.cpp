@@ -2,6 +2,7 @@
 
 #include "services/FileUtil.h"
 #include "services/FolderTree.h"
+#include "services/ListingProof.h"
 #include "services/TextConvert.h"
 #include "services/WindowMultiThreadManager.h"
 #include "services/WriteLogFile.h"
@@ -59,6 +60,14 @@ std::string ListedName(const Json::Value& element)
         return std::string();
     const Json::Value& name = element["name"];
     return name.isString() ? name.asString() : std::string();
+}
+
+// The uninstaller's road to the one proof of the removals: the list names
+// files and folders alike, by paths that may not be verbatim.
+bool IsShownGone(const std::wstring& path)
+{
+    const std::wstring verbatim = VerbatimPath(path);
+    return !verbatim.empty() && ListingShowsGone(verbatim, ListedAs::kEntry);
 }
 
 // True when all that is at the path is other items' folders and the folders
@@ -137,17 +146,22 @@ bool DeletePath(const std::wstring& path, const CPathOwners& owners)
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return false;
+    bool deleted = false;
     if (IsLink(attributes) && IsFolder(attributes)) {
-        RemoveDirectoryW(path.c_str());
+        deleted = RemoveDirectoryW(path.c_str()) != FALSE;
     } else if (IsFolder(attributes)) {
-        bool failed = false;
-        DeleteFolderTree(path, L"", owners, failed);
+        // The walk names whatever stayed that should have gone, the folder
+        // itself included where the listing above does not show it gone:
+        // what stands after a walk that named nothing is kept on purpose.
+        std::vector<std::wstring> left;
+        DeleteFolderTree(path, L"", owners, left);
+        return left.empty() && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
     } else {
         if (attributes & FILE_ATTRIBUTE_READONLY)
             SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-        DeleteFileW(path.c_str());
+        deleted = DeleteFileW(path.c_str()) != FALSE;
     }
-    return GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    return deleted || IsShownGone(path);
 }
 
 ListedNames ReadListedNames(const std::string& listText)
@@ -184,6 +198,13 @@ ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::vect
             WRITE_LOG_FORMAT(L"skipped the listed name \"%s\": it leads outside the install folder", name.c_str());
             continue;
         }
+        // Spelled in a path, the name reaches another (or none): the file
+        // of that very name stays, and so does the one it would reach.
+        if (!NameWindowsTrims(name).empty()) {
+            WRITE_LOG_FORMAT(L"kept the listed name \"%s\": Windows would trim it to another name", name.c_str());
+            removal.left.push_back(path);
+            continue;
+        }
         if (PassesThroughLink(installFolder, path)) {
             WRITE_LOG_FORMAT(L"skipped the listed name \"%s\": it is reached through a link", name.c_str());
             throughLinks.push_back(path);
@@ -196,20 +217,20 @@ ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::vect
         }
         if (owner == PathOwner::kRemovedItem && DeletePath(path, owners))
             ++removal.deleted;
-        else if (FileExists(path) && !HoldsOnlyKeptFolders(path, owners))
+        else if (!IsShownGone(path) && !HoldsOnlyKeptFolders(path, owners))
             removal.left.push_back(path);
     }
     // A link listed after the names behind it may have gone since: only what
     // the install folder still shows stayed.
     for (const std::wstring& path : throughLinks) {
-        if (FileExists(path))
+        if (!IsShownGone(path))
             removal.behindLinks.push_back(path);
     }
     return removal;
 }
 
 FilesRemovalCheck CheckFilesRemoval(const UninstallEntry& entry, const std::wstring& listPath,
-                                    const ProgramOrigin& origin)
+                                    const ProgramOrigin& origin, const RecordedFolders& otherItems)
 {
     FilesRemovalCheck check;
     check.installFolder = InstallFolderOf(entry.uninstallString);
@@ -245,18 +266,25 @@ FilesRemovalCheck CheckFilesRemoval(const UninstallEntry& entry, const std::wstr
         check.refusal.outcome = FilesOutcome::kNoList;
         return check;
     }
+    if (!otherItems.readable) {
+        WRITE_LOG(L"config.ini cannot be read: no listed file deleted");
+        check.refusal.outcome = FilesOutcome::kItemsUnknown;
+        return check;
+    }
     check.names = std::move(list.names);
+    check.otherItems = otherItems;
     return check;
 }
 
-FilesRemoval DeleteInstalledFiles(const FilesRemovalCheck& check, const RecordedFolders& otherItems)
+FilesRemoval DeleteInstalledFiles(const FilesRemovalCheck& check, const RecordedFolders& recordedSince)
 {
     if (check.refusal.outcome != FilesOutcome::kRemoved)
         return check.refusal;
-    if (!otherItems.readable) {
-        WRITE_LOG(L"config.ini cannot be read: no listed file deleted");
-        return FilesRemoval{FilesOutcome::kItemsUnknown};
-    }
+    RecordedFolders otherItems = check.otherItems;
+    if (recordedSince.readable)
+        otherItems.folders.insert(otherItems.folders.end(), recordedSince.folders.begin(), recordedSince.folders.end());
+    else
+        WRITE_LOG(L"config.ini can no longer be read: the folders it recorded at the check are kept");
     ListRemoval removal = DeleteListedItems(check.installFolder, check.names, otherItems);
     if (!removal.left.empty() || !removal.behindLinks.empty())
         return FilesRemoval{FilesOutcome::kSomeLeft, std::move(removal.left), std::move(removal.behindLinks)};
@@ -295,6 +323,17 @@ std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEnt
                 NamedPaths(L"以下文件位于链接（联接或符号链接）之后，卸载程序不经过链接删除文件，没有删除：",
                            removal.behindLinks);
     return text;
+}
+
+std::wstring WhatStayed(const FilesRemoval& removal)
+{
+    if (removal.outcome == FilesOutcome::kRemoved)
+        return std::wstring();
+    if (removal.outcome != FilesOutcome::kSomeLeft)
+        return kNothingDeleted;
+    const std::wstring& first = removal.left.empty() ? removal.behindLinks.front() : removal.left.front();
+    const size_t count = removal.left.size() + removal.behindLinks.size();
+    return L"没有删除：" + first + (count > 1 ? L" 等" + std::to_wstring(count) + L"项" : L"");
 }
 
 bool DeleteDisplayShortcut(const UninstallEntry& entry)

@@ -17,8 +17,9 @@
 #include <vector>
 
 // Deletes one file or one folder tree but what owners keeps in it; a link goes
-// as a link. True when the path is gone afterwards; false when it was
-// missing or something stayed.
+// as a link. True when the system confirmed the deletion or the listing of
+// the path's folder shows it gone (ListingShowsGone); false when it was
+// missing to begin with, or something stayed.
 bool DeletePath(const std::wstring& path, const CPathOwners& owners);
 
 // The names of the installer's list, read whole before anything goes.
@@ -40,8 +41,11 @@ ListedNames ReadListedNames(const std::string& listText);
 // What the deletion of the listed entries achieved.
 struct ListRemoval
 {
-    int deleted = 0;                 // entries that were there and are gone
-    std::vector<std::wstring> left;  // full paths of entries that stayed, kept folders apart
+    int deleted = 0;  // entries that were there and are gone
+    // Full paths of entries that stayed, kept folders apart: entries that the
+    // listing of their folder does not show gone (a folder that cannot be
+    // listed shows nothing), and names that Windows would trim.
+    std::vector<std::wstring> left;
     // Full paths of names skipped as reached through a link (PassesThroughLink)
     // that the install folder still shows once the list is done.
     std::vector<std::wstring> behindLinks;
@@ -53,7 +57,9 @@ struct ListRemoval
 // an entry at or below a folder recorded for another item below the install
 // folder, and of a listed folder that holds one only the rest goes. A folder
 // recorded at or above the install folder keeps nothing of the list: the
-// listed names are the client's own.
+// listed names are the client's own. A name that Windows would trim
+// (NameWindowsTrims) is left, untouched: the file of that very name is not
+// the one that its spelled path reaches.
 ListRemoval DeleteListedItems(const std::wstring& installFolder, const std::vector<std::wstring>& names,
                               const RecordedFolders& otherItems);
 
@@ -79,13 +85,15 @@ struct FilesRemoval
     size_t damagedElement = 0;                // kDamagedList: ListedNames::damagedElement
 };
 
-// What step 1 finds before it deletes anything: the install folder and the
-// list's names, or in refusal why nothing may go.
+// What step 1 finds before it deletes anything: the install folder, the
+// list's names and the other items' folders, or in refusal why nothing may
+// go.
 struct FilesRemovalCheck
 {
     FilesRemoval refusal;  // outcome kRemoved: the removal may begin
     std::wstring installFolder;
     std::vector<std::wstring> names;
+    RecordedFolders otherItems;
 };
 
 // Step 1's checks, in this order: the install folder that the entry's
@@ -93,18 +101,28 @@ struct FilesRemovalCheck
 // program's origin (MatchOrigin): the list and the program are that folder's,
 // and another folder's files are not theirs to take; the entry can be deleted
 // after the files (the uninstaller it names would be gone, and with it the
-// way to run the removal again); the list at listPath names entries and
-// every element of it is readable. Deletes nothing, ends nothing.
+// way to run the removal again); the list at listPath, read whole, names
+// entries and every element of it is readable; the other items' folders
+// that config.ini records (otherItems, read by the caller) are known.
+// Deletes nothing, ends nothing: every refusal of the removal comes from
+// here.
 [[nodiscard]] FilesRemovalCheck CheckFilesRemoval(const UninstallEntry& entry, const std::wstring& listPath,
-                                                  const ProgramOrigin& origin);
+                                                  const ProgramOrigin& origin, const RecordedFolders& otherItems);
 
 // Step 1 once its checks let it begin: the checked names below the checked
-// folder, keeping the other items' folders; nothing goes when the other
-// items' folders cannot be read.
-[[nodiscard]] FilesRemoval DeleteInstalledFiles(const FilesRemovalCheck& check, const RecordedFolders& otherItems);
+// folder, keeping the other items' folders that the check read and those
+// recordedSince adds (the installation's clients, ended after the check, may
+// have recorded one meanwhile); recordedSince is passed over when config.ini
+// could no longer be read whole.
+[[nodiscard]] FilesRemoval DeleteInstalledFiles(const FilesRemovalCheck& check, const RecordedFolders& recordedSince);
 
 // What the user is told when step 1 did not remove the files; empty when it did.
 std::wstring FilesRemovalMessage(const FilesRemoval& removal, const UninstallEntry& entry, const ProgramOrigin& origin);
+// The last page's short account of what stayed when step 1 did not remove
+// the files: the first entry that stayed and how many did, or
+// kNothingDeleted; empty when the files went.
+std::wstring WhatStayed(const FilesRemoval& removal);
+inline constexpr wchar_t kNothingDeleted[] = L"没有删除任何文件";
 
 // Step 2: the entry's DisplayShortcut, when it is an absolute path, reached
 // through no link, of a ".lnk" file that is no link itself. A folder never

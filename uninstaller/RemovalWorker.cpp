@@ -14,21 +14,24 @@ constexpr DWORD kClientEndLimitMs = 5000;
 
 constexpr wchar_t kEntryStayedMessage[] =
     L"Calverin的文件已删除，但无法删除系统中Calverin的卸载信息，请以管理员身份重新运行卸载程序！";
+constexpr wchar_t kEntryStayed[] = L"系统中Calverin的卸载信息没有删除";
 
-void Fail(RemovalProgress& progress, const std::wstring& text)
+void Fail(RemovalProgress& progress, const std::wstring& text, const std::wstring& stayed)
 {
     progress.failure = text;
+    progress.stayed = stayed;
     progress.failed = true;
 }
 
-// Step 1: the clients of the installation go only once the removal may
-// begin, so that an uninstaller that deletes nothing ends nothing, and never
-// another installation's client. The other items' folders are read after
-// them: a client that ran could still have recorded one.
+// Step 1: the clients of the installation go only once every check that
+// could refuse the removal has passed, so that an uninstaller that deletes
+// nothing ends nothing, and never another installation's client. The other
+// items' folders are read again after them: a client that ran could still
+// have recorded one.
 FilesRemoval RemoveInstalledFiles(const UninstallEntry& entry)
 {
-    const FilesRemovalCheck check =
-        CheckFilesRemoval(entry, g_uninstallMainWnd->ListPath(), g_uninstallMainWnd->Origin());
+    const FilesRemovalCheck check = CheckFilesRemoval(
+        entry, g_uninstallMainWnd->ListPath(), g_uninstallMainWnd->Origin(), RecordedItemFolders(ConfigIniPath()));
     if (check.refusal.outcome != FilesOutcome::kRemoved)
         return check.refusal;
     EndClientsOf(check.installFolder, kClientEndLimitMs);
@@ -52,7 +55,7 @@ void UninstallThreadProc(void*)
         return;
     const std::wstring failure = FilesRemovalMessage(files, entry, origin);
     if (!failure.empty()) {
-        Fail(progress, failure);
+        Fail(progress, failure, WhatStayed(files));
         return;
     }
     progress.filesDone = true;
@@ -63,7 +66,7 @@ void UninstallThreadProc(void*)
     // An entry that stays still names the removed client: the removal did
     // not end, and the Start-menu folder stays with it.
     if (!DeleteRegistryKeys(entry)) {
-        Fail(progress, kEntryStayedMessage);
+        Fail(progress, kEntryStayedMessage, kEntryStayed);
         return;
     }
     if (stopped())

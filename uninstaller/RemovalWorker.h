@@ -17,9 +17,10 @@ struct RemovalProgress
     // removed: the removal ends there and the entry, the shortcuts and the
     // client's settings stay. Set instead of allDone when the uninstall
     // entry could not be deleted: the Start-menu folder stays. failure, the
-    // text for the user, is written before the flag and read only once it
-    // is set.
+    // text of the box, and stayed, what the last page says stayed, are
+    // written before the flag and read only once it is set.
     std::wstring failure;
+    std::wstring stayed;
     std::atomic<bool> failed{false};
 };
 

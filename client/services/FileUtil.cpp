@@ -117,10 +117,8 @@ bool ReadFileBytes(const std::wstring& path, std::string& bytes)
 std::string ReadFileToString(const std::wstring& path)
 {
     std::string content;
-    if (!ReadFileBytes(path, content))
+    if (!ReadFileBytes(path, content) || content.find('\0') != std::string::npos)
         return {};
-    if (const size_t zero = content.find('\0'); zero != std::string::npos)
-        content.resize(zero);
     return content;
 }
 

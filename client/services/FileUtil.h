@@ -11,8 +11,9 @@
 // empty path.
 bool FileExists(const std::wstring& path);
 
-// The file's content up to its first zero byte; empty when it cannot be opened
-// or read (the reason goes to the debugger output).
+// The text file's whole content; empty when it cannot be opened or read (the
+// reason goes to the debugger output) or when it holds a zero byte, which no
+// text holds: text cut there would pass for a shorter whole.
 std::string ReadFileToString(const std::wstring& path);
 // The file's whole content, zero bytes included; false, with nothing in
 // bytes, when it cannot be opened or read.

@@ -1,6 +1,7 @@
 #include "services/FolderTree.h"
 
 #include "services/FileUtil.h"
+#include "services/ListingProof.h"
 #include "services/RemovalStop.h"
 #include "services/SafeNames.h"
 #include "services/WriteLogFile.h"
@@ -151,7 +152,8 @@ Emptying DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold 
                 walk.left.push_back(path);  // the link stays: deleting it would delete what it points to
             } else if (IsKept(walk, path, entry.cFileName)) {
                 done.keptSome = true;
-            } else if (DeleteFileEvenReadOnly(path, entry.dwFileAttributes) || !Exists(path)) {
+            } else if (DeleteFileEvenReadOnly(path, entry.dwFileAttributes) ||
+                       ListingShowsGone(path, ListedAs::kEntry)) {
                 done.deletedSome = true;
             } else {
                 walk.left.push_back(path);
@@ -170,7 +172,8 @@ Emptying DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold 
     // A folder that stays although nothing in it stayed is named itself.
     if (RemoveDirectoryW(folder.c_str()))
         done.deletedSome = true;
-    else if (!stopped && !done.keptSome && walk.left.size() == leftBefore && Exists(folder))
+    else if (!stopped && !done.keptSome && walk.left.size() == leftBefore &&
+             !ListingShowsGone(listed, ListedAs::kEntry))
         walk.left.push_back(folder.substr(0, folder.size() - 1));
     return done;
 }

@@ -1,6 +1,7 @@
 #include "services/UnpackedEntryList.h"
 
 #include "services/FileUtil.h"
+#include "services/ListingProof.h"
 #include "services/RemovalStop.h"
 #include "services/SafeNames.h"
 #include "services/TextConvert.h"
@@ -150,52 +151,6 @@ bool KeptForOthers(const CPathOwners& owners, const std::wstring& path)
     return owners.KeepsFolders() && owners.OwnerOf(path) != PathOwner::kRemovedItem;
 }
 
-// What a folder's listing shows at a name.
-enum class Listed
-{
-    kNothing,
-    kFile,
-    kFolder,
-    kUnknown,  // the folder cannot be listed, or its listing broke off
-};
-
-Listed ListedIn(const std::wstring& folder, const std::wstring& name)
-{
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((WithFinalBackslash(folder) + L"*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return Listed::kUnknown;
-    Listed at = Listed::kNothing;
-    do {
-        if (SameFileName(found.cFileName, name)) {
-            at = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Listed::kFolder : Listed::kFile;
-            break;
-        }
-    } while (FindNextFileW(search, &found));
-    if (at == Listed::kNothing && GetLastError() != ERROR_NO_MORE_FILES)
-        at = Listed::kUnknown;
-    FindClose(search);
-    return at;
-}
-
-// What stands at the full path (verbatim), as the listings of the folders
-// above it show: nothing where its folder lists no such name, or where that
-// folder itself is nothing or a file. A folder that cannot be listed
-// proves nothing.
-Listed ListedAt(const std::wstring& path)
-{
-    const size_t root = FullPathRootLength(path);
-    const size_t separator = path.find_last_of(L'\\');
-    if (root == 0 || path.size() <= root || separator == std::wstring::npos || separator + 1 < root)
-        return Listed::kUnknown;
-    const std::wstring folder = separator + 1 == root ? path.substr(0, root) : path.substr(0, separator);
-    const Listed at = ListedIn(folder, path.substr(separator + 1));
-    if (at != Listed::kUnknown || folder.size() <= root)
-        return at;
-    const Listed holder = ListedAt(folder);
-    return holder == Listed::kNothing || holder == Listed::kFile ? Listed::kNothing : Listed::kUnknown;
-}
-
 // folder: the install folder in the verbatim form that reaches its names
 // as stored, trailing dots and blanks and long paths included; spared: the
 // full paths that stay (the package, other games' files). A listed file
@@ -224,8 +179,7 @@ bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
         const DWORD attributes = GetFileAttributesW(path.c_str());
         // Where a folder stands now, the file went long ago.
         if (attributes == INVALID_FILE_ATTRIBUTES) {
-            const Listed there = ListedAt(path);
-            if (there == Listed::kFile || there == Listed::kUnknown)
+            if (!ListingShowsGone(path, ListedAs::kFile))
                 stayed.push_back(*name);
             continue;
         }
@@ -233,7 +187,8 @@ bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
             continue;
         // Deleting through a link would reach what it leads to: the file
         // stays, and with it the uninstall is not whole.
-        if (PassesThroughLink(folder, path) || (!DeleteFileEvenReadOnly(path, attributes) && FileExists(path)))
+        if (PassesThroughLink(folder, path) ||
+            (!DeleteFileEvenReadOnly(path, attributes) && !ListingShowsGone(path, ListedAs::kFile)))
             stayed.push_back(*name);
     }
     return true;
@@ -445,7 +400,8 @@ bool WriteEntryList(const std::wstring& listPath, const UnpackedEntries& entries
 }
 
 UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t gameId, const std::wstring& package,
-                                   const CPathOwners& owners, std::wstring* otherList, std::vector<std::wstring>* stayed)
+                                   const CPathOwners& owners, std::wstring* otherList,
+                                   std::vector<std::wstring>* stayed)
 {
     const std::wstring folder =
         installFolder.empty() || IsPathSeparator(installFolder.back()) ? installFolder : installFolder + L"\\";
@@ -475,8 +431,7 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
     if (list == EntryListState::kMissing) {
         // A folder that the listing above it shows gone (the user deleted
         // it) took every file of the game with it.
-        const Listed there = ListedAt(verbatim);
-        if (there == Listed::kNothing || there == Listed::kFile)
+        if (ListingShowsGone(verbatim, ListedAs::kFolder))
             return UnpackedRemoval::kRemoved;
         WRITE_LOG_FORMAT(L"no entry list of the game %u in %s: nothing deleted", gameId, folder.c_str());
         return UnpackedRemoval::kNoList;

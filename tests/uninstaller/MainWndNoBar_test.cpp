@@ -5,10 +5,12 @@
 // installation laid out in a scratch folder through the uninstall entry that
 // names it, then the client's own registry key and Start-menu folder, so the
 // program runs holding their lock. Built the same
-// way with its whole layout, the window whose worker cannot start says so and
-// can be closed.
+// way with its whole layout, the window whose removal fails, or whose worker
+// cannot start, says so in a box and then on its last page, in place of
+// "卸载成功", and can be closed.
 #include "uninstaller/MainWnd.h"
 
+#include "ProbedMainWnd.h"
 #include "ScratchFolder.h"
 #include "ScratchInstallation.h"
 #include "TestPaths.h"
@@ -101,31 +103,26 @@ HWND FailureBox(HWND owner)
     return box != nullptr && GetWindow(box, GW_OWNER) == owner ? box : nullptr;
 }
 
-}  // namespace
-
-TEST(UninstallerWindowWithoutWorker, SaysTheRemovalFailedAndCloses)
+// The layout alone: the pictures play no part here.
+void UseTheSkinsLayout()
 {
-    // The layout alone: the pictures play no part here.
     static const std::string archive =
         BuildZip({{"main.xml", ScratchFolder::ReadFile(SourceTreePath(L"skins\\uninstaller\\main.xml"))}});
     CalUI::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
     CalUI::CWindowManagerUI::SetResourceZip(archive.data(), static_cast<unsigned>(archive.size()), nullptr);
-    CWindowMultiThreadManager::RefuseStartsOf({&UninstallThreadProc});
+}
 
-    CMainWnd window;
-    HWND handle =
-        window.Create(nullptr, L"no worker", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0, nullptr);
-    ASSERT_NE(handle, nullptr);
-    PumpFor(300);
-    // "狠心卸载": the box comes from inside the click and runs its own loop,
-    // from which the answer is given.
+// Clicks "狠心卸载" and answers the box that the failed removal shows from
+// inside its own loop; the box's text, empty when none came.
+std::wstring RemoveAndAnswerTheBox(HWND handle)
+{
     std::wstring said;
     bool answered = false;
     RunFromTheLoopWhen([handle] { return FailureBox(handle) != nullptr; },
                        [&] {
                            HWND box = FailureBox(handle);
-                           wchar_t text[256] = {};
-                           GetDlgItemTextW(box, 0xFFFF, text, 256);
+                           wchar_t text[2048] = {};
+                           GetDlgItemTextW(box, 0xFFFF, text, 2048);
                            said = text;
                            PostMessageW(box, WM_COMMAND, IDOK, 0);
                            answered = true;
@@ -135,12 +132,66 @@ TEST(UninstallerWindowWithoutWorker, SaysTheRemovalFailedAndCloses)
     const ULONGLONG deadline = GetTickCount64() + 30000;
     while (!answered && GetTickCount64() < deadline)
         PumpFor(100);
-    CWindowMultiThreadManager::RefuseStartsOf({});
-    EXPECT_EQ(said, L"卸载失败，请关闭后重新运行卸载程序");
-    // The close button, on every page.
+    return said;
+}
+
+// The close button, on every page, ends the window.
+void CloseWithTheButton(HWND handle)
+{
     PumpFor(300);
     Click(handle, 516, 31);
+    const ULONGLONG deadline = GetTickCount64() + 30000;
     while (IsWindow(handle) && IsWindowVisible(handle) && GetTickCount64() < deadline)
         PumpFor(100);
     EXPECT_FALSE(IsWindow(handle) && IsWindowVisible(handle));
+}
+
+}  // namespace
+
+TEST(UninstallerWindowWithoutWorker, SaysTheRemovalFailedAndCloses)
+{
+    UseTheSkinsLayout();
+    CWindowMultiThreadManager::RefuseStartsOf({&UninstallThreadProc});
+    ProbedMainWnd window;
+    HWND handle =
+        window.Create(nullptr, L"no worker", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(handle, nullptr);
+    PumpFor(300);
+    const std::wstring said = RemoveAndAnswerTheBox(handle);
+    CWindowMultiThreadManager::RefuseStartsOf({});
+    EXPECT_EQ(said, L"卸载失败，请关闭后重新运行卸载程序");
+    EXPECT_TRUE(PumpUntil(
+        handle, [&] { return window.Page() == 2; }, [] {}, 5000));
+    EXPECT_EQ(window.TextOf(L"finish_title_lab"), L"卸载没有完成");
+    EXPECT_EQ(window.TextOf(L"finish_stayed_lab"), L"没有删除任何文件");
+    EXPECT_EQ(window.TextOf(L"immediate_ubinstallfinish_btn"), L"关闭");
+    CloseWithTheButton(handle);
+}
+
+// A listed file that stays (held open without sharing its deletion): the
+// box names it, and so does the last page, which says the removal is not
+// complete in place of "卸载成功".
+TEST(UninstallerWindowWithAFileThatStays, SaysWhatStayedOnItsLastPage)
+{
+    UseTheSkinsLayout();
+    const ScratchInstallation installation;
+    const HANDLE held = CreateFileW(installation.ListedFile().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ProbedMainWnd window(installation.ListPath(), installation.Origin());
+    HWND handle =
+        window.Create(nullptr, L"file stays", WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 0, 0, 0, nullptr);
+    ASSERT_NE(handle, nullptr);
+    PumpFor(300);
+    const std::wstring said = RemoveAndAnswerTheBox(handle);
+    CloseHandle(held);
+    EXPECT_NE(said.find(installation.ListedFile()), std::wstring::npos) << testing::PrintToString(said);
+    EXPECT_TRUE(PumpUntil(
+        handle, [&] { return window.Page() == 2; }, [] {}, 5000));
+    EXPECT_EQ(window.TextOf(L"finish_title_lab"), L"卸载没有完成");
+    EXPECT_NE(window.TextOf(L"finish_stayed_lab").find(installation.ListedFile()), std::wstring::npos)
+        << testing::PrintToString(window.TextOf(L"finish_stayed_lab"));
+    EXPECT_EQ(window.TextOf(L"immediate_ubinstallfinish_btn"), L"关闭");
+    EXPECT_FALSE(installation.Removed());
+    CloseWithTheButton(handle);
 }

@@ -6,59 +6,17 @@
 // Start-menu folder, so the program runs holding their lock.
 #include "uninstaller/MainWnd.h"
 
+#include "ProbedMainWnd.h"
 #include "ScratchFolder.h"
 #include "ScratchInstallation.h"
 #include "TestPaths.h"
 #include "ZipWriter.h"
-#include "core/TabLayoutUI.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
-
-namespace {
-
-constexpr UINT_PTR kProgressTimer = 4098;
-
-// The window's controls, which the test reads as the user sees them.
-class ProbedMainWnd : public CMainWnd
-{
-public:
-    using CMainWnd::CMainWnd;
-    using CMainWnd::m_manager;
-
-    std::wstring TextOf(LPCWSTR name)
-    {
-        CalUI::CControlUI* control = m_manager.FindControl(name);
-        return control != nullptr ? std::wstring(control->GetText().GetData()) : L"<none>";
-    }
-    int Page() { return static_cast<CalUI::CTabLayoutUI*>(m_manager.FindControl(L"tabpage"))->GetSelectedIndex(); }
-};
-
-// Runs the thread's messages until `done` holds or `limitMs` passed, calling
-// afterTick after every tick of the window's progress timer.
-template <class Done, class AfterTick>
-bool PumpUntil(HWND window, Done done, AfterTick afterTick, DWORD limitMs)
-{
-    const ULONGLONG deadline = GetTickCount64() + limitMs;
-    MSG msg;
-    while (!done()) {
-        if (GetTickCount64() >= deadline)
-            return false;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-            if (msg.message == WM_TIMER && msg.hwnd == window && msg.wParam == kProgressTimer)
-                afterTick();
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
-
-}  // namespace
 
 TEST(UninstallerPercentLabel, StartsAtSevenPassesFiftyOneAndEightyOneAndEndsFull)
 {

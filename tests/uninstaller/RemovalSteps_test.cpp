@@ -2,6 +2,8 @@
 // which names may be deleted, how the installer's list ends, what the
 // registered shortcut may be, and which processes end.
 #include "uninstaller/ClientProcesses.h"
+#include "uninstaller/ProgramOrigin.h"
+#include "uninstaller/Relocation.h"
 #include "uninstaller/RemovalSteps.h"
 #include "uninstaller/UninstallEntry.h"
 
@@ -227,6 +229,33 @@ TEST_F(RemovalTest, EntriesThatStayAreToldApartFromMissingAndRefusedOnes)
     EXPECT_EQ(removal.left, std::vector<std::wstring>{m_install + L"res"});
     EXPECT_TRUE(fs::exists(m_install + L"res\\b.dat"));
     EXPECT_FALSE(fs::exists(m_install + L"res\\skin"));
+}
+
+// A listed entry that the system did not confirm deleting counts as gone only
+// where the listing of its folder shows it gone: one in a folder that cannot
+// be listed (held open without sharing), missing or not, and a name that
+// Windows trims (a file of that very name stays, and the spelled name
+// reaches another) stay told; a missing entry, and one below a missing
+// folder, are gone.
+TEST_F(RemovalTest, AListedEntryIsGoneOnlyWhereTheListingShowsIt)
+{
+    const std::wstring trimmed = L"\\\\?\\" + m_install + L"notes ";
+    const HANDLE file = CreateFileW(trimmed.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    WriteTree(m_install, {L"notes"});
+    const HANDLE unlistable = CreateFileW((m_install + L"res").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(unlistable, INVALID_HANDLE_VALUE);
+    const ListRemoval removal = DeleteListedItems(
+        m_install, Names({L"res\\missing.dll", L"notes ", L"log.txt", L"missing.dll", L"gone\\x.dll"}), {});
+    CloseHandle(unlistable);
+    EXPECT_EQ(removal.deleted, 1);
+    EXPECT_EQ(removal.left, (std::vector<std::wstring>{m_install + L"res\\missing.dll", m_install + L"notes "}));
+    EXPECT_TRUE(removal.behindLinks.empty());
+    EXPECT_NE(GetFileAttributesW(trimmed.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(fs::exists(m_install + L"notes"));
+    EXPECT_FALSE(fs::exists(m_install + L"log.txt"));
 }
 
 // A game or plug-in that the user put inside a listed folder stays whole, and
@@ -472,4 +501,27 @@ TEST(ClientProcessesTest, OnlyTheClientsOfTheInstallFolderEnd)
     EXPECT_TRUE(otherName.Running());
     EXPECT_EQ(EndClientsOf(scratch.File(L"Calverin\\"), 10000), 0);
     EXPECT_EQ(EndClientsOf(scratch.File(L"Missing\\"), 10000), 0);
+}
+
+// The relocated copy is known by the origin record that the start made for
+// its folder, never by the folder's name: a folder named like a copy's, one
+// holding a record made for another folder, and one whose record is damaged
+// are no copy's.
+TEST(CopyFolderTest, ACopyIsKnownByTheRecordMadeForItsFolder)
+{
+    ScratchFolder scratch;
+    const std::wstring install = scratch.File(L"Calverin\\");
+    const std::wstring copy = scratch.File(L"CalverinUninstall-7-0\\");
+    const std::wstring other = scratch.File(L"CalverinUninstall-8-0\\");
+    for (const std::wstring& folder : {install, copy, other})
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    EXPECT_FALSE(IsRelocatedCopyFolder(copy)) << "a name alone";
+
+    ASSERT_TRUE(WriteOrigin(OriginOf(install), copy));
+    EXPECT_TRUE(IsRelocatedCopyFolder(copy));
+    ASSERT_TRUE(CopyFileW((copy + kOriginFileName).c_str(), (other + kOriginFileName).c_str(), FALSE));
+    EXPECT_FALSE(IsRelocatedCopyFolder(other)) << "a record made for another folder";
+    const std::string record = ScratchFolder::ReadFile(copy + kOriginFileName);
+    scratch.WriteFile(L"CalverinUninstall-7-0\\" + std::wstring(kOriginFileName), record + '\0');
+    EXPECT_FALSE(IsRelocatedCopyFolder(copy)) << "a damaged record";
 }

@@ -39,8 +39,9 @@ public:
 
     const std::wstring& ListPath() const { return m_listPath; }
     ProgramOrigin Origin() const { return OriginOf(m_scratch.File(L"Calverin\\")); }
-    // The listed file is gone.
-    bool Removed() const { return !FileExists(m_scratch.File(L"Calverin\\readme.txt")); }
+    // The listed file and whether it is gone.
+    std::wstring ListedFile() const { return m_scratch.File(L"Calverin\\readme.txt"); }
+    bool Removed() const { return !FileExists(ListedFile()); }
 
 private:
     ScratchFolder m_scratch;

@@ -845,13 +845,16 @@ TEST(UninstallerRemoval, AFolderRecordedAtOrAboveTheInstallFolderKeepsNoneOfTheC
 
 // What config.ini records is unknown when it cannot be read, here held open
 // by another program without sharing: nothing is deleted then, not even a
-// game's folder recorded there, and the box says why.
+// game's folder recorded there, the box says why, and the running client,
+// which only a removal that goes on would end, runs on.
 TEST(UninstallerRemoval, AConfigIniThatCannotBeReadRefusesTheRemoval)
 {
     Installation installation;
     ConfigSections config;
     config.Set(L"game_9211", L"install_path", installation.m_install + L"res\\MyGame\\");
     WriteFileOf(installation.m_install + L"res\\MyGame\\saves\\1.sav", "mine");
+    HeldProcess client(installation.m_install + L"calverinapp.exe");
+    ASSERT_TRUE(client.Running());
     HWND window = StartRelocated(installation);
     ASSERT_NE(window, nullptr);
     WindowProcess uninstaller(window);
@@ -863,6 +866,7 @@ TEST(UninstallerRemoval, AConfigIniThatCannotBeReadRefusesTheRemoval)
     CloseHandle(held);
     EXPECT_NE(text.find(L"config.ini"), std::wstring::npos) << WideToUtf8(text);
     EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+    EXPECT_TRUE(client.Running()) << "the client was ended by a removal that deleted nothing";
     EXPECT_TRUE(installation.Untouched());
     EXPECT_TRUE(installation.Exists(L"res\\MyGame\\saves\\1.sav"));
 }
@@ -873,8 +877,11 @@ TEST(UninstallerRemoval, AConfigIniThatCannotBeReadRefusesTheRemoval)
 // box says the list cannot be used.
 TEST(UninstallerRemoval, AnUnreadableElementOfTheListRemovesNothing)
 {
-    // "]" ends the array there, the rest of the list following it.
-    for (const char* element : {R"({"nom":"res"})", "null", "7", R"({"name":""})", R"({"name":null})", "]"}) {
+    // "]" ends the array there, the rest of the list following it; so does
+    // a zero byte after a whole array, which no list text holds.
+    for (const std::string& element : {std::string(R"({"nom":"res"})"), std::string("null"), std::string("7"),
+                                       std::string(R"({"name":""})"), std::string(R"({"name":null})"), std::string("]"),
+                                       std::string(R"({"name":"readme.txt"}])") + '\0' + "[{\"name\":\"x\"}"}) {
         SCOPED_TRACE(element);
         Installation installation;
         installation.SetList(std::string(R"([{"name":"calverinapp.exe"},)") + element +
@@ -1163,7 +1170,8 @@ bool IsRelocatedCopy(const std::wstring& folder)
 
 // The copy folder under TEMP of a start that found the install folder on a
 // volume the system could not name: what it wrote of its origin has the
-// folder's index and no volume. Its folder, ending with "\".
+// folder's index and no volume, beside the copy folder that it made. Its
+// folder, ending with "\".
 std::wstring CopyOfAnUnnamedVolume(Installation& installation)
 {
     FileIdentity identity;
@@ -1171,11 +1179,14 @@ std::wstring CopyOfAnUnnamedVolume(Installation& installation)
     const std::wstring copy =
         installation.m_temp + L"\\CalverinUninstall-" + std::to_wstring(EndedProcessId()) + L"-0\\";
     MakeFoldersOf(copy);
+    FileIdentity made;
+    EXPECT_TRUE(IdentityOf(copy, made));
     for (const wchar_t* file : {L"uninstall.exe", L"uninstall.dat"})
         EXPECT_TRUE(CopyFileW((installation.m_install + file).c_str(), (copy + file).c_str(), FALSE));
-    WriteFileOf(copy + L"uninstall.origin", "0 " + std::to_string(identity.indexHigh) + " " +
-                                                std::to_string(identity.indexLow) + "\n" +
-                                                WideToUtf8(installation.m_install));
+    WriteFileOf(copy + L"uninstall.origin",
+                "0 " + std::to_string(identity.indexHigh) + " " + std::to_string(identity.indexLow) + "\n" +
+                    std::to_string(made.volume) + " " + std::to_string(made.indexHigh) + " " +
+                    std::to_string(made.indexLow) + "\n" + WideToUtf8(installation.m_install));
     return copy;
 }
 
@@ -1401,4 +1412,181 @@ TEST(UninstallerRemoval, AnEntryThatCannotBeDeletedIsToldBeforeAnythingGoes)
     EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
     EXPECT_TRUE(installation.Untouched());
     EXPECT_TRUE(installation.Exists(L"uninstall.exe"));
+}
+
+namespace {
+
+// Sets the folder's Linux mode with chmod; false when the change did not
+// show (a folder without write bits reads as read-only).
+bool MakeUnlistableOnHost(const std::wstring& folder)
+{
+    return StartHostProgram(L"/bin/chmod", L"chmod 0 -- \"" + HostPathOf(folder) + L"\"") &&
+           WaitForHost([&] { return (GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_READONLY) != 0; });
+}
+
+// Starts the installed uninstall.exe, with TEMP as the installation's, in a
+// process that folder modes bind as they bind every user but root: the Wine
+// loader run through Linux's setpriv without the capabilities by which root
+// passes them (reading, listing and searching any folder), which no process
+// it starts has either. TEMP goes through cmd: a Wine process started from
+// Linux takes it from its registry. Wine gives back no process: the caller
+// waits for the window.
+bool StartBoundByModes(const Installation& installation)
+{
+    wchar_t loader[1024] = {};
+    const DWORD length = GetEnvironmentVariableW(L"WINELOADER", loader, 1024);
+    if (length == 0 || length >= 1024)
+        return false;
+    return StartHostProgram(L"/usr/bin/setpriv", L"setpriv --bounding-set -dac_override,-dac_read_search -- " +
+                                                     std::wstring(loader) + L" cmd /c \"set TEMP=" +
+                                                     installation.m_temp + L"&& " + installation.m_install +
+                                                     L"uninstall.exe\"");
+}
+
+}  // namespace
+
+// A listed file in a folder that the uninstaller cannot list (a folder of
+// mode 0 here, as a deny ACL on Windows) cannot be shown gone: it stays
+// told by name, the entry stays, and the rest of the list goes.
+TEST(UninstallerRemoval, AListedFileInAFolderThatCannotBeListedIsToldAsLeft)
+{
+    Installation installation;
+    WriteFileOf(installation.m_install + L"plugins\\x.dll", "x");
+    installation.SetList(R"([{"name":"calverinapp.exe"},{"name":"plugins\\x.dll"},{"name":"readme.txt"},)"
+                         R"({"name":"uninstall.exe"},{"name":"uninstall.dat"}])");
+    ASSERT_TRUE(MakeUnlistableOnHost(installation.m_install + L"plugins"));
+    ASSERT_TRUE(StartBoundByModes(installation));
+    HWND window = WaitForUninstallerWindow();
+    ASSERT_NE(window, nullptr);
+    WindowProcess uninstaller(window);
+    EXPECT_TRUE(StartRemoval(window, [&] { return BoxShows() || !installation.EntryExists(); }));
+    const std::wstring text = BoxShows() ? TakeMessageBoxText() : L"no box; the entry was deleted";
+    EXPECT_NE(text.find(installation.m_install + L"plugins\\x.dll"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+    EXPECT_TRUE(installation.Exists(L"plugins\\x.dll"));
+    EXPECT_FALSE(installation.Exists(L"readme.txt"));
+    EXPECT_TRUE(installation.EntryExists());
+    EXPECT_TRUE(fs::exists(installation.m_startMenu + L"\\卸载Calverin.lnk"));
+}
+
+// A listed name ending in a dot or a blank, as an outside installer may
+// write it verbatim, is not the name that Windows reaches when it is spelled
+// in a path: the file of that name stays told by name, whether or not a file
+// of the trimmed name is there, and the user's file of the trimmed name,
+// which the spelled path reaches, stays untouched.
+TEST(UninstallerRemoval, AListedNameThatWindowsTrimsIsToldAsLeftAndTouchesNothing)
+{
+    Installation installation;
+    const std::wstring verbatim = L"\\\\?\\" + installation.m_install;
+    for (const wchar_t* name : {L"readme.", L"notes "})
+        WriteFileOf(verbatim + name, "listed");
+    WriteFileOf(installation.m_install + L"notes", "the user's");
+    installation.SetList(R"([{"name":"calverinapp.exe"},{"name":"readme."},{"name":"notes "},)"
+                         R"({"name":"uninstall.exe"},{"name":"uninstall.dat"}])");
+    HWND window = StartRelocated(installation);
+    ASSERT_NE(window, nullptr);
+    WindowProcess uninstaller(window);
+    EXPECT_TRUE(StartRemoval(window, [&] { return BoxShows() || !installation.EntryExists(); }));
+    const std::wstring text = BoxShows() ? TakeMessageBoxText() : L"no box; the entry was deleted";
+    for (const wchar_t* name : {L"readme.", L"notes "}) {
+        const size_t at = text.find(L"\n" + installation.m_install + name);
+        const size_t end = at == std::wstring::npos ? at : at + 1 + installation.m_install.size() + wcslen(name);
+        EXPECT_TRUE(end < text.size() && (text[end] == L'\n' || text[end] == L'|')) << WideToUtf8(text);
+    }
+    EXPECT_EQ(text.find(L"链接"), std::wstring::npos) << WideToUtf8(text);
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, uninstaller), 0u);
+    for (const wchar_t* name : {L"readme.", L"notes "})
+        EXPECT_EQ(ScratchFolder::ReadFile(verbatim + name), "listed") << WideToUtf8(name);
+    EXPECT_EQ(ScratchFolder::ReadFile(installation.m_install + L"notes"), "the user's");
+    EXPECT_FALSE(installation.Exists(L"calverinapp.exe"));
+    EXPECT_TRUE(installation.EntryExists());
+}
+
+namespace {
+
+// The names, one by one, that the system is to move or delete at its next
+// start.
+std::vector<std::wstring> PendingAtRestart()
+{
+    HKEY key = nullptr;
+    std::vector<std::wstring> names;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"System\\CurrentControlSet\\Control\\Session Manager", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return names;
+    DWORD bytes = 0;
+    if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr, nullptr, &bytes) == ERROR_SUCCESS) {
+        std::vector<wchar_t> value(bytes / sizeof(wchar_t) + 1);
+        if (RegQueryValueExW(key, L"PendingFileRenameOperations", nullptr, nullptr,
+                             reinterpret_cast<BYTE*>(value.data()), &bytes) == ERROR_SUCCESS) {
+            for (const wchar_t* name = value.data(); name < value.data() + bytes / sizeof(wchar_t);
+                 name += wcslen(name) + 1)
+                names.emplace_back(name);
+        }
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+bool AnyNames(const std::vector<std::wstring>& names, const std::wstring& part)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::wstring& name) {
+        std::wstring upper = name;
+        std::wstring wanted = part;
+        CharUpperW(upper.data());
+        CharUpperW(wanted.data());
+        return upper.find(wanted) != std::wstring::npos;
+    });
+}
+
+}  // namespace
+
+// The copy under TEMP is known by the origin record that the start made for
+// it, never by its folder's name: an installation in a folder named like a
+// copy's, or one holding a record made for another folder, is an
+// installation. Its uninstaller moves to a copy of its own, and "还是用吧"
+// leaves the list, the program and the folder where they are, none of them
+// set for deletion at the next restart, so the next start runs again.
+TEST(UninstallerRelocation, AnInstallationIsNeverTakenForTheCopyByItsFolder)
+{
+    struct Case
+    {
+        const char* situation;
+        const wchar_t* folder;
+        bool foreignRecord;  // the folder holds an origin record made for another folder
+    };
+    const Case cases[] = {
+        {"a folder named like a copy's", L"CalverinUninstall-4-0", false},
+        {"a record made for another folder", L"Calverin", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        Installation installation(c.folder);
+        if (c.foreignRecord) {
+            FileIdentity install;
+            FileIdentity other;
+            ASSERT_TRUE(IdentityOf(installation.m_install, install));
+            ASSERT_TRUE(IdentityOf(installation.m_temp, other));
+            const auto numbers = [](const FileIdentity& id) {
+                return std::to_string(id.volume) + " " + std::to_string(id.indexHigh) + " " +
+                       std::to_string(id.indexLow) + "\n";
+            };
+            WriteFileOf(installation.m_install + L"uninstall.origin",
+                        numbers(install) + numbers(other) + WideToUtf8(installation.m_install));
+        }
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start);
+            HWND window = StartRelocated(installation);
+            ASSERT_NE(window, nullptr);
+            WindowProcess copy(window);
+            EXPECT_EQ(
+                _wcsicmp(fs::path(copy.ImagePath()).parent_path().parent_path().c_str(), installation.m_temp.c_str()),
+                0)
+                << WideToUtf8(copy.ImagePath());
+            EXPECT_EQ(ClickUntilExit(window, kStillUseButton, copy), 0u);
+            EXPECT_TRUE(installation.Exists(L"uninstall.dat"));
+            EXPECT_TRUE(installation.Exists(L"uninstall.exe"));
+            EXPECT_FALSE(AnyNames(PendingAtRestart(), installation.m_install.substr(2)));
+            EXPECT_TRUE(installation.Untouched());
+        }
+    }
 }

@@ -119,11 +119,12 @@ TEST_F(UnpackedEntryListTest, ADamagedListDeletesNothingAndIsNotOverwritten)
     ASSERT_TRUE(AddToEntryList(list, unzipper.Unpacked()));
     const std::string whole = ScratchFolder::ReadFile(list);
 
-    // One nests deeper than the JSON reader goes; one goes on past its end;
-    // the last ones name their files or folders otherwise than as an array
-    // of names.
+    // One nests deeper than the JSON reader goes; two go on past their end,
+    // one of them after a zero byte, which no list text holds; the last ones
+    // name their files or folders otherwise than as an array of names.
     const std::string damaged[] = {whole.substr(0, whole.size() / 2),
                                    whole + R"(,"files":["readme.txt"]})",
+                                   whole + '\0' + R"({"files":["readme.txt"]})",
                                    std::string(),
                                    "[\"game.exe\"]",
                                    std::string(whole.size(), '\0'),

@@ -309,11 +309,17 @@ TEST_F(FileHelpers, WriteThenReadGivesTheBytesBack)
     EXPECT_EQ("short", ReadFileToString(file)) << "an existing file is truncated";
 }
 
-TEST_F(FileHelpers, ReadStopsAtTheFirstZeroByte)
+// No text file holds a zero byte: text cut there would pass for a shorter
+// whole, so a file holding one reads as nothing, and only the bytes reader
+// gives it.
+TEST_F(FileHelpers, ATextWithAZeroByteReadsAsNothing)
 {
     ASSERT_EQ(1, WriteStringToFile(std::string("ab\0cd", 5), Path(L"z.bin")));
     EXPECT_EQ(5u, std::filesystem::file_size(Path(L"z.bin")));
-    EXPECT_EQ("ab", ReadFileToString(Path(L"z.bin")));
+    EXPECT_EQ("", ReadFileToString(Path(L"z.bin")));
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(Path(L"z.bin"), bytes));
+    EXPECT_EQ(std::string("ab\0cd", 5), bytes);
 }
 
 TEST_F(FileHelpers, ReadFailuresGiveEmptyText)
