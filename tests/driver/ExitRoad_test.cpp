@@ -337,8 +337,8 @@ TEST_P(RemovalCutShort, LeavesTheItemsInstalledTellsOnceAndIsFinishedAtTheNextSt
     // what it is.
     ShowList(first, main, L"plugin_opt");
     AskRemoval(first, main, RowKind::kPlugin, plugin);
-    ASSERT_TRUE(pacer.LetUntil([&] { return FilesThere(addOns).size() <= kItemFiles - kGoneBeforeExit; },
-                               kInstallLimitMs));
+    ASSERT_TRUE(
+        pacer.LetUntil([&] { return FilesThere(addOns).size() <= kItemFiles - kGoneBeforeExit; }, kInstallLimitMs));
     ShowList(first, main, L"game_opt");
     AskRemoval(first, main, RowKind::kGame, xinghai);
     ASSERT_TRUE(
@@ -348,9 +348,9 @@ TEST_P(RemovalCutShort, LeavesTheItemsInstalledTellsOnceAndIsFinishedAtTheNextSt
         PostMessageW(main, WM_CLOSE, 0, 0);
     } else {
         DWORD_PTR answer = 0;
-        EXPECT_NE(SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_NORMAL, kWaitLimitMs,
-                                      &answer),
-                  0);
+        EXPECT_NE(
+            SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_NORMAL, kWaitLimitMs, &answer),
+            0);
         SendNotifyMessageW(main, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
     }
     EXPECT_EQ(first.WaitForExit("the exit during both removals", kEndLimitMs), 0u);
@@ -380,7 +380,8 @@ TEST_P(RemovalCutShort, LeavesTheItemsInstalledTellsOnceAndIsFinishedAtTheNextSt
     main = next.WaitForMainWindow();
     HWND told = next.WaitForDialog(L"CMsgBoxWnd");
     const std::wstring toldLog = next.LogText();
-    EXPECT_EQ(Count(toldLog, L"told at the start: 上次卸载【星海征途 完整客户端】时：【" + game), 1u) << WideToUtf8(toldLog);
+    EXPECT_EQ(Count(toldLog, L"told at the start: 上次卸载【星海征途 完整客户端】时：【" + game), 1u)
+        << WideToUtf8(toldLog);
     EXPECT_EQ(Count(toldLog, L"told at the start: 上次卸载【"), 2u) << WideToUtf8(toldLog);
     next.ClickAt(told, SkinControlCentre(L"msgbox.xml", L"msgbox_ok", {L"msgbox_cancel"}));
     next.WaitForWindowGone(told, "the box of the earlier removals");
@@ -404,7 +405,8 @@ TEST_P(RemovalCutShort, LeavesTheItemsInstalledTellsOnceAndIsFinishedAtTheNextSt
     EXPECT_EQ(next.CloseClient(main), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, RemovalCutShort, testing::Values(CutShortBy::kCloseFromOutside, CutShortBy::kSessionEnd),
+INSTANTIATE_TEST_SUITE_P(Roads, RemovalCutShort,
+                         testing::Values(CutShortBy::kCloseFromOutside, CutShortBy::kSessionEnd),
                          [](const testing::TestParamInfo<CutShortBy>& road) {
                              return road.param == CutShortBy::kCloseFromOutside ? "CloseFromOutside" : "SessionEnd";
                          });

@@ -9,8 +9,7 @@ constexpr DWORD kCountTakingMs = 5;
 
 RemovalPacer::RemovalPacer(DWORD processId)
     : m_pace(CreateSemaphoreW(nullptr, 0, MAXLONG, CRemovalPace::RemovalPaceName(processId).c_str()))
-{
-}
+{}
 
 RemovalPacer::~RemovalPacer()
 {
