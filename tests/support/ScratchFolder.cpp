@@ -117,7 +117,11 @@ ScratchFolder::~ScratchFolder()
         if (StartHostProgram(L"/bin/rm", L"rm -f -- \"" + link.linuxPath + L"\""))
             WaitForHost([&] { return !EntryExists(link.path); });
     }
-    RemoveTree(m_path);
+    // By the verbatim path of a drive's folder, which takes every name as
+    // written: names ending in a dot or a blank, which tests make on
+    // purpose, go too.
+    const bool onADrive = m_path.size() > 2 && m_path[1] == L':';
+    RemoveTree(onADrive ? L"\\\\?\\" + m_path : m_path);
 }
 
 bool ScratchFolder::Holds(const std::wstring& path) const
