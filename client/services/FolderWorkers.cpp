@@ -212,9 +212,10 @@ std::set<int> SettleLists(const std::wstring& removedFolder, const std::vector<L
     std::set<int> staying;
     filesLeft = 0;
     for (const ListedFiles& listed : lists) {
-        const size_t stayed = static_cast<size_t>(std::count_if(
-            listed.files.begin(), listed.files.end(),
-            [&](const std::wstring& file) { return LeftWith(leftPaths, VerbatimPath(file), folderLength); }));
+        const size_t stayed =
+            static_cast<size_t>(std::count_if(listed.files.begin(), listed.files.end(), [&](const std::wstring& file) {
+                return LeftWith(leftPaths, VerbatimPath(file), folderLength);
+            }));
         filesLeft += stayed;
         if (stayed != 0) {
             if (const int id = PluginOfList(listed.list); id >= 0)

@@ -615,8 +615,8 @@ TEST_F(MainWndUninstallTest, RefusedFoldersStayAndLinksAreNotFollowed)
     steps.push_back({[] { return true; }, [this] { ClickView(L"game_list", 3); }});
     steps.push_back(Answer(L"CViewPathWnd", removeAt));
     steps.push_back(ReadBox(linkTitle, linkText));
-    steps.push_back({[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
-                     [&] { linkStatus = Status(L"game_list", 3); }});
+    steps.push_back(
+        {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; }, [&] { linkStatus = Status(L"game_list", 3); }});
     Play(std::move(steps));
 
     for (size_t i = 0; i < std::size(refused); ++i) {

@@ -168,8 +168,8 @@ TEST_F(FolderWorkersTest, LockedFileStaysWithItsFoldersAndIsToldOnce)
     EXPECT_EQ(calls[0].text,
               L"【" + install + L"】里面有部分文件删除失败，请手动删除！\n" + install + L"data\\locked\\in-use.dll");
     // The list stays for what stayed.
-    EXPECT_EQ(ListTree(install), (std::vector<std::string>{"calverin_plugin_1.dat", "data/", "data/locked/",
-                                                           "data/locked/in-use.dll"}));
+    EXPECT_EQ(ListTree(install),
+              (std::vector<std::string>{"calverin_plugin_1.dat", "data/", "data/locked/", "data/locked/in-use.dll"}));
 }
 
 // A listed file that is read-only goes as any other, for a game as for a
@@ -182,7 +182,8 @@ TEST_F(FolderWorkersTest, AReadOnlyFileGoesAndOneInUseIsNamedForGamesAsForPlugin
     {
         RemovalMode mode;
         const wchar_t* list;
-    } cases[] = {{RemovalMode::kGameEntries, L"calverin_game_33.dat"}, {RemovalMode::kWholeFolder, L"calverin_plugin_1.dat"}};
+    } cases[] = {{RemovalMode::kGameEntries, L"calverin_game_33.dat"},
+                 {RemovalMode::kWholeFolder, L"calverin_plugin_1.dat"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.list));
         ScratchFolder scratch;
@@ -202,7 +203,8 @@ TEST_F(FolderWorkersTest, AReadOnlyFileGoesAndOneInUseIsNamedForGamesAsForPlugin
 
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].handler, "OnDeleteFilesFailed");
-        EXPECT_EQ(calls[0].text, L"【" + install + L"】里面有部分文件删除失败，请手动删除！\n" + install + L"data\\in-use.dll");
+        EXPECT_EQ(calls[0].text,
+                  L"【" + install + L"】里面有部分文件删除失败，请手动删除！\n" + install + L"data\\in-use.dll");
         EXPECT_EQ(ListTree(install), (std::vector<std::string>{WideToUtf8(c.list), "data/", "data/in-use.dll"}));
         UnpackedEntries listed;
         ASSERT_EQ(ReadEntryList(install + c.list, listed), EntryListState::kRead);
@@ -275,8 +277,9 @@ TEST_F(FolderWorkersTest, AStoppedRemovalKeepsTheListOfWhatItDidNotReach)
         ASSERT_EQ(ReadEntryList(install + c.list, listed), EntryListState::kRead);
         if (c.goneBeforeStop == 0) {
             EXPECT_EQ(end->result, RemovalResult::kNothingRemoved);
-            EXPECT_EQ(end->message, L"【" + install +
-                                        L"】的卸载在删除文件之前就被中断了，没有删除任何文件，可再次点击“查看”→“我要卸载”！");
+            EXPECT_EQ(end->message,
+                      L"【" + install +
+                          L"】的卸载在删除文件之前就被中断了，没有删除任何文件，可再次点击“查看”→“我要卸载”！");
             EXPECT_EQ(left, files);
         } else {
             EXPECT_LT(left.size(), files.size());
