@@ -215,18 +215,20 @@ bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
         const std::wstring path = ResolveListedName(folder, *name);
         if (path.empty() || spared.count(VerbatimPath(path)) != 0 || KeptForOthers(owners, path))
             continue;
-        // The unpacking records names as the file system stores them: one
-        // that Windows would trim is not the name of the file found there.
-        if (!NameWindowsTrims(*name).empty()) {
-            stayed.push_back(*name);
-            continue;
-        }
         const DWORD attributes = GetFileAttributesW(path.c_str());
         // Where a folder stands now, the file went long ago.
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             const Listed there = ListedAt(path);
             if (there == Listed::kFile || there == Listed::kUnknown)
                 stayed.push_back(*name);
+            continue;
+        }
+        // The unpacking records names as the file system stores them: one
+        // that Windows would trim is not the name of the file found there.
+        // Where nothing is found, nothing stays: the list must not keep the
+        // game installed for ever.
+        if (!NameWindowsTrims(*name).empty()) {
+            stayed.push_back(*name);
             continue;
         }
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
