@@ -196,15 +196,34 @@ Listed ListedAt(const std::wstring& path)
     return holder == Listed::kNothing || holder == Listed::kFile ? Listed::kNothing : Listed::kUnknown;
 }
 
+// The listed name as Windows stores it when spelled in a path: every step
+// without its trailing dots and blanks.
+std::wstring TrimmedAsWindowsStores(const std::wstring& name)
+{
+    std::wstring trimmed;
+    size_t stepStart = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && !IsPathSeparator(name[i]))
+            continue;
+        std::wstring step = name.substr(stepStart, i - stepStart);
+        if (step != L"." && step != L"..")
+            step.erase(step.find_last_not_of(L". ") + 1);
+        trimmed += (stepStart == 0 ? L"" : L"\\") + step;
+        stepStart = i + 1;
+    }
+    return trimmed;
+}
+
 // folder: the install folder in the verbatim form that reaches its names
 // as stored, trailing dots and blanks and long paths included; spared: the
 // full paths that stay (the package, other games' files). A listed file
 // counts as gone only where it is surely gone; one that the listings cannot
 // show gone, or whose name the list spells otherwise than the unpacking
 // stores names, stays told: its name joins stayed. False when the worker
-// was asked to stop: every name it did not reach stays too.
+// was asked to stop: every name it did not reach stays too. tookSome tells
+// whether a file went.
 bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& files, const PathSet& spared,
-                 const CPathOwners& owners, std::vector<std::wstring>& stayed)
+                 const CPathOwners& owners, std::vector<std::wstring>& stayed, bool& tookSome)
 {
     for (auto name = files.begin(); name != files.end(); ++name) {
         if (IsRemovalStopped()) {
@@ -215,6 +234,18 @@ bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
         const std::wstring path = ResolveListedName(folder, *name);
         if (path.empty() || spared.count(VerbatimPath(path)) != 0 || KeptForOthers(owners, path))
             continue;
+        // The unpacking records names as the file system stores them: one
+        // that Windows would trim is not the name of the file found there
+        // (an earlier client's list names "readme." for "readme"). Where
+        // neither is found, nothing stays: the list must not keep the game
+        // installed for ever.
+        if (!NameWindowsTrims(*name).empty()) {
+            const std::wstring trimmed = ResolveListedName(folder, TrimmedAsWindowsStores(*name));
+            const Listed there = ListedAt(path);
+            if (FileExists(path) || FileExists(trimmed) || there == Listed::kFile || there == Listed::kUnknown)
+                stayed.push_back(*name);
+            continue;
+        }
         const DWORD attributes = GetFileAttributesW(path.c_str());
         // Where a folder stands now, the file went long ago.
         if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -223,20 +254,14 @@ bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
                 stayed.push_back(*name);
             continue;
         }
-        // The unpacking records names as the file system stores them: one
-        // that Windows would trim is not the name of the file found there.
-        // Where nothing is found, nothing stays: the list must not keep the
-        // game installed for ever.
-        if (!NameWindowsTrims(*name).empty()) {
-            stayed.push_back(*name);
-            continue;
-        }
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
             continue;
         // Deleting through a link would reach what it leads to: the file
         // stays, and with it the uninstall is not whole.
         if (PassesThroughLink(folder, path) || (!DeleteFileEvenReadOnly(path, attributes) && FileExists(path)))
             stayed.push_back(*name);
+        else
+            tookSome = true;
     }
     return true;
 }
@@ -494,8 +519,12 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
     }
     spared.insert(VerbatimPath(package));
     std::vector<std::wstring> stayedNames;
-    const bool finished = RemoveFiles(stored, entries.files, spared, owners, stayedNames) &&
+    bool tookSome = false;
+    const bool finished = RemoveFiles(stored, entries.files, spared, owners, stayedNames, tookSome) &&
                           RemoveEmptyFolders(stored, entries.folders, owners);
+    // Stopped before it took a file, the game is as it was.
+    if (!finished && !tookSome)
+        return UnpackedRemoval::kStoppedFirst;
     if (finished && stayedNames.empty()) {
         DeleteFileW(listPath.c_str());
         RemoveDirectoryW(stored.c_str());

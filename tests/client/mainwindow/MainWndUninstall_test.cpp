@@ -450,7 +450,12 @@ TEST_P(MainWndExitDuringRemoval, LetsItEndAndRecordsIt)
     EXPECT_TRUE(lastFileThereAtExit) << "the removal had ended before the exit came";
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(InstalledFlag(L"game_311"), 1);
-    EXPECT_FALSE(shortcutThere);
+    // The shortcut goes with the first file; the session's end may stop the
+    // removal before it.
+    const bool someWent = std::any_of(files.begin(), files.end(), [&](const std::string& file) {
+        return !FileExists(install + Utf8ToWide(file));
+    });
+    EXPECT_EQ(shortcutThere, !someWent);
     EXPECT_TRUE(CTrayIcon::TakeBalloonsShown().empty());
     EXPECT_EQ(OwnWindow(L"CMsgBoxWnd"), nullptr);
     EXPECT_EQ(ReadItemConfig(kRemovalNotesSection, L"game_311").rfind(L"上次卸载【龙纹三一一】时：【" + install, 0), 0u)
