@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -390,10 +391,16 @@ void CMainWnd::ApplyRemovalLook(const PendingRemoval& removal, const std::option
 
 void CMainWnd::TellEarlierRemovals()
 {
+    // A removal of this client that still runs (a sign-in after the session
+    // ended) has its note only in case the client ends first: its own end
+    // tells the user.
+    std::set<std::wstring, FileNameLess> running;
+    for (const PendingRemoval& removal : m_pendingRemovals)
+        running.insert(ItemSection(removal.kind, removal.itemId));
     std::wstring text;
     for (const std::wstring& item : KeysOf(kRemovalNotesSection)) {
         const std::wstring note = ReadItemConfig(kRemovalNotesSection, item.c_str());
-        if (note.empty())
+        if (note.empty() || running.count(item) != 0)
             continue;
         WriteItemConfig(kRemovalNotesSection, item.c_str(), L"");
         WRITE_LOG_FORMAT(L"told at the start: %ls", note.c_str());

@@ -65,6 +65,22 @@ bool WriteAll(HANDLE file, const std::string& data)
     return true;
 }
 
+// Whether the file has a single name: the attributes belong to the file, so
+// clearing them on a second name would clear them on the first (someone
+// else's file) too.
+bool HasOneName(const std::wstring& path)
+{
+    const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool one = GetFileInformationByHandle(file, &information) && information.nNumberOfLinks == 1;
+    CloseHandle(file);
+    return one;
+}
+
 }  // namespace
 
 bool FileExists(const std::wstring& path)
@@ -75,6 +91,8 @@ bool FileExists(const std::wstring& path)
 bool DeleteFileEvenReadOnly(const std::wstring& path, DWORD attributes)
 {
     const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+    if (readOnly && !HasOneName(path))
+        return false;
     if (readOnly && !SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
         return false;
     if (DeleteFileW(path.c_str()))

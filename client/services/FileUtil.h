@@ -48,7 +48,9 @@ bool CloseWrittenFile(FILE* file);
 // Deletes the file, a read-only one too: an item's removal takes what its
 // unpacking wrote, whatever attributes the user or the package gave it.
 // `attributes` are the file's as just read; the read-only one is cleared
-// first and given back when the file stays. True when the file went.
+// first and given back when the file stays; a read-only file with a second
+// name (a hard link) stays, as clearing it would clear the other name's
+// too. True when the file went.
 bool DeleteFileEvenReadOnly(const std::wstring& path, DWORD attributes);
 
 // Creates the folder and every missing parent; true when the folder exists

@@ -17,6 +17,12 @@ std::wstring LinkMessage(const std::wstring& folder)
     return L"【" + folder + L"】是指向别处的链接，没有删除任何文件，请手动删除！";
 }
 
+// A removal stopped before its first deletion took nothing.
+std::wstring StoppedFirstMessage(const std::wstring& folder)
+{
+    return L"【" + folder + L"】的卸载在删除文件之前就被中断了，没有删除任何文件，可再次点击“查看”→“我要卸载”！";
+}
+
 // What became of the game's own files, and what the user is told of it.
 std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionParam& removal, const CPathOwners& owners)
 {
@@ -29,6 +35,8 @@ std::pair<RemovalResult, std::wstring> RemoveGameEntries(const FolderDeletionPar
         return {RemovalResult::kListedStayed, DeleteFailedMessage(removal.folder, stayed)};
     case UnpackedRemoval::kStopped:
         return {RemovalResult::kListedStayed, RemovalStoppedMessage(removal.folder, stayed.size())};
+    case UnpackedRemoval::kStoppedFirst:
+        return {RemovalResult::kNothingRemoved, StoppedFirstMessage(removal.folder)};
     case UnpackedRemoval::kListUnreadable:
         return {RemovalResult::kNothingRemoved,
                 L"游戏的文件清单【" + EntryListPath(removal.folder, removal.gameId) +
@@ -128,12 +136,6 @@ std::wstring UnlistedGameAbove(const FolderDeletionParam& removal)
             return folder;
     }
     return std::wstring();
-}
-
-// A removal stopped before its first deletion took nothing.
-std::wstring StoppedFirstMessage(const std::wstring& folder)
-{
-    return L"【" + folder + L"】的卸载在删除文件之前就被中断了，没有删除任何文件，可再次点击“查看”→“我要卸载”！";
 }
 
 // The plug-ins' files go, nothing else: the user's own files and a game's

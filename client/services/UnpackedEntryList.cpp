@@ -151,15 +151,34 @@ bool KeptForOthers(const CPathOwners& owners, const std::wstring& path)
     return owners.KeepsFolders() && owners.OwnerOf(path) != PathOwner::kRemovedItem;
 }
 
+// The listed name as Windows stores it when spelled in a path: every step
+// without its trailing dots and blanks.
+std::wstring TrimmedAsWindowsStores(const std::wstring& name)
+{
+    std::wstring trimmed;
+    size_t stepStart = 0;
+    for (size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && !IsPathSeparator(name[i]))
+            continue;
+        std::wstring step = name.substr(stepStart, i - stepStart);
+        if (step != L"." && step != L"..")
+            step.erase(step.find_last_not_of(L". ") + 1);
+        trimmed += (stepStart == 0 ? L"" : L"\\") + step;
+        stepStart = i + 1;
+    }
+    return trimmed;
+}
+
 // folder: the install folder in the verbatim form that reaches its names
 // as stored, trailing dots and blanks and long paths included; spared: the
 // full paths that stay (the package, other games' files). A listed file
 // counts as gone only where it is surely gone; one that the listings cannot
 // show gone, or whose name the list spells otherwise than the unpacking
 // stores names, stays told: its name joins stayed. False when the worker
-// was asked to stop: every name it did not reach stays too.
+// was asked to stop: every name it did not reach stays too. tookSome tells
+// whether a file went.
 bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& files, const PathSet& spared,
-                 const CPathOwners& owners, std::vector<std::wstring>& stayed)
+                 const CPathOwners& owners, std::vector<std::wstring>& stayed, bool& tookSome)
 {
     for (auto name = files.begin(); name != files.end(); ++name) {
         if (IsRemovalStopped()) {
@@ -171,9 +190,14 @@ bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
         if (path.empty() || spared.count(VerbatimPath(path)) != 0 || KeptForOthers(owners, path))
             continue;
         // The unpacking records names as the file system stores them: one
-        // that Windows would trim is not the name of the file found there.
+        // that Windows would trim is not the name of the file found there
+        // (an earlier client's list names "readme." for "readme"). Where
+        // neither is found, nothing stays: the list must not keep the game
+        // installed for ever.
         if (!NameWindowsTrims(*name).empty()) {
-            stayed.push_back(*name);
+            const std::wstring trimmed = ResolveListedName(folder, TrimmedAsWindowsStores(*name));
+            if (FileExists(path) || FileExists(trimmed) || !ListingShowsGone(path, ListedAs::kFile))
+                stayed.push_back(*name);
             continue;
         }
         const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -190,6 +214,8 @@ bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& fi
         if (PassesThroughLink(folder, path) ||
             (!DeleteFileEvenReadOnly(path, attributes) && !ListingShowsGone(path, ListedAs::kFile)))
             stayed.push_back(*name);
+        else
+            tookSome = true;
     }
     return true;
 }
@@ -447,8 +473,12 @@ UnpackedRemoval RemoveUnpackedGame(const std::wstring& installFolder, uint32_t g
     }
     spared.insert(VerbatimPath(package));
     std::vector<std::wstring> stayedNames;
-    const bool finished = RemoveFiles(stored, entries.files, spared, owners, stayedNames) &&
+    bool tookSome = false;
+    const bool finished = RemoveFiles(stored, entries.files, spared, owners, stayedNames, tookSome) &&
                           RemoveEmptyFolders(stored, entries.folders, owners);
+    // Stopped before it took a file, the game is as it was.
+    if (!finished && !tookSome)
+        return UnpackedRemoval::kStoppedFirst;
     if (finished && stayedNames.empty()) {
         DeleteFileW(listPath.c_str());
         RemoveDirectoryW(stored.c_str());

@@ -91,6 +91,7 @@ enum class UnpackedRemoval
     kRemoved,              // every entry that was there is gone
     kSomeStayed,           // a file could not be deleted, or was passed over and is still there
     kStopped,              // the worker was asked to stop: what it did not reach is still there
+    kStoppedFirst,         // the worker was asked to stop before a file went: nothing deleted
     kUnknown,              // the folder names no place for a list: nothing deleted
     kNoList,               // no list (an older client's install): nothing deleted, nothing is known to be the game's
     kListUnreadable,       // the list is damaged or not a file of its own: nothing deleted
@@ -106,7 +107,8 @@ enum class UnpackedRemoval
 // removal that does not end whole keeps the list, which then names what
 // stayed and no longer what went; stayed, when given, gets the full paths
 // of the listed files that stayed (with kStopped, those it did not reach
-// too). A file that
+// too); stopped before a file went, it leaves the list as it was
+// (kStoppedFirst). A file that
 // another item's list in the folder also names stays, for that item, and so
 // does whatever lies in a folder that owners keeps (another item's, recorded
 // inside the install folder); another item's list there that cannot be read

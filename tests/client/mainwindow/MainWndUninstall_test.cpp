@@ -12,7 +12,9 @@
 #include "MainWndRowsFixture.h"
 #include "PrefixRoads.h"
 #include "RefService.h"
+#include "RemovalPacer.h"
 #include "ShellLinkFile.h"
+#include "ThreadTimerAction.h"
 #include "dialogs/DialogWnd.h"
 #include "mainwindow/ItemConfig.h"
 #include "services/AcceleratorPrograms.h"
@@ -208,6 +210,44 @@ protected:
 // that. A file held open stays, a box names it instead of the success, and
 // the game stays installed with its list naming that file, to be removed
 // again.
+// A sign-in while a removal of this client still runs (the session ended,
+// or the user signed out and in) tells of no removal: the client did not end
+// before that removal, whose end the user will hear of as usual.
+TEST_F(MainWndUninstallTest, ASignInDuringARemovalTellsNothingOfIt)
+{
+    ConfigSections config;
+    const std::wstring install = folder.File(L"g321\\");
+    InstallGame(folder.WriteFile(L"p321.zip", PackageOf({"a.pak", "b.pak"})), install, 321);
+    config.Set(L"game_321", L"path", folder.File(L"d321\\"));
+    config.Set(L"game_321", L"install_path", install);
+    config.Set(L"game_321", L"installed", L"1");
+    RemovalPacer pacer;
+    std::wstring toldTitle, toldText;
+    Play({{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"321", L"龙纹三二一") + "]"); }},
+          {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+          Answer(L"CViewPathWnd", removeAt),
+          {[this] { return Status(L"game_list", 0) == L"等待卸载"; },
+           [&] {
+               RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; },
+                                  [&] {
+                                      const HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
+                                      toldTitle = DialogTexts::Of(box, L"msgbox_title");
+                                      toldText = DialogTexts::Of(box, L"msgbox_text");
+                                      PostClick(box, okAlone);
+                                  },
+                                  [] {}, 3000);
+               // What every sign-in does once it is through.
+               mainWnd.TellEarlierRemovals();
+           }},
+          {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
+           [&] { ASSERT_TRUE(pacer.LetUntil([&] { return !FileExists(install + L"b.pak"); }, 60000)); }},
+          {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [] {}}});
+
+    EXPECT_EQ(toldText, L"") << "told at a sign-in: " << WideToUtf8(toldTitle) << " / " << WideToUtf8(toldText);
+    EXPECT_EQ(InstalledFlag(L"game_321"), 0);
+    EXPECT_EQ(ReadItemConfig(kRemovalNotesSection, L"game_321"), L"");
+}
+
 TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
 {
     ConfigSections config;
@@ -410,7 +450,12 @@ TEST_P(MainWndExitDuringRemoval, LetsItEndAndRecordsIt)
     EXPECT_TRUE(lastFileThereAtExit) << "the removal had ended before the exit came";
     EXPECT_FALSE(IsWindow(window));
     EXPECT_EQ(InstalledFlag(L"game_311"), 1);
-    EXPECT_FALSE(shortcutThere);
+    // The shortcut goes with the first file; the session's end may stop the
+    // removal before it.
+    const bool someWent = std::any_of(files.begin(), files.end(), [&](const std::string& file) {
+        return !FileExists(install + Utf8ToWide(file));
+    });
+    EXPECT_EQ(shortcutThere, !someWent);
     EXPECT_TRUE(CTrayIcon::TakeBalloonsShown().empty());
     EXPECT_EQ(OwnWindow(L"CMsgBoxWnd"), nullptr);
     EXPECT_EQ(ReadItemConfig(kRemovalNotesSection, L"game_311").rfind(L"上次卸载【龙纹三一一】时：【" + install, 0), 0u)

@@ -218,7 +218,8 @@ TEST_F(FolderWorkersTest, AReadOnlyFileGoesAndOneInUseIsNamedForGamesAsForPlugin
 // naming what stayed (a game's no longer names what went), the plug-in stays
 // installed, and a later removal takes the rest. Stopped in its preparation
 // (a plug-in's lists are read and every named file is asked what it is
-// first), it takes nothing.
+// first), or a game's before its first file, it takes nothing and says so:
+// the game is as installed as before (its shortcut stays).
 TEST_F(FolderWorkersTest, AStoppedRemovalKeepsTheListOfWhatItDidNotReach)
 {
     std::vector<std::wstring> files;
@@ -233,7 +234,8 @@ TEST_F(FolderWorkersTest, AStoppedRemovalKeepsTheListOfWhatItDidNotReach)
         size_t goneBeforeStop;  // 0: stopped in the preparation
     } cases[] = {{RemovalMode::kGameEntries, L"calverin_game_34.dat", 30},
                  {RemovalMode::kWholeFolder, L"calverin_plugin_1.dat", 30},
-                 {RemovalMode::kWholeFolder, L"calverin_plugin_1.dat", 0}};
+                 {RemovalMode::kWholeFolder, L"calverin_plugin_1.dat", 0},
+                 {RemovalMode::kGameEntries, L"calverin_game_34.dat", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(WideToUtf8(c.list) + " stopped after " + std::to_string(c.goneBeforeStop));
         ScratchFolder scratch;
@@ -1274,3 +1276,40 @@ TEST_F(FolderWorkersTest, ClosingTheWindowEndsAProcessWait)
     EXPECT_FALSE(m_main.WaitForCalls(1, 200));
 }
 }  // namespace
+
+// A listed name that Windows trims ("gone.") is never the name of a file the
+// unpacking wrote: where neither it nor "gone" is, nothing stays, and the
+// game goes (before, it stayed installed for ever, every removal "failing");
+// the user's own file beside it stays.
+TEST_F(FolderWorkersTest, AListedNameThatWindowsTrimsAndThatIsNotThereDoesNotKeepTheGame)
+{
+    const std::wstring install = m_scratch.File(L"Trim\\");
+    WriteTree(install, {L"a.txt", L"mine.txt"});
+    ASSERT_TRUE(AddToEntryList(EntryListPath(install, 35), {{L"a.txt", L"gone."}, {}}));
+
+    const RemovalEnd end = RemoveInstalledItem(FolderDeletionParam{L"", install, RemovalMode::kGameEntries, 35});
+
+    EXPECT_EQ(end.result, RemovalResult::kAllGone) << WideToUtf8(end.message);
+    EXPECT_EQ(ListTree(install), std::vector<std::string>{"mine.txt"});
+}
+
+// The read-only attribute is the file's, not the name's: a listed name that
+// is a second name of a read-only file (the user's, elsewhere) stays, told,
+// and that file keeps its attribute.
+TEST_F(FolderWorkersTest, AReadOnlyFileWithASecondNameKeepsItsAttribute)
+{
+    const std::wstring install = m_scratch.File(L"Link\\");
+    WriteTree(install, {L"a.txt"});
+    const std::wstring mine = m_scratch.File(L"mine.txt");
+    WriteTree(m_scratch.File(L""), {L"mine.txt"});
+    ASSERT_TRUE(SetFileAttributesW(mine.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(CreateHardLinkW((install + L"b.txt").c_str(), mine.c_str(), nullptr));
+    ASSERT_TRUE(AddToEntryList(EntryListPath(install, 36), {{L"a.txt", L"b.txt"}, {}}));
+
+    const RemovalEnd end = RemoveInstalledItem(FolderDeletionParam{L"", install, RemovalMode::kGameEntries, 36});
+
+    EXPECT_EQ(end.result, RemovalResult::kListedStayed);
+    EXPECT_NE(end.message.find(install + L"b.txt"), std::wstring::npos) << WideToUtf8(end.message);
+    EXPECT_EQ(ListTree(install), (std::vector<std::string>{"b.txt", "calverin_game_36.dat"}));
+    EXPECT_NE(GetFileAttributesW(mine.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "the user's file lost its read-only";
+}
