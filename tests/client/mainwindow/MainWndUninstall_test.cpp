@@ -223,25 +223,26 @@ TEST_F(MainWndUninstallTest, ASignInDuringARemovalTellsNothingOfIt)
     config.Set(L"game_321", L"installed", L"1");
     RemovalPacer pacer;
     std::wstring toldTitle, toldText;
-    Play({{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"321", L"龙纹三二一") + "]"); }},
-          {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
-          Answer(L"CViewPathWnd", removeAt),
-          {[this] { return Status(L"game_list", 0) == L"等待卸载"; },
-           [&] {
-               RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; },
-                                  [&] {
-                                      const HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
-                                      toldTitle = DialogTexts::Of(box, L"msgbox_title");
-                                      toldText = DialogTexts::Of(box, L"msgbox_text");
-                                      PostClick(box, okAlone);
-                                  },
-                                  [] {}, 3000);
-               // What every sign-in does once it is through.
-               mainWnd.TellEarlierRemovals();
-           }},
-          {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
-           [&] { ASSERT_TRUE(pacer.LetUntil([&] { return !FileExists(install + L"b.pak"); }, 60000)); }},
-          {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [] {}}});
+    Play(
+        {{[] { return true; }, [&] { QueueGames("[" + GameEntry(L"321", L"龙纹三二一") + "]"); }},
+         {[this] { return RowCount(L"game_list") == 1 && IconsIn(L"game_list"); }, [&] { ClickView(L"game_list", 0); }},
+         Answer(L"CViewPathWnd", removeAt),
+         {[this] { return Status(L"game_list", 0) == L"等待卸载"; },
+          [&] {
+              RunFromTheLoopWhen([] { return OwnVisibleWindow(L"CMsgBoxWnd") != nullptr; },
+                                 [&] {
+                                     const HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
+                                     toldTitle = DialogTexts::Of(box, L"msgbox_title");
+                                     toldText = DialogTexts::Of(box, L"msgbox_text");
+                                     PostClick(box, okAlone);
+                                 },
+                                 [] {}, 3000);
+              // What every sign-in does once it is through.
+              mainWnd.TellEarlierRemovals();
+          }},
+         {[] { return OwnVisibleWindow(L"CMsgBoxWnd") == nullptr; },
+          [&] { ASSERT_TRUE(pacer.LetUntil([&] { return !FileExists(install + L"b.pak"); }, 60000)); }},
+         {[this] { return Status(L"game_list", 0) == L"已卸载"; }, [] {}}});
 
     EXPECT_EQ(toldText, L"") << "told at a sign-in: " << WideToUtf8(toldTitle) << " / " << WideToUtf8(toldText);
     EXPECT_EQ(InstalledFlag(L"game_321"), 0);
@@ -452,9 +453,8 @@ TEST_P(MainWndExitDuringRemoval, LetsItEndAndRecordsIt)
     EXPECT_EQ(InstalledFlag(L"game_311"), 1);
     // The shortcut goes with the first file; the session's end may stop the
     // removal before it.
-    const bool someWent = std::any_of(files.begin(), files.end(), [&](const std::string& file) {
-        return !FileExists(install + Utf8ToWide(file));
-    });
+    const bool someWent = std::any_of(files.begin(), files.end(),
+                                      [&](const std::string& file) { return !FileExists(install + Utf8ToWide(file)); });
     EXPECT_EQ(shortcutThere, !someWent);
     EXPECT_TRUE(CTrayIcon::TakeBalloonsShown().empty());
     EXPECT_EQ(OwnWindow(L"CMsgBoxWnd"), nullptr);
