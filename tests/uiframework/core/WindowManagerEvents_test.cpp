@@ -722,21 +722,23 @@ TEST_F(WindowManagerEvents, WindowMessagesReachTheirControls)
 
 namespace {
 
+// Keeps the first tooltip window of the thread in the HWND that `found`
+// points at.
+BOOL CALLBACK KeepToolTipWindow(HWND hwnd, LPARAM found)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0)
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+}
+
 // The text of the window's tooltip, asked of the tooltip window itself.
 std::wstring ShownToolTip(HWND owner)
 {
     HWND tip = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND hwnd, LPARAM found) {
-            wchar_t name[64] = {};
-            GetClassNameW(hwnd, name, 64);
-            if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0)
-                return TRUE;
-            *reinterpret_cast<HWND*>(found) = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&tip));
+    EnumThreadWindows(GetCurrentThreadId(), KeepToolTipWindow, reinterpret_cast<LPARAM>(&tip));
     if (tip == nullptr)
         return L"(no tooltip window)";
     wchar_t text[256] = {};
