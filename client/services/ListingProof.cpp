@@ -23,8 +23,11 @@ Listed ListedIn(const std::wstring& folder, const std::wstring& name)
     if (search == INVALID_HANDLE_VALUE)
         return Listed::kUnknown;
     Listed at = Listed::kNothing;
+    // The system opens an entry by its short name too, which the listing
+    // shows only beside the long one.
     do {
-        if (SameFileName(found.cFileName, name)) {
+        if (SameFileName(found.cFileName, name) ||
+            (found.cAlternateFileName[0] != L'\0' && SameFileName(found.cAlternateFileName, name))) {
             at = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Listed::kFolder : Listed::kFile;
             break;
         }

@@ -12,6 +12,7 @@
 #include "TestPaths.h"
 #include "services/FileUtil.h"
 #include "services/ItemFolderRecords.h"
+#include "services/SafeNames.h"
 #include "services/TextConvert.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,33 @@ TEST_F(RemovalTest, AListedEntryIsGoneOnlyWhereTheListingShowsIt)
     EXPECT_NE(GetFileAttributesW(trimmed.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(fs::exists(m_install + L"notes"));
     EXPECT_FALSE(fs::exists(m_install + L"log.txt"));
+}
+
+// A listed name may be the short (8.3) form of an entry's name, which the
+// system opens but a listing shows only beside the long one: a file and a
+// folder listed so that stay are told, wherever the removal left them.
+TEST_F(RemovalTest, AnEntryListedByItsShortNameIsToldWhenItStays)
+{
+    WriteTree(m_install, {L"long file name.dat", L"long folder name\\a.dat"});
+    const auto shortName = [this](const std::wstring& name) {
+        wchar_t shortPath[MAX_PATH] = {};
+        const DWORD length = GetShortPathNameW((m_install + name).c_str(), shortPath, MAX_PATH);
+        const std::wstring path(shortPath, length);
+        return path.substr(path.find_last_of(L'\\') + 1);
+    };
+    const std::wstring shortFile = shortName(L"long file name.dat");
+    const std::wstring shortFolder = shortName(L"long folder name");
+    ASSERT_FALSE(SameFileName(shortFile, L"long file name.dat"));
+    ASSERT_FALSE(SameFileName(shortFolder, L"long folder name"));
+    const ListRemoval removal = DeleteListedItems(m_install, Names({shortFile, shortFolder}), {});
+    std::vector<std::wstring> told = removal.left;
+    told.insert(told.end(), removal.behindLinks.begin(), removal.behindLinks.end());
+    std::vector<std::wstring> stayed;
+    if (fs::exists(m_install + L"long file name.dat"))
+        stayed.push_back(m_install + shortFile);
+    if (fs::exists(m_install + L"long folder name\\a.dat"))
+        stayed.push_back(m_install + shortFolder);
+    EXPECT_EQ(told, stayed);
 }
 
 // A game or plug-in that the user put inside a listed folder stays whole, and
