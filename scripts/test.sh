@@ -26,11 +26,23 @@ for target in $CALVERIN_TARGETS; do
   fi
 done
 
-# Only this run's own servers and services are stopped, also when the run is
-# interrupted.
+# Every process below this one (a suite's ctest, its tests, its X server)
+# but xvfb-run, which cleans up after them once its command has ended.
+descendants() { # pid
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    [ "$(ps -o comm= -p "$child")" = xvfb-run ] || echo "$child"
+    descendants "$child"
+  done
+}
+
+# Only this run's own suites, servers and services are stopped, also when the
+# run is interrupted: a signal to this script alone reaches neither suite's
+# ctest, which would run on against the services stopped here.
 stop_leftovers() {
-  local target build
-  jobs -p | xargs -r kill 2>/dev/null || true
+  local target build own
+  mapfile -t own < <(descendants $$)
+  ((${#own[@]} == 0)) || kill "${own[@]}" 2>/dev/null || true
   for target in $CALVERIN_TARGETS; do
     build=$(target_build_dir "$root" "$target")
     "$here/refservice.sh" stop "$build/refservice" >/dev/null 2>&1 || true
