@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/test.sh on crafted suites in place of the build's (its set-up and
 # build stubbed): a failure in either target's suite fails the run and both
-# suites' output is shown; a run stopped by a signal to the script alone
-# leaves no suite running.
+# suites' output is shown; ctest's arguments may pick tests of one target
+# alone, but not none; a run stopped by a signal to the script alone leaves
+# no suite running.
 set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$top/scripts/wine.sh"
@@ -80,6 +81,14 @@ for failing in "${targets[@]}"; do
   done
   grep -q "^$failing says it failed" "$scratch/run.log" || fail "the failing $failing test's output is missing"
 done
+
+# Arguments that pick tests of the x86_64 build alone, and arguments that
+# pick none.
+suite x86_64 true
+[ "${#targets[@]}" = 1 ] || suite i686 true
+"$clone/scripts/test.sh" -R x86_64 >"$scratch/run.log" 2>&1 ||
+  fail "a filter that picks only x86_64 tests failed the run: $(grep -E '^==|No tests' "$scratch/run.log")"
+"$clone/scripts/test.sh" -R nothing >"$scratch/run.log" 2>&1 && fail "a filter that picks no test passed"
 
 # Stopped by a signal to the script alone (a runner's SIGTERM).
 for target in "${targets[@]}"; do
