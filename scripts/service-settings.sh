@@ -1,12 +1,17 @@
 # The reference web service's addresses and secrets, shared by the test and
 # demo builds and by the service itself.
 SERVICE_API_ADDRESS=127.0.0.1
-# A second checkout on the same machine may take listeners of its own
-# (CALVERIN_SERVICE_PORT, CALVERIN_SERVICE_FALLBACK_IP) so that two builds'
-# service tests need not wait for each other; its builds bake them in.
-SERVICE_API_PORT=${CALVERIN_SERVICE_PORT:-48443}
+# Two clones on one machine run their suites at once, each beside a service
+# of its own: one clone's service held the other's listeners for its whole
+# run, and the other's service tests did not run. Unless chosen
+# (CALVERIN_SERVICE_PORT, CALVERIN_SERVICE_FALLBACK_IP), a clone's listeners
+# follow from its folder, the same on every run, two ports and two addresses
+# apart from another clone's (its i686 build takes the next ones). Its builds
+# bake them in.
+clone_number=$(($(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd | cksum | cut -d' ' -f1) % 10000))
+SERVICE_API_PORT=${CALVERIN_SERVICE_PORT:-$((50000 + 2 * (clone_number % 5000)))}
 SERVICE_API_HOST="$SERVICE_API_ADDRESS:$SERVICE_API_PORT"
-SERVICE_FALLBACK_IP=${CALVERIN_SERVICE_FALLBACK_IP:-127.0.0.2}
+SERVICE_FALLBACK_IP=${CALVERIN_SERVICE_FALLBACK_IP:-127.1.$((clone_number / 125)).$((2 + 2 * (clone_number % 125)))}
 SERVICE_SIGN_SALT=Ts8qLm2VxR4nPw7K
 SERVICE_DATA_KEY=Dk5hYb9CzJ3fUe6A
 

@@ -26,11 +26,23 @@ for target in $CALVERIN_TARGETS; do
   fi
 done
 
-# Only this run's own servers and services are stopped, also when the run is
-# interrupted.
+# Every process below this one (a suite's ctest, its tests, its X server)
+# but xvfb-run, which cleans up after them once its command has ended.
+descendants() { # pid
+  local child
+  for child in $(ps -o pid= --ppid "$1"); do
+    [ "$(ps -o comm= -p "$child")" = xvfb-run ] || echo "$child"
+    descendants "$child"
+  done
+}
+
+# Only this run's own suites, servers and services are stopped, also when the
+# run is interrupted: a signal to this script alone reaches neither suite's
+# ctest, which would run on against the services stopped here.
 stop_leftovers() {
-  local target build
-  jobs -p | xargs -r kill 2>/dev/null || true
+  local target build own
+  mapfile -t own < <(descendants $$)
+  ((${#own[@]} == 0)) || kill "${own[@]}" 2>/dev/null || true
   for target in $CALVERIN_TARGETS; do
     build=$(target_build_dir "$root" "$target")
     "$here/refservice.sh" stop "$build/refservice" >/dev/null 2>&1 || true
@@ -46,11 +58,14 @@ run_suite() { # target, jobs, first X server number to try, ctest arguments
   echo "== running the $target test programs under $(wine_loader_for "$target")$(wine_note "$target")"
   # A server left running by an earlier run would keep that run's X screen.
   WINEPREFIX=$build/wineprefix "$(wine_server "$target")" -k 2>/dev/null || true
-  local second_runs suite_status=0
+  local second_runs suite_status=0 no_tests=error
+  # The x86_64 build has every test of the i686 build and more (the host's
+  # fuzzing, the scripts'): ctest's arguments may pick none of the i686 tests.
+  [ "$target" = x86_64 ] || no_tests=ignore
   second_runs=$(second_runs_log "$target")
   : >"$second_runs"
   CALVERIN_SECOND_RUNS=$second_runs xvfb-run -a -n "$server_num" -s "-screen 0 1600x1000x24" \
-    ctest --test-dir "$build" --output-on-failure --no-tests=error -j"$jobs" --output-log "$(suite_log "$target")" \
+    ctest --test-dir "$build" --output-on-failure --no-tests="$no_tests" -j"$jobs" --output-log "$(suite_log "$target")" \
     "$@" || suite_status=1
   report_second_runs "$second_runs"
   return $suite_status

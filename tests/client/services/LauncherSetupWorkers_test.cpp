@@ -199,6 +199,9 @@ TEST_F(LauncherSetupWorkersTest, AStoppedTaskStillHandsBackTheInstallersEnd)
 
 TEST_F(LauncherSetupWorkersTest, ClosingTheWindowEndsTheWaitForTheInstaller)
 {
+    // Held until the test's end, however slowly the test runs; let go then, it
+    // ends before its folder goes.
+    const CHeldLauncherInstaller installer;
     const GameInfo game = LauncherGame(L"3", L"13");
     Start(&NexonLauncherSetupThread<g_testMainWnd>, game);
     while (m_calls.empty() || m_calls.back().handler != "OnGameVerifyDone")
@@ -209,5 +212,4 @@ TEST_F(LauncherSetupWorkersTest, ClosingTheWindowEndsTheWaitForTheInstaller)
     EXPECT_FALSE(FileExists(LocalInstaller(game) + L".installed"));
     EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
     EXPECT_FALSE(m_window.WaitForCalls(m_calls.size() + 1, 200));
-    Sleep(1500);  // lets the installer end before its folder goes
 }
