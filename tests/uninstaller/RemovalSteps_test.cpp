@@ -2,8 +2,8 @@
 // which names may be deleted, how the installer's list ends, what the
 // registered shortcut may be, and which processes end.
 #include "uninstaller/ClientProcesses.h"
+#include "uninstaller/CopyFolders.h"
 #include "uninstaller/ProgramOrigin.h"
-#include "uninstaller/Relocation.h"
 #include "uninstaller/RemovalSteps.h"
 #include "uninstaller/UninstallEntry.h"
 

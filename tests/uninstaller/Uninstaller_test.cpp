@@ -2,6 +2,7 @@
 // scratch folder: its move to a folder of its own under TEMP, its errors at
 // start, its window and the whole removal. Runs holding the installed
 // client's registry keys and the desktop's "CMainWnd" windows alone.
+#include "uninstaller/ProgramOrigin.h"
 #include "uninstaller/UninstallEntry.h"
 
 #include "EndedProcess.h"
@@ -416,10 +417,68 @@ TEST(UninstallerRelocation, RunsLeaveNoFolderButTheOneStillGoing)
     EXPECT_TRUE(installation.Untouched());
 }
 
+// A folder under TEMP is an earlier copy's only by the record that the start
+// wrote into it for that very folder: one that merely bears a copy's name,
+// one that an earlier version made before there were records, and one
+// holding a record made for another folder stay with what they hold, as they
+// are, beside the earlier copy that goes.
+TEST(UninstallerRelocation, AStartRemovesOnlyFoldersThatItsCopiesMade)
+{
+    Installation installation;
+    const DWORD endedId = EndedProcessId();
+    ASSERT_NE(endedId, 0u);
+    const std::wstring ended = installation.m_temp + L"\\CalverinUninstall-" + std::to_wstring(endedId);
+    enum class Held
+    {
+        kNotes,          // a user's file alone
+        kCopy,           // the program and its list too, and no record
+        kOwnRecord,      // and the record that the start writes for the folder it made
+        kAnothersRecord  // and the very bytes of an earlier copy's record
+    };
+    struct Case
+    {
+        const char* situation;
+        std::wstring folder;
+        Held held;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"an earlier copy", ended + L"-0\\", Held::kOwnRecord, true},
+        {"a user's folder named like a copy's", ended + L"-1\\", Held::kNotes, false},
+        {"a copy an earlier version made", ended + L"-2\\", Held::kCopy, false},
+        {"a folder holding another folder's record", ended + L"-3\\", Held::kAnothersRecord, false},
+    };
+    for (const Case& c : cases) {
+        WriteFileOf(c.folder + L"my notes.txt", "the user's");
+        if (c.held == Held::kNotes)
+            continue;
+        for (const wchar_t* file : {L"uninstall.exe", L"uninstall.dat"})
+            ASSERT_TRUE(CopyFileW((installation.m_install + file).c_str(), (c.folder + file).c_str(), FALSE));
+        if (c.held == Held::kOwnRecord) {
+            ASSERT_TRUE(WriteOrigin(OriginOf(installation.m_install), c.folder));
+        }
+        if (c.held == Held::kAnothersRecord)
+            WriteFileOf(c.folder + kOriginFileName, ScratchFolder::ReadFile(cases[0].folder + kOriginFileName));
+    }
+
+    EXPECT_EQ(installation.RunFromInstall(), 0u);
+    HWND window = WaitForUninstallerWindow();
+    ASSERT_NE(window, nullptr);
+    WindowProcess copy(window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        EXPECT_EQ(fs::exists(c.folder), !c.goes);
+        EXPECT_EQ(ScratchFolder::ReadFile(c.folder + L"my notes.txt"), c.goes ? "" : "the user's");
+    }
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, copy), 0u);
+    EXPECT_TRUE(installation.Untouched());
+}
+
 // The first start ends as soon as its copy started, but the copy takes its
 // hold on its folder only once it runs: a second start in that gap must not
 // take the first copy's list away. A copy started and not yet running stands
-// for that gap, in a folder named after a process that has ended.
+// for that gap, in a folder named after a process that has ended and holding
+// the record that its start wrote.
 TEST(UninstallerRelocation, ACopyStartedButNotYetHoldingItsFolderKeepsIt)
 {
     Installation installation;
@@ -431,6 +490,7 @@ TEST(UninstallerRelocation, ACopyStartedButNotYetHoldingItsFolderKeepsIt)
         CopyFileW((installation.m_install + L"uninstall.exe").c_str(), (first + L"uninstall.exe").c_str(), FALSE));
     ASSERT_TRUE(
         CopyFileW((installation.m_install + L"uninstall.dat").c_str(), (first + L"uninstall.dat").c_str(), FALSE));
+    ASSERT_TRUE(WriteOrigin(OriginOf(installation.m_install), first));
     HANDLE thread = nullptr;
     HANDLE firstCopy = installation.Start(first + L"uninstall.exe", installation.m_temp.c_str(), &thread);
     ASSERT_NE(firstCopy, nullptr);
