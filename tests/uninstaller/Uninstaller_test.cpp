@@ -2,6 +2,7 @@
 // scratch folder: its move to a folder of its own under TEMP, its errors at
 // start, its window and the whole removal. Runs holding the installed
 // client's registry keys and the desktop's "CMainWnd" windows alone.
+#include "uninstaller/CopyFolders.h"
 #include "uninstaller/ProgramOrigin.h"
 #include "uninstaller/UninstallEntry.h"
 
@@ -472,6 +473,66 @@ TEST(UninstallerRelocation, AStartRemovesOnlyFoldersThatItsCopiesMade)
     }
     EXPECT_EQ(ClickUntilExit(window, kCloseButton, copy), 0u);
     EXPECT_TRUE(installation.Untouched());
+}
+
+// Removing an earlier copy never reaches out of TEMP's own folders: neither
+// through a link inside the copy nor through one named like a copy (leading
+// to a folder that holds a copy's record for itself), and no name that
+// Windows trims (a trailing dot or blank) or a short 8.3 name leads it to a
+// copy's folder beside the user's. TEMP spelt long and by its 8.3 name.
+TEST(UninstallerRelocation, RemovingAnEarlierCopyFollowsNoLinkAndNoOtherSpelling)
+{
+    const DWORD endedId = EndedProcessId();
+    ASSERT_NE(endedId, 0u);
+    const std::wstring ended = L"temp\\CalverinUninstall-" + std::to_wstring(endedId);
+    for (bool shortTemp : {false, true}) {
+        SCOPED_TRACE(shortTemp ? "TEMP by its 8.3 name" : "TEMP by its long name");
+        Installation installation;
+        ScratchFolder elsewhere;
+        const auto makeCopy = [&](const std::wstring& folder) {
+            WriteFileOf(folder + L"uninstall.dat", "[]");
+            EXPECT_TRUE(WriteOrigin(OriginOf(installation.m_install), folder));
+        };
+        const std::wstring copy = installation.m_scratch.File(ended + L"-0\\");
+        makeCopy(copy);
+        WriteFileOf(elsewhere.File(L"precious\\save.dat"), "the user's");
+        WriteFileOf(elsewhere.File(L"note.txt"), "the user's");
+        ASSERT_TRUE(installation.m_scratch.LinkOnHost(ended + L"-0\\saves", HostPathOf(elsewhere.File(L"precious"))));
+        ASSERT_TRUE(
+            installation.m_scratch.LinkOnHost(ended + L"-0\\note.txt", HostPathOf(elsewhere.File(L"note.txt"))));
+        makeCopy(elsewhere.File(L"copy\\"));
+        WriteFileOf(elsewhere.File(L"copy\\my notes.txt"), "the user's");
+        ASSERT_TRUE(installation.m_scratch.LinkOnHost(ended + L"-1", HostPathOf(elsewhere.File(L"copy"))));
+        // A copy beside the user's folders that Windows would reach by it.
+        const std::wstring trimmed = installation.m_scratch.File(ended + L"-2");
+        makeCopy(trimmed + L"\\");
+        const std::vector<std::wstring> users = {L"\\\\?\\" + trimmed + L".\\", L"\\\\?\\" + trimmed + L" \\",
+                                                 trimmed + L" notes\\"};
+        for (const std::wstring& folder : users)
+            WriteFileOf(folder + L"my notes.txt", "the user's");
+
+        wchar_t shortForm[1024] = {};
+        ASSERT_NE(GetShortPathNameW(installation.m_temp.c_str(), shortForm, 1024), 0u);
+        if (shortTemp) {
+            ASSERT_NE(installation.m_temp, shortForm) << "the scratch folder has a short name";
+        }
+        EXPECT_EQ(installation.Run(installation.m_install + L"uninstall.exe",
+                                   shortTemp ? shortForm : installation.m_temp.c_str()),
+                  0u);
+        HWND window = WaitForUninstallerWindow();
+        ASSERT_NE(window, nullptr);
+        WindowProcess running(window);
+        EXPECT_FALSE(fs::exists(copy + L"uninstall.dat"));
+        EXPECT_FALSE(fs::exists(trimmed)) << "the copy beside the user's folders goes";
+        EXPECT_EQ(ScratchFolder::ReadFile(elsewhere.File(L"precious\\save.dat")), "the user's");
+        EXPECT_EQ(ScratchFolder::ReadFile(elsewhere.File(L"note.txt")), "the user's");
+        EXPECT_EQ(ScratchFolder::ReadFile(elsewhere.File(L"copy\\my notes.txt")), "the user's");
+        EXPECT_TRUE(IsRelocatedCopyFolder(elsewhere.File(L"copy\\"))) << "the linked copy stays whole";
+        for (const std::wstring& folder : users)
+            EXPECT_EQ(ScratchFolder::ReadFile(folder + L"my notes.txt"), "the user's") << WideToUtf8(folder);
+        EXPECT_EQ(ClickUntilExit(window, kCloseButton, running), 0u);
+        EXPECT_TRUE(installation.Untouched());
+    }
 }
 
 // The first start ends as soon as its copy started, but the copy takes its
