@@ -9,6 +9,7 @@
 #include "EndedProcess.h"
 #include "PrefixRoads.h"
 #include "ScratchFolder.h"
+#include "ShortPaths.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
 #include "services/ItemFolderRecords.h"
@@ -346,10 +347,9 @@ TEST(UninstallerRelocation, ExactlyOneCopyRunsFromItsOwnFolderForEverySpellingOf
     std::wstring slashes = temp;
     for (wchar_t& c : slashes)
         c = c == L'\\' ? L'/' : c;
-    wchar_t shortForm[1024] = {};
-    GetShortPathNameW(temp.c_str(), shortForm, 1024);
+    const std::wstring shortForm = ShortForm(temp);
     std::vector<std::wstring> spellings = {temp, upper, slashes, temp + L"\\"};
-    if (shortForm[0] && temp != shortForm)
+    if (!shortForm.empty() && temp != shortForm)
         spellings.push_back(shortForm);
 
     for (const std::wstring& spelling : spellings) {
@@ -511,14 +511,12 @@ TEST(UninstallerRelocation, RemovingAnEarlierCopyFollowsNoLinkAndNoOtherSpelling
         for (const std::wstring& folder : users)
             WriteFileOf(folder + L"my notes.txt", "the user's");
 
-        wchar_t shortForm[1024] = {};
-        ASSERT_NE(GetShortPathNameW(installation.m_temp.c_str(), shortForm, 1024), 0u);
+        const std::wstring temp = shortTemp ? ShortForm(installation.m_temp) : installation.m_temp;
+        ASSERT_FALSE(temp.empty());
         if (shortTemp) {
-            ASSERT_NE(installation.m_temp, shortForm) << "the scratch folder has a short name";
+            ASSERT_NE(installation.m_temp, temp) << "the scratch folder has a short name";
         }
-        EXPECT_EQ(installation.Run(installation.m_install + L"uninstall.exe",
-                                   shortTemp ? shortForm : installation.m_temp.c_str()),
-                  0u);
+        EXPECT_EQ(installation.Run(installation.m_install + L"uninstall.exe", temp.c_str()), 0u);
         HWND window = WaitForUninstallerWindow();
         ASSERT_NE(window, nullptr);
         WindowProcess running(window);
