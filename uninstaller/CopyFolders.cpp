@@ -8,7 +8,7 @@
 namespace {
 
 constexpr wchar_t kProgramName[] = L"uninstall.exe";
-const wchar_t* const kRemovedNowNames[] = {L"uninstall.dat", L"uninstall.log", kOriginFileName};
+const wchar_t* const kRemovedNowNames[] = {L"uninstall.dat", L"uninstall.log"};
 
 // Open without sharing deletion, the folder can be neither removed nor opened
 // for deletion by anyone else.
@@ -32,7 +32,12 @@ bool IsHeld(const std::wstring& folder)
     return false;
 }
 
+// Only a folder that a copy surely ran from goes, once that copy has ended.
+bool Stays(const std::wstring& folder) { return !IsRelocatedCopyFolder(folder) || IsHeld(folder); }
+
 }  // namespace
+
+bool IsRelocatedCopyFolder(const std::wstring& folder) { return RecordedOrigin(WithFinalBackslash(folder)).known; }
 
 CCopyFolderHold::CCopyFolderHold(const std::wstring& folder) : m_folder(folder), m_handle(OpenHeld(folder)) {}
 
@@ -47,8 +52,12 @@ CCopyFolderHold::~CCopyFolderHold()
             DeleteFileW(path.c_str());
     }
     // Only an administrator may mark files for removal at a restart; for
-    // everyone else the next start clears the folder.
+    // everyone else the next start clears the folder, which the record that
+    // stays until then shows to be a copy's.
     MoveFileExW((m_folder + kProgramName).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    const std::wstring record = m_folder + kOriginFileName;
+    if (!IsLinkedName(record))
+        MoveFileExW(record.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     std::wstring folder = m_folder;
     while (!folder.empty() && IsPathSeparator(folder.back()))
         folder.pop_back();
@@ -57,5 +66,5 @@ CCopyFolderHold::~CCopyFolderHold()
 
 void RemoveEarlierCopyFolders(const std::wstring& ownFolder)
 {
-    RemoveEndedRunFolders(kCopyFolderPrefix, ownFolder, &IsHeld);
+    RemoveEndedRunFolders(kCopyFolderPrefix, ownFolder, &Stays);
 }

@@ -62,11 +62,6 @@ bool StartCopy(const std::wstring& copy, const std::wstring& copyFolder)
 
 }  // namespace
 
-bool IsRelocatedCopyFolder(const std::wstring& programFolder)
-{
-    return RecordedOrigin(WithFinalBackslash(programFolder)).known;
-}
-
 RelocationResult RelocateToTemp(std::wstring& message)
 {
     const std::wstring tempFolder = TempFolderSetting();

@@ -20,14 +20,6 @@ enum class RelocationResult
     Failed,          // the message says why: show it and end
 };
 
-// True when the program's folder is a copy's folder: it holds the origin
-// record that the start made for that very folder (RecordedOrigin). Neither
-// the folder's name counts (an installation may lie in a folder named like a
-// copy's) nor how TEMP is spelt ("/" separators, other case, a trailing
-// separator, 8.3 names) nor whether TEMP still names the folder's parent,
-// so a copy never makes another copy.
-bool IsRelocatedCopyFolder(const std::wstring& programFolder);
-
 // Makes and starts the copy when this program is not one already. Failed
 // with the message: "uninstall.dat文件不存在，无法卸载" when the program's
 // folder holds no list, "uninstall.exe复制到缓存目录失败,err=N" when the folder

@@ -50,7 +50,7 @@ DWORD RunMakerOf(const std::wstring& rest)
 }  // namespace
 
 void RemoveEndedRunFolders(const std::wstring& prefix, const std::wstring& keptFolder,
-                           bool (*stillInUse)(const std::wstring& folder))
+                           bool (*stays)(const std::wstring& folder))
 {
     const std::wstring temp = TempFolderSetting();
     if (temp.empty() || prefix.empty())
@@ -73,7 +73,7 @@ void RemoveEndedRunFolders(const std::wstring& prefix, const std::wstring& keptF
         if (maker == 0)
             continue;
         const std::wstring folder = temp + L"\\" + name;
-        if ((!kept.empty() && SameFileName(LongFullPath(folder), kept)) || IsMakerRunning(maker) || stillInUse(folder))
+        if ((!kept.empty() && SameFileName(LongFullPath(folder), kept)) || IsMakerRunning(maker) || stays(folder))
             continue;
         bool failed = false;
         DeleteFolderTree(folder, L"", failed);

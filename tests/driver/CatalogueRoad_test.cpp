@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoService.h"
 #include "Driver.h"
 #include "RefService.h"
 #include "ServiceLists.h"
@@ -19,23 +20,13 @@
 
 namespace {
 
-// The demo user whose own categories are 星海征途 and Iron Harbor.
-const char kToken[] = "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345";
-const char kUsername[] = "13800138000";
-const char kCategoriesPath[] = "/Box/Game/getGamesCategory";
 const char kOwnPath[] = "/Box/Game/ownerGamesCategory";
-const char kSearchPath[] = "/Box/Game/searchGamesCategory";
-const char kGamesPath[] = "/Box/Game/getGames";
-const char kPluginsPath[] = "/Box/Game/getGamesPlugins";
 const char kAddPath[] = "/Box/Game/addOwnerGamesCategory";
 // The tile pictures of the demo catalogue, as shipped with the service.
 const wchar_t* const kTilePictures[] = {L"xinghai_big.png", L"longwen_big.png", L"ironharbor_big.png",
                                         L"yunmeng_big.png"};
 // Each tile picture comes in about a second and a half.
 constexpr int kSlowTenthsOfASecond = 15;
-// Tile lists bring the wait overlay for a moment even with every picture
-// cached: a page counts as shown once it stayed so this long.
-constexpr DWORD kSteadyMs = 600;
 // A tile's name label (white), inside the tile.
 constexpr RECT kTileName = {0, 209, 139, 229};
 // A navigation entry's text is grey: A1 in every channel.
@@ -135,8 +126,8 @@ TEST_F(CatalogueRoad, TilesBehindTheOverlayThenSearchGamePageAndAnAddedCategory)
     ASSERT_EQ(ListInReply(search).size(), 1u);
     WaitUntilSteady(
         "the search's one tile alone on the page, no overlay over it",
-        [&] { return TileShown(main, 0, tiles) && !TileShown(main, 1, tiles) && IsWindowEnabled(main); }, kSteadyMs,
-        kWaitLimitMs);
+        [&] { return TileShown(main, 0, tiles) && !TileShown(main, 1, tiles) && IsWindowEnabled(main); },
+        kTilesSteadyMs, kWaitLimitMs);
     driver.MarkStep("search", main);
 
     // 星海征途's page, with its title.
@@ -160,7 +151,7 @@ TEST_F(CatalogueRoad, TilesBehindTheOverlayThenSearchGamePageAndAnAddedCategory)
     driver.WaitForJournal(kCategoriesPath, 2);
     WaitUntilSteady(
         "every tile back, no overlay over them",
-        [&] { return TileShown(main, tiles - 1, tiles) && IsWindowEnabled(main); }, kSteadyMs, kWaitLimitMs);
+        [&] { return TileShown(main, tiles - 1, tiles) && IsWindowEnabled(main); }, kTilesSteadyMs, kWaitLimitMs);
 
     // 云梦山海 added from the wide panel's add entry, which follows the
     // user's own categories.

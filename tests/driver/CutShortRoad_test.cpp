@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "DemoService.h"
 #include "Driver.h"
 #include "GamePageSteps.h"
 #include "HeldLauncherInstaller.h"
@@ -22,10 +23,6 @@
 
 namespace {
 
-const char kToken[] = "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345";
-const char kUsername[] = "13800138000";
-const char kXinghaiPackage[] = "/files/packages/xinghai_full.zip";
-const wchar_t kXinghaiSection[] = L"game_101";
 const wchar_t kNexonGameSection[] = L"game_12";
 const wchar_t kNexonLauncherSection[] = L"game_13";
 const wchar_t kNexonKey[] = L"SOFTWARE\\Nexon Launcher";

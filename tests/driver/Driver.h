@@ -31,6 +31,11 @@ class DibCanvas;
 class ProgramCopy;
 
 constexpr DWORD kWaitLimitMs = 30000;
+// Tile lists bring the wait overlay for a moment even with every picture
+// cached: a page of tiles counts as shown once it stayed so long.
+constexpr DWORD kTilesSteadyMs = 600;
+// A tile's white name lies this far down the tile.
+constexpr int kTileNameTop = 209;
 
 class Driver
 {

@@ -19,6 +19,7 @@
 
 #include "AnswerWatch.h"
 #include "ClientProgram.h"
+#include "DemoService.h"
 #include "Driver.h"
 #include "GamePageSteps.h"
 #include "ProcessWindows.h"
@@ -35,10 +36,6 @@
 
 namespace {
 
-// The demo user, with no accelerator account bound.
-const char kToken[] = "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345";
-const char kUsername[] = "13800138000";
-const wchar_t kXinghaiSection[] = L"game_101";
 constexpr uint32_t kXinghaiId = 101;
 constexpr int kFolders = 200;
 constexpr int kFilesPerFolder = 100;
@@ -223,7 +220,6 @@ enum class CutShortBy
     kSessionEnd,        // WM_QUERYENDSESSION and WM_ENDSESSION: they are stopped at once
 };
 
-const wchar_t kPluginSection[] = L"plugin_1001";
 constexpr uint32_t kPluginId = 1001;
 // Files of each item: the removals are held between two files from outside,
 // so a few hundred show every road.

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "DemoService.h"
 #include "RefService.h"
 #include "ServiceLists.h"
 #include "mainwindow/ItemConfig.h"
@@ -12,10 +13,6 @@
 
 namespace {
 
-const char kCategoriesPath[] = "/Box/Game/getGamesCategory";
-const char kGamesPath[] = "/Box/Game/getGames";
-const char kPluginsPath[] = "/Box/Game/getGamesPlugins";
-constexpr int kDemoCategoryTiles = 4;
 // More than any field the folder window proposes holds.
 constexpr int kFieldClearingKeys = 120;
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "DemoService.h"
 #include "DibCanvas.h"
 #include "Driver.h"
 #include "GamePageSteps.h"
@@ -21,11 +22,6 @@
 #include "ServiceLists.h"
 
 namespace {
-
-// The demo user whose own categories are 星海征途 and Iron Harbor.
-const char kToken[] = "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345";
-const char kUsername[] = "13800138000";
-const char kCategoriesPath[] = "/Box/Game/getGamesCategory";
 
 struct Format
 {
@@ -45,9 +41,6 @@ constexpr int kColourSlack = 24;
 constexpr RECT kTileFlat = {20, 30, 119, 120};
 constexpr RECT kLogoFlat = {30, 10, 150, 60};
 constexpr RECT kSlideFlat = {30, 20, 150, 140};
-// Tile lists bring the wait overlay for a moment even with every picture
-// cached: a page counts as shown once it stayed so this long.
-constexpr DWORD kSteadyMs = 600;
 
 RECT Inside(RECT outer, const RECT& part)
 {
@@ -103,7 +96,7 @@ protected:
                     all = Shows(main, TilePicture(i), kFormats[i].rgb);
                 return all;
             },
-            kSteadyMs, kWaitLimitMs);
+            kTilesSteadyMs, kWaitLimitMs);
     }
 
     mutable Driver driver;

@@ -7,24 +7,15 @@
 
 #include <windows.h>
 
+#include "DemoService.h"
 #include "Driver.h"
 #include "RefService.h"
 
 namespace {
 
-// A demo user of the reference service with a password and a bound
-// accelerator account.
-const wchar_t kMobile[] = L"13900139000";
-const wchar_t kPassword[] = L"mima5678";
-
 // Where page 1 of the main window shows its white title "全部游戏" (an
 // unnamed label of main.xml).
 constexpr RECT kAllGamesTitle = {107, 88, 400, 120};
-// The tile list brings the wait overlay for a moment even with every picture
-// cached: the page counts as shown once it stayed so this long.
-constexpr DWORD kSteadyMs = 600;
-// A tile's white name lies this far down the tile.
-constexpr int kTileNameTop = 209;
 
 TEST(ShellRoad, SignInByPasswordThenMinimiseRestoreFromTheTrayAndEndFromOutside)
 {
@@ -63,7 +54,7 @@ TEST(ShellRoad, SignInByPasswordThenMinimiseRestoreFromTheTrayAndEndFromOutside)
             return driver.CountLightPixels(main, kAllGamesTitle) > 20 && driver.CountLightPixels(main, tileName) > 10 &&
                    IsWindowEnabled(main);
         },
-        kSteadyMs, kWaitLimitMs);
+        kTilesSteadyMs, kWaitLimitMs);
     driver.MarkStep("signed-in", main);
 
     driver.ClickControl(main, L"main.xml", L"min_btn");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DemoService.h"
 #include "Driver.h"
 #include "GamePageSteps.h"
 #include "RefService.h"
@@ -27,27 +28,15 @@
 
 namespace {
 
-// The demo user, with no accelerator account bound.
-const char kToken[] = "5f0c2a9e7b1d4c38a6e2f9d1b0c7a345";
-const char kUsername[] = "13800138000";
 // The accelerator account the binding window binds.
 const char kAccountMobile[] = "13700137000";
-const char kGamesPath[] = "/Box/Game/getGames";
-const char kSoftwaresPath[] = "/Box/Game/getSoftwares";
 const char kSendCodePath[] = "/Box/User/sendCode";
 const char kBindPath[] = "/Box/User/bindSpeed";
-const char kXinghaiPackage[] = "/files/packages/xinghai_full.zip";
-const wchar_t kXinghaiPackageName[] = L"xinghai_full.zip";
-const wchar_t kXinghaiSection[] = L"game_101";
-const wchar_t kPluginSection[] = L"plugin_1001";
 // A test game listed after the two demo games of 星海征途, whose package
 // never matches its digest.
 const char kBadDigestGameId[] = "9901";
 const wchar_t kBadDigestSection[] = L"game_9901";
 
-// The package comes this many bytes a second: its 56 KB in about ten
-// seconds, time enough to watch it and cancel it halfway.
-constexpr int kSlowRate = 6000;
 // The size probe waits this long: the row stays queued meanwhile.
 constexpr int kProbeDelaySeconds = 4;
 // A download that goes on writes within this time, even throttled.

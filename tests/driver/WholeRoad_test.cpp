@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "DemoService.h"
 #include "Driver.h"
 #include "GamePageSteps.h"
 #include "RefService.h"
@@ -27,18 +28,7 @@
 
 namespace {
 
-// The demo user with a password and a bound accelerator account.
-const wchar_t kMobile[] = L"13900139000";
-const wchar_t kPassword[] = L"mima5678";
-const char kSignInPath[] = "/Box/User/login";
-const char kCategoriesPath[] = "/Box/Game/getGamesCategory";
-const char kSearchPath[] = "/Box/Game/searchGamesCategory";
-const char kGamesPath[] = "/Box/Game/getGames";
-const char kSoftwaresPath[] = "/Box/Game/getSoftwares";
-const char kXinghaiPackage[] = "/files/packages/xinghai_full.zip";
-const wchar_t kXinghaiPackageName[] = L"xinghai_full.zip";
 const wchar_t kXinghaiId[] = L"101";
-const wchar_t kXinghaiSection[] = L"game_101";
 const wchar_t kXinghaiName[] = L"星海征途 完整客户端";
 const wchar_t kXinghaiProgram[] = L"XingHai\\XingHai.exe";
 // The first accelerator of the service's list, and its type.
@@ -46,13 +36,8 @@ constexpr int kOstrel = 0;
 constexpr int kAccelerators = 3;
 constexpr int32_t kOstrelType = 1;
 
-// The package comes this many bytes a second: its 56 KB in about ten
-// seconds, time enough to cancel it part-way.
-constexpr int kSlowRate = 6000;
+// A write under way when a cancel comes lands within this time.
 constexpr DWORD kCancelSettleMs = 1000;
-// A tile's white name lies this far down the tile.
-constexpr int kTileNameTop = 209;
-constexpr int kDemoCategoryTiles = 4;
 // The user menu shows under its button after a click.
 constexpr DWORD kMenuSettleMs = 300;
 

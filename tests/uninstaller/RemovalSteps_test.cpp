@@ -2,13 +2,14 @@
 // which names may be deleted, how the installer's list ends, what the
 // registered shortcut may be, and which processes end.
 #include "uninstaller/ClientProcesses.h"
+#include "uninstaller/CopyFolders.h"
 #include "uninstaller/ProgramOrigin.h"
-#include "uninstaller/Relocation.h"
 #include "uninstaller/RemovalSteps.h"
 #include "uninstaller/UninstallEntry.h"
 
 #include "PrefixRoads.h"
 #include "ScratchFolder.h"
+#include "ShortPaths.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
 #include "services/ItemFolderRecords.h"
@@ -266,9 +267,7 @@ TEST_F(RemovalTest, AnEntryListedByItsShortNameIsToldWhenItStays)
 {
     WriteTree(m_install, {L"long file name.dat", L"long folder name\\a.dat"});
     const auto shortName = [this](const std::wstring& name) {
-        wchar_t shortPath[MAX_PATH] = {};
-        const DWORD length = GetShortPathNameW((m_install + name).c_str(), shortPath, MAX_PATH);
-        const std::wstring path(shortPath, length);
+        const std::wstring path = ShortForm(m_install + name);
         return path.substr(path.find_last_of(L'\\') + 1);
     };
     const std::wstring shortFile = shortName(L"long file name.dat");

@@ -2,11 +2,14 @@
 // scratch folder: its move to a folder of its own under TEMP, its errors at
 // start, its window and the whole removal. Runs holding the installed
 // client's registry keys and the desktop's "CMainWnd" windows alone.
+#include "uninstaller/CopyFolders.h"
+#include "uninstaller/ProgramOrigin.h"
 #include "uninstaller/UninstallEntry.h"
 
 #include "EndedProcess.h"
 #include "PrefixRoads.h"
 #include "ScratchFolder.h"
+#include "ShortPaths.h"
 #include "TestPaths.h"
 #include "services/FileUtil.h"
 #include "services/ItemFolderRecords.h"
@@ -344,10 +347,9 @@ TEST(UninstallerRelocation, ExactlyOneCopyRunsFromItsOwnFolderForEverySpellingOf
     std::wstring slashes = temp;
     for (wchar_t& c : slashes)
         c = c == L'\\' ? L'/' : c;
-    wchar_t shortForm[1024] = {};
-    GetShortPathNameW(temp.c_str(), shortForm, 1024);
+    const std::wstring shortForm = ShortForm(temp);
     std::vector<std::wstring> spellings = {temp, upper, slashes, temp + L"\\"};
-    if (shortForm[0] && temp != shortForm)
+    if (!shortForm.empty() && temp != shortForm)
         spellings.push_back(shortForm);
 
     for (const std::wstring& spelling : spellings) {
@@ -416,10 +418,126 @@ TEST(UninstallerRelocation, RunsLeaveNoFolderButTheOneStillGoing)
     EXPECT_TRUE(installation.Untouched());
 }
 
+// A folder under TEMP is an earlier copy's only by the record that the start
+// wrote into it for that very folder: one that merely bears a copy's name,
+// one that an earlier version made before there were records, and one
+// holding a record made for another folder stay with what they hold, as they
+// are, beside the earlier copy that goes.
+TEST(UninstallerRelocation, AStartRemovesOnlyFoldersThatItsCopiesMade)
+{
+    Installation installation;
+    const DWORD endedId = EndedProcessId();
+    ASSERT_NE(endedId, 0u);
+    const std::wstring ended = installation.m_temp + L"\\CalverinUninstall-" + std::to_wstring(endedId);
+    enum class Held
+    {
+        kNotes,          // a user's file alone
+        kCopy,           // the program and its list too, and no record
+        kOwnRecord,      // and the record that the start writes for the folder it made
+        kAnothersRecord  // and the very bytes of an earlier copy's record
+    };
+    struct Case
+    {
+        const char* situation;
+        std::wstring folder;
+        Held held;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"an earlier copy", ended + L"-0\\", Held::kOwnRecord, true},
+        {"a user's folder named like a copy's", ended + L"-1\\", Held::kNotes, false},
+        {"a copy an earlier version made", ended + L"-2\\", Held::kCopy, false},
+        {"a folder holding another folder's record", ended + L"-3\\", Held::kAnothersRecord, false},
+    };
+    for (const Case& c : cases) {
+        WriteFileOf(c.folder + L"my notes.txt", "the user's");
+        if (c.held == Held::kNotes)
+            continue;
+        for (const wchar_t* file : {L"uninstall.exe", L"uninstall.dat"})
+            ASSERT_TRUE(CopyFileW((installation.m_install + file).c_str(), (c.folder + file).c_str(), FALSE));
+        if (c.held == Held::kOwnRecord) {
+            ASSERT_TRUE(WriteOrigin(OriginOf(installation.m_install), c.folder));
+        }
+        if (c.held == Held::kAnothersRecord)
+            WriteFileOf(c.folder + kOriginFileName, ScratchFolder::ReadFile(cases[0].folder + kOriginFileName));
+    }
+
+    EXPECT_EQ(installation.RunFromInstall(), 0u);
+    HWND window = WaitForUninstallerWindow();
+    ASSERT_NE(window, nullptr);
+    WindowProcess copy(window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        EXPECT_EQ(fs::exists(c.folder), !c.goes);
+        EXPECT_EQ(ScratchFolder::ReadFile(c.folder + L"my notes.txt"), c.goes ? "" : "the user's");
+    }
+    EXPECT_EQ(ClickUntilExit(window, kCloseButton, copy), 0u);
+    EXPECT_TRUE(installation.Untouched());
+}
+
+// Removing an earlier copy never reaches out of TEMP's own folders: neither
+// through a link inside the copy nor through one named like a copy (leading
+// to a folder that holds a copy's record for itself), and no name that
+// Windows trims (a trailing dot or blank) or a short 8.3 name leads it to a
+// copy's folder beside the user's. TEMP spelt long and by its 8.3 name.
+TEST(UninstallerRelocation, RemovingAnEarlierCopyFollowsNoLinkAndNoOtherSpelling)
+{
+    const DWORD endedId = EndedProcessId();
+    ASSERT_NE(endedId, 0u);
+    const std::wstring ended = L"temp\\CalverinUninstall-" + std::to_wstring(endedId);
+    for (bool shortTemp : {false, true}) {
+        SCOPED_TRACE(shortTemp ? "TEMP by its 8.3 name" : "TEMP by its long name");
+        Installation installation;
+        ScratchFolder elsewhere;
+        const auto makeCopy = [&](const std::wstring& folder) {
+            WriteFileOf(folder + L"uninstall.dat", "[]");
+            EXPECT_TRUE(WriteOrigin(OriginOf(installation.m_install), folder));
+        };
+        const std::wstring copy = installation.m_scratch.File(ended + L"-0\\");
+        makeCopy(copy);
+        WriteFileOf(elsewhere.File(L"precious\\save.dat"), "the user's");
+        WriteFileOf(elsewhere.File(L"note.txt"), "the user's");
+        ASSERT_TRUE(installation.m_scratch.LinkOnHost(ended + L"-0\\saves", HostPathOf(elsewhere.File(L"precious"))));
+        ASSERT_TRUE(
+            installation.m_scratch.LinkOnHost(ended + L"-0\\note.txt", HostPathOf(elsewhere.File(L"note.txt"))));
+        makeCopy(elsewhere.File(L"copy\\"));
+        WriteFileOf(elsewhere.File(L"copy\\my notes.txt"), "the user's");
+        ASSERT_TRUE(installation.m_scratch.LinkOnHost(ended + L"-1", HostPathOf(elsewhere.File(L"copy"))));
+        // A copy beside the user's folders that Windows would reach by it.
+        const std::wstring trimmed = installation.m_scratch.File(ended + L"-2");
+        makeCopy(trimmed + L"\\");
+        const std::vector<std::wstring> users = {L"\\\\?\\" + trimmed + L".\\", L"\\\\?\\" + trimmed + L" \\",
+                                                 trimmed + L" notes\\"};
+        for (const std::wstring& folder : users)
+            WriteFileOf(folder + L"my notes.txt", "the user's");
+
+        const std::wstring temp = shortTemp ? ShortForm(installation.m_temp) : installation.m_temp;
+        ASSERT_FALSE(temp.empty());
+        if (shortTemp) {
+            ASSERT_NE(installation.m_temp, temp) << "the scratch folder has a short name";
+        }
+        EXPECT_EQ(installation.Run(installation.m_install + L"uninstall.exe", temp.c_str()), 0u);
+        HWND window = WaitForUninstallerWindow();
+        ASSERT_NE(window, nullptr);
+        WindowProcess running(window);
+        EXPECT_FALSE(fs::exists(copy + L"uninstall.dat"));
+        EXPECT_FALSE(fs::exists(trimmed)) << "the copy beside the user's folders goes";
+        EXPECT_EQ(ScratchFolder::ReadFile(elsewhere.File(L"precious\\save.dat")), "the user's");
+        EXPECT_EQ(ScratchFolder::ReadFile(elsewhere.File(L"note.txt")), "the user's");
+        EXPECT_EQ(ScratchFolder::ReadFile(elsewhere.File(L"copy\\my notes.txt")), "the user's");
+        EXPECT_TRUE(IsRelocatedCopyFolder(elsewhere.File(L"copy\\"))) << "the linked copy stays whole";
+        for (const std::wstring& folder : users)
+            EXPECT_EQ(ScratchFolder::ReadFile(folder + L"my notes.txt"), "the user's") << WideToUtf8(folder);
+        EXPECT_EQ(ClickUntilExit(window, kCloseButton, running), 0u);
+        EXPECT_TRUE(installation.Untouched());
+    }
+}
+
 // The first start ends as soon as its copy started, but the copy takes its
 // hold on its folder only once it runs: a second start in that gap must not
 // take the first copy's list away. A copy started and not yet running stands
-// for that gap, in a folder named after a process that has ended.
+// for that gap, in a folder named after a process that has ended and holding
+// the record that its start wrote.
 TEST(UninstallerRelocation, ACopyStartedButNotYetHoldingItsFolderKeepsIt)
 {
     Installation installation;
@@ -431,6 +549,7 @@ TEST(UninstallerRelocation, ACopyStartedButNotYetHoldingItsFolderKeepsIt)
         CopyFileW((installation.m_install + L"uninstall.exe").c_str(), (first + L"uninstall.exe").c_str(), FALSE));
     ASSERT_TRUE(
         CopyFileW((installation.m_install + L"uninstall.dat").c_str(), (first + L"uninstall.dat").c_str(), FALSE));
+    ASSERT_TRUE(WriteOrigin(OriginOf(installation.m_install), first));
     HANDLE thread = nullptr;
     HANDLE firstCopy = installation.Start(first + L"uninstall.exe", installation.m_temp.c_str(), &thread);
     ASSERT_NE(firstCopy, nullptr);

@@ -220,6 +220,24 @@ protected:
 
     const CallLog& RunGame(const GameInfo& game) { return Run(&DownloadGameThread<g_testMainWnd>, new GameInfo(game)); }
 
+    // Downloads and installs, as the game of that id into the folder, a
+    // package of "game.exe" and then the entry, served anew for each call.
+    const CallLog& InstallGameWithEntry(const std::wstring& id, const std::wstring& install, const std::string& entry,
+                                        const std::string& data)
+    {
+        RefService::Reset();
+        std::vector<ZipWriterEntry> entries(2);
+        entries[0].name = "game.exe";
+        entries[0].data = "MZ the game";
+        entries[1].name = entry;
+        entries[1].data = data;
+        const ServedFile package =
+            Serve("games/with-entry" + std::to_string(++m_packagesWithEntry) + ".zip", BuildZip(entries));
+        SetFolders(L"game_" + id, DownloadFolder(), install);
+        m_calls.clear();
+        return RunGame(MakeGame(id, package));
+    }
+
     // Runs the window until a call satisfies the condition; false when the
     // worker ended first.
     bool RunUntil(DWORD id, const std::function<bool(const ReceivedCall&)>& condition)
@@ -238,6 +256,7 @@ protected:
     std::vector<std::wstring> m_sections;
     CallLog m_calls;
     CRecordingWnd m_window{&m_calls};
+    int m_packagesWithEntry = 0;
 };
 }  // namespace
 
@@ -1319,22 +1338,14 @@ TEST_F(DownloadTasksTest, APackageEntryNamedLikeAnItemsListIsRefusedBeforeAnythi
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
-        RefService::Reset();
         const std::wstring name = L"plant" + std::to_wstring(++index) + L"\\";
         const std::wstring install = m_scratch.File(name);
         ASSERT_TRUE(CreateFolderTree(install + L"sub"));
         m_scratch.WriteFile(name + L"notes.doc", "the user's notes");
         m_scratch.WriteFile(name + L"sub\\notes.doc", "the user's notes");
-        std::vector<ZipWriterEntry> entries(2);
-        entries[0].name = "game.exe";
-        entries[0].data = "MZ the game";
-        entries[1].name = c.entry;
-        entries[1].data = R"({"files":["notes.doc","sub\\notes.doc"],"folders":[]})";
-        const ServedFile planting = Serve("games/plant" + std::to_string(index) + ".zip", BuildZip(entries));
-        SetFolders(L"game_41", DownloadFolder(), install);
-        m_calls.clear();
 
-        const CallLog& calls = RunGame(MakeGame(L"41", planting));
+        const CallLog& calls =
+            InstallGameWithEntry(L"41", install, c.entry, R"({"files":["notes.doc","sub\\notes.doc"],"folders":[]})");
 
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
@@ -1368,19 +1379,9 @@ TEST_F(DownloadTasksTest, ARefusedEntryIsNamedAsTheReasonTheInstallStopped)
     int index = 0;
     for (const std::string& refused : names) {
         SCOPED_TRACE(refused.substr(0, 40));
-        RefService::Reset();
-        const std::wstring name = L"refused" + std::to_wstring(++index) + L"\\";
-        const std::wstring install = m_scratch.File(name);
-        std::vector<ZipWriterEntry> entries(2);
-        entries[0].name = "game.exe";
-        entries[0].data = "MZ the game";
-        entries[1].name = refused;
-        entries[1].data = "bytes";
-        const ServedFile package = Serve("games/refused" + std::to_string(index) + ".zip", BuildZip(entries));
-        SetFolders(L"game_45", DownloadFolder(), install);
-        m_calls.clear();
+        const std::wstring install = m_scratch.File(L"refused" + std::to_wstring(++index) + L"\\");
 
-        const CallLog& calls = RunGame(MakeGame(L"45", package));
+        const CallLog& calls = InstallGameWithEntry(L"45", install, refused, "bytes");
 
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");
@@ -1425,19 +1426,9 @@ TEST_F(DownloadTasksTest, AnEntryNameThatWindowsCannotStoreIsNamedWithItsReason)
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::string(c.entry)));
-        RefService::Reset();
-        const std::wstring name = L"unstorable" + std::to_wstring(++index) + L"\\";
-        const std::wstring install = m_scratch.File(name);
-        std::vector<ZipWriterEntry> entries(2);
-        entries[0].name = "game.exe";
-        entries[0].data = "MZ the game";
-        entries[1].name = c.entry;
-        entries[1].data = "bytes";
-        const ServedFile package = Serve("games/unstorable" + std::to_string(index) + ".zip", BuildZip(entries));
-        SetFolders(L"game_46", DownloadFolder(), install);
-        m_calls.clear();
+        const std::wstring install = m_scratch.File(L"unstorable" + std::to_wstring(++index) + L"\\");
 
-        const CallLog& calls = RunGame(MakeGame(L"46", package));
+        const CallLog& calls = InstallGameWithEntry(L"46", install, c.entry, "bytes");
 
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(ResultHandlers(calls).back(), "OnGameUnzipFailed");

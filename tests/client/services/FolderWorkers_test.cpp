@@ -5,6 +5,7 @@
 #include "RecordingWnd.h"
 #include "RemovalPacer.h"
 #include "ScratchFolder.h"
+#include "ShortPaths.h"
 #include "TestPaths.h"
 #include "ZipWriter.h"
 #include "services/FileUtil.h"
@@ -414,14 +415,6 @@ TEST_F(FolderWorkersTest, RefusesTheSystemsAndTheUsersOwnFoldersAndThoseHoldingT
     EXPECT_FALSE(HoldsProgramFolder(m_scratch.File(L"game")));
 }
 
-// The path with its existing part in 8.3 short names; empty when it has none.
-std::wstring ShortForm(const std::wstring& path)
-{
-    wchar_t buffer[MAX_PATH * 2] = {};
-    const DWORD length = GetShortPathNameW(path.c_str(), buffer, MAX_PATH * 2);
-    return length == 0 || length >= MAX_PATH * 2 ? std::wstring() : std::wstring(buffer, length);
-}
-
 // A folder typed in the folder window or read from config.ini may carry a
 // verbatim or device prefix or short names: the system's and the user's
 // folders are refused in every such spelling, and the user's downloads,
@@ -725,8 +718,8 @@ TEST_F(FolderWorkersTest, AGameGoesWholeUnderEverySpellingOfItsFolder)
     std::wstring slashed = base + L"Slashed\\";
     std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
     ASSERT_TRUE(CreateFolderTree(base + L"LongFolderName Spelled Short\\"));
-    wchar_t shortName[MAX_PATH] = {};
-    ASSERT_NE(GetShortPathNameW((base + L"LongFolderName Spelled Short\\").c_str(), shortName, MAX_PATH), 0u);
+    const std::wstring shortName = ShortForm(base + L"LongFolderName Spelled Short\\");
+    ASSERT_FALSE(shortName.empty());
     const struct
     {
         std::wstring unpackedAs, removedAs, plain;

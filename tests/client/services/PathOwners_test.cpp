@@ -2,6 +2,7 @@
 // as the same folder.
 #include "services/PathOwners.h"
 #include "ScratchFolder.h"
+#include "ShortPaths.h"
 #include "services/FileUtil.h"
 #include "services/TextConvert.h"
 
@@ -31,14 +32,6 @@ std::wstring Slashed(std::wstring text)
 {
     std::replace(text.begin(), text.end(), L'\\', L'/');
     return text;
-}
-
-// The path with its existing part in 8.3 short names.
-std::wstring ShortForm(const std::wstring& path)
-{
-    wchar_t buffer[MAX_PATH * 2] = {};
-    const DWORD length = GetShortPathNameW(path.c_str(), buffer, MAX_PATH * 2);
-    return length == 0 || length >= MAX_PATH * 2 ? std::wstring() : std::wstring(buffer, length);
 }
 
 // Every spelling that the system opens as the same folder (given without a

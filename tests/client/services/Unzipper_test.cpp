@@ -8,6 +8,7 @@
 #include "services/TextConvert.h"
 #include "PrefixRoads.h"
 #include "ScratchFolder.h"
+#include "ShortPaths.h"
 #include "TestPaths.h"
 #include "services/Unzipper.h"
 #include "ZipWriter.h"
@@ -312,9 +313,8 @@ TEST(Unzipper, EveryRoadToTheDestinationTakesTheEntries)
     const PrefixRoad share = PrefixRoad::AdminShare(L"localhost");
     ASSERT_FALSE(letter.Root().empty());
     ASSERT_FALSE(share.Root().empty());
-    wchar_t shortForm[MAX_PATH * 2] = {};
-    const DWORD shortLength = GetShortPathNameW(target.c_str(), shortForm, MAX_PATH * 2);
-    ASSERT_TRUE(shortLength > 0 && shortLength < MAX_PATH * 2);
+    const std::wstring shortForm = ShortForm(target);
+    ASSERT_FALSE(shortForm.empty());
 
     const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(120, 'f') + "/";
     std::vector<ZipWriterEntry> entries;
@@ -336,7 +336,7 @@ TEST(Unzipper, EveryRoadToTheDestinationTakesTheEntries)
         target + L"\\plain",
         target + L"\\trailing\\",
         L"\\\\?\\" + target + L"\\verbatim\\",
-        std::wstring(shortForm, shortLength) + L"\\short",
+        shortForm + L"\\short",
         share.Root() + target.substr(3) + L"\\share",
         letter.Root() + L"letter",
         scratch.File(L"chosen\\link"),
