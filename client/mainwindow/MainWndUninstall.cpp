@@ -398,16 +398,26 @@ void CMainWnd::TellEarlierRemovals()
     for (const PendingRemoval& removal : m_pendingRemovals)
         running.insert(ItemSection(removal.kind, removal.itemId));
     std::wstring text;
+    std::wstring kept;  // the notes of the running removals, as the section holds them
     for (const std::wstring& item : KeysOf(kRemovalNotesSection)) {
         const std::wstring note = ReadItemConfig(kRemovalNotesSection, item.c_str());
-        if (note.empty() || running.count(item) != 0)
+        if (note.empty())
             continue;
-        WriteItemConfig(kRemovalNotesSection, item.c_str(), L"");
+        if (running.count(item) != 0) {
+            kept += item + L"=" + note + L'\0';
+            continue;
+        }
         WRITE_LOG_FORMAT(L"told at the start: %ls", note.c_str());
         text += (text.empty() ? L"" : L"\n") + note;
     }
-    if (!text.empty())
-        ShowOkBox(m_hWnd, L"卸载没有完成", text);
+    if (text.empty())
+        return;
+    // The told notes go in one write of the section: a write per note would
+    // write the whole file again for each, and hold the window for as long
+    // as a config.ini with thousands of them takes.
+    kept += L'\0';
+    WritePrivateProfileSectionW(kRemovalNotesSection, kept.c_str(), g_sessionData.GetConfigIniPath().c_str());
+    ShowOkBox(m_hWnd, L"卸载没有完成", text);
 }
 
 bool CMainWnd::IsBeingRemoved(const TaskItem& item) const

@@ -6,6 +6,7 @@
 #include "services/AppFolder.h"
 #include "services/FileUtil.h"
 #include "services/Md5A.h"
+#include "services/SafeNames.h"
 #include "services/TextConvert.h"
 #include "services/UrlEncoding.h"
 
@@ -185,7 +186,10 @@ std::wstring FindCachedPicture(const CachePlace& place)
 {
     for (const FormatName& name : kFormatNames) {
         const std::wstring path = place.Stem() + name.extension;
-        if (!FileExists(path))
+        // A name that leads elsewhere is no file of the cache: deleting by
+        // it would delete someone else's file (Wine follows a file link even
+        // then). The picture, once fetched, takes the name over.
+        if (!FileExists(path) || IsLinkedName(path))
             continue;
         PictureFormat format = PictureFormat::kNone;
         if (CheckCacheFile(path, place.Digest(), format) == CacheFileCheck::kValid && format == name.format)
@@ -243,6 +247,10 @@ std::wstring CachePicture(const std::string& url, UrlForm form, const std::wstri
     const std::wstring cached = FindCachedPicture(place);
     if (!cached.empty())
         return cached;
+    // The fetch deletes what has the download's name first: never through a
+    // link.
+    if (IsLinkedName(place.Download()))
+        return defaultPath;
     state.fetching = true;
     guard.unlock();
     const bool fetched = FetchCacheFile(url, form, place.Download());

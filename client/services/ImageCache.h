@@ -44,6 +44,9 @@ enum class UrlForm
 // matches but is no picture, or is larger than any picture, is deleted. A
 // URL whose file name has no dot, or whose stem is no lower-case digest, can
 // name no cache file: nothing is fetched and its default comes at once.
+// A name of the cache that leads elsewhere (a link) is neither read nor
+// deleted: the fetched picture takes that name over, and while the
+// download's name is one, nothing is fetched and the default comes.
 //
 // A worker waits while another thread fetches the same picture. Only workers
 // call it: the window's thread never waits for a picture host.

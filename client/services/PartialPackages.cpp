@@ -154,7 +154,9 @@ bool IsTransferUnderWay(const std::wstring& section, const std::wstring& localFi
 // read, as while another program holds the file from reading, says nothing.
 bool IsEmptyFileOfTransfer(const std::wstring& section, const std::wstring& localFile)
 {
-    if (!IsTransferUnderWay(section, localFile))
+    // A name that leads elsewhere names someone else's file: deleting by it
+    // would delete that file (Wine follows a file link even then).
+    if (!IsTransferUnderWay(section, localFile) || IsLinkedName(localFile))
         return false;
     const std::wstring identity = ReadValue(section, kPartial.file);
     if (!identity.empty() && identity != IdentityText(localFile))

@@ -37,3 +37,8 @@ void ScopedProgramFolder::WriteCacheFile(const std::wstring& name, const std::st
 {
     m_folder.WriteFile(L"cache\\" + name, bytes);
 }
+
+bool ScopedProgramFolder::LinkCacheFileOnHost(const std::wstring& name, const std::wstring& target)
+{
+    return m_folder.LinkOnHost(L"cache\\" + name, target);
+}

@@ -23,6 +23,9 @@ public:
     std::wstring DownloadFile(const std::string& url) const;
     // Writes the bytes into the named file of the cache folder.
     void WriteCacheFile(const std::wstring& name, const std::string& bytes) const;
+    // Makes the named file of the cache folder a Linux symbolic link to the
+    // Linux path target (ScratchFolder::LinkOnHost).
+    bool LinkCacheFileOnHost(const std::wstring& name, const std::wstring& target);
 
 private:
     ScratchFolder m_folder;

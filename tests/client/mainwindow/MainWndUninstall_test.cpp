@@ -249,6 +249,61 @@ TEST_F(MainWndUninstallTest, ASignInDuringARemovalTellsNothingOfIt)
     EXPECT_EQ(ReadItemConfig(kRemovalNotesSection, L"game_321"), L"");
 }
 
+// A config.ini whose removal notes grew by thousands (damaged, or edited by
+// hand) is told in one box, and the window is not held for long before the
+// box answers: the told notes go from config.ini at once, not in one write
+// of the whole file each.
+TEST_F(MainWndUninstallTest, ThousandsOfRemovalNotesAreToldWithoutHoldingTheWindow)
+{
+    constexpr int kNotes = 8000;
+    // Far past the time the notes take to read and show: a window held so
+    // long has stopped answering.
+    constexpr DWORD kHangMs = 30000;
+    const std::wstring note =
+        L"上次卸载【龙纹】时：Calverin在卸载完成前就结束了，【D:\\Games\\XingHai\\】里可能还有它的"
+        L"文件没有删除，可点击“查看”→“我要卸载”继续卸载！";
+    std::wstring section;
+    for (int i = 0; i < kNotes; ++i)
+        section += L"game_" + std::to_wstring(900000 + i) + L"=" + note + L'\0';
+    section += L'\0';
+    const std::wstring ini = g_sessionData.GetConfigIniPath();
+    DWORD heldMs = 0;
+    std::wstring toldText;
+    Play({{[] { return true; },
+           [&] {
+               // After the sign-in, which told what config.ini held then.
+               ASSERT_TRUE(WritePrivateProfileSectionW(kRemovalNotesSection, section.c_str(), ini.c_str()));
+               const DWORD calledAt = GetTickCount();
+               // Runs from the box's loop: the window's thread takes
+               // messages again.
+               RunFromTheLoopWhen(
+                   [] {
+                       const HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
+                       return box != nullptr && !DialogTexts::Of(box, L"msgbox_text").empty();
+                   },
+                   [&, calledAt] {
+                       heldMs = GetTickCount() - calledAt;
+                       const HWND box = OwnVisibleWindow(L"CMsgBoxWnd");
+                       toldText = DialogTexts::Of(box, L"msgbox_text");
+                       PostClick(box, okAlone);
+                   },
+                   [] {}, 600000);
+               mainWnd.TellEarlierRemovals();
+           }}});
+    const std::wstring first = L"game_" + std::to_wstring(900000);
+    const std::wstring last = L"game_" + std::to_wstring(900000 + kNotes - 1);
+    const std::wstring left =
+        ReadItemConfig(kRemovalNotesSection, first.c_str()) + ReadItemConfig(kRemovalNotesSection, last.c_str());
+    WritePrivateProfileStringW(kRemovalNotesSection, nullptr, nullptr, ini.c_str());
+    EXPECT_LT(heldMs, kHangMs) << "the window was held that long before the box";
+    size_t toldNotes = 0;
+    for (size_t at = toldText.find(note); at != std::wstring::npos; at = toldText.find(note, at + note.size()))
+        ++toldNotes;
+    EXPECT_EQ(toldNotes, size_t(kNotes)) << "every note told once";
+    EXPECT_EQ(left, L"") << "told once";
+    std::printf("the window was held %lu ms before the box\n", static_cast<unsigned long>(heldMs));
+}
+
 TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
 {
     ConfigSections config;

@@ -437,6 +437,26 @@ TEST_F(DownloadTasksTest, APackageThatCannotBeReadAtTheTransfersEndIsNotTakenFor
     DeleteFileW(localFile.c_str());
 }
 
+// The package's name may be a link to a file elsewhere, which Wine deletes
+// when asked to delete the link: a transfer that ended before its first byte
+// deletes nothing through it, even where the file it leads to is empty.
+TEST_F(DownloadTasksTest, AnEmptyPackageThatIsALinkTakesNothingElsewhereWithIt)
+{
+    ScratchFolder elsewhere;
+    const std::wstring target = elsewhere.File(L"empty.lock");
+    const HANDLE made = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    const std::wstring localFile = DownloadFolder() + L"linked.zip";
+    ASSERT_TRUE(m_scratch.LinkOnHost(L"download\\linked.zip", HostPathOf(target)));
+    NoteTransferStart(L"game_59", DownloadFolder(), localFile, 16384, "");
+
+    NoteFetchedPackage(L"game_59", DownloadFolder(), localFile, false);
+
+    EXPECT_TRUE(FileExists(target)) << "the empty file that the link leads to went";
+    std::filesystem::remove(std::filesystem::path(target));
+}
+
 // A server that answers a range with the whole file, or refuses it with 416
 // as if it lay beyond the file, would refuse every resume of the partial
 // file; the task starts the file over in the same attempt.

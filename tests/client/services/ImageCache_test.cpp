@@ -227,6 +227,52 @@ TEST_F(ImageCacheTest, APictureIsKeptUnderItsDigestAndTheExtensionOfItsFormat)
     }
 }
 
+// A name of the cache may be a link to a file elsewhere, which Wine deletes
+// when asked to delete the link, and which the link's name would show as
+// the picture: nothing is deleted through it or read as the picture, and
+// the picture is kept under its name all the same where it can be.
+TEST_F(ImageCacheTest, ALinkInTheCacheTakesNothingElsewhereWithIt)
+{
+    const std::string digest = DigestOf(kPicture);
+    const struct
+    {
+        const char* what;
+        std::string target;  // the linked file's content
+        const wchar_t* linked;
+        bool shown;  // the picture, rather than the default
+    } cases[] = {
+        {"the picture's name, to another file", "the user's own file", L".png", true},
+        {"the picture's name, to a file larger than any picture", std::string(kMaxPictureBytes + 1, 'x'), L".png",
+         true},
+        {"another format's name", "the user's own file", L".gif", true},
+        {"the picture's name, to the picture", kPicture, L".png", true},
+        {"the download's name", "the user's own file", L".download", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefService::Reset();
+        ScratchFolder elsewhere;
+        const std::wstring target = elsewhere.WriteFile(L"own.dat", c.target);
+        ASSERT_TRUE(m_programFolder.LinkCacheFileOnHost(Utf8ToWide(digest) + c.linked, HostPathOf(target)));
+        const std::string url = ServePicture(digest + ".png", kPicture);
+
+        const std::wstring path = CacheRemoteImage(url, UrlForm::kAsStored, L"/img/def.png");
+
+        EXPECT_TRUE(ScratchFolder::ReadFile(target) == c.target) << "the linked file changed or went";
+        if (c.shown) {
+            EXPECT_EQ(path, CacheFile(url));
+            EXPECT_TRUE(ScratchFolder::ReadFile(path) == kPicture);
+        } else {
+            EXPECT_EQ(path, L"/img/def.png");
+        }
+        for (const wchar_t* extension : {L".png", L".gif", L".download"}) {
+            const std::wstring file = CacheFile(url, extension);
+            if (ScratchFolder::ReadFile(file) == kPicture)
+                DeleteFileW(file.c_str());
+        }
+    }
+}
+
 TEST_F(ImageCacheTest, IconWorkersFillEachRecordAndSecondRunMakesNoPictureRequest)
 {
     // The demo games: two share one picture.
