@@ -354,11 +354,14 @@ void CEditUI::PaintText(HDC hdc)
     }
     const DWORD color = IsEnabled() ? m_textColor : m_disabledTextColor;
     RECT rc = GetTextRect();
+    // A folder or name that the user or a service gave is shown as it is.
+    const LanguageTokens tokens = m_passwordMode ? LanguageTokens::Kept : GetTextTokens();
     if (!m_enabledEffect) {
-        CSkinPainter::DrawPlainText(hdc, m_manager, rc, shown, color, m_font, m_textStyle | DT_SINGLELINE);
+        CSkinPainter::DrawPlainText(hdc, m_manager, rc, shown, color, m_font, m_textStyle | DT_SINGLELINE, tokens);
         return;
     }
-    CWindowManagerUI::ReplaceLanguageTokens(shown);
+    if (tokens == LanguageTokens::Replaced)
+        CWindowManagerUI::ReplaceLanguageTokens(shown);
     TextEffectStyle solid;
     solid.renderingHint = m_effects.renderingHint;
     DrawEffectText(hdc, m_manager->GetFont(m_font), rc, shown, color, m_textStyle | DT_SINGLELINE, solid);

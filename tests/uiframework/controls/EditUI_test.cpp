@@ -47,7 +47,9 @@ const wchar_t kSkin[] =
     L"<VerticalLayout name=\"box\" float=\"true\" pos=\"200,205,380,245\">"
     L"<Edit name=\"boxed\" height=\"30\"/></VerticalLayout>"
     L"<VerticalLayout name=\"holder\" float=\"true\" pos=\"10,255,190,290\">"
-    L"<Edit name=\"doomed\" height=\"30\"/></VerticalLayout>";
+    L"<Edit name=\"doomed\" height=\"30\"/></VerticalLayout>"
+    L"<Edit name=\"effected\" float=\"true\" pos=\"200,255,380,285\" enabledeffect=\"true\" font=\"1\" "
+    L"textcolor=\"#FFFF0000\"/>";
 
 constexpr wchar_t kFonts[] = L"<Font id=\"1\" name=\"Arial\" size=\"18\"/>";
 
@@ -411,3 +413,24 @@ TEST_F(Edit, ControlDestroyedWithOpenWindowTakesTheWindowAlong)
 }
 
 }  // namespace
+
+// ---- Texts from outside ------------------------------------------------------------------
+
+// A folder that the user chose or a name from a service is drawn as it is: a
+// language token in it pulls in no skin text, with or without effects.
+TEST_F(Edit, LiteralTextsDrawTheirLanguageTokensAsTheyAre)
+{
+    CWindowManagerUI::AddLanguageString(4715, L".");
+    for (LPCWSTR name : {L"plain", L"effected"}) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(name)));
+        CEditUI* edit = EditNamed(name);
+        const RECT pos = edit->GetPos();
+        edit->SetText(L".");
+        const std::vector<DWORD> dot = Pixels(pos);
+        edit->SetText(L"%{4715}");
+        EXPECT_EQ(Differences(Pixels(pos), dot), 0) << "the skin's own token shows its language string";
+        edit->SetLiteralText(L"%{4715}");
+        EXPECT_GT(Differences(Pixels(pos), dot), 20) << "the outside text shows the token itself";
+        edit->SetText(L"");
+    }
+}
