@@ -14,9 +14,11 @@ AnswerWatch::AnswerWatch(HWND window, std::function<void()> afterAnswer)
           while (!m_stop) {
               const DWORD sent = GetTickCount();
               DWORD_PTR result = 0;
-              if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kHungMs, &result) == 0)
-                  return;
+              const bool answered = SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kHungMs, &result) != 0;
+              // A window that never answered was silent at least that long.
               m_longestMs = std::max<DWORD>(m_longestMs, GetTickCount() - sent);
+              if (!answered)
+                  return;
               if (afterAnswer)
                   afterAnswer();
               Sleep(kPauseMs);

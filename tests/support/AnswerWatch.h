@@ -1,7 +1,8 @@
 #pragma once
 // Watches how long a window takes to answer: a message sent again and again
 // from a thread of its own, as long as the watch stands and the window
-// answers at all (a window that is gone ends the watch).
+// answers at all (a window that is gone, or silent for two minutes, ends the
+// watch; the silence that ended it counts).
 
 #include <windows.h>
 
