@@ -1878,6 +1878,8 @@ TEST_F(MainWndCatalogue, APictureHostThatIsSilentOrTricklesHoldsThePageBrieflyAn
 TEST_F(MainWndCatalogue, APageWhosePicturesAllTrickleLeavesTheWindowAnswering)
 {
     constexpr DWORD kAnswerBoundMs = 20000;
+    // Far below the step's own bound, so that a page that never asks says so.
+    constexpr DWORD kAskBoundMs = 300000;
     std::vector<std::string> trickles;
     for (char tag : {'s', 'l', 'b'}) {
         const std::string content(120, tag);
@@ -1889,6 +1891,7 @@ TEST_F(MainWndCatalogue, APageWhosePicturesAllTrickleLeavesTheWindowAnswering)
     Open();
     std::thread prober;
     std::atomic<bool> probed{false};
+    bool asked = false;
     bool answered = false;
     std::wstring logo, background;
     RunWhenTilesLoaded([&] {
@@ -1899,10 +1902,12 @@ TEST_F(MainWndCatalogue, APageWhosePicturesAllTrickleLeavesTheWindowAnswering)
         category->bg_img = trickles[2];
         // Once the page has asked for its first picture.
         prober = std::thread([&, hwnd = Handle(), first = trickles[0].substr(kBase.size())] {
-            while (Requests(first) == 0)
+            const DWORD start = GetTickCount();
+            while (Requests(first) == 0 && GetTickCount() - start < kAskBoundMs)
                 Sleep(20);
+            asked = Requests(first) != 0;
             DWORD_PTR result = 0;
-            answered = SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerBoundMs, &result) != 0;
+            answered = asked && SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerBoundMs, &result) != 0;
             probed = true;
         });
         window->PostMsg(Handle(), &CMainWnd::OnOpenGamePage, reinterpret_cast<UINT_PTR>(category), 0);
@@ -1916,6 +1921,7 @@ TEST_F(MainWndCatalogue, APageWhosePicturesAllTrickleLeavesTheWindowAnswering)
     });
     if (prober.joinable())
         prober.join();
+    EXPECT_TRUE(asked) << "the page never asked for its first picture";
     EXPECT_TRUE(answered);
     EXPECT_EQ(logo, L"/img/CategoryInfoIconDef.png");
     EXPECT_EQ(background, L"/img/CategoryInfoBgIconDef.png");
