@@ -304,6 +304,118 @@ TEST_F(FolderWorkersTest, AStoppedRemovalKeepsTheListOfWhatItDidNotReach)
     }
 }
 
+// A plug-in removal stopped at each of its questions in turn, in a folder
+// with the plug-in's listed files, a folder of the user's that cannot be
+// listed (a failure once the walk reaches it) and the user's own files,
+// which stay whatever happens. What it tells follows what the walk reached
+// before the stop, in the order the folder lists its entries: listed files
+// not reached keep the plug-in; a failure reached is told; what was not
+// reached is no failure, and with every listed file gone the plug-in is.
+TEST_F(FolderWorkersTest, AStoppedPluginRemovalTellsWhatItsWalkReached)
+{
+    std::vector<std::wstring> users;
+    for (int file = 0; file < 10; ++file)
+        users.push_back(L"u" + std::to_wstring(file) + L".txt");
+    const std::vector<std::wstring> listed = {L"a.lua", L"b.lua"};
+    enum class Told
+    {
+        kStoppedFirst,
+        kListedStayed,
+        kFailure,
+        kAllGone
+    };
+    std::optional<size_t> firstWalkCount;  // the questions before the walk's first
+    bool failureAfterStopSeen = false;
+    for (size_t counts = 0;; ++counts) {
+        SCOPED_TRACE("stopped after " + std::to_string(counts) + " questions");
+        ScratchFolder scratch;
+        const std::wstring install = scratch.File(L"AddOns\\");
+        WritePluginTree(install, listed);
+        WriteTree(install, users);
+        fs::create_directories(install + L"held");
+        WriteTree(install + L"held", {L"mine.txt"});
+        // The walk's order: the folder's, dots included, as it lists them.
+        std::vector<std::wstring> order;
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW((install + L"*").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do
+            order.push_back(found.cFileName);
+        while (FindNextFileW(search, &found));
+        FindClose(search);
+        const HANDLE held = CreateFileW((install + L"held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+        FolderDeletionParam removal{L"", install};
+        removal.outcome = std::make_shared<CRemovalOutcome>();
+        bool stopped = false;
+        {
+            CallLog calls;
+            CRecordingWnd main(&calls);
+            g_testMainWnd = &main;
+            RemovalPacer pacer;
+            ASSERT_NE(main.Threads().StartThread(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(removal)),
+                      0u);
+            stopped = pacer.LetCounts(
+                counts, [&] { return removal.outcome->IsClosed(); }, 60000);
+            ASSERT_TRUE(main.Threads().TerminateAll(30000));
+            g_testMainWnd = &m_main;
+        }
+        CloseHandle(held);
+        const std::optional<RemovalEnd> end = removal.outcome->End();
+        ASSERT_TRUE(end.has_value());
+
+        Told expected = Told::kFailure;
+        if (stopped) {
+            if (!firstWalkCount && end->result != RemovalResult::kNothingRemoved)
+                firstWalkCount = counts;
+            if (!firstWalkCount) {
+                expected = Told::kStoppedFirst;
+            } else {
+                // Past the walk's last question the stop comes after it.
+                const auto reached = order.begin() + std::min(counts - *firstWalkCount, order.size());
+                const auto wasReached = [&](const std::wstring& name) {
+                    return std::find(order.begin(), reached, name) != reached;
+                };
+                if (!wasReached(listed[0]) || !wasReached(listed[1]))
+                    expected = Told::kListedStayed;
+                else if (wasReached(L"held"))
+                    expected = Told::kFailure;
+                else
+                    expected = Told::kAllGone;
+                failureAfterStopSeen = failureAfterStopSeen || expected == Told::kFailure;
+            }
+        }
+        const std::string message = WideToUtf8(end->message);
+        switch (expected) {
+        case Told::kStoppedFirst:
+            EXPECT_EQ(end->result, RemovalResult::kNothingRemoved) << message;
+            break;
+        case Told::kListedStayed:
+            EXPECT_EQ(end->result, RemovalResult::kListedStayed) << message;
+            EXPECT_EQ(end->pluginsStaying, std::set<int>{1});
+            EXPECT_TRUE(PathExists(install + L"calverin_plugin_1.dat"));
+            break;
+        case Told::kFailure:
+            EXPECT_EQ(end->result, RemovalResult::kSomeStayed) << message;
+            EXPECT_EQ(end->message.rfind(L"【" + install + L"】里面有部分文件删除失败，请手动删除！", 0), 0u)
+                << message;
+            EXPECT_NE(end->message.find(L"\n" + install + L"held"), std::wstring::npos) << message;
+            EXPECT_EQ(end->message.find(L".txt"), std::wstring::npos) << "the user's files told as failures";
+            break;
+        case Told::kAllGone:
+            EXPECT_EQ(end->result, RemovalResult::kAllGone) << message;
+            break;
+        }
+        for (const std::wstring& user : users)
+            EXPECT_TRUE(PathExists(install + user));
+        if (!stopped)
+            break;
+    }
+    EXPECT_TRUE(failureAfterStopSeen) << "no stop came after the walk had reached the failure and the listed files";
+}
+
 TEST_F(FolderWorkersTest, RefusesFoldersThatAreNoInstallFolder)
 {
     // The current folder lies inside the scratch folder, so that relative
