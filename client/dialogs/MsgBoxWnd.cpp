@@ -88,7 +88,8 @@ void CMsgBoxWnd::FitPanelToText()
     text->SetPadding(padding);
     text->SetFixedWidth(panel->GetFixedWidth() - 2 * kDialogInset);
     text->SetAttribute(L"align", L"left");
-    const int room = static_cast<int>(m_manager.GetInitSize().cy) - 2 * kPanelMargin - (panel->GetFixedHeight() - shown);
+    const int room =
+        static_cast<int>(m_manager.GetInitSize().cy) - 2 * kPanelMargin - (panel->GetFixedHeight() - shown);
     const int grow = std::max(0, std::min(NeededHeight(*text) + 2 * kTextAir, room) - shown);
     text->SetFixedHeight(shown + grow);
     const SIZE at = panel->GetFixedXY();

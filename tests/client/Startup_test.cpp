@@ -274,7 +274,7 @@ TEST(StartupTest, AStartThatMayNotOpenTheEndingClientWaitsForItsWindow)
         const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         std::thread client([&] {
             const HWND ending = CreateWindowExW(0, kClientWindowClass, L"Calverin", WS_POPUP, 0, 0, 100, 100, nullptr,
-                                               nullptr, GetModuleHandleW(nullptr), nullptr);
+                                                nullptr, GetModuleHandleW(nullptr), nullptr);
             MarkClientEnding(ending);
             SetEvent(made);
             const HANDLE until[2] = {stop, g_openRefusedEvent};

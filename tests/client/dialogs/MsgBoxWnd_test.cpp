@@ -166,8 +166,9 @@ TEST_F(MsgBoxTest, ShownWithoutTakingTheFocusAndClosedBySystemCloseWithZero)
 // the panel as the skin has it.
 TEST_F(MsgBoxTest, TheTextGetsTheRoomItNeeds)
 {
-    const std::wstring note = L"上次卸载【星海征途】时：Calverin在卸载完成前就结束了，【D:\\Games\\星海征途\\】里可能还有"
-                              L"它的文件没有删除，可点击“查看”→“我要卸载”继续卸载！";
+    const std::wstring note =
+        L"上次卸载【星海征途】时：Calverin在卸载完成前就结束了，【D:\\Games\\星海征途\\】里可能还有"
+        L"它的文件没有删除，可点击“查看”→“我要卸载”继续卸载！";
     std::wstring many;
     for (int i = 0; i < 12; ++i)
         many += (many.empty() ? L"" : L"\n") + note;

@@ -669,7 +669,8 @@ TEST_F(MainWndLaunchersTest, AnInstallersEndForgetsOnlyItsOwnNote)
     std::vector<std::wstring> notes;
     std::vector<Step> steps;
     for (const auto& c : cases) {
-        steps.push_back({[] { return true; }, [&, c] {
+        steps.push_back({[] { return true; },
+                         [&, c] {
                              config.Set(L"game_13", L"setup_process", newer);
                              notes.push_back(end(c.handler, older));
                              notes.push_back(end(c.handler, newer));
