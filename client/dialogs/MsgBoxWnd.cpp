@@ -72,8 +72,10 @@ bool CMsgBoxWnd::OnKeyDown(WPARAM key)
 // paths) would run over the title and under the buttons. Such a text reads
 // as paragraphs: from the title's left across the panel's inner width, not
 // centred line by line; and the text area and its panel grow by what it
-// needs, the panel as much upwards as downwards, as far as the mask leaves
-// a margin around it; beyond that it is cut.
+// needs, as far as the mask leaves a margin around it (beyond that it is
+// cut). The panel grows upwards first, so that its buttons stay where the
+// skin puts them (where a user, or a program driving the client, finds
+// them); only what the room above does not hold moves them down.
 void CMsgBoxWnd::FitPanelToText()
 {
     CControlUI* text = FindControl(L"msgbox_text");
@@ -93,7 +95,7 @@ void CMsgBoxWnd::FitPanelToText()
     const int grow = std::max(0, std::min(NeededHeight(*text) + 2 * kTextAir, room) - shown);
     text->SetFixedHeight(shown + grow);
     const SIZE at = panel->GetFixedXY();
-    panel->SetFixedXY(SIZE{at.cx, std::max<LONG>(kPanelMargin, at.cy - grow / 2)});
+    panel->SetFixedXY(SIZE{at.cx, std::max<LONG>(kPanelMargin, at.cy - grow)});
     panel->SetFixedHeight(panel->GetFixedHeight() + grow);
 }
 

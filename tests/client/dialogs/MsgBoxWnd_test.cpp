@@ -161,9 +161,10 @@ TEST_F(MsgBoxTest, ShownWithoutTakingTheFocusAndClosedBySystemCloseWithZero)
 }
 
 // A text longer than the skin's text area gets the room it needs: the panel
-// grows (upwards and downwards alike) so that every line shows between the
-// title and the buttons, as far as the mask has room; a short text leaves
-// the panel as the skin has it.
+// grows so that every line shows between the title and the buttons, as far
+// as the mask has room, upwards first: the button stays where the skin has
+// it while the room above holds the text. A short text leaves the panel as
+// the skin has it.
 TEST_F(MsgBoxTest, TheTextGetsTheRoomItNeeds)
 {
     const std::wstring note =
@@ -180,7 +181,7 @@ TEST_F(MsgBoxTest, TheTextGetsTheRoomItNeeds)
     } cases[] = {{"a short text", L"退出程序将停止全部任务，确定退出吗？", true},
                  {"two notes", note + L"\n" + note, true},
                  {"more than the mask holds", many, false}};
-    RECT shortPanel = {};
+    RECT shortPanel = {}, shortOk = {};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ProbedMsgBox box(L"卸载没有完成", c.text.c_str(), MsgBoxButtons::Ok, L"确定", L"取消");
@@ -201,16 +202,19 @@ TEST_F(MsgBoxTest, TheTextGetsTheRoomItNeeds)
             PostMessageW(box.GetWindowHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
         });
         box.ShowModal(true, false);
-        if (shortPanel.bottom == 0)
+        if (shortPanel.bottom == 0) {
             shortPanel = panel;
+            shortOk = ok;
+        }
         EXPECT_LE(title.bottom, text.top);
         EXPECT_LE(text.bottom, ok.top);
         EXPECT_LE(ok.bottom, panel.bottom);
         EXPECT_GE(panel.top, window.top);
         EXPECT_LE(panel.bottom, window.bottom);
-        if (c.fits)
+        if (c.fits) {
             EXPECT_GE(text.bottom - text.top, needed) << "the text needs more room than it has";
-        else
+            EXPECT_TRUE(EqualRect(&ok, &shortOk)) << "the button moved";
+        } else
             EXPECT_GT(panel.bottom - panel.top, 600) << "the panel did not take the room the mask has";
     }
     EXPECT_EQ(shortPanel.bottom - shortPanel.top, 216) << "a short text changed the skin's panel";
