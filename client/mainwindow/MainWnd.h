@@ -734,8 +734,8 @@ private:
     struct LauncherRoad;
     static const LauncherRoad& NexonRoad();
     static const LauncherRoad& ReflectionRoad();
-    void OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record,
-                        std::unique_ptr<std::wstring> installerNote, bool inItsSession);
+    // Adopts the handlers' two parameters.
+    void OnLauncherDone(const LauncherRoad& road, UINT_PTR launcherRecord, UINT_PTR note, bool inItsSession);
     // At the start: the launchers' installers that an earlier client left
     // running are waited for, and their ends taken as after their session.
     void FinishLeftLauncherSetups();

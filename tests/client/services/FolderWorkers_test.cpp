@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <string>
@@ -114,6 +115,24 @@ protected:
         if (calls.size() == 1 && calls[0].handler == "OnFolderDeleted")
             calls.clear();
         return calls;
+    }
+
+    // Runs the removal's worker on a window of its own, paced: `let` lets it
+    // go as far as the test wants, then the window's workers are stopped.
+    // Gives what `let` said; calls gets what the worker queued.
+    bool RunPaced(const FolderDeletionParam& removal, CallLog& calls, const std::function<bool(RemovalPacer&)>& let)
+    {
+        CRecordingWnd main(&calls);
+        g_testMainWnd = &main;
+        RemovalPacer pacer;
+        bool said = false;
+        if (main.Threads().StartThread(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(removal)) != 0)
+            said = let(pacer);
+        else
+            ADD_FAILURE() << "the removal did not start";
+        EXPECT_TRUE(main.Threads().TerminateAll(30000));
+        g_testMainWnd = &m_main;
+        return said;
     }
 
     CallLog m_calls;
@@ -256,21 +275,13 @@ TEST_F(FolderWorkersTest, AStoppedRemovalKeepsTheListOfWhatItDidNotReach)
 
         FolderDeletionParam removal{L"", install, c.mode, 34};
         removal.outcome = std::make_shared<CRemovalOutcome>();
-        {
-            CallLog calls;
-            CRecordingWnd main(&calls);
-            g_testMainWnd = &main;
-            RemovalPacer pacer;
-            ASSERT_NE(main.Threads().StartThread(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(removal)),
-                      0u);
-            if (c.goneBeforeStop != 0) {
-                ASSERT_TRUE(pacer.LetUntil([&] { return there().size() <= files.size() - c.goneBeforeStop; }, 60000))
-                    << "the removal went no further than " << files.size() - there().size() << " files";
-            }
-            ASSERT_TRUE(main.Threads().TerminateAll(30000));
-            EXPECT_TRUE(calls.empty()) << "a stopped worker queues nothing";
-            g_testMainWnd = &m_main;
-        }
+        CallLog calls;
+        const bool wentFarEnough = RunPaced(removal, calls, [&](RemovalPacer& pacer) {
+            return c.goneBeforeStop == 0 ||
+                   pacer.LetUntil([&] { return there().size() <= files.size() - c.goneBeforeStop; }, 60000);
+        });
+        ASSERT_TRUE(wentFarEnough) << "the removal went no further than " << files.size() - there().size() << " files";
+        EXPECT_TRUE(calls.empty()) << "a stopped worker queues nothing";
         const std::optional<RemovalEnd> end = removal.outcome->End();
         ASSERT_TRUE(end.has_value());
         const std::vector<std::wstring> left = there();
@@ -349,19 +360,11 @@ TEST_F(FolderWorkersTest, AStoppedPluginRemovalTellsWhatItsWalkReached)
 
         FolderDeletionParam removal{L"", install};
         removal.outcome = std::make_shared<CRemovalOutcome>();
-        bool stopped = false;
-        {
-            CallLog calls;
-            CRecordingWnd main(&calls);
-            g_testMainWnd = &main;
-            RemovalPacer pacer;
-            ASSERT_NE(main.Threads().StartThread(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(removal)),
-                      0u);
-            stopped = pacer.LetCounts(
+        CallLog calls;
+        const bool stopped = RunPaced(removal, calls, [&](RemovalPacer& pacer) {
+            return pacer.LetCounts(
                 counts, [&] { return removal.outcome->IsClosed(); }, 60000);
-            ASSERT_TRUE(main.Threads().TerminateAll(30000));
-            g_testMainWnd = &m_main;
-        }
+        });
         CloseHandle(held);
         const std::optional<RemovalEnd> end = removal.outcome->End();
         ASSERT_TRUE(end.has_value());
