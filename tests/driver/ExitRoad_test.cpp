@@ -26,6 +26,7 @@
 #include "RemovalPacer.h"
 #include "ScratchFolder.h"
 #include "SkinPlaces.h"
+#include "TestPaths.h"
 #include "mainwindow/ItemConfig.h"
 #include "services/FileUtil.h"
 #include "services/RunningClient.h"
@@ -305,6 +306,14 @@ void ShowList(Driver& driver, HWND main, LPCWSTR option)
     PumpFor(500);
 }
 
+// 星海征途's page opened and its one plug-in's removal asked for.
+void AskPluginRemoval(Driver& driver, HWND main)
+{
+    ASSERT_NO_FATAL_FAILURE(GamePageSteps(driver).OpenXinghaiPage(main, 1));
+    ShowList(driver, main, L"plugin_opt");
+    AskRemoval(driver, main, RowKind::kPlugin, GamePageSteps::Row(RowKind::kPlugin, L"plugin_list", 0, 1));
+}
+
 class RemovalCutShort : public testing::TestWithParam<CutShortBy>
 {};
 
@@ -332,11 +341,9 @@ TEST_P(RemovalCutShort, LeavesTheItemsInstalledTellsOnceAndIsFinishedAtTheNextSt
     first.StartClient(kToken, kUsername);
     HWND main = first.WaitForMainWindow();
     RemovalPacer pacer(GetProcessId(first.Process()));
-    ASSERT_NO_FATAL_FAILURE(GamePageSteps(first).OpenXinghaiPage(main, 1));
     // The plug-in's first: before its first file it asks every named file
     // what it is.
-    ShowList(first, main, L"plugin_opt");
-    AskRemoval(first, main, RowKind::kPlugin, plugin);
+    ASSERT_NO_FATAL_FAILURE(AskPluginRemoval(first, main));
     ASSERT_TRUE(
         pacer.LetUntil([&] { return FilesThere(addOns).size() <= kItemFiles - kGoneBeforeExit; }, kInstallLimitMs));
     ShowList(first, main, L"game_opt");
@@ -428,29 +435,19 @@ TEST(RemovalStoppedAfterItsListedFiles, IsRecordedGoneAndItsFailureIsTold)
     RecordInstalled(kPluginSection, addOns);
     // The walk's order is the folder's: the listed files, the list, the
     // folder that cannot be listed, then the user's files.
-    std::vector<std::wstring> order;
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW((addOns + L"*").c_str(), &found);
-    ASSERT_NE(search, INVALID_HANDLE_VALUE);
-    do
-        order.push_back(found.cFileName);
-    while (FindNextFileW(search, &found));
-    FindClose(search);
+    const std::vector<std::wstring> order = EntryNamesOf(addOns);
     ASSERT_GE(order.size(), 7u);
     ASSERT_EQ(std::vector<std::wstring>(order.begin() + 2, order.begin() + 7),
               (std::vector<std::wstring>{L"a.lua", L"b.lua", L"calverin_plugin_1001.dat", L"held", L"u0.txt"}));
     const HANDLE held = CreateFileW((addOns + L"held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    const ItemSpot plugin = GamePageSteps::Row(RowKind::kPlugin, L"plugin_list", 0, 1);
 
     Driver first;
     first.StartClient(kToken, kUsername);
     HWND main = first.WaitForMainWindow();
     RemovalPacer pacer(GetProcessId(first.Process()));
-    ASSERT_NO_FATAL_FAILURE(GamePageSteps(first).OpenXinghaiPage(main, 1));
-    ShowList(first, main, L"plugin_opt");
-    AskRemoval(first, main, RowKind::kPlugin, plugin);
+    ASSERT_NO_FATAL_FAILURE(AskPluginRemoval(first, main));
     ASSERT_TRUE(pacer.LetUntil([&] { return !FileExists(addOns + L"a.lua") && !FileExists(addOns + L"b.lua"); },
                                kInstallLimitMs));
     // Past the list and the folder that cannot be listed (one further at

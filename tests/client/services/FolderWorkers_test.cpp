@@ -345,15 +345,8 @@ TEST_F(FolderWorkersTest, AStoppedPluginRemovalTellsWhatItsWalkReached)
         WriteTree(install, users);
         fs::create_directories(install + L"held");
         WriteTree(install + L"held", {L"mine.txt"});
-        // The walk's order: the folder's, dots included, as it lists them.
-        std::vector<std::wstring> order;
-        WIN32_FIND_DATAW found;
-        const HANDLE search = FindFirstFileW((install + L"*").c_str(), &found);
-        ASSERT_NE(search, INVALID_HANDLE_VALUE);
-        do
-            order.push_back(found.cFileName);
-        while (FindNextFileW(search, &found));
-        FindClose(search);
+        const std::vector<std::wstring> order = EntryNamesOf(install);
+        ASSERT_FALSE(order.empty());
         const HANDLE held = CreateFileW((install + L"held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         ASSERT_NE(held, INVALID_HANDLE_VALUE);
