@@ -5,8 +5,9 @@
 # writes build/screenshots/main.png (calverinapp as it starts, without a web
 # service) and, each laid over that shot of the main window, the dialogs of
 # tests/client/dialogs/DialogShot: msgbox.png (the exit question, two
-# buttons), msgbox1.png (one button), login0.png to login2.png (the sign-in
-# window's pages), setpsd.png, logout.png, selpath.png (the folder
+# buttons), msgbox1.png (one button), removalnotes.png (the box of the
+# removals an earlier client left unfinished, two notes), login0.png to
+# login2.png (the sign-in window's pages), setpsd.png, logout.png, selpath.png (the folder
 # selection), viewpath.png (the folder view), bindjsq.png (the binding
 # window after a code was sent) and bindjsq_bound.png (a bound account).
 # Each program runs from a
@@ -44,8 +45,8 @@ archive="Z:$(printf '%s' "$build/client/skin/client.zip" | tr / '\\')"
 shots=$root/screenshots
 mkdir -p "$shots"
 # Each dialog kind of dialog_shot and the file its shot goes to.
-dialogs=("msgbox2 msgbox" "msgbox1 msgbox1" "login0 login0" "login1 login1" "login2 login2" "setpsd setpsd"
-  "logout logout" "selpath selpath" "viewpath viewpath" "bindjsq bindjsq" "bindjsq_bound bindjsq_bound")
+dialogs=("msgbox2 msgbox" "msgbox1 msgbox1" "removalnotes removalnotes" "login0 login0" "login1 login1"
+  "login2 login2" "setpsd setpsd" "logout logout" "selpath selpath" "viewpath viewpath" "bindjsq bindjsq" "bindjsq_bound bindjsq_bound")
 rm -f "$shots/main.png"
 for row in "${dialogs[@]}"; do rm -f "$shots/${row#* }.png"; done
 

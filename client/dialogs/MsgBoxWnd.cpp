@@ -2,11 +2,29 @@
 
 #include "dialogs/MsgBoxWnd.h"
 
+#include <algorithm>
+
 using namespace CalUI;
 
 namespace {
 
+// What the grown panel leaves of the mask above and below it, what a grown
+// text area leaves above and below its text, and the panel's inset.
+constexpr int kPanelMargin = 48;
+constexpr int kTextAir = 8;
+constexpr int kDialogInset = 24;
+
 std::wstring TextOrEmpty(LPCWSTR text) { return text != nullptr ? text : L""; }
+
+// The height that the text needs at the control's width.
+int NeededHeight(CControlUI& text)
+{
+    const int shown = text.GetFixedHeight();
+    text.SetFixedHeight(0);
+    const int needed = text.EstimateSize(SIZE{text.GetFixedWidth(), 0}).cy;
+    text.SetFixedHeight(shown);
+    return needed;
+}
 
 }  // namespace
 
@@ -26,6 +44,7 @@ void CMsgBoxWnd::OnWindowInit()
 {
     SetTextOf(L"msgbox_title", m_title);
     SetTextOf(L"msgbox_text", m_text);
+    FitPanelToText();
     ShowButton(L"msgbox_ok", m_buttons == MsgBoxButtons::Ok || m_buttons == MsgBoxButtons::OkCancel, m_okCaption);
     ShowButton(L"msgbox_cancel", m_buttons == MsgBoxButtons::OkCancel, m_cancelCaption);
 }
@@ -47,6 +66,37 @@ bool CMsgBoxWnd::OnKeyDown(WPARAM key)
     if (key == VK_ESCAPE)
         Close(static_cast<int>(MsgBoxResult::Closed));
     return true;
+}
+
+// A text longer than the skin's text area (notes of several items, long
+// paths) would run over the title and under the buttons. Such a text reads
+// as paragraphs: from the title's left across the panel's inner width, not
+// centred line by line; and the text area and its panel grow by what it
+// needs, as far as the mask leaves a margin around it (beyond that it is
+// cut). The panel grows upwards first, so that its buttons stay where the
+// skin puts them (where a user, or a program driving the client, finds
+// them); only what the room above does not hold moves them down.
+void CMsgBoxWnd::FitPanelToText()
+{
+    CControlUI* text = FindControl(L"msgbox_text");
+    CControlUI* panel = text != nullptr ? text->GetParent() : nullptr;
+    if (panel == nullptr || !panel->IsFloat())
+        return;
+    const int shown = text->GetFixedHeight();
+    if (NeededHeight(*text) <= shown)
+        return;
+    RECT padding = text->GetPadding();
+    padding.left = kDialogInset;
+    text->SetPadding(padding);
+    text->SetFixedWidth(panel->GetFixedWidth() - 2 * kDialogInset);
+    text->SetAttribute(L"align", L"left");
+    const int room =
+        static_cast<int>(m_manager.GetInitSize().cy) - 2 * kPanelMargin - (panel->GetFixedHeight() - shown);
+    const int grow = std::max(0, std::min(NeededHeight(*text) + 2 * kTextAir, room) - shown);
+    text->SetFixedHeight(shown + grow);
+    const SIZE at = panel->GetFixedXY();
+    panel->SetFixedXY(SIZE{at.cx, std::max<LONG>(kPanelMargin, at.cy - grow)});
+    panel->SetFixedHeight(panel->GetFixedHeight() + grow);
 }
 
 // A control missing from the skin leaves the others working.

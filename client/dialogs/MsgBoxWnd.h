@@ -1,6 +1,6 @@
 #pragma once
 // The client's one message box: a title, a centred multi-line text and up to
-// two buttons over a mask of its owner. It takes no focus, swallows every key
+// two buttons over a mask of its owner; the panel grows with a long text. It takes no focus, swallows every key
 // but Escape (which closes it with 0), and returns 1 for OK, 2 for cancel and
 // 0 when it was closed otherwise, or could not be built.
 
@@ -38,6 +38,7 @@ private:
     // Every key is consumed; Escape closes.
     bool OnKeyDown(WPARAM key) override;
     void ShowButton(LPCWSTR name, bool show, const std::wstring& caption);
+    void FitPanelToText();
 
     std::wstring m_title;
     std::wstring m_text;

@@ -702,18 +702,20 @@ private:
 
     // ---- Outside launchers and game finishing (MainWndLaunchers.cpp) ----
 public:
-    // (heap GameInfo copy of the launcher row's record, ignored), queued as
+    // (heap GameInfo copy of the launcher row's record, heap wide string with
+    // the installer's note or 0), queued as
     // a call of the session the task began in when the launcher's installer
     // has ended: with the launcher in place its row shows it installed, a
     // balloon says so and the game that needs it is queued in the launcher
     // row's folders; without, the row can be started again and a box says
     // so. After that session (a sign-out while the installer ran), only
     // config.ini records it: the mark and the game's folders, with no row
-    // changed, no word, no box and no queued game.
-    void OnNexonLauncherDone(UINT_PTR record, UINT_PTR);
-    void OnNexonLauncherDoneAfterSession(UINT_PTR record, UINT_PTR);
-    void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR);
-    void OnReflectionLauncherDoneAfterSession(UINT_PTR record, UINT_PTR);
+    // changed, no word, no box and no queued game. Either way the note of
+    // that installer in config.ini goes.
+    void OnNexonLauncherDone(UINT_PTR record, UINT_PTR installerNote);
+    void OnNexonLauncherDoneAfterSession(UINT_PTR record, UINT_PTR installerNote);
+    void OnReflectionLauncherDone(UINT_PTR record, UINT_PTR installerNote);
+    void OnReflectionLauncherDoneAfterSession(UINT_PTR record, UINT_PTR installerNote);
     // After the unpacking of any game: "installed" in config.ini, then the
     // launcher's data (games 12 and 15) or a desktop shortcut, and a
     // balloon. False, with nothing else done, when the mark could not be
@@ -732,7 +734,8 @@ private:
     struct LauncherRoad;
     static const LauncherRoad& NexonRoad();
     static const LauncherRoad& ReflectionRoad();
-    void OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, bool inItsSession);
+    // Adopts the handlers' two parameters.
+    void OnLauncherDone(const LauncherRoad& road, UINT_PTR launcherRecord, UINT_PTR note, bool inItsSession);
     // At the start: the launchers' installers that an earlier client left
     // running are waited for, and their ends taken as after their session.
     void FinishLeftLauncherSetups();

@@ -98,33 +98,37 @@ const CMainWnd::LauncherRoad& CMainWnd::ReflectionRoad()
     return road;
 }
 
-void CMainWnd::OnNexonLauncherDone(UINT_PTR record, UINT_PTR)
+void CMainWnd::OnNexonLauncherDone(UINT_PTR record, UINT_PTR installerNote)
 {
-    OnLauncherDone(NexonRoad(), std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)), true);
+    OnLauncherDone(NexonRoad(), record, installerNote, true);
 }
 
-void CMainWnd::OnNexonLauncherDoneAfterSession(UINT_PTR record, UINT_PTR)
+void CMainWnd::OnNexonLauncherDoneAfterSession(UINT_PTR record, UINT_PTR installerNote)
 {
-    OnLauncherDone(NexonRoad(), std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)), false);
+    OnLauncherDone(NexonRoad(), record, installerNote, false);
 }
 
-void CMainWnd::OnReflectionLauncherDone(UINT_PTR record, UINT_PTR)
+void CMainWnd::OnReflectionLauncherDone(UINT_PTR record, UINT_PTR installerNote)
 {
-    OnLauncherDone(ReflectionRoad(), std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)), true);
+    OnLauncherDone(ReflectionRoad(), record, installerNote, true);
 }
 
-void CMainWnd::OnReflectionLauncherDoneAfterSession(UINT_PTR record, UINT_PTR)
+void CMainWnd::OnReflectionLauncherDoneAfterSession(UINT_PTR record, UINT_PTR installerNote)
 {
-    OnLauncherDone(ReflectionRoad(), std::unique_ptr<GameInfo>(reinterpret_cast<GameInfo*>(record)), false);
+    OnLauncherDone(ReflectionRoad(), record, installerNote, false);
 }
 
 // After the session that started the installer (or after the client that
 // started it), its end is only recorded: the rows are a later session's, and
 // its user is told nothing; an idle row of the launcher shows it as it is.
-void CMainWnd::OnLauncherDone(const LauncherRoad& road, std::unique_ptr<GameInfo> record, bool inItsSession)
+// The note of the installer that ended goes, not a later one's.
+void CMainWnd::OnLauncherDone(const LauncherRoad& road, UINT_PTR launcherRecord, UINT_PTR note, bool inItsSession)
 {
+    const std::unique_ptr<GameInfo> record(reinterpret_cast<GameInfo*>(launcherRecord));
+    const std::unique_ptr<std::wstring> installerNote(reinterpret_cast<std::wstring*>(note));
     const std::wstring launcherSection = ConfigSection(kGameSection, record->game_id);
-    ForgetStartedInstaller(launcherSection);
+    if (installerNote)
+        ForgetStartedInstaller(launcherSection, *installerNote);
     const TaskItem item{static_cast<int32_t>(RowKind::kGame), record->game_id};
     CControlUI* row = inItsSession ? FindItemRow(RowKind::kGame, record->game_id) : nullptr;
     const std::wstring sizeText = SizeTextOf(record->size);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -75,6 +76,8 @@ struct TreeWalk
     KeptFile keep;
     std::vector<std::wstring>& left;
     const std::function<void()>& lastly;
+    // The size of left when a stop cut the walk short; none while it runs on.
+    std::optional<size_t> reached;
 };
 
 bool IsKept(const TreeWalk& walk, const std::wstring& path, const wchar_t* name)
@@ -118,6 +121,8 @@ Emptying DeleteContents(const std::wstring& folder, TreeWalk& walk, HANDLE hold 
         do {
             // What the walk does not reach stays: this entry and every later one.
             if ((stopped = IsRemovalStopped())) {
+                if (!walk.reached)
+                    walk.reached = walk.left.size();
                 do {
                     if (!IsDotEntry(entry.cFileName))
                         walk.left.push_back(folder + entry.cFileName);
@@ -257,8 +262,16 @@ void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, cons
 }
 
 bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners,
-                      std::vector<std::wstring>& left, const std::function<void()>& lastly)
+                      std::vector<std::wstring>& left)
 {
+    size_t reached = 0;
+    return DeleteFolderTree(folder, keep, owners, left, {}, reached);
+}
+
+bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners,
+                      std::vector<std::wstring>& left, const std::function<void()>& lastly, size_t& reached)
+{
+    reached = left.size();
     const std::wstring verbatim = VerbatimPath(folder);
     const PathPlace place = owners.PlaceOfEntry(folder);
     if (place.Known() && !place.missing.empty())
@@ -285,7 +298,8 @@ bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, cons
         left.push_back(FullPath(folder));
         return false;
     }
-    TreeWalk walk{owners, KeptFileOf(keep), left, lastly};
+    TreeWalk walk{owners, KeptFileOf(keep), left, lastly, std::nullopt};
     DeleteContents(verbatim + L"\\", walk, hold);
+    reached = walk.reached.value_or(left.size());
     return true;
 }

@@ -50,8 +50,12 @@ void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, bool
 void DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners, bool& failed);
 // The same, naming in left (full paths) what stayed that should have gone;
 // false when the folder was refused whole, before anything was touched.
-// lastly, when given, runs once the walk has been through everything in the
-// folder, before the folder itself goes: what the removal keeps to the end
-// (its lists) may go there.
 bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners,
-                      std::vector<std::wstring>& left, const std::function<void()>& lastly = {});
+                      std::vector<std::wstring>& left);
+// The same; lastly runs once the walk has been through everything in the
+// folder (or was stopped), before the folder itself goes: what the removal
+// keeps to the end (its lists) may go there. reached: how many of left the
+// walk named before a stop request cut it short, what follows being what it
+// did not reach (no failure); left.size() when it went through everything.
+bool DeleteFolderTree(const std::wstring& folder, const std::wstring& keep, const CPathOwners& owners,
+                      std::vector<std::wstring>& left, const std::function<void()>& lastly, size_t& reached);

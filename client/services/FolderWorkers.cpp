@@ -7,6 +7,7 @@
 #include "services/UnpackedEntryList.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <tuple>
 #include <utility>
 
@@ -392,21 +393,26 @@ RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal)
         return end;
     std::vector<std::wstring> left;
     size_t filesLeft = 0;
+    size_t reached = 0;
     // The lists go last, and only where what they name went.
     const auto settle = [&] { end.pluginsStaying = SettleLists(removal.folder, named.lists, left, filesLeft); };
-    if (!DeleteFolderTree(removal.folder, removal.keep, owners, left, settle)) {
+    if (!DeleteFolderTree(removal.folder, removal.keep, owners, left, settle, reached)) {
         end.message = L"【" + removal.folder + L"】已不是卸载前检查过的文件夹，没有删除任何文件，请手动删除！";
         return end;
     }
-    // Read, not asked: the walk has ended, and what it did not reach is in left.
-    const bool stopped = CWindowMultiThreadManager::IsStopRequested();
+    // Cut short is what the walk did not reach, whenever the stop came: one
+    // after the walk cut nothing short. What the walk reached and could not
+    // delete is a failure; what it did not reach is none, and where no list
+    // names it, it would have stayed anyway.
+    const bool stopped = reached < left.size();
+    const std::vector<std::wstring> failed(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(reached));
     if (!end.pluginsStaying.empty()) {
         end.result = RemovalResult::kListedStayed;
         end.message =
             stopped ? RemovalStoppedMessage(removal.folder, filesLeft) : DeleteFailedMessage(removal.folder, left);
-    } else if (!left.empty() && !stopped) {
+    } else if (!failed.empty()) {
         end.result = RemovalResult::kSomeStayed;
-        end.message = DeleteFailedMessage(removal.folder, left);
+        end.message = DeleteFailedMessage(removal.folder, failed);
     } else if (!named.missing.empty()) {
         end.result = RemovalResult::kSomeStayed;
         end.message = L"没有找到插件的文件清单【" + named.missing.front() + L"】，无法确定【" + removal.folder +

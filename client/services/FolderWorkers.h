@@ -131,8 +131,10 @@ std::wstring RemovalNotStartedMessage(const std::wstring& folder);
 // Removes what the parameter says; the message says what stayed that
 // should have gone, or why nothing went. Asked to stop (IsRemovalStopped),
 // it ends between two files, of its preparation too, and says what it took:
-// kNothingRemoved when it stopped in its preparation, else kListedStayed with
-// the lists kept for what is left.
+// kNothingRemoved when it stopped in its preparation, kListedStayed with the
+// lists kept for what is left while a listed file stays; what it did not
+// reach is no failure, and a stop that left no listed file ends as one that
+// came after the last file.
 RemovalEnd RemoveInstalledItem(const FolderDeletionParam& removal);
 // The same, leaving the end in the removal's outcome, which it closes
 // however it returns.

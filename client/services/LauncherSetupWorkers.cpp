@@ -1,5 +1,6 @@
 #include "services/LauncherSetupWorkers.h"
 
+#include "services/CritLock.h"
 #include "services/ProfileValue.h"
 #include "services/SessionData.h"
 #include "services/WriteLogFile.h"
@@ -9,6 +10,10 @@
 namespace {
 
 constexpr wchar_t kInstallerKey[] = L"setup_process";
+
+// A note is forgotten only as long as it is the one read: no task of this
+// client notes its installer in between.
+CCritLock g_noteLock;
 
 // "<process id> <creation time>": the id alone may name a later process.
 std::wstring ProcessText(HANDLE process)
@@ -27,20 +32,28 @@ void WriteInstallerValue(const std::wstring& section, const wchar_t* value)
 
 }  // namespace
 
-void NoteStartedInstaller(const std::wstring& section, HANDLE process)
+std::wstring NoteStartedInstaller(const std::wstring& section, HANDLE process)
 {
     const std::wstring text = ProcessText(process);
+    CCritLockGuard notes(&g_noteLock);
     if (!text.empty())
         WriteInstallerValue(section, text.c_str());
+    return text;
 }
 
-void ForgetStartedInstaller(const std::wstring& section) { WriteInstallerValue(section, nullptr); }
+void ForgetStartedInstaller(const std::wstring& section, const std::wstring& note)
+{
+    CCritLockGuard notes(&g_noteLock);
+    if (!note.empty() && ReadProfileValue(g_sessionData.GetConfigIniPath(), section, kInstallerKey) == note)
+        WriteInstallerValue(section, nullptr);
+}
 
-NotedInstaller FindNotedInstaller(const std::wstring& section, HANDLE& process)
+NotedInstaller FindNotedInstaller(const std::wstring& section, HANDLE& process, std::wstring& note)
 {
     process = nullptr;
     const std::wstring noted =
         ReadProfileValue(g_sessionData.GetConfigIniPath(), section, kInstallerKey).value_or(std::wstring());
+    note = noted;
     if (noted.empty())
         return NotedInstaller::kNone;
     const DWORD id = static_cast<DWORD>(std::wcstoul(noted.c_str(), nullptr, 10));
@@ -55,8 +68,10 @@ NotedInstaller FindNotedInstaller(const std::wstring& section, HANDLE& process)
     return NotedInstaller::kRunning;
 }
 
-bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress, const std::wstring& section)
+bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress, const std::wstring& section,
+                       std::wstring& note)
 {
+    note.clear();
     if (IsTaskCancelled(progress))
         return false;
     wchar_t commandLine[512] = {};
@@ -69,7 +84,7 @@ bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress
         return true;
     }
     CloseHandle(process.hThread);
-    NoteStartedInstaller(section, process.hProcess);
+    note = NoteStartedInstaller(section, process.hProcess);
     const bool ended = WaitForProcessEnd(process.hProcess);
     CloseHandle(process.hProcess);
     if (!ended)

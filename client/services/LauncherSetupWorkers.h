@@ -28,10 +28,12 @@
 
 // The installer process that the launcher game's task started, noted in
 // the game's section (its process id and creation time, so that a later
-// process of the same id is not taken for it), and forgotten once the
-// launcher's handler has taken its end.
-void NoteStartedInstaller(const std::wstring& section, HANDLE process);
-void ForgetStartedInstaller(const std::wstring& section);
+// process of the same id is not taken for it); gives the note, empty when
+// none could be made. Forgotten once the launcher's handler has taken its
+// end, and only while the section notes that installer: a later task's
+// installer noted since stays noted.
+std::wstring NoteStartedInstaller(const std::wstring& section, HANDLE process);
+void ForgetStartedInstaller(const std::wstring& section, const std::wstring& note);
 
 // What became of the installer that the section notes.
 enum class NotedInstaller
@@ -40,7 +42,8 @@ enum class NotedInstaller
     kRunning,  // process: a handle to wait on, which the caller closes
     kEnded,
 };
-NotedInstaller FindNotedInstaller(const std::wstring& section, HANDLE& process);
+// note: the section's note, for ForgetStartedInstaller.
+NotedInstaller FindNotedInstaller(const std::wstring& section, HANDLE& process, std::wstring& note);
 
 // Runs the program with no arguments, notes it in the section and waits until
 // it has ended; false when the task was stopped before the start (nothing
@@ -48,8 +51,10 @@ NotedInstaller FindNotedInstaller(const std::wstring& section, HANDLE& process);
 // stays noted and the log says so). Once started, the installer goes on by
 // itself whatever happens to its task: a cancel, or a stop at the end of its
 // session, ends no wait, as its end is what says whether the launcher is
-// there. A program that cannot be started counts as ended at once.
-bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress, const std::wstring& section);
+// there. A program that cannot be started counts as ended at once. note:
+// the installer's note, empty when none was made.
+bool RunInstallerToEnd(const std::wstring& program, const TaskProgress& progress, const std::wstring& section,
+                       std::wstring& note);
 
 // A game download whose last step runs the installer; Launcher names the
 // handler that the launcher's end is queued to.
@@ -58,14 +63,16 @@ struct LauncherDownloadKind : DownloadKind<GameInfo>
 {
     static constexpr bool kRunsInstaller = true;
 
-    // The launcher's end is a call of the session the task was started in.
+    // The launcher's end is a call of the session the task was started in,
+    // with the installer's note (a heap wide string).
     template <auto& MainWnd>
     static void RunInstaller(GameInfo& record, const std::wstring& localFile, const TaskProgress& progress)
     {
         const CallStamp stamp = WorkerStamp();
-        if (RunInstallerToEnd(localFile, progress, ConfigSection(kConfigPrefix, record.game_id)))
+        std::wstring note;
+        if (RunInstallerToEnd(localFile, progress, ConfigSection(kConfigPrefix, record.game_id), note))
             QueueStampedCall(MainWnd, stamp, Launcher::template Done<WindowOf<MainWnd>>(),
-                             std::make_unique<GameInfo>(record), 0,
+                             std::make_unique<GameInfo>(record), std::make_unique<std::wstring>(note),
                              Launcher::template DoneAfterSession<WindowOf<MainWnd>>());
     }
 };
@@ -125,7 +132,9 @@ void FinishLeftLauncherSetupThread(void*)
 {
     const std::wstring id = std::to_wstring(Launcher::kGameId);
     HANDLE process = nullptr;
-    const NotedInstaller noted = FindNotedInstaller(ConfigSection(DownloadKind<GameInfo>::kConfigPrefix, id), process);
+    std::wstring note;
+    const NotedInstaller noted =
+        FindNotedInstaller(ConfigSection(DownloadKind<GameInfo>::kConfigPrefix, id), process, note);
     if (noted == NotedInstaller::kNone)
         return;
     if (noted == NotedInstaller::kRunning) {
@@ -136,5 +145,6 @@ void FinishLeftLauncherSetupThread(void*)
     }
     auto record = std::make_unique<GameInfo>();
     record->game_id = id;
-    QueueCall(MainWnd, Launcher::template DoneAfterSession<WindowOf<MainWnd>>(), std::move(record), 0);
+    QueueCall(MainWnd, Launcher::template DoneAfterSession<WindowOf<MainWnd>>(), std::move(record),
+              std::make_unique<std::wstring>(note));
 }

@@ -3,11 +3,15 @@
 #include "services/ProductInfo.h"
 #include "services/SingleInstance.h"
 
+#include <algorithm>
+
 namespace {
 
 // A window property: its presence is the mark.
 constexpr wchar_t kEndingProperty[] = L"CalverinEnding";
 constexpr char kStartTurnName[] = "Global\\_ONCE_RUN_" CALVERIN_DISPLAY_NAME "_Start_";
+// How often a start looks whether an ending client's window is still there.
+constexpr DWORD kWindowLookMs = 100;
 
 void BringForward(HWND window)
 {
@@ -15,6 +19,20 @@ void BringForward(HWND window)
     // Topmost and back again raises the window without leaving it topmost.
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+// A client whose process cannot be waited on has ended, as far as a start
+// can tell, once its window is gone.
+bool WaitForWindowGone(HWND window, DWORD limitMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    while (IsWindow(window)) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            return false;
+        Sleep(static_cast<DWORD>(std::min<ULONGLONG>(kWindowLookMs, deadline - now)));
+    }
+    return true;
 }
 
 }  // namespace
@@ -33,14 +51,16 @@ void MarkClientEnding(HWND window) { SetPropW(window, kEndingProperty, reinterpr
 
 bool IsClientEnding(HWND window) { return GetPropW(window, kEndingProperty) != nullptr; }
 
-bool WaitForClientEnd(HWND window, DWORD limitMs)
+HANDLE OpenClientProcess(DWORD processId) { return OpenProcess(SYNCHRONIZE, FALSE, processId); }
+
+bool WaitForClientEnd(HWND window, DWORD limitMs, ClientProcessOpener open)
 {
     DWORD processId = 0;
     if (GetWindowThreadProcessId(window, &processId) == 0)
         return true;
-    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    const HANDLE process = open(processId);
     if (process == nullptr)
-        return true;
+        return WaitForWindowGone(window, limitMs);
     const bool ended = WaitForSingleObject(process, limitMs) == WAIT_OBJECT_0;
     CloseHandle(process);
     return ended;
@@ -71,7 +91,7 @@ void CStartTurn::Release()
     m_held = false;
 }
 
-bool BringRunningClientForward(DWORD endingWaitMs)
+bool BringRunningClientForward(DWORD endingWaitMs, ClientProcessOpener open)
 {
     const ULONGLONG deadline = GetTickCount64() + endingWaitMs;
     for (;;) {
@@ -91,6 +111,6 @@ bool BringRunningClientForward(DWORD endingWaitMs)
         // to end beside this one.
         if (now >= deadline)
             return false;
-        WaitForClientEnd(ending, static_cast<DWORD>(deadline - now));
+        WaitForClientEnd(ending, static_cast<DWORD>(deadline - now), open);
     }
 }

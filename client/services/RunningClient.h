@@ -30,9 +30,17 @@ HWND FindClientWindow(bool ending);
 void MarkClientEnding(HWND window);
 bool IsClientEnding(HWND window);
 
+// Opens the client's process to wait on; null when this start may not (a
+// client that runs elevated keeps out a start that does not).
+using ClientProcessOpener = HANDLE (*)(DWORD processId);
+HANDLE OpenClientProcess(DWORD processId);
+
 // Waits until the process that owns the window has ended, at most limitMs;
-// true when it has (or the window is gone with its process).
-bool WaitForClientEnd(HWND window, DWORD limitMs);
+// true when it has (or the window is gone with its process). A process that
+// cannot be opened is waited for by its window, which goes shortly before
+// the process ends (the client's last step waits a bounded time for its
+// workers).
+bool WaitForClientEnd(HWND window, DWORD limitMs, ClientProcessOpener open = &OpenClientProcess);
 
 // How long a start waits for its turn: past an earlier start's wait for an
 // ending client and its own coming up.
@@ -63,4 +71,4 @@ private:
 // false when this start is to become the client. A client that is ending is
 // waited for, endingWaitMs in all, whichever window turns out to be ending;
 // one that has still not gone then is left to end beside this start.
-bool BringRunningClientForward(DWORD endingWaitMs);
+bool BringRunningClientForward(DWORD endingWaitMs, ClientProcessOpener open = &OpenClientProcess);

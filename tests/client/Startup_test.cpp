@@ -13,9 +13,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -232,6 +234,77 @@ TEST(StartupTest, AStartComesUpBesideAnEndingClientThatDoesNotGo)
     EXPECT_TRUE(BringRunningClientForward(kEndingWaitMs));
     EXPECT_TRUE(IsWindowVisible(running));
     DestroyWindow(running);
+    UnregisterClassW(kClientWindowClass, GetModuleHandleW(nullptr));
+}
+
+// The ending client's process may not be opened by this start (it runs
+// elevated, this start does not): the start then waits for its window to
+// go, asking the process once, not over and over until its time is up. The
+// ending window is made and destroyed by a thread of its own.
+std::atomic<int> g_opensRefused{0};
+HANDLE g_openRefusedEvent = nullptr;
+
+HANDLE RefuseToOpen(DWORD)
+{
+    ++g_opensRefused;
+    SetEvent(g_openRefusedEvent);
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+
+TEST(StartupTest, AStartThatMayNotOpenTheEndingClientWaitsForItsWindow)
+{
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kClientWindowClass;
+    RegisterClassW(&windowClass);
+    g_openRefusedEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const struct
+    {
+        const char* name;
+        bool windowGoes;
+        DWORD endingWaitMs;
+    } cases[] = {{"a client that does not go", false, 1500}, {"a client whose window goes", true, 120000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_opensRefused = 0;
+        ResetEvent(g_openRefusedEvent);
+        const HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::thread client([&] {
+            const HWND ending = CreateWindowExW(0, kClientWindowClass, L"Calverin", WS_POPUP, 0, 0, 100, 100, nullptr,
+                                                nullptr, GetModuleHandleW(nullptr), nullptr);
+            MarkClientEnding(ending);
+            SetEvent(made);
+            const HANDLE until[2] = {stop, g_openRefusedEvent};
+            // The window goes once the start has tried its process, or
+            // when the test is done with it.
+            for (;;) {
+                const DWORD woke = MsgWaitForMultipleObjects(c.windowGoes ? 2 : 1, until, FALSE, INFINITE, QS_ALLINPUT);
+                if (woke != WAIT_OBJECT_0 + (c.windowGoes ? 2 : 1))
+                    break;
+                for (MSG msg; PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);)
+                    DispatchMessageW(&msg);
+            }
+            DestroyWindow(ending);
+        });
+        ASSERT_EQ(WaitForSingleObject(made, 60000), WAIT_OBJECT_0);
+        const ULONGLONG begun = GetTickCount64();
+        EXPECT_FALSE(BringRunningClientForward(c.endingWaitMs, &RefuseToOpen));
+        const ULONGLONG waited = GetTickCount64() - begun;
+        SetEvent(stop);
+        client.join();
+        CloseHandle(made);
+        CloseHandle(stop);
+        EXPECT_GE(g_opensRefused.load(), 1);
+        EXPECT_LE(g_opensRefused.load(), 2) << "the start spun on the process it may not open";
+        if (c.windowGoes)
+            EXPECT_LT(waited, c.endingWaitMs) << "the start did not see the ending client's window go";
+        else
+            EXPECT_GE(waited, c.endingWaitMs) << "the start did not wait for the ending client";
+    }
+    CloseHandle(g_openRefusedEvent);
     UnregisterClassW(kClientWindowClass, GetModuleHandleW(nullptr));
 }
 

@@ -27,6 +27,7 @@
 #include "RemovalPacer.h"
 #include "ScratchFolder.h"
 #include "SkinPlaces.h"
+#include "TestPaths.h"
 #include "mainwindow/ItemConfig.h"
 #include "services/FileUtil.h"
 #include "services/RunningClient.h"
@@ -301,6 +302,14 @@ void ShowList(Driver& driver, HWND main, LPCWSTR option)
     PumpFor(500);
 }
 
+// 星海征途's page opened and its one plug-in's removal asked for.
+void AskPluginRemoval(Driver& driver, HWND main)
+{
+    ASSERT_NO_FATAL_FAILURE(GamePageSteps(driver).OpenXinghaiPage(main, 1));
+    ShowList(driver, main, L"plugin_opt");
+    AskRemoval(driver, main, RowKind::kPlugin, GamePageSteps::Row(RowKind::kPlugin, L"plugin_list", 0, 1));
+}
+
 class RemovalCutShort : public testing::TestWithParam<CutShortBy>
 {};
 
@@ -328,11 +337,9 @@ TEST_P(RemovalCutShort, LeavesTheItemsInstalledTellsOnceAndIsFinishedAtTheNextSt
     first.StartClient(kToken, kUsername);
     HWND main = first.WaitForMainWindow();
     RemovalPacer pacer(GetProcessId(first.Process()));
-    ASSERT_NO_FATAL_FAILURE(GamePageSteps(first).OpenXinghaiPage(main, 1));
     // The plug-in's first: before its first file it asks every named file
     // what it is.
-    ShowList(first, main, L"plugin_opt");
-    AskRemoval(first, main, RowKind::kPlugin, plugin);
+    ASSERT_NO_FATAL_FAILURE(AskPluginRemoval(first, main));
     ASSERT_TRUE(
         pacer.LetUntil([&] { return FilesThere(addOns).size() <= kItemFiles - kGoneBeforeExit; }, kInstallLimitMs));
     ShowList(first, main, L"game_opt");
@@ -399,6 +406,63 @@ TEST_P(RemovalCutShort, LeavesTheItemsInstalledTellsOnceAndIsFinishedAtTheNextSt
         kInstallLimitMs);
     EXPECT_FALSE(FileExists(addOns));
     EXPECT_EQ(next.CloseClient(main), 0u);
+}
+
+// The exit stops a plug-in removal whose walk has taken every listed file
+// and has met a folder of the user's that cannot be listed, but has not yet
+// reached the user's own files after it. The plug-in is gone; the folder
+// that could not be listed is a failure the user hears of at the next
+// start, and the files the walk did not reach are none.
+TEST(RemovalStoppedAfterItsListedFiles, IsRecordedGoneAndItsFailureIsTold)
+{
+    RefService::Reset();
+    OwnSections sections{{kXinghaiSection, kPluginSection}};
+    ScratchFolder folder;
+    const std::wstring addOns = folder.File(L"插件") + L"\\";
+    std::vector<std::wstring> users;
+    for (int file = 0; file < 10; ++file)
+        users.push_back(L"u" + std::to_wstring(file) + L".txt");
+    ASSERT_TRUE(CreateFolderTree(addOns + L"held"));
+    for (const std::wstring& name : std::vector<std::wstring>{L"a.lua", L"b.lua", L"held\\mine.txt"})
+        ASSERT_EQ(WriteStringToFile("x", addOns + name), 1) << WideToUtf8(name);
+    for (const std::wstring& name : users)
+        ASSERT_EQ(WriteStringToFile("x", addOns + name), 1);
+    ASSERT_TRUE(AddToEntryList(PluginEntryListPath(addOns, kPluginId), {{L"a.lua", L"b.lua"}, {}}));
+    RecordInstalled(kPluginSection, addOns);
+    // The walk's order is the folder's: the listed files, the list, the
+    // folder that cannot be listed, then the user's files.
+    const std::vector<std::wstring> order = EntryNamesOf(addOns);
+    ASSERT_GE(order.size(), 7u);
+    ASSERT_EQ(std::vector<std::wstring>(order.begin() + 2, order.begin() + 7),
+              (std::vector<std::wstring>{L"a.lua", L"b.lua", L"calverin_plugin_1001.dat", L"held", L"u0.txt"}));
+    const HANDLE held = CreateFileW((addOns + L"held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+    Driver first;
+    first.StartClient(kToken, kUsername);
+    HWND main = first.WaitForMainWindow();
+    RemovalPacer pacer(GetProcessId(first.Process()));
+    ASSERT_NO_FATAL_FAILURE(AskPluginRemoval(first, main));
+    ASSERT_TRUE(pacer.LetUntil([&] { return !FileExists(addOns + L"a.lua") && !FileExists(addOns + L"b.lua"); },
+                               kInstallLimitMs));
+    // Past the list and the folder that cannot be listed (one further at
+    // most): the walk waits before a file of the user's.
+    ASSERT_TRUE(pacer.LetCounts(
+        2, [] { return false; }, kWaitLimitMs));
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(first.WaitForExit("the exit during the removal", kEndLimitMs), 0u);
+    CloseHandle(held);
+
+    for (const std::wstring& name : users)
+        EXPECT_TRUE(FileExists(addOns + name)) << WideToUtf8(name);
+    EXPECT_EQ(ConfigValue(kPluginSection, L"installed"), L"0") << "every listed file went";
+    const std::wstring note = ConfigValue(kRemovalNotesSection, kPluginSection);
+    EXPECT_NE(note.find(L"【" + addOns + L"】里面有部分文件删除失败"), std::wstring::npos)
+        << "the failure is not told: \"" << WideToUtf8(note) << "\"";
+    const std::wstring endedLog = first.LogText();
+    EXPECT_EQ(Count(endedLog, L"\n" + addOns + L"held"), 1u) << WideToUtf8(endedLog);
+    EXPECT_EQ(Count(endedLog, L".txt"), 0u) << "a file the walk did not reach is told";
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RemovalCutShort,

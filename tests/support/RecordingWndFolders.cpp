@@ -38,26 +38,34 @@ void CRecordingWnd::OnJiasuqiInstallerExited(UINT_PTR first, UINT_PTR)
     RecordProcessWait("OnJiasuqiInstallerExited", first);
 }
 
-void CRecordingWnd::OnNexonLauncherDone(UINT_PTR first, UINT_PTR)
+void CRecordingWnd::OnNexonLauncherDone(UINT_PTR first, UINT_PTR second)
 {
     std::unique_ptr<GameInfo> record(reinterpret_cast<GameInfo*>(first));
-    Record("OnNexonLauncherDone", first).itemId = record->game_id;
+    std::unique_ptr<std::wstring> note(reinterpret_cast<std::wstring*>(second));
+    ReceivedCall& call = Record("OnNexonLauncherDone", first);
+    call.itemId = record->game_id;
+    call.text = note ? *note : std::wstring();
 }
 
-void CRecordingWnd::OnReflectionLauncherDone(UINT_PTR first, UINT_PTR)
+void CRecordingWnd::OnReflectionLauncherDone(UINT_PTR first, UINT_PTR second)
 {
     std::unique_ptr<GameInfo> record(reinterpret_cast<GameInfo*>(first));
-    Record("OnReflectionLauncherDone", first).itemId = record->game_id;
+    std::unique_ptr<std::wstring> note(reinterpret_cast<std::wstring*>(second));
+    ReceivedCall& call = Record("OnReflectionLauncherDone", first);
+    call.itemId = record->game_id;
+    call.text = note ? *note : std::wstring();
 }
 
-void CRecordingWnd::OnNexonLauncherDoneAfterSession(UINT_PTR first, UINT_PTR)
+void CRecordingWnd::OnNexonLauncherDoneAfterSession(UINT_PTR first, UINT_PTR second)
 {
     delete reinterpret_cast<GameInfo*>(first);
+    delete reinterpret_cast<std::wstring*>(second);
 }
 
-void CRecordingWnd::OnReflectionLauncherDoneAfterSession(UINT_PTR first, UINT_PTR)
+void CRecordingWnd::OnReflectionLauncherDoneAfterSession(UINT_PTR first, UINT_PTR second)
 {
     delete reinterpret_cast<GameInfo*>(first);
+    delete reinterpret_cast<std::wstring*>(second);
 }
 
 void CRecordingWnd::OnJiasuqiUninstallerExitedAfterSession(UINT_PTR first, UINT_PTR)

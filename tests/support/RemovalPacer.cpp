@@ -31,3 +31,19 @@ bool RemovalPacer::LetUntil(const std::function<bool()>& done, DWORD limitMs)
     WaitForSingleObject(m_pace, 0);
     return true;
 }
+
+bool RemovalPacer::LetCounts(size_t count, const std::function<bool()>& ended, DWORD limitMs)
+{
+    const ULONGLONG start = GetTickCount64();
+    for (size_t given = 0; given < count; ++given) {
+        ReleaseSemaphore(m_pace, 1, nullptr);
+        // A count that can be taken back is not taken yet: it goes back.
+        while (WaitForSingleObject(m_pace, 0) == WAIT_OBJECT_0) {
+            if (ended() || GetTickCount64() - start > limitMs)
+                return false;
+            ReleaseSemaphore(m_pace, 1, nullptr);
+            Sleep(1);
+        }
+    }
+    return true;
+}

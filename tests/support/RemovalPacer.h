@@ -21,6 +21,11 @@ public:
     // Lets the removals go one count at a time until `done` holds, and
     // leaves no count for them then; false when `limitMs` passed first.
     bool LetUntil(const std::function<bool()>& done, DWORD limitMs);
+    // Lets exactly `count` counts be taken, one after the other, and leaves
+    // none: the removal then waits at its next question, its count+1st.
+    // False when `ended` (the removal is over) holds, or `limitMs` passed,
+    // before they were taken.
+    bool LetCounts(size_t count, const std::function<bool()>& ended, DWORD limitMs);
 
 private:
     HANDLE m_pace;

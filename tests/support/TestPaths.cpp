@@ -42,6 +42,21 @@ bool EntryExists(const std::wstring& path)
     return true;
 }
 
+std::vector<std::wstring> EntryNamesOf(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    const bool separated = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
+    const HANDLE search = FindFirstFileW((folder + (separated ? L"*" : L"\\*")).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(entry.cFileName);
+    while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return names;
+}
+
 std::wstring WinePathOf(const std::wstring& linuxPath)
 {
     std::wstring path = L"Z:" + linuxPath;

@@ -16,6 +16,11 @@ std::wstring HostPathOf(const std::wstring& windowsPath);
 // (whose target GetFileAttributes would look at).
 bool EntryExists(const std::wstring& path);
 
+// The names of the folder's entries ("." and ".." included) in the order
+// that a search of it gives them, which a walk through it meets them in;
+// none when it cannot be searched.
+std::vector<std::wstring> EntryNamesOf(const std::wstring& folder);
+
 // A path inside the build tree (CALVERIN_BINARY_DIR), given relative to it
 // with "\" separators.
 std::wstring BuildTreePath(const std::wstring& relative);

@@ -6,6 +6,7 @@
 // so the program ends on its own.
 //   dialog_shot ARCHIVE KIND [SECONDS]
 // Kinds: msgbox1 and msgbox2 (the message box with one and two buttons),
+// removalnotes (the box of the removals an earlier client left unfinished),
 // login0, login1 and login2 (the sign-in window's pages), setpsd, logout,
 // selpath (the folder selection with a game's proposed folders), viewpath,
 // bindjsq (the binding window counting down after a code was sent) and
@@ -148,6 +149,15 @@ bool ShowKind(const std::wstring& kind, HWND owner)
 {
     if (kind == L"msgbox1") {
         ShowMsgBox(owner, L"Calverin", L"检查更新失败，请下载最新版本！", MsgBoxButtons::Ok, L"我知道了", L"取消");
+    } else if (kind == L"removalnotes") {
+        // What the main window tells after a sign-in of the removals that an
+        // earlier client did not finish: a note per item, one line each.
+        ShowMsgBox(owner, L"卸载没有完成",
+                   L"上次卸载【星海征途】时：Calverin在卸载完成前就结束了，【D:\\Games\\星海征途\\】里可能还有它的"
+                   L"文件没有删除，可点击“查看”→“我要卸载”继续卸载！\n"
+                   L"上次卸载【Radar 雷达插件】时：【D:\\Games\\魔兽世界\\Interface\\AddOns\\】的卸载没有完成就被"
+                   L"中断了，还有12个文件没有删除，可再次点击“查看”→“我要卸载”继续卸载！",
+                   MsgBoxButtons::Ok, L"确定", L"取消");
     } else if (kind == L"msgbox2") {
         ShowMsgBox(owner, L"还有任务正在进行", L"退出程序将停止全部任务，确定退出吗？", MsgBoxButtons::OkCancel,
                    L"确定", L"取消");

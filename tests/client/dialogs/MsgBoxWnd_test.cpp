@@ -160,4 +160,64 @@ TEST_F(MsgBoxTest, ShownWithoutTakingTheFocusAndClosedBySystemCloseWithZero)
     EXPECT_EQ(std::count(owner.lostActivationTo.begin(), owner.lostActivationTo.end(), box), 0);
 }
 
+// A text longer than the skin's text area gets the room it needs: the panel
+// grows so that every line shows between the title and the buttons, as far
+// as the mask has room, upwards first: the button stays where the skin has
+// it while the room above holds the text. A short text leaves the panel as
+// the skin has it.
+TEST_F(MsgBoxTest, TheTextGetsTheRoomItNeeds)
+{
+    const std::wstring note =
+        L"上次卸载【星海征途】时：Calverin在卸载完成前就结束了，【D:\\Games\\星海征途\\】里可能还有"
+        L"它的文件没有删除，可点击“查看”→“我要卸载”继续卸载！";
+    std::wstring many;
+    for (int i = 0; i < 12; ++i)
+        many += (many.empty() ? L"" : L"\n") + note;
+    const struct
+    {
+        const char* what;
+        std::wstring text;
+        bool fits;  // every line has room
+    } cases[] = {{"a short text", L"退出程序将停止全部任务，确定退出吗？", true},
+                 {"two notes", note + L"\n" + note, true},
+                 {"more than the mask holds", many, false}};
+    RECT shortPanel = {}, shortOk = {};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbedMsgBox box(L"卸载没有完成", c.text.c_str(), MsgBoxButtons::Ok, L"确定", L"取消");
+        ASSERT_NE(box.CreateOver(owner.GetWindowHandle(), DialogCreation::HiddenUntilShowModal), nullptr);
+        RECT panel = {}, title = {}, text = {}, ok = {}, window = {};
+        int needed = 0;
+        RunFromTheLoopIn(300, [&] {
+            CControlUI* label = box.FindControl(L"msgbox_text");
+            panel = label->GetParent()->GetPos();
+            title = box.FindControl(L"msgbox_title")->GetPos();
+            text = label->GetPos();
+            ok = box.FindControl(L"msgbox_ok")->GetPos();
+            GetClientRect(box.GetWindowHandle(), &window);
+            const int shown = label->GetFixedHeight();
+            label->SetFixedHeight(0);
+            needed = label->EstimateSize(SIZE{label->GetFixedWidth(), 0}).cy;
+            label->SetFixedHeight(shown);
+            PostMessageW(box.GetWindowHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+        box.ShowModal(true, false);
+        if (shortPanel.bottom == 0) {
+            shortPanel = panel;
+            shortOk = ok;
+        }
+        EXPECT_LE(title.bottom, text.top);
+        EXPECT_LE(text.bottom, ok.top);
+        EXPECT_LE(ok.bottom, panel.bottom);
+        EXPECT_GE(panel.top, window.top);
+        EXPECT_LE(panel.bottom, window.bottom);
+        if (c.fits) {
+            EXPECT_GE(text.bottom - text.top, needed) << "the text needs more room than it has";
+            EXPECT_TRUE(EqualRect(&ok, &shortOk)) << "the button moved";
+        } else
+            EXPECT_GT(panel.bottom - panel.top, 600) << "the panel did not take the room the mask has";
+    }
+    EXPECT_EQ(shortPanel.bottom - shortPanel.top, 216) << "a short text changed the skin's panel";
+}
+
 }  // namespace

@@ -643,6 +643,48 @@ TEST_F(MainWndLaunchersTest, ALauncherInstalledAfterItsSessionIsRecordedWithoutA
     EXPECT_EQ(boxes, 0);
 }
 
+// An installer that outlived its session may end after the user started the
+// launcher's task again: its end forgets its own note only, and the newer
+// installer stays noted for a start after an exit, whichever handler takes
+// the older one's end.
+TEST_F(MainWndLaunchersTest, AnInstallersEndForgetsOnlyItsOwnNote)
+{
+    InstallNexonLauncher();
+    const std::wstring older = L"4100 133500000000000000";
+    const std::wstring newer = L"4200 133500000000001000";
+    const auto end = [this](void (CMainWnd::*handler)(UINT_PTR, UINT_PTR), const std::wstring& installer) {
+        auto record = std::make_unique<GameInfo>();
+        record->game_id = L"13";
+        record->name = L"Nexon Launcher";
+        (mainWnd.*handler)(reinterpret_cast<UINT_PTR>(record.release()),
+                           reinterpret_cast<UINT_PTR>(new std::wstring(installer)));
+        return Config(13, L"setup_process");
+    };
+    const struct
+    {
+        const char* what;
+        void (CMainWnd::*handler)(UINT_PTR, UINT_PTR);
+    } cases[] = {{"in its session", &CMainWnd::OnNexonLauncherDone},
+                 {"after its session", &CMainWnd::OnNexonLauncherDoneAfterSession}};
+    std::vector<std::wstring> notes;
+    std::vector<Step> steps;
+    for (const auto& c : cases) {
+        steps.push_back({[] { return true; },
+                         [&, c] {
+                             config.Set(L"game_13", L"setup_process", newer);
+                             notes.push_back(end(c.handler, older));
+                             notes.push_back(end(c.handler, newer));
+                         }});
+    }
+    Play(std::move(steps));
+    ASSERT_EQ(notes.size(), 2 * std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(notes[2 * i], newer) << "the older installer's end forgot the newer one";
+        EXPECT_EQ(notes[2 * i + 1], L"");
+    }
+}
+
 class FinishGameInstallTest : public MainWndLaunchersTest
 {
 protected:

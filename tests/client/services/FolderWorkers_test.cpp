@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <memory>
 #include <string>
@@ -115,6 +116,24 @@ protected:
         if (calls.size() == 1 && calls[0].handler == "OnFolderDeleted")
             calls.clear();
         return calls;
+    }
+
+    // Runs the removal's worker on a window of its own, paced: `let` lets it
+    // go as far as the test wants, then the window's workers are stopped.
+    // Gives what `let` said; calls gets what the worker queued.
+    bool RunPaced(const FolderDeletionParam& removal, CallLog& calls, const std::function<bool(RemovalPacer&)>& let)
+    {
+        CRecordingWnd main(&calls);
+        g_testMainWnd = &main;
+        RemovalPacer pacer;
+        bool said = false;
+        if (main.Threads().StartThread(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(removal)) != 0)
+            said = let(pacer);
+        else
+            ADD_FAILURE() << "the removal did not start";
+        EXPECT_TRUE(main.Threads().TerminateAll(30000));
+        g_testMainWnd = &m_main;
+        return said;
     }
 
     CallLog m_calls;
@@ -257,21 +276,13 @@ TEST_F(FolderWorkersTest, AStoppedRemovalKeepsTheListOfWhatItDidNotReach)
 
         FolderDeletionParam removal{L"", install, c.mode, 34};
         removal.outcome = std::make_shared<CRemovalOutcome>();
-        {
-            CallLog calls;
-            CRecordingWnd main(&calls);
-            g_testMainWnd = &main;
-            RemovalPacer pacer;
-            ASSERT_NE(main.Threads().StartThread(&DeleteFolderThread<g_testMainWnd>, new FolderDeletionParam(removal)),
-                      0u);
-            if (c.goneBeforeStop != 0) {
-                ASSERT_TRUE(pacer.LetUntil([&] { return there().size() <= files.size() - c.goneBeforeStop; }, 60000))
-                    << "the removal went no further than " << files.size() - there().size() << " files";
-            }
-            ASSERT_TRUE(main.Threads().TerminateAll(30000));
-            EXPECT_TRUE(calls.empty()) << "a stopped worker queues nothing";
-            g_testMainWnd = &m_main;
-        }
+        CallLog calls;
+        const bool wentFarEnough = RunPaced(removal, calls, [&](RemovalPacer& pacer) {
+            return c.goneBeforeStop == 0 ||
+                   pacer.LetUntil([&] { return there().size() <= files.size() - c.goneBeforeStop; }, 60000);
+        });
+        ASSERT_TRUE(wentFarEnough) << "the removal went no further than " << files.size() - there().size() << " files";
+        EXPECT_TRUE(calls.empty()) << "a stopped worker queues nothing";
         const std::optional<RemovalEnd> end = removal.outcome->End();
         ASSERT_TRUE(end.has_value());
         const std::vector<std::wstring> left = there();
@@ -303,6 +314,103 @@ TEST_F(FolderWorkersTest, AStoppedRemovalKeepsTheListOfWhatItDidNotReach)
         EXPECT_EQ(rest.result, RemovalResult::kAllGone) << WideToUtf8(rest.message);
         EXPECT_FALSE(PathExists(install));
     }
+}
+
+// A plug-in removal stopped at each of its questions in turn, in a folder
+// with the plug-in's listed files, a folder of the user's that cannot be
+// listed (a failure once the walk reaches it) and the user's own files,
+// which stay whatever happens. What it tells follows what the walk reached
+// before the stop, in the order the folder lists its entries: listed files
+// not reached keep the plug-in; a failure reached is told; what was not
+// reached is no failure, and with every listed file gone the plug-in is.
+TEST_F(FolderWorkersTest, AStoppedPluginRemovalTellsWhatItsWalkReached)
+{
+    std::vector<std::wstring> users;
+    for (int file = 0; file < 10; ++file)
+        users.push_back(L"u" + std::to_wstring(file) + L".txt");
+    const std::vector<std::wstring> listed = {L"a.lua", L"b.lua"};
+    enum class Told
+    {
+        kStoppedFirst,
+        kListedStayed,
+        kFailure,
+        kAllGone
+    };
+    std::optional<size_t> firstWalkCount;  // the questions before the walk's first
+    bool failureAfterStopSeen = false;
+    for (size_t counts = 0;; ++counts) {
+        SCOPED_TRACE("stopped after " + std::to_string(counts) + " questions");
+        ScratchFolder scratch;
+        const std::wstring install = scratch.File(L"AddOns\\");
+        WritePluginTree(install, listed);
+        WriteTree(install, users);
+        fs::create_directories(install + L"held");
+        WriteTree(install + L"held", {L"mine.txt"});
+        const std::vector<std::wstring> order = EntryNamesOf(install);
+        ASSERT_FALSE(order.empty());
+        const HANDLE held = CreateFileW((install + L"held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+
+        FolderDeletionParam removal{L"", install};
+        removal.outcome = std::make_shared<CRemovalOutcome>();
+        CallLog calls;
+        const bool stopped = RunPaced(removal, calls, [&](RemovalPacer& pacer) {
+            return pacer.LetCounts(
+                counts, [&] { return removal.outcome->IsClosed(); }, 60000);
+        });
+        CloseHandle(held);
+        const std::optional<RemovalEnd> end = removal.outcome->End();
+        ASSERT_TRUE(end.has_value());
+
+        Told expected = Told::kFailure;
+        if (stopped) {
+            if (!firstWalkCount && end->result != RemovalResult::kNothingRemoved)
+                firstWalkCount = counts;
+            if (!firstWalkCount) {
+                expected = Told::kStoppedFirst;
+            } else {
+                // Past the walk's last question the stop comes after it.
+                const auto reached = order.begin() + std::min(counts - *firstWalkCount, order.size());
+                const auto wasReached = [&](const std::wstring& name) {
+                    return std::find(order.begin(), reached, name) != reached;
+                };
+                if (!wasReached(listed[0]) || !wasReached(listed[1]))
+                    expected = Told::kListedStayed;
+                else if (wasReached(L"held"))
+                    expected = Told::kFailure;
+                else
+                    expected = Told::kAllGone;
+                failureAfterStopSeen = failureAfterStopSeen || expected == Told::kFailure;
+            }
+        }
+        const std::string message = WideToUtf8(end->message);
+        switch (expected) {
+        case Told::kStoppedFirst:
+            EXPECT_EQ(end->result, RemovalResult::kNothingRemoved) << message;
+            break;
+        case Told::kListedStayed:
+            EXPECT_EQ(end->result, RemovalResult::kListedStayed) << message;
+            EXPECT_EQ(end->pluginsStaying, std::set<int>{1});
+            EXPECT_TRUE(PathExists(install + L"calverin_plugin_1.dat"));
+            break;
+        case Told::kFailure:
+            EXPECT_EQ(end->result, RemovalResult::kSomeStayed) << message;
+            EXPECT_EQ(end->message.rfind(L"【" + install + L"】里面有部分文件删除失败，请手动删除！", 0), 0u)
+                << message;
+            EXPECT_NE(end->message.find(L"\n" + install + L"held"), std::wstring::npos) << message;
+            EXPECT_EQ(end->message.find(L".txt"), std::wstring::npos) << "the user's files told as failures";
+            break;
+        case Told::kAllGone:
+            EXPECT_EQ(end->result, RemovalResult::kAllGone) << message;
+            break;
+        }
+        for (const std::wstring& user : users)
+            EXPECT_TRUE(PathExists(install + user));
+        if (!stopped)
+            break;
+    }
+    EXPECT_TRUE(failureAfterStopSeen) << "no stop came after the walk had reached the failure and the listed files";
 }
 
 TEST_F(FolderWorkersTest, RefusesFoldersThatAreNoInstallFolder)

@@ -135,6 +135,11 @@ TEST_F(LauncherSetupWorkersTest, RunsTheCheckedInstallerAndQueuesTheLauncherOnly
         EXPECT_EQ(ResultHandlers(m_calls),
                   (std::vector<std::string>{"OnGameDownloadDone", "OnGameVerifyDone", c.launcherDone}));
         EXPECT_EQ(m_calls.back().itemId, c.game);
+        // The call names the installer that config.ini notes, whose note
+        // the handler forgets.
+        EXPECT_FALSE(m_calls.back().text.empty());
+        EXPECT_EQ(ReadProfileValue(g_sessionData.GetConfigIniPath(), ConfigSection(L"game_", c.game), L"setup_process"),
+                  m_calls.back().text);
         Finish(id);
         EXPECT_EQ(g_sessionData.GetTaskCount(), 0u);
 
