@@ -1,9 +1,9 @@
 #include "uninstaller/CopyFolders.h"
 
 #include "services/FileUtil.h"
+#include "services/OriginRecord.h"
 #include "services/RunFolders.h"
 #include "services/SafeNames.h"
-#include "uninstaller/ProgramOrigin.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool Stays(const std::wstring& folder) { return !IsRelocatedCopyFolder(folder) |
 
 }  // namespace
 
-bool IsRelocatedCopyFolder(const std::wstring& folder) { return RecordedOrigin(WithFinalBackslash(folder)).known; }
+bool IsRelocatedCopyFolder(const std::wstring& folder) { return HoldsItsOriginRecord(folder); }
 
 CCopyFolderHold::CCopyFolderHold(const std::wstring& folder) : m_folder(folder), m_handle(OpenHeld(folder)) {}
 

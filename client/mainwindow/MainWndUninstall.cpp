@@ -33,6 +33,7 @@
 #include "services/SafeNames.h"
 #include "services/SessionData.h"
 #include "services/TextConvert.h"
+#include "services/UninstallerCopies.h"
 #include "services/UnpackedEntryList.h"
 #include "services/WriteLogFile.h"
 

@@ -2,7 +2,6 @@
 
 #include "services/FileUtil.h"
 #include "services/RegistryUtil.h"
-#include "services/TempFolder.h"
 
 #include <vector>
 
@@ -13,13 +12,6 @@ constexpr wchar_t kUninstallRoot[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVers
 // 32-bit view.
 constexpr wchar_t kPellinorUninstallKey[] = L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
                                             L"{5B0E6C1A-93D2-4F87-A1C4-7E2D9B306F58}_is1";
-constexpr wchar_t kUninstallDataName[] = L"unins000.dat";
-
-bool IsExistingFolder(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 }  // namespace
 
@@ -61,29 +53,6 @@ bool IsAcceleratorInstalled(int32_t type)
 {
     const std::wstring folder = AcceleratorProgramFolder(type);
     return !folder.empty() && !IsFolderEmpty(folder);
-}
-
-UninstallerRun PrepareUninstallerCopy(const CommandLine& registered)
-{
-    UninstallerRun run;
-    run.command = registered;
-    const std::wstring temp = TempFolderSetting();
-    if (!IsAbsoluteFolder(temp) || !IsExistingFolder(temp))
-        return run;
-    DWORD error = 0;
-    const std::wstring folder = MakeOwnFolder(temp, kUninstallerCopyPrefix, error);
-    if (folder.empty())
-        return run;
-    const std::wstring copy = folder + kUninstallerCopyName;
-    if (!CopyFileW(registered.program.c_str(), copy.c_str(), FALSE)) {
-        RemoveDirectoryW(folder.c_str());
-        return run;
-    }
-    const std::wstring data = GetFolderPart(registered.program) + L"\\" + kUninstallDataName;
-    CopyFileW(data.c_str(), (folder + kUninstallDataName).c_str(), FALSE);
-    run.command.program = copy;
-    run.copyFolder = folder;
-    return run;
 }
 
 HANDLE StartProgram(const CommandLine& command)

@@ -2,8 +2,8 @@
 // The accelerator programs of the catalogue are other makers' programs: the
 // client learns whether one is installed only from the uninstall entry its
 // installer registers (by the program's type), and removes one by running
-// the uninstaller that entry names. The uninstaller runs from a copy in a
-// folder of its own under TEMP, since it removes the folder it lies in.
+// the uninstaller that entry names, from a copy under TEMP
+// (UninstallerCopies.h).
 
 #include "services/CommandLine.h"
 
@@ -11,11 +11,6 @@
 
 #include <cstdint>
 #include <string>
-
-// The folders under TEMP that the uninstallers run from begin with this
-// prefix and hold the copy under this name.
-inline constexpr wchar_t kUninstallerCopyPrefix[] = L"CalverinAccelerator-";
-inline constexpr wchar_t kUninstallerCopyName[] = L"unins000.exe";
 
 // The uninstall key of the type under HKEY_LOCAL_MACHINE; empty for a type
 // that names none (only 1, 2 and 3 do).
@@ -31,19 +26,6 @@ std::wstring AcceleratorProgramFolder(int32_t type);
 
 // True when the entry names a folder that holds something.
 bool IsAcceleratorInstalled(int32_t type);
-
-// The registered uninstaller made ready to run: when TEMP names an existing
-// absolute folder, the program is copied as "unins000.exe" into a new folder
-// of its own there, with "unins000.dat" from the program's folder beside it
-// (whether or not that copy succeeds); the arguments stay. With TEMP unset,
-// empty, relative or missing, or when the program cannot be copied, the
-// registered program runs in place. copyFolder is the new folder, or empty.
-struct UninstallerRun
-{
-    CommandLine command;
-    std::wstring copyFolder;
-};
-UninstallerRun PrepareUninstallerCopy(const CommandLine& registered);
 
 // Starts the program with its arguments, no inherited handles, default
 // start-up. The process handle (the caller closes it), or null when the

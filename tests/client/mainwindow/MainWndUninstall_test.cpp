@@ -22,6 +22,7 @@
 #include "services/DownloadTasks.h"
 #include "services/FileUtil.h"
 #include "services/FolderWorkers.h"
+#include "services/OriginRecord.h"
 #include "services/UnpackedEntryList.h"
 #include "services/Unzipper.h"
 #include "ZipWriter.h"
@@ -1124,7 +1125,8 @@ TEST_F(MainWndUninstallTest, AcceleratorUninstallersAreRunAndWaitedFor)
 // (the client ended while the uninstaller ran, or nothing could wait for it)
 // goes at a later start, once its uninstaller has ended. A copy whose
 // uninstaller still runs stays, and so do the folders of a client that still
-// runs and everything else in TEMP.
+// runs and everything else in TEMP. Each holds the record that the client
+// writes into a copy's folder (what makes a folder the client's at all).
 TEST_F(MainWndUninstallTest, UninstallerCopiesOfEndedRunsGoAtTheNextStart)
 {
     const std::wstring tempFolder = folder.File(L"temp");
@@ -1148,6 +1150,7 @@ TEST_F(MainWndUninstallTest, UninstallerCopiesOfEndedRunsGoAtTheNextStart)
     for (const Copy& copy : copies) {
         const std::wstring at = tempFolder + L"\\" + copy.name;
         CreateDirectoryW(at.c_str(), nullptr);
+        ASSERT_TRUE(WriteOrigin(OriginOf(tempFolder + L"\\"), at + L"\\"));
         WriteStringToFile("data", at + L"\\unins000.dat");
         if (!copy.running) {
             WriteStringToFile("program", at + L"\\unins000.exe");

@@ -1,11 +1,14 @@
 // Accelerator programs: the installed test through their uninstall entries
 // (in the test prefix's registry), the uninstaller's copy under TEMP (a
-// scratch folder) and starting programs.
+// scratch folder), the start's removal of such copies and starting programs.
 #include "services/AcceleratorPrograms.h"
+#include "EndedProcess.h"
 #include "ScratchFolder.h"
 #include "TestPaths.h"
+#include "services/OriginRecord.h"
 #include "services/RegistryUtil.h"
 #include "services/TextConvert.h"
+#include "services/UninstallerCopies.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,83 @@ TEST_F(AcceleratorProgramsTest, TheUninstallerRunsFromACopyInAFolderOfItsOwnUnde
     EXPECT_TRUE(missing.copyFolder.empty());
     EXPECT_EQ(missing.command.program, m_scratch.File(L"gone\\unins000.exe"));
     EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch.File(L"temp")), fs::directory_iterator()), 2);
+}
+
+// A start removes the copy folders under TEMP that the client made, known by
+// the record written into each when it was made, once their copy has ended.
+// A folder merely named like one stays with all it holds: the user's own, a
+// copy that an earlier version made before there were records, one holding
+// another folder's record, and one whose record is reached through a link.
+TEST_F(AcceleratorProgramsTest, AStartRemovesOnlyTheCopyFoldersTheClientMade)
+{
+    fs::create_directories(m_scratch.File(L"Ostrel"));
+    fs::create_directories(m_scratch.File(L"temp"));
+    fs::create_directories(m_scratch.File(L"elsewhere"));
+    const std::wstring program = m_scratch.WriteFile(L"Ostrel\\unins000.exe", "program bytes");
+    m_scratch.WriteFile(L"Ostrel\\unins000.dat", "data bytes");
+    const DWORD endedId = EndedProcessId();
+    ASSERT_NE(endedId, 0u);
+    const std::wstring ended = L"temp\\CalverinAccelerator-" + std::to_wstring(endedId);
+    ScopedTemp temp(m_scratch.File(L"temp"));
+    // As if a client that has ended had made it: renamed, it is still the
+    // folder that the client made.
+    const auto makeClientCopy = [&](const std::wstring& folder) {
+        const std::wstring made = PrepareUninstallerCopy({program, L""}).copyFolder;
+        ASSERT_FALSE(made.empty());
+        ASSERT_TRUE(MoveFileW(made.c_str(), folder.substr(0, folder.size() - 1).c_str()));
+    };
+    enum class Held
+    {
+        kClientsCopy,
+        kUsersFiles,
+        kEarlierVersionsCopy,
+        kAnothersRecord,
+        kLinkedRecord,
+    };
+    const struct Case
+    {
+        const char* situation;
+        std::wstring name;  // in the scratch folder
+        Held held;
+        bool goes;
+    } cases[] = {
+        {"the client's copy", ended + L"-0\\", Held::kClientsCopy, true},
+        {"a user's folder named like a copy's", ended + L"-1\\", Held::kUsersFiles, false},
+        {"a copy an earlier version made", ended + L"-2\\", Held::kEarlierVersionsCopy, false},
+        {"a folder holding another folder's record", ended + L"-3\\", Held::kAnothersRecord, false},
+        {"a folder whose record is a link", ended + L"-4\\", Held::kLinkedRecord, false},
+    };
+    const std::wstring movedRecord = m_scratch.File(L"elsewhere\\") + kOriginFileName;
+    for (const Case& c : cases) {
+        const std::wstring folder = m_scratch.File(c.name);
+        if (c.held == Held::kClientsCopy || c.held == Held::kLinkedRecord)
+            makeClientCopy(folder);
+        else
+            fs::create_directories(folder);
+        m_scratch.WriteFile(c.name + L"my notes.txt", "the user's");
+        if (c.held == Held::kEarlierVersionsCopy || c.held == Held::kAnothersRecord) {
+            ASSERT_TRUE(CopyFileW(program.c_str(), (folder + L"unins000.exe").c_str(), FALSE));
+        }
+        if (c.held == Held::kAnothersRecord) {
+            ASSERT_TRUE(CopyFileW((m_scratch.File(cases[0].name) + kOriginFileName).c_str(),
+                                  (folder + kOriginFileName).c_str(), FALSE));
+        }
+        if (c.held == Held::kLinkedRecord) {
+            // Its own record, made for that very folder, but lying elsewhere.
+            ASSERT_TRUE(MoveFileW((folder + kOriginFileName).c_str(), movedRecord.c_str()));
+            ASSERT_TRUE(m_scratch.LinkOnHost(c.name + kOriginFileName, HostPathOf(movedRecord)));
+        }
+    }
+
+    RemoveEndedUninstallerCopies();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.situation);
+        EXPECT_EQ(fs::exists(m_scratch.File(c.name)), !c.goes);
+        if (!c.goes) {
+            EXPECT_EQ(ScratchFolder::ReadFile(m_scratch.File(c.name) + L"my notes.txt"), "the user's");
+        }
+    }
+    EXPECT_TRUE(fs::exists(movedRecord));
 }
 
 TEST_F(AcceleratorProgramsTest, WithoutAUsableTempTheUninstallerRunsInPlace)
