@@ -2,12 +2,14 @@
 # CTest's command for a test program:
 #   run-test-program.sh --run-seconds N gtest|plain PROGRAM [ARGUMENTS]
 #   run-test-program.sh --run-seconds N unittest PYTHON -m unittest discover -s FOLDER [ARGUMENTS]
+#   run-test-program.sh --run-seconds N libfuzzer FUZZ_SH BUILD_FOLDER
 # runs a Windows program (gtest, plain) with the target's Wine loader
-# (CALVERIN_WINE), a Python unittest suite (unittest) as it is. A program
-# that dies under Wine can still leave with status 0, so a GoogleTest
-# program passes only with status 0, GoogleTest's "[  PASSED  ]" line and no
-# "[  FAILED  ]" line; a unittest suite needs status 0 and its "OK" line;
-# any other program needs status 0.
+# (CALVERIN_WINE), a Python unittest suite (unittest) and scripts/fuzz.sh
+# (libfuzzer) as they are. A program that dies under Wine can still leave
+# with status 0, so a GoogleTest program passes only with status 0,
+# GoogleTest's "[  PASSED  ]" line and no "[  FAILED  ]" line; a unittest
+# suite needs status 0 and its "OK" line; any other program needs status 0
+# (fuzz.sh's 77, no libFuzzer on this machine, is passed on: a skip).
 #
 # A run still going after N seconds has hung: it is stopped (TERM to its
 # process group, which the program's own processes share, KILL 20 s later),
@@ -25,6 +27,11 @@
 # - a unittest suite its failed tests (a class's or module's failed set-up
 #   by all their tests, a subtest by its test), listing each test it runs;
 #   the whole suite when a failure names no test or the suite hung;
+# - fuzz.sh only when each fault it found is a libFuzzer timeout or
+#   out-of-memory, which a loaded machine alone can cause: their saved inputs
+#   are replayed under the same bounds (fuzz.sh --replay). Any other finding
+#   (a crash, a leak, a sanitizer's report) fails at once, its saved input
+#   named: a second run with fresh random inputs could miss it;
 # - any other program whole.
 # It passes only when the second run passes and shows every failure of the
 # first run passing. Each failure is written to CALVERIN_SECOND_RUNS (when
@@ -39,12 +46,12 @@ if [ "${1:-}" != --run-seconds ] || ! [[ "${2:-}" =~ ^[0-9]+$ ]]; then
   exit 2
 fi
 run_seconds=$2
-kind=${3:?gtest, unittest or plain}
+kind=${3:?gtest, unittest, libfuzzer or plain}
 program=${4:?program}
 shift 4
 case $kind in
   gtest | plain) command=("${CALVERIN_WINE:?the Wine loader of the target}" "$program") ;;
-  unittest) command=("$program") ;;
+  unittest | libfuzzer) command=("$program") ;;
   *) echo "run-test-program: unknown kind '$kind'" >&2; exit 2 ;;
 esac
 
@@ -109,6 +116,7 @@ run_once() { # output, arguments...
     hung=yes
   fi
   cat "$output"
+  [ "$kind:$status" != libfuzzer:77 ] || exit 77
   judge "$output"
 }
 
@@ -262,9 +270,22 @@ unittest_section() { # output, entry
   done < <(text "$1")
 }
 
+# --- fuzz.sh's output ---
+
+saved_inputs() { sed -n 's/.*Test unit written to //p' "$1"; } # output
+
+# A target's report of a fault, found or replayed, to the next target's line.
+fuzz_section() { # output, target
+  awk -v target="$2" '
+    /^[a-z0-9_]+: ([0-9]+ inputs run|FOUND A FAULT|[^ ]+ replayed)/ {
+      on = index($0, target ": ") == 1 && index($0, "FOUND A FAULT") > 0
+    }
+    on { print }' "$1"
+}
+
 # --- The second run ---
 
-# Each failure of the first run: its kind (test, line or whole), the
+# Each failure of the first run: its kind (test, line, input or whole), the
 # name it is listed by, what the first run did and what the second run must
 # show of it.
 entry_kinds=() entry_names=() entry_firsts=()
@@ -342,6 +363,26 @@ plan_unittest() {
   ((${#patterns[@]} == 0)) || what=${patterns[*]}
 }
 
+plan_replay() {
+  local inputs input faults
+  mapfile -t inputs < <(saved_inputs "$first")
+  faults=$(grep -c ': FOUND A FAULT' "$first")
+  for input in "${inputs[@]}"; do
+    case $(basename "$input") in
+      timeout-*) add_entry input "$(basename "$(dirname "$input")"): $(basename "$input")" "timed out" ;;
+      oom-*) add_entry input "$(basename "$(dirname "$input")"): $(basename "$input")" "ran out of memory" ;;
+      *) faults=unreplayable ;;
+    esac
+  done
+  if [ -n "$first_hung" ] || [ "$faults" != "${#inputs[@]}" ] || [ "$faults" = 0 ]; then
+    echo "run-test-program: $name is not run again: only a fuzzer's timeout or out-of-memory is replayed," \
+      "any other failure is a fault to mend${inputs[0]:+ (saved inputs: ${inputs[*]})}"
+    exit 1
+  fi
+  arguments=("${arguments[0]}" --replay "${inputs[@]}")
+  what="a replay of ${inputs[*]}"
+}
+
 # What the second run showed of a failure of the first: passed, or how it
 # failed again.
 verdict() { # index
@@ -371,6 +412,9 @@ verdict() { # index
       ;;
     line:gtest) verdict_of_line "[  FAILED  ] $entry" ;;
     line:unittest) verdict_of_line "$entry" ;;
+    input:*)
+      if grep -qE "^${entry//./\\.} replayed in [0-9]+ s: nothing found$" "$second"; then echo passed; else echo "failed again"; fi
+      ;;
     whole:*) if [ -n "$second_passed" ]; then echo passed; else echo "failed again"; fi ;;
   esac
 }
@@ -391,6 +435,7 @@ said_of() { # output, index, status of that run
     test:gtest) gtest_section "$1" "$entry" ;;
     line:gtest) gtest_suite_section "$1" "${entry%%: *}" | grep . || failure_lines "$1" "$3" ;;
     test:unittest) unittest_section "$1" "$entry" ;;
+    input:*) fuzz_section "$1" "${entry%%: *}" ;;
     *) failure_lines "$1" "$3" ;;
   esac | capped
 }
@@ -400,6 +445,7 @@ said_of() { # output, index, status of that run
 # all_passed when every failure passed and so did the second run.
 report() {
   local index verdict again="second run" every_failure_passed=yes
+  [ "$kind" != libfuzzer ] || again=replay
   for index in "${!entry_names[@]}"; do
     verdict=$(verdict "$index")
     if [ "$verdict" = passed ]; then
@@ -439,6 +485,7 @@ arguments=("$@")
 case $kind in
   gtest) plan_gtest ;;
   unittest) plan_unittest ;;
+  libfuzzer) plan_replay ;;
 esac
 if ((${#entry_names[@]} == 0)); then
   if [ -n "$first_hung" ]; then

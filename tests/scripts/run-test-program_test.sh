@@ -2,10 +2,12 @@
 # scripts/run-test-program.sh on crafted programs: a stand-in GoogleTest
 # program whose tests pass, fail, fail once, hang or hang once as told, a
 # unittest suite whose class set-up fails once beside a subtest that always
-# fails, and a plain program. A hang is stopped within the run's own bound,
-# shows the test it hung in and runs again; a failure that repeats fails the
-# run however the second run was chosen; the list of second runs names each
-# test with its own verdict. No temporary file is left on any road.
+# fails, a plain program, and a stand-in of scripts/fuzz.sh. A hang is
+# stopped within the run's own bound, shows the test it hung in and runs
+# again; a failure that repeats fails the run however the second run was
+# chosen; the list of second runs names each test with its own verdict; a
+# fuzzer's finding fails at once, its timeout is replayed. No temporary file
+# is left on any road.
 #   run-test-program_test.sh [BUILD_FOLDER]
 # With a build folder, each of its tests that the runner runs must have a
 # CTest bound that holds two runs of its program.
@@ -246,6 +248,56 @@ chmod +x "$scratch/fails_once"
 run_case plain_once --run-seconds 60 plain "$scratch/fails_once"
 expect_status plain_once 0
 expect_listed plain_once "the whole program" "passed on its second run"
+
+# scripts/fuzz.sh's stand-in: its first run reports the finding it is told
+# to, saved under its build folder; its replay passes unless told to find
+# it again.
+cat >"$scratch/fake_fuzz" <<'EOF'
+#!/bin/sh
+echo "$*" >>"$FAKE_STATE/calls"
+if [ "$2" = --replay ] && [ -n "${FAKE_AGAIN:-}" ]; then
+  echo "gif: $(basename "$3") replayed: FOUND A FAULT AGAIN (log: $1/gif.replay.log)"
+  exit 1
+elif [ "$2" = --replay ]; then
+  echo "gif: $(basename "$3") replayed in 1 s: nothing found"
+  exit 0
+fi
+echo "gif: FOUND A FAULT (log: $1/gif.log)"
+echo "==7== ERROR: libFuzzer: $FAKE_FINDING"
+echo "artifact_prefix='$1/findings/gif/'; Test unit written to $1/findings/gif/$FAKE_FINDING-0a1b"
+echo "jpeg: 1000 inputs run in 5 s (200 inputs/s), nothing found"
+exit 1
+EOF
+chmod +x "$scratch/fake_fuzz"
+FAKE_FINDING=timeout run_case fuzz_timeout --run-seconds 60 libfuzzer "$scratch/fake_fuzz" /fuzz-build
+expect_status fuzz_timeout 0
+expect_listed fuzz_timeout "gif: timeout-0a1b" "passed on its replay"
+grep -qx -- "/fuzz-build --replay /fuzz-build/findings/gif/timeout-0a1b" "$scratch/fuzz_timeout/state/calls" ||
+  fail "fuzz_timeout: the replay was not of the saved input: $(cat "$scratch/fuzz_timeout/state/calls")"
+FAKE_FINDING=oom FAKE_AGAIN=yes run_case fuzz_oom_again --run-seconds 60 libfuzzer "$scratch/fake_fuzz" /fuzz-build
+expect_status fuzz_oom_again 1
+expect_listed fuzz_oom_again "gif: oom-0a1b" "ran out of memory, then failed again on its replay"
+FAKE_FINDING=crash run_case fuzz_crash --run-seconds 60 libfuzzer "$scratch/fake_fuzz" /fuzz-build
+expect_status fuzz_crash 1
+[ "$(wc -l <"$scratch/fuzz_crash/state/calls")" = 1 ] || fail "fuzz_crash: a crash was run again"
+expect_said fuzz_crash "/fuzz-build/findings/gif/crash-0a1b"
+
+# scripts/fuzz.sh's replay runs the saved input with its own target under
+# the run's bounds, and says what it found.
+fuzz_build=$scratch/fuzz_replay
+mkdir -p "$fuzz_build/findings/gif"
+touch "$fuzz_build/findings/gif/timeout-0a1b"
+# shellcheck disable=SC2016
+printf '#!/bin/sh\necho "$*" >"%s/arguments"\nexit "${FAKE_STATUS:-0}"\n' "$fuzz_build" >"$fuzz_build/gif_fuzz"
+chmod +x "$fuzz_build/gif_fuzz"
+"$top/scripts/fuzz.sh" "$fuzz_build" --replay "$fuzz_build/findings/gif/timeout-0a1b" >"$fuzz_build/output" 2>&1 ||
+  fail "fuzz_replay: a replay that found nothing failed: $(cat "$fuzz_build/output")"
+grep -q "^gif: timeout-0a1b replayed in [0-9]* s: nothing found$" "$fuzz_build/output" ||
+  fail "fuzz_replay: the replay's line: $(cat "$fuzz_build/output")"
+grep -q -- "-timeout=60 -rss_limit_mb=3072 .*$fuzz_build/findings/gif/timeout-0a1b$" "$fuzz_build/arguments" ||
+  fail "fuzz_replay: the target ran with $(cat "$fuzz_build/arguments")"
+FAKE_STATUS=70 "$top/scripts/fuzz.sh" "$fuzz_build" --replay "$fuzz_build/findings/gif/timeout-0a1b" >"$fuzz_build/output" 2>&1 &&
+  fail "fuzz_replay: a replay that timed out again passed: $(cat "$fuzz_build/output")"
 
 # Each test of the build that the runner runs: CTest's bound holds two runs
 # of its program and a minute for stopping them and the summary.
