@@ -1,35 +1,76 @@
 #!/usr/bin/env bash
 # CTest's command for a test program:
-#   run-test-program.sh gtest|plain PROGRAM [ARGUMENTS]
-#   run-test-program.sh unittest PYTHON -m unittest discover -s FOLDER [ARGUMENTS]
+#   run-test-program.sh --run-seconds N gtest|plain PROGRAM [ARGUMENTS]
+#   run-test-program.sh --run-seconds N unittest PYTHON -m unittest discover -s FOLDER [ARGUMENTS]
+#   run-test-program.sh --run-seconds N libfuzzer FUZZ_SH BUILD_FOLDER
 # runs a Windows program (gtest, plain) with the target's Wine loader
-# (CALVERIN_WINE), a Python unittest suite (unittest) as it is. A program that
-# dies under Wine can still leave with status 0, so a GoogleTest program
-# passes only with status 0, GoogleTest's "[  PASSED  ]" line and no
-# "[  FAILED  ]" line; a unittest suite needs status 0 and its "OK" line; any
-# other program needs status 0.
+# (CALVERIN_WINE), a Python unittest suite (unittest) and scripts/fuzz.sh
+# (libfuzzer) as they are. A program that dies under Wine can still leave
+# with status 0, so a GoogleTest program passes only with status 0,
+# GoogleTest's "[  PASSED  ]" line and no "[  FAILED  ]" line; a unittest
+# suite needs status 0 and its "OK" line; any other program needs status 0
+# (fuzz.sh's 77, no libFuzzer on this machine, is passed on: a skip).
+#
+# A run still going after N seconds has hung: it is stopped (TERM to its
+# process group, which the program's own processes share, KILL 20 s later),
+# what it printed is shown with the test it hung in (GoogleTest's last
+# "[ RUN      ]" line without a result), and it has failed. CTest's own bound
+# must hold two runs and a minute more, so that CTest never cuts one short.
 #
 # The tests drive real windows, workers and the reference service, and a
-# loaded machine now and then loses a race that no user would meet twice in a
-# row. A program that fails runs once more: a GoogleTest program or a
-# unittest suite only its failed tests (when its summary named them), any
-# other program whole. It passes only when the second run passes, and every
-# second run is written to CALVERIN_SECOND_RUNS (when set) for the run's
-# summary, so that none goes unseen. A test that fails twice fails. A program
-# whose summary said that every test passed and which then crashed or left
-# with another status is not run again: no race of a test did that, the
-# program did.
+# loaded machine now and then loses a race that no user would meet twice in
+# a row. A program that fails runs once more:
+# - a GoogleTest program its failed tests, when its summary names each of
+#   them; every test but those that passed, when it ended before its summary
+#   (it hung or died); the whole program, when its summary names a failure
+#   that is no test (a suite's set-up or tear-down);
+# - a unittest suite its failed tests (a class's or module's failed set-up
+#   by all their tests, a subtest by its test), listing each test it runs;
+#   the whole suite when a failure names no test or the suite hung;
+# - fuzz.sh only when each fault it found is a libFuzzer timeout or
+#   out-of-memory, which a loaded machine alone can cause: their saved inputs
+#   are replayed under the same bounds (fuzz.sh --replay). Any other finding
+#   (a crash, a leak, a sanitizer's report) fails at once, its saved input
+#   named: a second run with fresh random inputs could miss it;
+# - any other program whole.
+# It passes only when the second run passes and shows every failure of the
+# first run passing. Each failure is written to CALVERIN_SECOND_RUNS (when
+# set) for the run's summary, one line a test with what became of it, then
+# what its first run said and, when it failed again, what its second run
+# said: none goes unseen. A program whose summary said that every test
+# passed and which then crashed or left with another status is not run
+# again: no race of a test did that, the program did.
 set -uo pipefail
-kind=${1:?gtest, unittest or plain}
-program=${2:?program}
-shift 2
+if [ "${1:-}" != --run-seconds ] || ! [[ "${2:-}" =~ ^[0-9]+$ ]]; then
+  echo "run-test-program: --run-seconds N comes first" >&2
+  exit 2
+fi
+run_seconds=$2
+kind=${3:?gtest, unittest, libfuzzer or plain}
+program=${4:?program}
+shift 4
 case $kind in
   gtest | plain) command=("${CALVERIN_WINE:?the Wine loader of the target}" "$program") ;;
-  unittest) command=("$program") ;;
+  unittest | libfuzzer) command=("$program") ;;
   *) echo "run-test-program: unknown kind '$kind'" >&2; exit 2 ;;
 esac
-output=$(mktemp "${TMPDIR:-/tmp}/calverin-test.XXXXXX")
-trap 'rm -f "$output"' EXIT
+
+# Each run's output, kept until the second run's summary is written; gone
+# however the runner ends, short of a KILL.
+work=$(mktemp -d "${TMPDIR:-/tmp}/calverin-test.XXXXXX")
+first=$work/first second=$work/second
+# What the second run's program has in its environment beside this one's.
+program_environment=()
+running=''
+stop_program() {
+  [ -n "$running" ] || return 0
+  kill -TERM "$running" 2>/dev/null
+  wait "$running" 2>/dev/null
+}
+trap 'rm -rf "$work"' EXIT
+trap 'stop_program; exit 129' HUP
+trap 'stop_program; exit 130' INT
+trap 'stop_program; exit 143' TERM
 
 # The name the summary gives the program: a unittest suite by its folder.
 program_name() {
@@ -44,113 +85,417 @@ program_name() {
 }
 name=$(program_name "$@")
 
+# A run's output as text: lines from Wine end in CR LF.
+text() { tr -d '\r' <"$1"; }
+
 # The summary said that every test passed.
-summary_passed() {
+summary_passed() { # output
   case $kind in
-    gtest) grep -q '^\[  PASSED  \]' "$output" && ! grep -q '^\[  FAILED  \]' "$output" ;;
-    unittest) tr -d '\r' <"$output" | grep -Eq '^OK( \(.*\))?$' ;;
-    plain) return 1 ;;
+    gtest) text "$1" | grep -q '^\[  PASSED  \]' && ! text "$1" | grep -q '^\[  FAILED  \]' ;;
+    unittest) text "$1" | grep -Eq '^OK( \(.*\))?$' ;;
+    *) return 1 ;;
   esac
 }
 
+# Runs the program once, within the bound of a run, into the output file
+# and then to this one's; sets status and hung.
 # Into a file, not a pipe: a process the program's Wine starts on the way
 # (a desktop or service process, a restarted server) inherits the output and
 # may live on; a pipe would then stay open after the program has ended.
-run_once() {
-  "${command[@]}" "$@" >"$output" 2>&1
+run_once() { # output, arguments...
+  local output=$1 started=$SECONDS
+  shift
+  # In timeout's own process group, which is stopped whole at the bound.
+  env "${program_environment[@]}" timeout --kill-after=20 "$run_seconds" "${command[@]}" "$@" >"$output" 2>&1 &
+  running=$!
+  wait "$running"
   status=$?
-  cat "$output"
-  if [ "$status" -ne 0 ]; then
-    echo "run-test-program: $name exited with status $status"
-    if [ "$kind" != plain ] && summary_passed; then
-      echo "run-test-program: $name failed after its summary said it passed: not run again"
-      failed_after_passing=1
-    fi
-    return 1
+  running=''
+  hung=''
+  if { [ "$status" = 124 ] || [ "$status" = 137 ]; } && ((SECONDS - started >= run_seconds)); then
+    hung=yes
   fi
-  if [ "$kind" != plain ] && ! summary_passed; then
+  cat "$output"
+  [ "$kind:$status" != libfuzzer:77 ] || exit 77
+  judge "$output"
+}
+
+# The run passed; says why not.
+judge() { # output
+  local test
+  if [ -n "$hung" ]; then
+    test=$(unfinished_gtest "$1")
+    echo "run-test-program: $name was stopped after $run_seconds s, the bound of one run${test:+: it hung in $test}"
+  elif [ "$status" -ne 0 ]; then
+    echo "run-test-program: $name exited with status $status"
+  elif { [ "$kind" = gtest ] || [ "$kind" = unittest ]; } && ! summary_passed "$1"; then
     echo "run-test-program: $name did not end with its passing summary"
     return 1
+  else
+    return 0
   fi
-  # A second run's filter that names no test would run none and "pass".
-  if [ -n "${second_run:-}" ] && { grep -q '^\[  PASSED  \] 0 tests' "$output" ||
-    tr -d '\r' <"$output" | grep -q '^Ran 0 tests'; }; then
-    echo "run-test-program: $name ran no test"
-    return 1
+  if summary_passed "$1"; then
+    echo "run-test-program: $name failed after its summary said it passed: not run again"
+    failed_after_passing=1
   fi
-  return 0
+  return 1
 }
 
-# The failed tests as a GoogleTest filter, from the summary's list; empty
-# when the program ended before its summary.
-failed_gtest_filter() {
-  sed -n '/^\[  FAILED  \] [0-9]* tests\?, listed below:/,/^$/p' "$output" |
-    tr -d '\r' | sed -n 's/^\[  FAILED  \] \([^ ,]*\).*/\1/p' | grep -v '^[0-9]*$' | paste -sd: -
+# At most 40 lines: of a longer text its first and last 20.
+capped() {
+  awk '{ line[NR] = $0 }
+    END {
+      if (NR <= 40) { for (i = 1; i <= NR; i++) print line[i]; exit }
+      for (i = 1; i <= 20; i++) print line[i]
+      print "..."
+      for (i = NR - 19; i <= NR; i++) print line[i]
+    }'
 }
 
-# The failed tests of a unittest suite as its -k patterns, one a line: a
-# test by its whole name, a class or module whose set-up failed by all of
-# its tests; empty when the suite ended before naming any.
-failed_unittest_patterns() {
-  tr -d '\r' <"$output" | sed -n 's/^\(FAIL\|ERROR\): \([^ ]*\) (\([^)]*\))$/\2 \3/p' |
-    while read -r test qualified; do
-      case $test in
-        setUpClass | tearDownClass | setUpModule | tearDownModule) echo "*$qualified.*" ;;
-        *) echo "*$qualified" ;;
-      esac
-    done | sort -u
-}
-
-# What the first run said of its failures, for the summary: a test that
-# passes on its second run prints nothing else. Wine's own error lines come
-# too, for a program that died before its first line says nothing else of
-# why. (Lines from Wine end in CR LF.)
-failure_lines() {
-  if [ ! -s "$output" ]; then
-    echo "     (nothing: not even its first line)"
+# What a run said of its failures when no test is named: its failures with
+# the lines after them, and Wine's own error lines, for a program that died
+# before its first line says nothing else of why; how it ended, for a
+# program of no known summary.
+failure_lines() { # output, its status
+  if [ ! -s "$1" ]; then
+    echo "(nothing: not even its first line)"
     return
   fi
   local lines
-  lines=$(grep -A8 -E ': Failure|^[0-9a-f]+:err:|^(FAIL|ERROR): |Error: ' "$output" | head -40)
-  # A program of no known summary: how it ended.
-  [ -n "$lines" ] || lines=$(tail -n 10 "$output")
-  printf '%s\n(status %s)\n' "$lines" "$status" | sed 's/^/     /'
+  lines=$(text "$1" | grep -A8 -E ': Failure|^[0-9a-f]+:err:|^(FAIL|ERROR): |Error: ' | head -40)
+  [ -n "$lines" ] || lines=$(text "$1" | tail -n 10)
+  printf '%s\n(status %s)\n' "$lines" "$2"
 }
 
-run_once "$@" && exit 0
+# --- GoogleTest's output ---
+
+# The tests that a run saw pass (OK) or fail (FAILED), one a line.
+gtest_results() { # output, OK or FAILED
+  local mark='\[       OK \]'
+  [ "$2" = OK ] || mark='\[  FAILED  \]'
+  text "$1" | sed -n "s/^$mark \([^ ,]*\)\(, where .*\)\? ([0-9]* ms)\$/\1/p"
+}
+
+# The test a run was in when it ended: its "[ RUN      ]" line has no result.
+unfinished_gtest() { # output
+  [ "$kind" = gtest ] || return 0
+  text "$1" | awk '$1 == "[" && $3 == "]" {
+      test = $4
+      sub(/,$/, "", test)
+      if ($2 == "RUN") running = test
+      else if (test == running) running = ""
+    }
+    END { print running }'
+}
+
+gtest_has_summary() { text "$1" | grep -q '^\[==========\] .* ran\.'; }
+
+# The failures that the summary lists: a test by its name, a suite's set-up
+# or tear-down by the words of its line.
+gtest_listed_failures() { # output
+  text "$1" | sed -n '/^\[==========\] .* ran\./,$p' | sed -n 's/^\[  FAILED  \] //p' |
+    grep -Ev '^[0-9]+ tests?, listed below:$' | sed 's/, where .*//'
+}
+
+is_gtest_name() { [[ $1 =~ ^[A-Za-z0-9_/]+\.[A-Za-z0-9_/]+$ ]]; }
+
+# What a run printed from a test's "[ RUN      ]" line to its result.
+gtest_section() { # output, test
+  text "$1" | awk -v test="$2" '
+    $1 == "[" && $2 == "RUN" && $4 == test { on = 1 }
+    on { print }
+    on && $1 == "[" && $2 != "RUN" && $3 == "]" && ($4 == test || $4 == test ",") { on = 0 }'
+}
+
+# What a run printed of a suite, from its first line to its last: where its
+# set-up or tear-down failed.
+gtest_suite_section() { # output, suite
+  text "$1" | awk -v suite="$2" '
+    $1 == "[----------]" && $4 == "from" && $5 == suite { on = 1 }
+    on { print }
+    on && $1 == "[----------]" && $4 == "from" && $5 == suite && $6 ~ /^\(/ { on = 0 }'
+}
+
+# --- unittest's output ---
+
+# A test's id from its name and what unittest writes beside it (its id since
+# Python 3.11, its class before).
+unittest_id() { # name, qualified
+  if [[ $2 == *".$1" ]]; then echo "$2"; else echo "$2.$1"; fi
+}
+
+# What a failure's line ("FAIL: test_x (module.Class.test_x)", a subtest's
+# with its parameters after it, "ERROR: setUpClass (module.Class)") stands
+# for: a test by its id, a class's or module's set-up or tear-down by the
+# pattern of all their tests (module.Class.*). Fails for a line that names
+# no test, such as a module that could not be loaded.
+unittest_entry() { # line
+  local re='^(FAIL|ERROR): ([A-Za-z_][A-Za-z0-9_]*) \(([A-Za-z_][A-Za-z0-9_.]*)\)( \(.*\))?$'
+  [[ $1 =~ $re ]] || return 1
+  local test=${BASH_REMATCH[2]} qualified=${BASH_REMATCH[3]}
+  case $qualified in unittest.*) return 1 ;; esac
+  case $test in
+    setUpClass | tearDownClass | setUpModule | tearDownModule) echo "$qualified.*" ;;
+    *) unittest_id "$test" "$qualified" ;;
+  esac
+}
+
+unittest_failure_lines() { text "$1" | grep -E '^(FAIL|ERROR): '; }
+
+# What each failure of a run stands for, one a line.
+unittest_failed_entries() { # output
+  local line
+  while IFS= read -r line; do
+    unittest_entry "$line"
+  done < <(unittest_failure_lines "$1")
+}
+
+# The ids of the tests that a run with -v ran, one a line.
+unittest_ran() { # output
+  text "$1" | sed -nE 's/^ *([A-Za-z_][A-Za-z0-9_]*) \(([A-Za-z_][A-Za-z0-9_.]*)\)( \(.*\))?( \.\.\. .*)?$/\1 \2/p' |
+    while read -r test qualified; do unittest_id "$test" "$qualified"; done
+}
+
+# The report of each failure that stands for the entry, to the next one.
+unittest_section() { # output, entry
+  local line on='' entry
+  while IFS= read -r line; do
+    if [[ $line =~ ^(FAIL|ERROR):\  ]]; then
+      on=''
+      entry=$(unittest_entry "$line") && [ "$entry" = "$2" ] && on=yes
+    elif [[ $line == ====* ]] || [[ $line =~ ^Ran\ [0-9]+\ tests?\ in ]]; then
+      on=''
+    fi
+    [ -z "$on" ] || echo "$line"
+  done < <(text "$1")
+}
+
+# --- fuzz.sh's output ---
+
+saved_inputs() { sed -n 's/.*Test unit written to //p' "$1"; } # output
+
+# A target's report of a fault, found or replayed, to the next target's line.
+fuzz_section() { # output, target
+  awk -v target="$2" '
+    /^[a-z0-9_]+: ([0-9]+ inputs run|FOUND A FAULT|[^ ]+ replayed)/ {
+      on = index($0, target ": ") == 1 && index($0, "FOUND A FAULT") > 0
+    }
+    on { print }' "$1"
+}
+
+# --- The second run ---
+
+# Each failure of the first run: its kind (test, line, input or whole), the
+# name it is listed by, what the first run did and what the second run must
+# show of it.
+entry_kinds=() entry_names=() entry_firsts=()
+add_entry() { # kind, name, what the first run did
+  local index
+  for index in "${!entry_names[@]}"; do
+    [ "${entry_names[$index]}" != "$2" ] || return 0
+  done
+  entry_kinds+=("$1")
+  entry_names+=("$2")
+  entry_firsts+=("$3")
+}
+
+how_it_ended() { # status, hung
+  if [ -n "$2" ]; then echo "hung (stopped after $run_seconds s)"; else echo "ended the program in it (status $1)"; fi
+}
+
+plan_gtest() {
+  local failure filter='' no_test='' test passed
+  if gtest_has_summary "$first"; then
+    while IFS= read -r failure; do
+      if is_gtest_name "$failure"; then
+        add_entry test "$failure" failed
+        filter+=${filter:+:}$failure
+      else
+        add_entry line "$failure" failed
+        no_test=yes
+      fi
+    done < <(gtest_listed_failures "$first")
+    if [ -n "$no_test" ]; then
+      what="the whole program (its summary names a failure that is no test)"
+    elif [ -n "$filter" ]; then
+      program_environment=("GTEST_FILTER=$filter")
+      what=$filter
+    fi
+    return
+  fi
+  # Ended before its summary: what failed on the way, the test it ended in,
+  # and every test it did not reach run again.
+  while IFS= read -r test; do
+    add_entry test "$test" failed
+  done < <(gtest_results "$first" FAILED)
+  test=$(unfinished_gtest "$first")
+  [ -z "$test" ] || add_entry test "$test" "$(how_it_ended "$first_status" "$first_hung")"
+  passed=$(gtest_results "$first" OK | sort -u | grep -vxF -f <(printf '%s\n' "${entry_names[@]}") | paste -sd: -)
+  # A filter past what one variable may hold would start no program.
+  if [ -n "$passed" ] && ((${#passed} < 32768)); then
+    filter=${GTEST_FILTER:-*}
+    if [[ $filter == *-* ]]; then filter+=:$passed; else filter+=-$passed; fi
+    program_environment=("GTEST_FILTER=$filter")
+    what="every test but the $(tr : '\n' <<<"$passed" | wc -l) that passed"
+  fi
+}
+
+plan_unittest() {
+  local line entry no_test='' patterns=()
+  arguments+=(-v)
+  [ -z "$first_hung" ] || return 0
+  while IFS= read -r line; do
+    if entry=$(unittest_entry "$line"); then
+      add_entry test "$entry" failed
+    else
+      add_entry line "$line" failed
+      no_test=yes
+    fi
+  done < <(unittest_failure_lines "$first")
+  if [ -n "$no_test" ]; then
+    what="the whole suite (a failure names no test)"
+    return
+  fi
+  for entry in "${entry_names[@]}"; do
+    arguments+=(-k "*$entry")
+    patterns+=("$entry")
+  done
+  ((${#patterns[@]} == 0)) || what=${patterns[*]}
+}
+
+plan_replay() {
+  local inputs input faults
+  mapfile -t inputs < <(saved_inputs "$first")
+  faults=$(grep -c ': FOUND A FAULT' "$first")
+  for input in "${inputs[@]}"; do
+    case $(basename "$input") in
+      timeout-*) add_entry input "$(basename "$(dirname "$input")"): $(basename "$input")" "timed out" ;;
+      oom-*) add_entry input "$(basename "$(dirname "$input")"): $(basename "$input")" "ran out of memory" ;;
+      *) faults=unreplayable ;;
+    esac
+  done
+  if [ -n "$first_hung" ] || [ "$faults" != "${#inputs[@]}" ] || [ "$faults" = 0 ]; then
+    echo "run-test-program: $name is not run again: only a fuzzer's timeout or out-of-memory is replayed," \
+      "any other failure is a fault to mend${inputs[0]:+ (saved inputs: ${inputs[*]})}"
+    exit 1
+  fi
+  arguments=("${arguments[0]}" --replay "${inputs[@]}")
+  what="a replay of ${inputs[*]}"
+}
+
+# What the second run showed of a failure of the first: passed, or how it
+# failed again.
+verdict() { # index
+  local entry=${entry_names[$1]} item
+  case ${entry_kinds[$1]}:$kind in
+    test:gtest)
+      if gtest_results "$second" OK | grep -qxF -- "$entry"; then
+        echo passed
+      elif [ "$(unfinished_gtest "$second")" = "$entry" ]; then
+        if [ -n "$hung" ]; then echo "hung again (stopped after $run_seconds s)"; else echo "ended the program again (status $status)"; fi
+      elif gtest_results "$second" FAILED | grep -qxF -- "$entry"; then
+        echo "failed again"
+      else
+        echo "did not run"
+      fi
+      ;;
+    test:unittest)
+      while IFS= read -r item; do
+        # shellcheck disable=SC2053 # either may be a class's pattern
+        if [[ $item == $entry ]] || [[ $entry == $item ]]; then echo "failed again"; return; fi
+      done < <(unittest_failed_entries "$second")
+      while IFS= read -r item; do
+        # shellcheck disable=SC2053
+        if [[ $item == $entry ]]; then echo passed; return; fi
+      done < <(unittest_ran "$second")
+      echo "did not run"
+      ;;
+    line:gtest) verdict_of_line "[  FAILED  ] $entry" ;;
+    line:unittest) verdict_of_line "$entry" ;;
+    input:*)
+      if grep -qE "^${entry//./\\.} replayed in [0-9]+ s: nothing found$" "$second"; then echo passed; else echo "failed again"; fi
+      ;;
+    whole:*) if [ -n "$second_passed" ]; then echo passed; else echo "failed again"; fi ;;
+  esac
+}
+verdict_of_line() { # the failure's line
+  if text "$second" | grep -qxF -- "$1"; then
+    echo "failed again"
+  elif [ -n "$second_passed" ]; then
+    echo passed
+  else
+    echo "not seen passing"
+  fi
+}
+
+# What a run said of one failure.
+said_of() { # output, index, status of that run
+  local entry=${entry_names[$2]}
+  case ${entry_kinds[$2]}:$kind in
+    test:gtest) gtest_section "$1" "$entry" ;;
+    line:gtest) gtest_suite_section "$1" "${entry%%: *}" | grep . || failure_lines "$1" "$3" ;;
+    test:unittest) unittest_section "$1" "$entry" ;;
+    input:*) fuzz_section "$1" "${entry%%: *}" ;;
+    *) failure_lines "$1" "$3" ;;
+  esac | capped
+}
+
+# One line a failure with what became of it, for the list of second runs
+# (unindented: one line a test) and for this test's own output; sets
+# all_passed when every failure passed and so did the second run.
+report() {
+  local index verdict again="second run" every_failure_passed=yes
+  [ "$kind" != libfuzzer ] || again=replay
+  for index in "${!entry_names[@]}"; do
+    verdict=$(verdict "$index")
+    if [ "$verdict" = passed ]; then
+      verdict="passed on its $again (a race to find)"
+    else
+      verdict+=" on its $again"
+      every_failure_passed=''
+    fi
+    echo "run-test-program: ${entry_names[$index]}: ${entry_firsts[$index]}, then $verdict"
+    [ -n "${CALVERIN_SECOND_RUNS:-}" ] || continue
+    {
+      echo "$name: ${entry_names[$index]}: ${entry_firsts[$index]}, then $verdict; the first run said:"
+      said_of "$first" "$index" "$first_status" | sed 's/^/     /'
+      if [[ $verdict != passed* ]]; then
+        echo "   its $again said:"
+        said_of "$second" "$index" "$status" | sed 's/^/     /'
+      fi
+    } >>"$CALVERIN_SECOND_RUNS"
+  done
+  all_passed=$second_passed
+  [ -n "$every_failure_passed" ] || all_passed=''
+  [ -z "$second_passed" ] && [ -n "$every_failure_passed" ] || return 0
+  # Every failure of the first run passed, but the second run failed
+  # elsewhere (a test that the first run never reached).
+  echo "run-test-program: its $again failed elsewhere"
+  [ -z "${CALVERIN_SECOND_RUNS:-}" ] || {
+    echo "$name: its $again failed where the first run had not; it said:"
+    failure_lines "$second" "$status" | capped | sed 's/^/     /'
+  } >>"$CALVERIN_SECOND_RUNS"
+}
+
+run_once "$first" "$@" && exit 0
 [ -z "${failed_after_passing:-}" ] || exit 1
-first_failures=$(failure_lines)
+first_status=$status first_hung=$hung
 what="the whole program"
 arguments=("$@")
 case $kind in
-  gtest)
-    filter=$(failed_gtest_filter)
-    if [ -n "$filter" ]; then
-      export GTEST_FILTER=$filter
-      what=$filter
-    fi
-    ;;
-  unittest)
-    mapfile -t patterns < <(failed_unittest_patterns)
-    if ((${#patterns[@]})); then
-      what=$(printf '%s\n' "${patterns[@]}" | sed 's/^\*//' | paste -sd' ' -)
-      for pattern in "${patterns[@]}"; do
-        arguments+=(-k "$pattern")
-      done
-    fi
-    ;;
+  gtest) plan_gtest ;;
+  unittest) plan_unittest ;;
+  libfuzzer) plan_replay ;;
 esac
+if ((${#entry_names[@]} == 0)); then
+  if [ -n "$first_hung" ]; then
+    add_entry whole "the whole program" "$(how_it_ended "$first_status" yes)"
+  else
+    add_entry whole "the whole program" "failed (status $first_status)"
+  fi
+fi
 echo "run-test-program: running $name again for: $what"
-second_run=1
-if run_once "${arguments[@]}"; then
-  verdict="passed"
-else
-  verdict="failed again"
-fi
-if [ -n "${CALVERIN_SECOND_RUNS:-}" ]; then
-  {
-    echo "$name: $what: $verdict on its second run; the first run said:"
-    echo "$first_failures"
-  } >>"$CALVERIN_SECOND_RUNS"
-fi
-[ "$verdict" = passed ]
+second_passed=''
+run_once "$second" "${arguments[@]}" && second_passed=yes
+report
+[ -n "$all_passed" ]
