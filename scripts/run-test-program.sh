@@ -2,12 +2,16 @@
 # CTest's command for a test program:
 #   run-test-program.sh gtest|plain PROGRAM [ARGUMENTS]
 #   run-test-program.sh unittest PYTHON -m unittest discover -s FOLDER [ARGUMENTS]
+#   run-test-program.sh host PROGRAM [ARGUMENTS]
 # runs a Windows program (gtest, plain) with the target's Wine loader
-# (CALVERIN_WINE), a Python unittest suite (unittest) as it is. A program that
+# (CALVERIN_WINE), a Python unittest suite (unittest) or a program of this
+# machine (host, such as the libFuzzer runs) as it is. A program that
 # dies under Wine can still leave with status 0, so a GoogleTest program
 # passes only with status 0, GoogleTest's "[  PASSED  ]" line and no
 # "[  FAILED  ]" line; a unittest suite needs status 0 and its "OK" line; any
-# other program needs status 0.
+# other program needs status 0. A program that leaves with status 77 cannot
+# run on this machine (CTest's skip): it is not run again, and the status
+# stays.
 #
 # The tests drive real windows, workers and the reference service, and a
 # loaded machine now and then loses a race that no user would meet twice in a
@@ -20,12 +24,12 @@
 # with another status is not run again: no race of a test did that, the
 # program did.
 set -uo pipefail
-kind=${1:?gtest, unittest or plain}
+kind=${1:?gtest, unittest, plain or host}
 program=${2:?program}
 shift 2
 case $kind in
   gtest | plain) command=("${CALVERIN_WINE:?the Wine loader of the target}" "$program") ;;
-  unittest) command=("$program") ;;
+  unittest | host) command=("$program") ;;
   *) echo "run-test-program: unknown kind '$kind'" >&2; exit 2 ;;
 esac
 output=$(mktemp "${TMPDIR:-/tmp}/calverin-test.XXXXXX")
@@ -49,7 +53,7 @@ summary_passed() {
   case $kind in
     gtest) grep -q '^\[  PASSED  \]' "$output" && ! grep -q '^\[  FAILED  \]' "$output" ;;
     unittest) tr -d '\r' <"$output" | grep -Eq '^OK( \(.*\))?$' ;;
-    plain) return 1 ;;
+    plain | host) return 1 ;;
   esac
 }
 
@@ -62,13 +66,13 @@ run_once() {
   cat "$output"
   if [ "$status" -ne 0 ]; then
     echo "run-test-program: $name exited with status $status"
-    if [ "$kind" != plain ] && summary_passed; then
+    if [ "$kind" != plain ] && [ "$kind" != host ] && summary_passed; then
       echo "run-test-program: $name failed after its summary said it passed: not run again"
       failed_after_passing=1
     fi
     return 1
   fi
-  if [ "$kind" != plain ] && ! summary_passed; then
+  if [ "$kind" != plain ] && [ "$kind" != host ] && ! summary_passed; then
     echo "run-test-program: $name did not end with its passing summary"
     return 1
   fi
@@ -118,6 +122,7 @@ failure_lines() {
 }
 
 run_once "$@" && exit 0
+[ "$status" -ne 77 ] || exit 77
 [ -z "${failed_after_passing:-}" ] || exit 1
 first_failures=$(failure_lines)
 what="the whole program"
