@@ -114,7 +114,12 @@ ManagedWindow::ManagedWindow()
     CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
     RECT rc = {0, 0, 400, 300};
     AdjustWindowRectEx(&rc, WS_POPUP, FALSE, 0);
-    Create(nullptr, L"managed", WS_POPUP | WS_VISIBLE, 0, 100, 100, rc.right - rc.left, rc.bottom - rc.top, nullptr);
+    Create(nullptr, L"managed", WS_POPUP, 0, 100, 100, rc.right - rc.left, rc.bottom - rc.top, nullptr);
+    // Shown without taking the activation: test programs run side by side,
+    // and a window shown active takes the focus, and the capture of a held
+    // press, from another program's window in the middle of its test. A test
+    // that needs the foreground asks for it (SetForegroundWindow).
+    ::ShowWindow(m_hWnd, SW_SHOWNOACTIVATE);
 }
 
 ManagedWindow::~ManagedWindow()

@@ -79,6 +79,8 @@ private:
 class ManagedWindow : public CalUI::CWindowWnd, public CalUI::INotifyUI
 {
 public:
+    static constexpr DWORD kHangLimitMs = 30000;
+
     ManagedWindow();
     ~ManagedWindow() override;
 
@@ -95,8 +97,10 @@ public:
     // it from the queue (a test may restamp it).
     void Pump(const std::function<void(MSG&)>& taken);
     // Pumps until `done` holds or `limitMs` passed; reports whether it held.
+    // The default is a bound on a hang, far above what a step takes on a
+    // busy machine: the test then says what it found.
     template <class Pred>
-    bool PumpUntil(Pred done, DWORD limitMs = 5000)
+    bool PumpUntil(Pred done, DWORD limitMs = kHangLimitMs)
     {
         DWORD start = GetTickCount();
         while (!done()) {

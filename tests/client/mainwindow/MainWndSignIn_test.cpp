@@ -58,6 +58,32 @@ int WindowsOf(HANDLE process, LPCWSTR className) { return WindowCountOf(GetProce
 
 unsigned Requests(const char* path) { return RefService::Journal(path).size(); }
 
+// Chooses the tray menu's second entry, which ends the client; the client's
+// exit code, STILL_ACTIVE when it did not end. A menu closes unchosen when
+// its owner loses the activation, as the wait overlay over the first
+// pictures takes it when it goes. The keys go to the menu's own window, so
+// that none reaches the main window once the menu has gone, and a menu that
+// closed while the client stays up opens again.
+DWORD ExitThroughTrayMenu(HANDLE process)
+{
+    constexpr int kMenuOpenings = 5;
+    constexpr DWORD kExitAfterChoiceMs = 10000;
+    for (int opening = 0; opening < kMenuOpenings; ++opening) {
+        PostMessageW(FindTrayIconWindow(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
+        HWND menu = nullptr;
+        if (!WaitFor([&] { return (menu = VisibleWindowOf(GetProcessId(process), L"#32768")) != nullptr; })) {
+            ADD_FAILURE() << "no tray menu opened";
+            break;
+        }
+        for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN})
+            PostMessageW(menu, WM_KEYDOWN, key, 0);
+        WaitFor([&] { return !IsWindow(menu); });
+        if (WaitForSingleObject(process, kExitAfterChoiceMs) == WAIT_OBJECT_0)
+            break;
+    }
+    return WaitForExit(process);
+}
+
 std::wstring Setting(LPCWSTR name)
 {
     std::wstring text;
@@ -584,12 +610,9 @@ TEST_F(MainWndSignIn, OneScriptedRoadInAndOut)
 
         // The tray menu's second entry ends the client.
         ASSERT_TRUE(WaitFor([] { return FindTrayIconWindow() != nullptr; }));
-        PostMessageW(FindTrayIconWindow(), WM_RBUTTONDOWN, 0, MAKELPARAM(5, 5));
-        ASSERT_TRUE(WaitFor([] { return FindWindowW(L"#32768", nullptr) != nullptr; })) << "no tray menu opened";
-        PostMessageW(mainWindow, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(mainWindow, WM_KEYDOWN, VK_DOWN, 0);
-        PostMessageW(mainWindow, WM_KEYDOWN, VK_RETURN, 0);
-        ASSERT_EQ(WaitForExit(process), 0u);
+        EXPECT_TRUE(WaitFor([&] { return WindowsOf(process, L"CWaitWnd") == 0 && IsWindowEnabled(mainWindow); }))
+            << "the wait overlay over the first pictures stays";
+        ASSERT_EQ(ExitThroughTrayMenu(process), 0u);
     }
     ProgramCopy client(L"calverinapp.exe");
     HANDLE process = Start(client);

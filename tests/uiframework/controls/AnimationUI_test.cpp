@@ -184,7 +184,7 @@ protected:
         return ui->Rgb((rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
     }
 
-    static bool WaitForFrame(CGifAnimUI* anim, int frame, DWORD limitMs = 5000)
+    static bool WaitForFrame(CGifAnimUI* anim, int frame, DWORD limitMs = ManagedWindow::kHangLimitMs)
     {
         return ui->window.PumpUntil([&] { return anim->GetCurrentFrame() == frame; }, limitMs);
     }

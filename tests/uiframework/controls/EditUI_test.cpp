@@ -79,7 +79,9 @@ protected:
     {
         const RECT pos = edit->GetPos();
         ui->Click((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-        EXPECT_TRUE(ui->window.PumpUntil([&] { return edit->GetNativeWindow() != nullptr; }));
+        EXPECT_TRUE(ui->window.PumpUntil([&] { return edit->GetNativeWindow() != nullptr; }))
+            << "no edit window; the edit " << (ui->window.manager.GetFocus() == edit ? "has" : "lacks")
+            << " the window's focus (an edit that has it opened and closed: the focus left it)";
         return edit->GetNativeWindow();
     }
 

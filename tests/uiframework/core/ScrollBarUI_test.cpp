@@ -70,6 +70,53 @@ void PlaceCursor(const ManagedWindow& window, POINT client)
     SetCursorPos(screen.x, screen.y);
 }
 
+// A press held in one go from its press to its release, with the ticks of
+// its repeat timer handed over by the test: nothing but what the test sends
+// reaches the window in between. On a busy desktop another test program's
+// window that takes the activation takes the capture along, which ends the
+// press as it would the user's, and the system's ticks come as late as the
+// machine runs. The system's timer of the press is stopped: it is the one
+// window timer below 255, the ids the manager gives control timers, that
+// runs while a bar is held.
+class HeldPress
+{
+public:
+    HeldPress(ManagedWindow& window, POINT at) : m_window(window)
+    {
+        PlaceCursor(window, at);
+        window.Pump();
+        window.Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        for (UINT_PTR id = 1; id < kControlTimerIdLimit && m_timerId == 0; ++id) {
+            if (KillTimer(window.GetWindowHandle(), id))
+                m_timerId = id;
+        }
+    }
+
+    // The press started the repeat timer.
+    bool Timed() const { return m_timerId != 0; }
+
+    // Hands the window `count` ticks of the press's timer, as the system would.
+    void Tick(int count = 1)
+    {
+        for (int i = 0; i < count; ++i)
+            m_window.Send(WM_TIMER, m_timerId, 0);
+    }
+
+    void MoveTo(POINT at)
+    {
+        PlaceCursor(m_window, at);
+        m_window.Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    }
+
+    void Release(POINT at) { m_window.Send(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y)); }
+
+private:
+    static constexpr UINT_PTR kControlTimerIdLimit = 255;
+
+    ManagedWindow& m_window;
+    UINT_PTR m_timerId = 0;
+};
+
 // The bar's position as each tick of its repeat timer reached it, before the
 // bar acted on the tick. It must outlive the bar: a delegate stays.
 class TickRecorder
@@ -324,12 +371,6 @@ protected:
         window->Pump();
     }
 
-    void WaitForTicks(const TickRecorder& ticks, size_t count)
-    {
-        ASSERT_TRUE(window->PumpUntil([&] { return ticks.positions.size() >= count; }))
-            << "only " << ticks.positions.size() << " ticks arrived";
-    }
-
     std::vector<ReceivedNotify> Scrolls() const { return NotificationsOfType(*window, L"scroll"); }
 
     static ManagedWindow* window;
@@ -346,23 +387,22 @@ TickRecorder* LayoutBar::recorder = nullptr;
 TEST_F(LayoutBar, HeldButton2StepsOnceThenWaitsFiveTicksThenStepsEachTick)
 {
     const POINT button2 = {392, 292};
-    PlaceCursor(*window, button2);
     const TickRecorder& ticks = *recorder;
-    Post(WM_LBUTTONDOWN, button2, MK_LBUTTON);
+    HeldPress press(*window, button2);
     EXPECT_EQ(10, bar->GetScrollPos()) << "one line at the press";
     EXPECT_EQ(-10, FirstRowTop());
+    ASSERT_TRUE(press.Timed()) << "the press started no repeat timer";
 
-    WaitForTicks(ticks, 8);
     // Positions as ticks 1 to 8 found them: ticks 1 to 5 do nothing.
-    const std::vector<int> seen(ticks.positions.begin(), ticks.positions.begin() + 8);
-    EXPECT_EQ((std::vector<int>{10, 10, 10, 10, 10, 10, 20, 30}), seen);
+    press.Tick(8);
+    EXPECT_EQ((std::vector<int>{10, 10, 10, 10, 10, 10, 20, 30}), ticks.positions);
 
-    Post(WM_LBUTTONUP, button2);
+    press.Release(button2);
     const int released = bar->GetScrollPos();
-    const size_t ticksAtRelease = ticks.positions.size();
-    window->PumpUntil([] { return false; }, 200);
+    press.Tick();
+    window->Pump();
     EXPECT_EQ(released, bar->GetScrollPos()) << "the release ends the repeat";
-    EXPECT_EQ(ticksAtRelease, ticks.positions.size()) << "and the timer";
+    EXPECT_EQ(8u, ticks.positions.size()) << "and the timer: a late tick reaches nothing";
     EXPECT_EQ(-released, FirstRowTop());
     EXPECT_EQ(rows, window->manager.GetFocus()) << "the container keeps the focus after a click on its bar";
 }
@@ -370,59 +410,55 @@ TEST_F(LayoutBar, HeldButton2StepsOnceThenWaitsFiveTicksThenStepsEachTick)
 TEST_F(LayoutBar, HeldPressOnTheRailPagesWhileTheCursorStaysInTheRailBeyondTheThumb)
 {
     const POINT rail = {392, 150};
-    PlaceCursor(*window, rail);
     const TickRecorder& ticks = *recorder;
-    Post(WM_LBUTTONDOWN, rail, MK_LBUTTON);
+    HeldPress press(*window, rail);
     EXPECT_EQ(300, bar->GetScrollPos()) << "a page, the client height, at the press";
+    ASSERT_TRUE(press.Timed()) << "the press started no repeat timer";
 
     // From the sixth tick on a page per tick, until the thumb (150 to 176 at
     // 1500) reaches the cursor.
-    WaitForTicks(ticks, 12);
-    EXPECT_EQ((std::vector<int>{300, 300, 300, 300, 300, 300, 600, 900, 1200, 1500, 1500, 1500}),
-              std::vector<int>(ticks.positions.begin(), ticks.positions.begin() + 12));
+    press.Tick(12);
+    EXPECT_EQ((std::vector<int>{300, 300, 300, 300, 300, 300, 600, 900, 1200, 1500, 1500, 1500}), ticks.positions);
 
     // The cursor leaves the bar: nothing, however far below the thumb.
     PlaceCursor(*window, POINT{200, 280});
-    WaitForTicks(ticks, ticks.positions.size() + 3);
+    press.Tick(3);
     EXPECT_EQ(1500, bar->GetScrollPos());
 
     // Back in the rail below the thumb: paging goes on.
     PlaceCursor(*window, POINT{392, 280});
-    WaitForTicks(ticks, ticks.positions.size() + 2);
+    press.Tick(2);
     EXPECT_GT(bar->GetScrollPos(), 1500);
 
-    Post(WM_LBUTTONUP, POINT{392, 280});
+    press.Release(POINT{392, 280});
+    window->Pump();
     EXPECT_EQ(-bar->GetScrollPos(), FirstRowTop());
 }
 
 TEST_F(LayoutBar, ThumbDragMovesTheContentAtTheNextTick)
 {
-    const POINT thumb = {392, 20};  // the thumb lies at 16 to 42
-    PlaceCursor(*window, thumb);
-    window->Pump();
     const TickRecorder& ticks = *recorder;
-    window->Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(thumb.x, thumb.y));
+    HeldPress press(*window, POINT{392, 20});  // the thumb lies at 16 to 42
+    ASSERT_TRUE(press.Timed()) << "the press started no repeat timer";
 
     // 100 pixels of the 242 the thumb can travel: 1115 of 2700, rounded up to the unit.
-    PlaceCursor(*window, POINT{392, 120});
-    window->Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(392, 120));
+    press.MoveTo(POINT{392, 120});
     EXPECT_EQ(0, bar->GetScrollPos()) << "the move itself moves nothing";
     EXPECT_EQ(0, FirstRowTop());
-    WaitForTicks(ticks, 1);
-    window->Pump();
+    press.Tick();
     EXPECT_EQ(1120, bar->GetScrollPos());
     EXPECT_EQ(-1120, FirstRowTop());
 
     // Back up by half: the offset counts from where the drag began.
-    PlaceCursor(*window, POINT{392, 70});
-    window->Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(392, 70));
-    WaitForTicks(ticks, ticks.positions.size() + 1);
-    window->Pump();
+    press.MoveTo(POINT{392, 70});
+    press.Tick();
     EXPECT_EQ(560, bar->GetScrollPos());
+    EXPECT_EQ(2u, ticks.positions.size());
 
-    window->Send(WM_LBUTTONUP, 0, MAKELPARAM(392, 70));
+    press.Release(POINT{392, 70});
     window->Send(WM_MOUSEMOVE, 0, MAKELPARAM(392, 250));
-    window->PumpUntil([] { return false; }, 150);
+    press.Tick();
+    window->Pump();
     EXPECT_EQ(560, bar->GetScrollPos()) << "after the release the mouse drags nothing";
     EXPECT_EQ(-560, FirstRowTop());
 }
@@ -649,16 +685,16 @@ TEST_F(SkinBars, ADragMovesInProportionOverAHugeRangeAndNotAtAllOverNone)
         SCOPED_TRACE(testing::Message() << std::wstring(c.bar).c_str());
         CScrollBarUI* bar = Bar(c.bar);
         ASSERT_NE(nullptr, bar);
-        PlaceCursor(*window, c.press);
-        window->Pump();
-        window->Send(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.press.x, c.press.y));
-        PlaceCursor(*window, c.to);
-        window->Send(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.to.x, c.to.y));
+        HeldPress press(*window, c.press);
+        ASSERT_TRUE(press.Timed()) << "the press started no repeat timer";
+        press.MoveTo(c.to);
         // The move itself divides by the travel; the next tick applies it.
-        EXPECT_TRUE(window->PumpUntil([&] { return bar->GetScrollPos() == c.expected; }));
-        window->PumpUntil([] { return false; }, 120);
+        press.Tick();
+        EXPECT_EQ(c.expected, bar->GetScrollPos());
+        press.Tick(2);
         EXPECT_EQ(c.expected, bar->GetScrollPos()) << "later ticks keep it";
-        window->Send(WM_LBUTTONUP, 0, MAKELPARAM(c.to.x, c.to.y));
+        press.Release(c.to);
+        window->Pump();
     }
 }
 
