@@ -72,10 +72,9 @@ bool CMsgBoxWnd::OnKeyDown(WPARAM key)
 // paths) would run over the title and under the buttons. Such a text reads
 // as paragraphs: from the title's left across the panel's inner width, not
 // centred line by line; and the text area and its panel grow by what it
-// needs, as far as the mask leaves a margin around it (beyond that it is
-// cut). The panel grows upwards first, so that its buttons stay where the
-// skin puts them (where a user, or a program driving the client, finds
-// them); only what the room above does not hold moves them down.
+// needs, upwards only and as far as the mask leaves a margin above it
+// (beyond that it is cut), so that its buttons stay where the skin puts
+// them, where a user, or a program driving the client, finds them.
 void CMsgBoxWnd::FitPanelToText()
 {
     CControlUI* text = FindControl(L"msgbox_text");
@@ -90,12 +89,11 @@ void CMsgBoxWnd::FitPanelToText()
     text->SetPadding(padding);
     text->SetFixedWidth(panel->GetFixedWidth() - 2 * kDialogInset);
     text->SetAttribute(L"align", L"left");
-    const int room =
-        static_cast<int>(m_manager.GetInitSize().cy) - 2 * kPanelMargin - (panel->GetFixedHeight() - shown);
-    const int grow = std::max(0, std::min(NeededHeight(*text) + 2 * kTextAir, room) - shown);
-    text->SetFixedHeight(shown + grow);
     const SIZE at = panel->GetFixedXY();
-    panel->SetFixedXY(SIZE{at.cx, std::max<LONG>(kPanelMargin, at.cy - grow)});
+    const int roomAbove = std::max(0, static_cast<int>(at.cy) - kPanelMargin);
+    const int grow = std::max(0, std::min(NeededHeight(*text) + 2 * kTextAir - shown, roomAbove));
+    text->SetFixedHeight(shown + grow);
+    panel->SetFixedXY(SIZE{at.cx, at.cy - grow});
     panel->SetFixedHeight(panel->GetFixedHeight() + grow);
 }
 

@@ -211,11 +211,11 @@ TEST_F(MsgBoxTest, TheTextGetsTheRoomItNeeds)
         EXPECT_LE(ok.bottom, panel.bottom);
         EXPECT_GE(panel.top, window.top);
         EXPECT_LE(panel.bottom, window.bottom);
-        if (c.fits) {
+        EXPECT_TRUE(EqualRect(&ok, &shortOk)) << "the button moved";
+        if (c.fits)
             EXPECT_GE(text.bottom - text.top, needed) << "the text needs more room than it has";
-            EXPECT_TRUE(EqualRect(&ok, &shortOk)) << "the button moved";
-        } else
-            EXPECT_GT(panel.bottom - panel.top, 600) << "the panel did not take the room the mask has";
+        else
+            EXPECT_EQ(panel.top, window.top + 48) << "the panel did not take the room above it, to the box's margin";
     }
     EXPECT_EQ(shortPanel.bottom - shortPanel.top, 216) << "a short text changed the skin's panel";
 }
