@@ -41,8 +41,10 @@
 # passed and which then crashed or left with another status is not run
 # again: no race of a test did that, the program did.
 set -uo pipefail
-if [ "${1:-}" != --run-seconds ] || ! [[ "${2:-}" =~ ^[0-9]+$ ]]; then
-  echo "run-test-program: --run-seconds N comes first" >&2
+# N above 0 (timeout's 0 bounds nothing), without a leading zero (which
+# bash's arithmetic reads as octal).
+if [ "${1:-}" != --run-seconds ] || ! [[ "${2:-}" =~ ^[1-9][0-9]*$ ]]; then
+  echo "run-test-program: --run-seconds N (whole seconds, 1 or more) comes first" >&2
   exit 2
 fi
 run_seconds=$2
@@ -85,14 +87,24 @@ program_name() {
 }
 name=$(program_name "$@")
 
-# A run's output as text: lines from Wine end in CR LF.
+# A run's output as text: lines from Wine end in CR LF. Searched as text
+# (grep -a) whatever its bytes: Wine writes the Windows code page, no UTF-8.
 text() { tr -d '\r' <"$1"; }
+
+# The output has a line that grep matches. grep reads it all (-c, not -q):
+# one that stopped at the first match would cut the pipe's writer short,
+# and pipefail would take that for no match.
+has_line() { # output, grep's options and pattern
+  local output=$1
+  shift
+  text "$output" | grep -ac "$@" >/dev/null
+}
 
 # The summary said that every test passed.
 summary_passed() { # output
   case $kind in
-    gtest) text "$1" | grep -q '^\[  PASSED  \]' && ! text "$1" | grep -q '^\[  FAILED  \]' ;;
-    unittest) text "$1" | grep -Eq '^OK( \(.*\))?$' ;;
+    gtest) has_line "$1" '^\[  PASSED  \]' && ! has_line "$1" '^\[  FAILED  \]' ;;
+    unittest) has_line "$1" -E '^OK( \(.*\))?$' ;;
     *) return 1 ;;
   esac
 }
@@ -141,14 +153,15 @@ judge() { # output
   return 1
 }
 
-# At most 40 lines: of a longer text its first and last 20.
+# At most 40 lines of at most 500 bytes: of a longer text its first and
+# last 20 lines, of a longer line its start. It keeps no more than that
+# while it reads: a run may print gigabytes.
 capped() {
-  awk '{ line[NR] = $0 }
+  cut -b 1-500 | awk 'NR <= 20 { print; next }
+    { last[NR % 20] = $0 }
     END {
-      if (NR <= 40) { for (i = 1; i <= NR; i++) print line[i]; exit }
-      for (i = 1; i <= 20; i++) print line[i]
-      print "..."
-      for (i = NR - 19; i <= NR; i++) print line[i]
+      if (NR > 40) print "..."
+      for (i = (NR > 40 ? NR - 19 : 21); i <= NR; i++) print last[i % 20]
     }'
 }
 
@@ -161,10 +174,13 @@ failure_lines() { # output, its status
     echo "(nothing: not even its first line)"
     return
   fi
-  local lines
-  lines=$(text "$1" | grep -A8 -E ': Failure|^[0-9a-f]+:err:|^(FAIL|ERROR): |Error: ' | head -40)
-  [ -n "$lines" ] || lines=$(text "$1" | tail -n 10)
-  printf '%s\n(status %s)\n' "$lines" "$2"
+  local failure=': Failure|^[0-9a-f]+:err:|^(FAIL|ERROR): |Error: '
+  if has_line "$1" -E "$failure"; then
+    text "$1" | grep -aA8 -E "$failure" | head -40
+  else
+    text "$1" | tail -n 10
+  fi
+  echo "(status $2)"
 }
 
 # --- GoogleTest's output ---
@@ -188,13 +204,13 @@ unfinished_gtest() { # output
     END { print running }'
 }
 
-gtest_has_summary() { text "$1" | grep -q '^\[==========\] .* ran\.'; }
+gtest_has_summary() { has_line "$1" '^\[==========\] .* ran\.'; }
 
 # The failures that the summary lists: a test by its name, a suite's set-up
 # or tear-down by the words of its line.
 gtest_listed_failures() { # output
   text "$1" | sed -n '/^\[==========\] .* ran\./,$p' | sed -n 's/^\[  FAILED  \] //p' |
-    grep -Ev '^[0-9]+ tests?, listed below:$' | sed 's/, where .*//'
+    grep -avE '^[0-9]+ tests?, listed below:$' | sed 's/, where .*//'
 }
 
 is_gtest_name() { [[ $1 =~ ^[A-Za-z0-9_/]+\.[A-Za-z0-9_/]+$ ]]; }
@@ -240,7 +256,7 @@ unittest_entry() { # line
   esac
 }
 
-unittest_failure_lines() { text "$1" | grep -E '^(FAIL|ERROR): '; }
+unittest_failure_lines() { text "$1" | grep -aE '^(FAIL|ERROR): '; }
 
 # What each failure of a run stands for, one a line.
 unittest_failed_entries() { # output
@@ -389,11 +405,11 @@ verdict() { # index
   local entry=${entry_names[$1]} item
   case ${entry_kinds[$1]}:$kind in
     test:gtest)
-      if gtest_results "$second" OK | grep -qxF -- "$entry"; then
+      if gtest_results "$second" OK | grep -cxF -- "$entry" >/dev/null; then
         echo passed
       elif [ "$(unfinished_gtest "$second")" = "$entry" ]; then
         if [ -n "$hung" ]; then echo "hung again (stopped after $run_seconds s)"; else echo "ended the program again (status $status)"; fi
-      elif gtest_results "$second" FAILED | grep -qxF -- "$entry"; then
+      elif gtest_results "$second" FAILED | grep -cxF -- "$entry" >/dev/null; then
         echo "failed again"
       else
         echo "did not run"
@@ -419,7 +435,7 @@ verdict() { # index
   esac
 }
 verdict_of_line() { # the failure's line
-  if text "$second" | grep -qxF -- "$1"; then
+  if has_line "$second" -xF -- "$1"; then
     echo "failed again"
   elif [ -n "$second_passed" ]; then
     echo passed
@@ -433,12 +449,17 @@ said_of() { # output, index, status of that run
   local entry=${entry_names[$2]}
   case ${entry_kinds[$2]}:$kind in
     test:gtest) gtest_section "$1" "$entry" ;;
-    line:gtest) gtest_suite_section "$1" "${entry%%: *}" | grep . || failure_lines "$1" "$3" ;;
+    line:gtest) gtest_suite_section "$1" "${entry%%: *}" | grep -a . || failure_lines "$1" "$3" ;;
     test:unittest) unittest_section "$1" "$entry" ;;
     input:*) fuzz_section "$1" "${entry%%: *}" ;;
     *) failure_lines "$1" "$3" ;;
   esac | capped
 }
+
+# Appends what it reads to the list of second runs as one piece: CTest's
+# parallel jobs share the list, and their lines must not interleave.
+# shellcheck disable=SC2094 # flock opens the list only to lock it
+append_to_list() { flock "$CALVERIN_SECOND_RUNS" cat >>"$CALVERIN_SECOND_RUNS"; }
 
 # One line a failure with what became of it, for the list of second runs
 # (unindented: one line a test) and for this test's own output; sets
@@ -463,7 +484,7 @@ report() {
         echo "   its $again said:"
         said_of "$second" "$index" "$status" | sed 's/^/     /'
       fi
-    } >>"$CALVERIN_SECOND_RUNS"
+    } | append_to_list
   done
   all_passed=$second_passed
   [ -n "$every_failure_passed" ] || all_passed=''
@@ -474,7 +495,7 @@ report() {
   [ -z "${CALVERIN_SECOND_RUNS:-}" ] || {
     echo "$name: its $again failed where the first run had not; it said:"
     failure_lines "$second" "$status" | capped | sed 's/^/     /'
-  } >>"$CALVERIN_SECOND_RUNS"
+  } | append_to_list
 }
 
 run_once "$first" "$@" && exit 0
