@@ -273,6 +273,8 @@ unittest_ran() { # output
 }
 
 # The report of each failure that stands for the entry, to the next one.
+# The reports follow all that the tests printed, which bash need not read
+# line by line.
 unittest_section() { # output, entry
   local line on='' entry
   while IFS= read -r line; do
@@ -283,7 +285,7 @@ unittest_section() { # output, entry
       on=''
     fi
     [ -z "$on" ] || echo "$line"
-  done < <(text "$1")
+  done < <(text "$1" | sed -nE '/^(FAIL|ERROR): /,$p')
 }
 
 # --- fuzz.sh's output ---
