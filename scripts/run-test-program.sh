@@ -16,6 +16,8 @@
 # what it printed is shown with the test it hung in (GoogleTest's last
 # "[ RUN      ]" line without a result), and it has failed. CTest's own bound
 # must hold two runs and a minute more, so that CTest never cuts one short.
+# A run that has printed 100 MB is stopped the same way: a test that prints
+# without end (a wait that logs each turn) fills the disk in seconds.
 #
 # The tests drive real windows, workers and the reference service, and a
 # loaded machine now and then loses a race that no user would meet twice in
@@ -109,23 +111,35 @@ summary_passed() { # output
   esac
 }
 
-# Runs the program once, within the bound of a run, into the output file
-# and then to this one's; sets status and hung.
+output_limit_mb=100
+
+# Runs the program once, within the bounds of a run, into the output file
+# and then to this one's; sets status, and hung to how it was stopped.
 # Into a file, not a pipe: a process the program's Wine starts on the way
 # (a desktop or service process, a restarted server) inherits the output and
 # may live on; a pipe would then stay open after the program has ended.
 run_once() { # output, arguments...
-  local output=$1 started=$SECONDS
+  local output=$1 started=$SECONDS flooded=''
   shift
   # In timeout's own process group, which is stopped whole at the bound.
   env "${program_environment[@]}" timeout --kill-after=20 "$run_seconds" "${command[@]}" "$@" >"$output" 2>&1 &
   running=$!
+  while kill -0 "$running" 2>/dev/null; do
+    if (($(stat -c %s "$output") > output_limit_mb * 1000000)); then
+      kill -TERM "$running"
+      flooded=yes
+      break
+    fi
+    sleep 0.2
+  done
   wait "$running"
   status=$?
   running=''
   hung=''
-  if { [ "$status" = 124 ] || [ "$status" = 137 ]; } && ((SECONDS - started >= run_seconds)); then
-    hung=yes
+  if [ -n "$flooded" ]; then
+    hung="stopped at $output_limit_mb MB of output"
+  elif { [ "$status" = 124 ] || [ "$status" = 137 ]; } && ((SECONDS - started >= run_seconds)); then
+    hung="stopped after $run_seconds s, the bound of one run"
   fi
   cat "$output"
   [ "$kind:$status" != libfuzzer:77 ] || exit 77
@@ -137,7 +151,7 @@ judge() { # output
   local test
   if [ -n "$hung" ]; then
     test=$(unfinished_gtest "$1")
-    echo "run-test-program: $name was stopped after $run_seconds s, the bound of one run${test:+: it hung in $test}"
+    echo "run-test-program: $name was $hung${test:+: it hung in $test}"
   elif [ "$status" -ne 0 ]; then
     echo "run-test-program: $name exited with status $status"
   elif { [ "$kind" = gtest ] || [ "$kind" = unittest ]; } && ! summary_passed "$1"; then
@@ -318,7 +332,7 @@ add_entry() { # kind, name, what the first run did
 }
 
 how_it_ended() { # status, hung
-  if [ -n "$2" ]; then echo "hung (stopped after $run_seconds s)"; else echo "ended the program in it (status $1)"; fi
+  if [ -n "$2" ]; then echo "hung ($2)"; else echo "ended the program in it (status $1)"; fi
 }
 
 plan_gtest() {
@@ -410,7 +424,7 @@ verdict() { # index
       if gtest_results "$second" OK | grep -cxF -- "$entry" >/dev/null; then
         echo passed
       elif [ "$(unfinished_gtest "$second")" = "$entry" ]; then
-        if [ -n "$hung" ]; then echo "hung again (stopped after $run_seconds s)"; else echo "ended the program again (status $status)"; fi
+        if [ -n "$hung" ]; then echo "hung again ($hung)"; else echo "ended the program again (status $status)"; fi
       elif gtest_results "$second" FAILED | grep -cxF -- "$entry" >/dev/null; then
         echo "failed again"
       else
@@ -512,7 +526,7 @@ case $kind in
 esac
 if ((${#entry_names[@]} == 0)); then
   if [ -n "$first_hung" ]; then
-    add_entry whole "the whole program" "$(how_it_ended "$first_status" yes)"
+    add_entry whole "the whole program" "$(how_it_ended "$first_status" "$first_hung")"
   else
     add_entry whole "the whole program" "failed (status $first_status)"
   fi

@@ -311,6 +311,21 @@ chmod +x "$scratch/chatty_failure.sh"
 run_case chatty_failure --run-seconds 60 gtest "$scratch/chatty_failure.sh"
 expect_status chatty_failure 1
 
+# A test that prints without end (a wait that logs each turn) would fill
+# the disk long before the run's bound: its run is stopped at its 100 MB
+# of output, as a hang.
+cat >"$scratch/floods.sh" <<'EOF'
+#!/bin/bash
+printf '[ RUN      ] A.floods\r\n'
+head -c 150000000 /dev/zero | tr '\0' x | fold -w 1000
+sleep 600
+EOF
+chmod +x "$scratch/floods.sh"
+run_case floods --run-seconds 60 gtest "$scratch/floods.sh"
+expect_status floods 1
+expect_said floods "stopped at 100 MB of output: it hung in A.floods"
+expect_no_leftovers floods
+
 # A bound of no seconds would bound nothing (timeout 0 waits for ever), and
 # a leading zero reads as octal in the runner's arithmetic: both refused.
 for seconds in 0 09; do
