@@ -16,6 +16,8 @@
 # what it printed is shown with the test it hung in (GoogleTest's last
 # "[ RUN      ]" line without a result), and it has failed. CTest's own bound
 # must hold two runs and a minute more, so that CTest never cuts one short.
+# A run that has printed 100 MB is stopped the same way: a test that prints
+# without end (a wait that logs each turn) fills the disk in seconds.
 #
 # The tests drive real windows, workers and the reference service, and a
 # loaded machine now and then loses a race that no user would meet twice in
@@ -41,8 +43,10 @@
 # passed and which then crashed or left with another status is not run
 # again: no race of a test did that, the program did.
 set -uo pipefail
-if [ "${1:-}" != --run-seconds ] || ! [[ "${2:-}" =~ ^[0-9]+$ ]]; then
-  echo "run-test-program: --run-seconds N comes first" >&2
+# N above 0 (timeout's 0 bounds nothing), without a leading zero (which
+# bash's arithmetic reads as octal).
+if [ "${1:-}" != --run-seconds ] || ! [[ "${2:-}" =~ ^[1-9][0-9]*$ ]]; then
+  echo "run-test-program: --run-seconds N (whole seconds, 1 or more) comes first" >&2
   exit 2
 fi
 run_seconds=$2
@@ -85,35 +89,57 @@ program_name() {
 }
 name=$(program_name "$@")
 
-# A run's output as text: lines from Wine end in CR LF.
+# A run's output as text: lines from Wine end in CR LF. Searched as text
+# (grep -a) whatever its bytes: Wine writes the Windows code page, no UTF-8.
 text() { tr -d '\r' <"$1"; }
+
+# The output has a line that grep matches. grep reads it all (-c, not -q):
+# one that stopped at the first match would cut the pipe's writer short,
+# and pipefail would take that for no match.
+has_line() { # output, grep's options and pattern
+  local output=$1
+  shift
+  text "$output" | grep -ac "$@" >/dev/null
+}
 
 # The summary said that every test passed.
 summary_passed() { # output
   case $kind in
-    gtest) text "$1" | grep -q '^\[  PASSED  \]' && ! text "$1" | grep -q '^\[  FAILED  \]' ;;
-    unittest) text "$1" | grep -Eq '^OK( \(.*\))?$' ;;
+    gtest) has_line "$1" '^\[  PASSED  \]' && ! has_line "$1" '^\[  FAILED  \]' ;;
+    unittest) has_line "$1" -E '^OK( \(.*\))?$' ;;
     *) return 1 ;;
   esac
 }
 
-# Runs the program once, within the bound of a run, into the output file
-# and then to this one's; sets status and hung.
+output_limit_mb=100
+
+# Runs the program once, within the bounds of a run, into the output file
+# and then to this one's; sets status, and hung to how it was stopped.
 # Into a file, not a pipe: a process the program's Wine starts on the way
 # (a desktop or service process, a restarted server) inherits the output and
 # may live on; a pipe would then stay open after the program has ended.
 run_once() { # output, arguments...
-  local output=$1 started=$SECONDS
+  local output=$1 started=$SECONDS flooded=''
   shift
   # In timeout's own process group, which is stopped whole at the bound.
   env "${program_environment[@]}" timeout --kill-after=20 "$run_seconds" "${command[@]}" "$@" >"$output" 2>&1 &
   running=$!
+  while kill -0 "$running" 2>/dev/null; do
+    if (($(stat -c %s "$output") > output_limit_mb * 1000000)); then
+      kill -TERM "$running"
+      flooded=yes
+      break
+    fi
+    sleep 0.2
+  done
   wait "$running"
   status=$?
   running=''
   hung=''
-  if { [ "$status" = 124 ] || [ "$status" = 137 ]; } && ((SECONDS - started >= run_seconds)); then
-    hung=yes
+  if [ -n "$flooded" ]; then
+    hung="stopped at $output_limit_mb MB of output"
+  elif { [ "$status" = 124 ] || [ "$status" = 137 ]; } && ((SECONDS - started >= run_seconds)); then
+    hung="stopped after $run_seconds s, the bound of one run"
   fi
   cat "$output"
   [ "$kind:$status" != libfuzzer:77 ] || exit 77
@@ -125,7 +151,7 @@ judge() { # output
   local test
   if [ -n "$hung" ]; then
     test=$(unfinished_gtest "$1")
-    echo "run-test-program: $name was stopped after $run_seconds s, the bound of one run${test:+: it hung in $test}"
+    echo "run-test-program: $name was $hung${test:+: it hung in $test}"
   elif [ "$status" -ne 0 ]; then
     echo "run-test-program: $name exited with status $status"
   elif { [ "$kind" = gtest ] || [ "$kind" = unittest ]; } && ! summary_passed "$1"; then
@@ -141,14 +167,15 @@ judge() { # output
   return 1
 }
 
-# At most 40 lines: of a longer text its first and last 20.
+# At most 40 lines of at most 500 bytes: of a longer text its first and
+# last 20 lines, of a longer line its start. It keeps no more than that
+# while it reads: a run may print gigabytes.
 capped() {
-  awk '{ line[NR] = $0 }
+  cut -b 1-500 | awk 'NR <= 20 { print; next }
+    { last[NR % 20] = $0 }
     END {
-      if (NR <= 40) { for (i = 1; i <= NR; i++) print line[i]; exit }
-      for (i = 1; i <= 20; i++) print line[i]
-      print "..."
-      for (i = NR - 19; i <= NR; i++) print line[i]
+      if (NR > 40) print "..."
+      for (i = (NR > 40 ? NR - 19 : 21); i <= NR; i++) print last[i % 20]
     }'
 }
 
@@ -161,10 +188,13 @@ failure_lines() { # output, its status
     echo "(nothing: not even its first line)"
     return
   fi
-  local lines
-  lines=$(text "$1" | grep -A8 -E ': Failure|^[0-9a-f]+:err:|^(FAIL|ERROR): |Error: ' | head -40)
-  [ -n "$lines" ] || lines=$(text "$1" | tail -n 10)
-  printf '%s\n(status %s)\n' "$lines" "$2"
+  local failure=': Failure|^[0-9a-f]+:err:|^(FAIL|ERROR): |Error: '
+  if has_line "$1" -E "$failure"; then
+    text "$1" | grep -aA8 -E "$failure" | head -40
+  else
+    text "$1" | tail -n 10
+  fi
+  echo "(status $2)"
 }
 
 # --- GoogleTest's output ---
@@ -188,13 +218,13 @@ unfinished_gtest() { # output
     END { print running }'
 }
 
-gtest_has_summary() { text "$1" | grep -q '^\[==========\] .* ran\.'; }
+gtest_has_summary() { has_line "$1" '^\[==========\] .* ran\.'; }
 
 # The failures that the summary lists: a test by its name, a suite's set-up
 # or tear-down by the words of its line.
 gtest_listed_failures() { # output
   text "$1" | sed -n '/^\[==========\] .* ran\./,$p' | sed -n 's/^\[  FAILED  \] //p' |
-    grep -Ev '^[0-9]+ tests?, listed below:$' | sed 's/, where .*//'
+    grep -avE '^[0-9]+ tests?, listed below:$' | sed 's/, where .*//'
 }
 
 is_gtest_name() { [[ $1 =~ ^[A-Za-z0-9_/]+\.[A-Za-z0-9_/]+$ ]]; }
@@ -240,7 +270,7 @@ unittest_entry() { # line
   esac
 }
 
-unittest_failure_lines() { text "$1" | grep -E '^(FAIL|ERROR): '; }
+unittest_failure_lines() { text "$1" | grep -aE '^(FAIL|ERROR): '; }
 
 # What each failure of a run stands for, one a line.
 unittest_failed_entries() { # output
@@ -257,6 +287,8 @@ unittest_ran() { # output
 }
 
 # The report of each failure that stands for the entry, to the next one.
+# The reports follow all that the tests printed, which bash need not read
+# line by line.
 unittest_section() { # output, entry
   local line on='' entry
   while IFS= read -r line; do
@@ -267,7 +299,7 @@ unittest_section() { # output, entry
       on=''
     fi
     [ -z "$on" ] || echo "$line"
-  done < <(text "$1")
+  done < <(text "$1" | sed -nE '/^(FAIL|ERROR): /,$p')
 }
 
 # --- fuzz.sh's output ---
@@ -300,7 +332,7 @@ add_entry() { # kind, name, what the first run did
 }
 
 how_it_ended() { # status, hung
-  if [ -n "$2" ]; then echo "hung (stopped after $run_seconds s)"; else echo "ended the program in it (status $1)"; fi
+  if [ -n "$2" ]; then echo "hung ($2)"; else echo "ended the program in it (status $1)"; fi
 }
 
 plan_gtest() {
@@ -389,11 +421,11 @@ verdict() { # index
   local entry=${entry_names[$1]} item
   case ${entry_kinds[$1]}:$kind in
     test:gtest)
-      if gtest_results "$second" OK | grep -qxF -- "$entry"; then
+      if gtest_results "$second" OK | grep -cxF -- "$entry" >/dev/null; then
         echo passed
       elif [ "$(unfinished_gtest "$second")" = "$entry" ]; then
-        if [ -n "$hung" ]; then echo "hung again (stopped after $run_seconds s)"; else echo "ended the program again (status $status)"; fi
-      elif gtest_results "$second" FAILED | grep -qxF -- "$entry"; then
+        if [ -n "$hung" ]; then echo "hung again ($hung)"; else echo "ended the program again (status $status)"; fi
+      elif gtest_results "$second" FAILED | grep -cxF -- "$entry" >/dev/null; then
         echo "failed again"
       else
         echo "did not run"
@@ -419,7 +451,7 @@ verdict() { # index
   esac
 }
 verdict_of_line() { # the failure's line
-  if text "$second" | grep -qxF -- "$1"; then
+  if has_line "$second" -xF -- "$1"; then
     echo "failed again"
   elif [ -n "$second_passed" ]; then
     echo passed
@@ -433,12 +465,17 @@ said_of() { # output, index, status of that run
   local entry=${entry_names[$2]}
   case ${entry_kinds[$2]}:$kind in
     test:gtest) gtest_section "$1" "$entry" ;;
-    line:gtest) gtest_suite_section "$1" "${entry%%: *}" | grep . || failure_lines "$1" "$3" ;;
+    line:gtest) gtest_suite_section "$1" "${entry%%: *}" | grep -a . || failure_lines "$1" "$3" ;;
     test:unittest) unittest_section "$1" "$entry" ;;
     input:*) fuzz_section "$1" "${entry%%: *}" ;;
     *) failure_lines "$1" "$3" ;;
   esac | capped
 }
+
+# Appends what it reads to the list of second runs as one piece: CTest's
+# parallel jobs share the list, and their lines must not interleave.
+# shellcheck disable=SC2094 # flock opens the list only to lock it
+append_to_list() { flock "$CALVERIN_SECOND_RUNS" cat >>"$CALVERIN_SECOND_RUNS"; }
 
 # One line a failure with what became of it, for the list of second runs
 # (unindented: one line a test) and for this test's own output; sets
@@ -463,7 +500,7 @@ report() {
         echo "   its $again said:"
         said_of "$second" "$index" "$status" | sed 's/^/     /'
       fi
-    } >>"$CALVERIN_SECOND_RUNS"
+    } | append_to_list
   done
   all_passed=$second_passed
   [ -n "$every_failure_passed" ] || all_passed=''
@@ -474,7 +511,7 @@ report() {
   [ -z "${CALVERIN_SECOND_RUNS:-}" ] || {
     echo "$name: its $again failed where the first run had not; it said:"
     failure_lines "$second" "$status" | capped | sed 's/^/     /'
-  } >>"$CALVERIN_SECOND_RUNS"
+  } | append_to_list
 }
 
 run_once "$first" "$@" && exit 0
@@ -489,7 +526,7 @@ case $kind in
 esac
 if ((${#entry_names[@]} == 0)); then
   if [ -n "$first_hung" ]; then
-    add_entry whole "the whole program" "$(how_it_ended "$first_status" yes)"
+    add_entry whole "the whole program" "$(how_it_ended "$first_status" "$first_hung")"
   else
     add_entry whole "the whole program" "failed (status $first_status)"
   fi

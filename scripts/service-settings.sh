@@ -6,8 +6,10 @@ SERVICE_API_ADDRESS=127.0.0.1
 # run, and the other's service tests did not run. Unless chosen
 # (CALVERIN_SERVICE_PORT, CALVERIN_SERVICE_FALLBACK_IP), a clone's listeners
 # follow from its folder, the same on every run, two ports and two addresses
-# apart from another clone's (its i686 build takes the next ones). Its builds
-# bake them in.
+# apart from another clone's (its i686 build takes the next ones) unless the
+# two folders' checksums meet modulo 5000: about one pair of folders in 5000
+# shares its port, and then one clone's service tests cannot run beside the
+# other's; choose the listeners for such a clone. Its builds bake them in.
 clone_number=$(($(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd | cksum | cut -d' ' -f1) % 10000))
 SERVICE_API_PORT=${CALVERIN_SERVICE_PORT:-$((50000 + 2 * (clone_number % 5000)))}
 SERVICE_API_HOST="$SERVICE_API_ADDRESS:$SERVICE_API_PORT"

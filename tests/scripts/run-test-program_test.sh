@@ -299,6 +299,88 @@ grep -q -- "-timeout=60 -rss_limit_mb=3072 .*$fuzz_build/findings/gif/timeout-0a
 FAKE_STATUS=70 "$top/scripts/fuzz.sh" "$fuzz_build" --replay "$fuzz_build/findings/gif/timeout-0a1b" >"$fuzz_build/output" 2>&1 &&
   fail "fuzz_replay: a replay that timed out again passed: $(cat "$fuzz_build/output")"
 
+# A program that leaves with status 0 and its passing summary, after a
+# test's failure and much output: it failed.
+cat >"$scratch/chatty_failure.sh" <<'EOF'
+#!/bin/bash
+printf '[ RUN      ] A.x\r\nx.cpp:3: Failure\r\n[  FAILED  ] A.x (0 ms)\r\n'
+for line in $(seq 4000); do printf 'the test logs line %s, and on, and on, and on\r\n' "$line"; done
+printf '[==========] 1 test from 1 test suite ran. (5 ms total)\r\n[  PASSED  ] 0 tests.\r\n'
+EOF
+chmod +x "$scratch/chatty_failure.sh"
+run_case chatty_failure --run-seconds 60 gtest "$scratch/chatty_failure.sh"
+expect_status chatty_failure 1
+
+# A test that prints without end (a wait that logs each turn) would fill
+# the disk long before the run's bound: its run is stopped at its 100 MB
+# of output, as a hang.
+cat >"$scratch/floods.sh" <<'EOF'
+#!/bin/bash
+printf '[ RUN      ] A.floods\r\n'
+head -c 150000000 /dev/zero | tr '\0' x | fold -w 1000
+sleep 600
+EOF
+chmod +x "$scratch/floods.sh"
+run_case floods --run-seconds 60 gtest "$scratch/floods.sh"
+expect_status floods 1
+expect_said floods "stopped at 100 MB of output: it hung in A.floods"
+expect_no_leftovers floods
+
+# A bound of no seconds would bound nothing (timeout 0 waits for ever), and
+# a leading zero reads as octal in the runner's arithmetic: both refused.
+for seconds in 0 09; do
+  run_case "run_seconds_$seconds" --run-seconds "$seconds" plain /bin/true
+  expect_status "run_seconds_$seconds" 2
+done
+
+# What a failure printed reaches the list whatever its bytes: Wine writes
+# text in the Windows code page, which is no UTF-8.
+cat >"$scratch/code_page.sh" <<'EOF'
+#!/bin/bash
+printf 'Error: cannot open C:\\caf\xe9\\save.dat\r\n'
+for line in $(seq 20); do echo "then line $line"; done
+exit 1
+EOF
+chmod +x "$scratch/code_page.sh"
+run_case code_page --run-seconds 60 plain "$scratch/code_page.sh"
+grep -aq "Error: cannot open" "$scratch/code_page/second-runs" ||
+  fail "code_page: the list does not show the failure's line: $(cat -v "$scratch/code_page/second-runs")"
+
+# A failure that prints a line of megabytes: the list keeps a few hundred
+# bytes of it.
+cat >"$scratch/long_line.sh" <<'EOF'
+#!/bin/bash
+echo "Error: the reply was:"
+head -c 4000000 /dev/zero | tr '\0' x
+echo
+exit 1
+EOF
+chmod +x "$scratch/long_line.sh"
+run_case long_line --run-seconds 60 plain "$scratch/long_line.sh"
+list_bytes=$(wc -c <"$scratch/long_line/second-runs")
+((list_bytes < 20000)) || fail "long_line: the list holds $list_bytes bytes"
+grep -q "Error: the reply was:" "$scratch/long_line/second-runs" || fail "long_line: the list lost the failure's line"
+
+# Runners failing at once, as CTest's parallel jobs do, each write their
+# whole report to the one list: no line of one lands in another's (the
+# list's lines of tests are "tagged_TAG: ...", their output's "Error: TAG").
+cat >"$scratch/tagged" <<'EOF'
+#!/bin/bash
+for line in $(seq 30); do echo "Error: $TAG line $line $(printf "$TAG%.0s" $(seq 300))"; done
+exit 1
+EOF
+chmod +x "$scratch/tagged"
+shared=$scratch/shared-second-runs
+: >"$shared"
+for tag in a b c d e f; do
+  ln -s "$scratch/tagged" "$scratch/tagged_$tag"
+  TAG=$tag CALVERIN_WINE=env CALVERIN_SECOND_RUNS=$shared "$runner" --run-seconds 60 plain "$scratch/tagged_$tag" >/dev/null 2>&1 &
+done
+wait
+[ "$(grep -c '^[^ ]' "$shared")" = 6 ] || fail "side_by_side: not six lines of tests in the list: $(grep "^[^ ]" "$shared" | cut -c1-80)"
+misplaced=$(awk '/^tagged_/ { tag = substr($0, 8, 1); next } /Error: / && substr($0, index($0, "Error: ") + 7, 1) != tag { print }' "$shared" | cut -c1-80 | head -5)
+[ -z "$misplaced" ] || fail "side_by_side: lines under another runner's test: $misplaced"
+
 # Each test of the build that the runner runs: CTest's bound holds two runs
 # of its program and a minute for stopping them and the summary.
 if [ -n "$build" ]; then
