@@ -16,11 +16,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 runner=$top/scripts/run-test-program.sh
 build=${1:-}
 scratch=$(mktemp -d)
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$top/tests/scripts/checks.sh"
 cleanup() {
   local file
   for file in "$scratch"/*/state/*.pid; do

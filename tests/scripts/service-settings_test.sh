@@ -7,11 +7,7 @@ set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$top/tests/scripts/checks.sh"
 
 for clone in "one" "two" "with a blank"; do
   mkdir -p "$scratch/$clone"

@@ -8,11 +8,7 @@ set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$top/scripts/wine.sh"
 scratch=$(mktemp -d)
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$top/tests/scripts/checks.sh"
 cleanup() {
   local file
   for file in "$scratch"/*.pid; do
@@ -42,17 +38,6 @@ export CALVERIN_BUILD_DIR=$scratch/root
 export TMPDIR=$scratch/tmp
 mkdir -p "$TMPDIR"
 
-# Waits up to a minute (a bound on a hang) for the condition.
-wait_for() { # description, command...
-  local description=$1
-  shift
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  echo "waited a minute in vain for $description"
-  return 1
-}
 all_started() {
   local target
   for target in "${targets[@]}"; do [ -s "$scratch/$target.pid" ] || return 1; done

@@ -6,11 +6,7 @@ set -uo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 under_load=$top/scripts/under-load.sh
 scratch=$(mktemp -d)
-failures=0
-fail() {
-  echo "FAILED: $*"
-  failures=$((failures + 1))
-}
+source "$top/tests/scripts/checks.sh"
 
 # Every process left in that session, stopped: none of this test's is kept.
 stop_session() { # session id
@@ -21,18 +17,6 @@ stop_session() { # session id
 sessions=()
 trap 'for session in "${sessions[@]}"; do stop_session "$session"; done; rm -rf "$scratch"' EXIT
 
-# Waits up to a minute (a bound on a hang, not a time the step takes) for the
-# condition; says what it found when it waited in vain.
-wait_for() { # description, command...
-  local description=$1
-  shift
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  echo "waited a minute in vain for $description"
-  return 1
-}
 load_in_session() { pgrep -x stress-ng -s "$1" >/dev/null; }
 none_alive() {
   local pid
