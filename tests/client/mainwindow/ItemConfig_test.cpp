@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // The folder "C:\<a...a>\" of 511 characters and a game's folder below it,
 // 529 characters in all: cut at 511, it named exactly its parent.
@@ -34,4 +35,31 @@ TEST(ItemConfig, AValueLongerThanItsLimitIsUnreadableNotCut)
     }
     EXPECT_EQ(ReadItemConfig(section, L"missing"), L"");
     WritePrivateProfileStringW(section.c_str(), nullptr, nullptr, config.c_str());
+}
+
+// The names of sections and of a section's keys come whole, however many:
+// hundreds of them fill several times the first buffer that reads them.
+TEST(ItemConfig, TheNamesOfSectionsAndKeysComeWholeHoweverMany)
+{
+    const std::wstring config = g_sessionData.GetConfigIniPath();
+    const std::wstring prefix = L"names_" + std::wstring(40, L'n') + L"_";
+    const std::wstring keyed = prefix + L"keys";
+    constexpr int kCount = 300;  // about 15000 characters of names
+    for (int i = 0; i < kCount; ++i) {
+        const std::wstring name = prefix + std::to_wstring(i);
+        ASSERT_TRUE(WritePrivateProfileStringW(name.c_str(), L"k", L"v", config.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(keyed.c_str(), name.c_str(), L"v", config.c_str()));
+    }
+    int sections = 0;
+    for (const std::wstring& name : ProfileSectionNames(config))
+        sections += name.rfind(prefix, 0) == 0 && name != keyed ? 1 : 0;
+    const std::vector<std::wstring> keys = ProfileKeyNames(config, keyed);
+    EXPECT_EQ(sections, kCount);
+    ASSERT_EQ(keys.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(keys.front(), prefix + L"0");
+    EXPECT_EQ(keys.back(), prefix + std::to_wstring(kCount - 1));
+    EXPECT_TRUE(ProfileKeyNames(config, prefix + L"none").empty());
+    for (int i = 0; i < kCount; ++i)
+        WritePrivateProfileStringW((prefix + std::to_wstring(i)).c_str(), nullptr, nullptr, config.c_str());
+    WritePrivateProfileStringW(keyed.c_str(), nullptr, nullptr, config.c_str());
 }
