@@ -2,6 +2,9 @@
 
 #include "dialogs/MsgBoxWnd.h"
 
+#include "controls/LabelEffects.h"
+#include "controls/LabelUI.h"
+
 #include <algorithm>
 
 using namespace CalUI;
@@ -16,9 +19,20 @@ constexpr int kDialogInset = 24;
 
 std::wstring TextOrEmpty(LPCWSTR text) { return text != nullptr ? text : L""; }
 
-// The height that the text needs at the control's width.
-int NeededHeight(CControlUI& text)
+// The height that the text needs at the control's width, as far as most. A
+// label with effects is measured as GDI+ draws it: GDI's measure keeps a word
+// longer than the line (a folder's path) on one line that GDI+ wraps.
+int NeededHeight(CControlUI& text, int most)
 {
+    auto* label = static_cast<CLabelUI*>(text.GetInterface(L"Label"));
+    if (label != nullptr && label->IsEnabledEffect() && text.GetManager() != nullptr) {
+        CWindowManagerUI& manager = *text.GetManager();
+        const RECT padding = label->GetTextPadding();
+        return EffectTextHeight(manager.GetMeasureDC(), manager.GetFont(label->GetFont()),
+                                text.GetFixedWidth() - padding.left - padding.right, text.GetText().GetData(),
+                                label->GetTextStyle(), most) +
+               padding.top + padding.bottom;
+    }
     const int shown = text.GetFixedHeight();
     text.SetFixedHeight(0);
     const int needed = text.EstimateSize(SIZE{text.GetFixedWidth(), 0}).cy;
@@ -82,7 +96,8 @@ void CMsgBoxWnd::FitPanelToText()
     if (panel == nullptr || !panel->IsFloat())
         return;
     const int shown = text->GetFixedHeight();
-    if (NeededHeight(*text) <= shown)
+    const int most = static_cast<int>(m_manager.GetInitSize().cy);
+    if (NeededHeight(*text, most) <= shown)
         return;
     RECT padding = text->GetPadding();
     padding.left = kDialogInset;
@@ -91,7 +106,7 @@ void CMsgBoxWnd::FitPanelToText()
     text->SetAttribute(L"align", L"left");
     const SIZE at = panel->GetFixedXY();
     const int roomAbove = std::max(0, static_cast<int>(at.cy) - kPanelMargin);
-    const int grow = std::max(0, std::min(NeededHeight(*text) + 2 * kTextAir - shown, roomAbove));
+    const int grow = std::max(0, std::min(NeededHeight(*text, most) + 2 * kTextAir - shown, roomAbove));
     text->SetFixedHeight(shown + grow);
     panel->SetFixedXY(SIZE{at.cx, at.cy - grow});
     panel->SetFixedHeight(panel->GetFixedHeight() + grow);

@@ -29,6 +29,7 @@
 #include "services/FolderWorkers.h"
 #include "services/ImageCache.h"
 #include "services/ItemFolderRecords.h"
+#include "services/ProfileValue.h"
 #include "services/RegistryUtil.h"
 #include "services/SafeNames.h"
 #include "services/SessionData.h"
@@ -94,20 +95,6 @@ void SetRemovalNote(RowKind kind, const std::wstring& itemId, const std::wstring
     WriteItemConfig(kRemovalNotesSection, ItemSection(kind, itemId).c_str(), note);
 }
 
-// The names of the keys of a section of config.ini.
-std::vector<std::wstring> KeysOf(const wchar_t* section)
-{
-    const std::wstring ini = g_sessionData.GetConfigIniPath();
-    std::vector<wchar_t> names(4096);
-    while (GetPrivateProfileStringW(section, nullptr, L"", names.data(), static_cast<DWORD>(names.size()),
-                                    ini.c_str()) == names.size() - 2)
-        names.resize(names.size() * 2);
-    std::vector<std::wstring> keys;
-    for (const wchar_t* name = names.data(); *name != L'\0'; name += wcslen(name) + 1)
-        keys.push_back(name);
-    return keys;
-}
-
 // The folder under TEMP that an accelerator's uninstaller ran from, with all
 // it left there; nothing when it ran in place.
 void RemoveUninstallerCopy(const std::wstring& copyFolder)
@@ -121,15 +108,8 @@ void RemoveUninstallerCopy(const std::wstring& copyFolder)
 // Every section of config.ini named by the prefix and a number: their numbers.
 std::vector<int> ItemSections(const wchar_t* prefix)
 {
-    const std::wstring ini = g_sessionData.GetConfigIniPath();
-    std::vector<wchar_t> names(4096);
-    DWORD length = 0;
-    while ((length = GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), ini.c_str())) ==
-           names.size() - 2)
-        names.resize(names.size() * 2);
     std::vector<int> ids;
-    for (const wchar_t* name = names.data(); *name != L'\0'; name += wcslen(name) + 1) {
-        const std::wstring section = name;
+    for (const std::wstring& section : ProfileSectionNames(g_sessionData.GetConfigIniPath())) {
         if (section.compare(0, wcslen(prefix), prefix) != 0)
             continue;
         const std::wstring id = section.substr(wcslen(prefix));
@@ -400,7 +380,7 @@ void CMainWnd::TellEarlierRemovals()
         running.insert(ItemSection(removal.kind, removal.itemId));
     std::wstring text;
     std::wstring kept;  // the notes of the running removals, as the section holds them
-    for (const std::wstring& item : KeysOf(kRemovalNotesSection)) {
+    for (const std::wstring& item : ProfileKeyNames(g_sessionData.GetConfigIniPath(), kRemovalNotesSection)) {
         const std::wstring note = ReadItemConfig(kRemovalNotesSection, item.c_str());
         if (note.empty())
             continue;

@@ -21,12 +21,6 @@ UniqueFileHandle OpenFile(const std::wstring& path, DWORD access, DWORD sharing,
     return UniqueFileHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
 }
 
-bool IsFolder(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 size_t LastSeparator(const std::wstring& path) { return path.find_last_of(L"\\/"); }
 
 // ReadFile and WriteFile move at most 4 GB a call; smaller steps stay well inside that.
@@ -82,6 +76,12 @@ bool HasOneName(const std::wstring& path)
 }
 
 }  // namespace
+
+bool IsFolder(const std::wstring& path)
+{
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 bool FileExists(const std::wstring& path)
 {

@@ -84,6 +84,9 @@ std::wstring ShellFolderPath(int csidl);
 // folder exists; empty when the system knows no such folder.
 std::wstring KnownFolderPath(const GUID& id);
 
+// True when the path names an existing folder (or a link to one).
+bool IsFolder(const std::wstring& path);
+
 // True when the folder text is empty, cannot be listed (missing, unreadable,
 // a file) or holds nothing but "." and "..".
 bool IsFolderEmpty(const std::wstring& folder);

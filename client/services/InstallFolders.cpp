@@ -1,5 +1,7 @@
 #include "services/InstallFolders.h"
 
+#include "services/FileUtil.h"
+
 #include <windows.h>
 
 #include <cwchar>
@@ -11,12 +13,6 @@ constexpr WCHAR kInterface[] = L"Interface";
 constexpr WCHAR kAddOnsBelowInterface[] = L"Interface\\AddOns\\";
 // How far below the picked folder the game's "Interface" may lie.
 constexpr int kSearchLevels = 3;
-
-bool IsFolder(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 bool IsForbiddenInName(wchar_t c) { return c < 32 || wcschr(L"<>:\"/\\|?*", c) != nullptr; }
 

@@ -25,20 +25,6 @@ std::wstring Lowered(std::wstring text)
     return text;
 }
 
-// The names, each ended by a zero, the list by a second one; the call says
-// it ran out of room by filling all but two characters.
-std::vector<wchar_t> SectionNames(const std::wstring& file)
-{
-    std::vector<wchar_t> names(4096);
-    for (;;) {
-        const DWORD length =
-            GetPrivateProfileSectionNamesW(names.data(), static_cast<DWORD>(names.size()), file.c_str());
-        if (length + 2 < names.size())
-            return names;
-        names.assign(names.size() * 2, L'\0');
-    }
-}
-
 }  // namespace
 
 bool IsMarkedInstalled(const std::wstring& section, const std::wstring& installFolder)
@@ -49,8 +35,7 @@ bool IsMarkedInstalled(const std::wstring& section, const std::wstring& installF
 
 CInstalledItems::CInstalledItems() : m_profileWrites(ProfileWrites())
 {
-    const std::vector<wchar_t> names = SectionNames(g_sessionData.GetConfigIniPath());
-    for (const wchar_t* name = names.data(); *name != L'\0'; name += std::wcslen(name) + 1)
+    for (const std::wstring& name : ProfileSectionNames(g_sessionData.GetConfigIniPath()))
         m_sections.insert(Lowered(name));
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // An item's section: the prefix ("game_", "plugin_") followed by the id's
 // decimal number, so that "007" and "7" are one item everywhere.
@@ -19,6 +20,11 @@ inline constexpr size_t kMaxProfileValueChars = 511;
 // nullopt when longer than kMaxProfileValueChars.
 std::optional<std::wstring> ReadProfileValue(const std::wstring& file, const std::wstring& section,
                                              const std::wstring& key);
+
+// The names of the file's sections, and those of one section's keys, all of
+// them however many there are; none when the file is missing.
+std::vector<std::wstring> ProfileSectionNames(const std::wstring& file);
+std::vector<std::wstring> ProfileKeyNames(const std::wstring& file, const std::wstring& section);
 
 // Writes the value and counts the write, so that what was read of the file
 // before can be known to be out of date. False when the file could not be

@@ -11,12 +11,6 @@ namespace {
 
 constexpr wchar_t kUninstallDataName[] = L"unins000.dat";
 
-bool IsExistingFolder(const std::wstring& path)
-{
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 bool IsCopyRunning(const std::wstring& folder) { return IsProgramRunning(folder + L"\\" + kUninstallerCopyName); }
 
 // Only a folder that the client surely made for a copy goes, once that copy
@@ -30,7 +24,7 @@ UninstallerRun PrepareUninstallerCopy(const CommandLine& registered)
     UninstallerRun run;
     run.command = registered;
     const std::wstring temp = TempFolderSetting();
-    if (!IsAbsoluteFolder(temp) || !IsExistingFolder(temp))
+    if (!IsAbsoluteFolder(temp) || !IsFolder(temp))
         return run;
     DWORD error = 0;
     const std::wstring folder = MakeOwnFolder(temp, kUninstallerCopyPrefix, error);

@@ -4,6 +4,7 @@
 #include "controls/LabelEffects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 
 #include <gdiplus.h>
@@ -159,6 +160,25 @@ void DrawEffectText(HDC hdc, HFONT font, const RECT& rc, LPCWSTR text, DWORD tex
         DrawTextAt(graphics, pieces, shadowRect, shadowBrush);
     }
     DrawTextAt(graphics, pieces, textRect, textBrush);
+}
+
+int EffectTextHeight(HDC hdc, HFONT font, int width, LPCWSTR text, UINT textStyle, int most)
+{
+    if (width <= 0 || most <= 0 || font == nullptr || text == nullptr || *text == 0)
+        return 0;
+    const Gdiplus::Font gdiplusFont(hdc, font);
+    if (gdiplusFont.GetLastStatus() != Gdiplus::Ok)
+        return 0;
+    Gdiplus::Graphics graphics(hdc);
+    graphics.SetTextRenderingHint(static_cast<Gdiplus::TextRenderingHint>(TextEffectStyle().renderingHint));
+    Gdiplus::StringFormat format;
+    ApplyAlignment(format, textStyle);
+    const RECT rc = {0, 0, width, most};
+    const int shown = ShowableLength(text, rc, textStyle, gdiplusFont.GetHeight(&graphics));
+    const Gdiplus::RectF layout(0.0f, 0.0f, static_cast<Gdiplus::REAL>(width), static_cast<Gdiplus::REAL>(most));
+    Gdiplus::RectF bound;
+    graphics.MeasureString(text, shown, &gdiplusFont, layout, &format, &bound);
+    return std::min(most, static_cast<int>(std::ceil(bound.Height)));
 }
 
 }  // namespace CalUI

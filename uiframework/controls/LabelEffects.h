@@ -34,4 +34,9 @@ struct TextEffectStyle
 void DrawEffectText(HDC hdc, HFONT font, const RECT& rc, LPCWSTR text, DWORD textColor, UINT textStyle,
                     const TextEffectStyle& style);
 
+// The height that DrawEffectText gives the text wrapped at `width`, as far
+// as `most`: GDI+ breaks a word too long for a line where GDI's measure runs
+// it past the edge on one line. 0 for no width, a null font or an empty text.
+int EffectTextHeight(HDC hdc, HFONT font, int width, LPCWSTR text, UINT textStyle, int most);
+
 }  // namespace CalUI

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <gdiplus.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "controls/LabelUI.h"
 #include "dialogs/MsgBoxWnd.h"
 #include "ProcessWindows.h"
 #include "ScratchFolder.h"
@@ -46,6 +51,25 @@ public:
     using CDialogWnd::FindControl;
     using CMsgBoxWnd::CMsgBoxWnd;
 };
+
+// The height that GDI+, which draws the box's text, gives the label's text
+// at the label's width: the witness of what shows.
+int DrawnHeight(CLabelUI& label)
+{
+    const RECT pos = label.GetPos();
+    const RECT padding = label.GetTextPadding();
+    const CUIString text = label.GetText();
+    HDC dc = label.GetManager()->GetMeasureDC();
+    const Gdiplus::Font font(dc, label.GetManager()->GetFont(label.GetFont()));
+    Gdiplus::Graphics graphics(dc);
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentNear);
+    const Gdiplus::RectF layout(
+        0.0f, 0.0f, static_cast<Gdiplus::REAL>(pos.right - pos.left - padding.left - padding.right), 100000.0f);
+    Gdiplus::RectF bound;
+    graphics.MeasureString(text.GetData(), -1, &font, layout, &format, &bound);
+    return static_cast<int>(bound.Height + 0.999f) + padding.top + padding.bottom;
+}
 
 void ClickAt(HWND window, const RECT& rc)
 {
@@ -164,12 +188,17 @@ TEST_F(MsgBoxTest, ShownWithoutTakingTheFocusAndClosedBySystemCloseWithZero)
 // grows so that every line shows between the title and the buttons, as far
 // as the mask has room, upwards first: the button stays where the skin has
 // it while the room above holds the text. A short text leaves the panel as
-// the skin has it.
+// the skin has it. A word longer than a line (an item's name, a folder)
+// counts as the lines it is drawn on.
 TEST_F(MsgBoxTest, TheTextGetsTheRoomItNeeds)
 {
     const std::wstring note =
         L"上次卸载【星海征途】时：Calverin在卸载完成前就结束了，【D:\\Games\\星海征途\\】里可能还有"
         L"它的文件没有删除，可点击“查看”→“我要卸载”继续卸载！";
+    // A name as long as a note keeps it, in one word, and a folder named so.
+    const std::wstring longName = L"StarSeaJourneyRemasteredCollectorsEditionWithEveryExpansionPack";
+    const std::wstring pathNote =
+        L"上次卸载【" + longName + L"】时：【D:\\Games\\" + longName + L"\\】里可能还有它的文件没有删除！";
     std::wstring many;
     for (int i = 0; i < 12; ++i)
         many += (many.empty() ? L"" : L"\n") + note;
@@ -180,6 +209,7 @@ TEST_F(MsgBoxTest, TheTextGetsTheRoomItNeeds)
         bool fits;  // every line has room
     } cases[] = {{"a short text", L"退出程序将停止全部任务，确定退出吗？", true},
                  {"two notes", note + L"\n" + note, true},
+                 {"two notes with long words", pathNote + L"\n" + pathNote, true},
                  {"more than the mask holds", many, false}};
     RECT shortPanel = {}, shortOk = {};
     for (const auto& c : cases) {
@@ -195,10 +225,7 @@ TEST_F(MsgBoxTest, TheTextGetsTheRoomItNeeds)
             text = label->GetPos();
             ok = box.FindControl(L"msgbox_ok")->GetPos();
             GetClientRect(box.GetWindowHandle(), &window);
-            const int shown = label->GetFixedHeight();
-            label->SetFixedHeight(0);
-            needed = label->EstimateSize(SIZE{label->GetFixedWidth(), 0}).cy;
-            label->SetFixedHeight(shown);
+            needed = DrawnHeight(*static_cast<CLabelUI*>(label));
             PostMessageW(box.GetWindowHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
         });
         box.ShowModal(true, false);
