@@ -770,7 +770,8 @@ public:
     // leads into its install folder.
     void DeleteGameShortcuts(const std::wstring& name, const std::wstring& gameId, const std::wstring& installFolder);
     // Once after a sign-in: one box with what the removals that the user
-    // could not hear of (the client ended first, or during them) left.
+    // could not hear of (the client ended first, or during them) left; as
+    // many notes as the box shows, the rest at later sign-ins.
     void TellEarlierRemovals();
 
 private:

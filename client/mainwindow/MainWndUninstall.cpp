@@ -53,6 +53,9 @@ constexpr WCHAR kNexonInstallValue[] = L"Install Directory";
 constexpr WCHAR kNexonUninstaller[] = L"\\Uninstall.exe";
 constexpr WCHAR kRemovedTitle[] = L"卸载成功！";
 constexpr UINT kBalloonMs = 8000;
+// About what the box of unfinished removals shows once its panel has grown
+// to the top: some twenty lines.
+constexpr size_t kMostToldNotesText = 600;
 // The folder view window's result that asks for the removal.
 constexpr int kViewResultRemove = 1;
 
@@ -379,12 +382,15 @@ void CMainWnd::TellEarlierRemovals()
     for (const PendingRemoval& removal : m_pendingRemovals)
         running.insert(ItemSection(removal.kind, removal.itemId));
     std::wstring text;
-    std::wstring kept;  // the notes of the running removals, as the section holds them
+    std::wstring kept;  // the notes kept for later, as the section holds them
     for (const std::wstring& item : ProfileKeyNames(g_sessionData.GetConfigIniPath(), kRemovalNotesSection)) {
         const std::wstring note = ReadItemConfig(kRemovalNotesSection, item.c_str());
         if (note.empty())
             continue;
-        if (running.count(item) != 0) {
+        // A box shows a page of text: the notes past it wait for a later
+        // start rather than make the box lay out a book.
+        const bool boxFull = !text.empty() && text.size() + 1 + note.size() > kMostToldNotesText;
+        if (running.count(item) != 0 || boxFull) {
             kept += item + L"=" + note + L'\0';
             continue;
         }

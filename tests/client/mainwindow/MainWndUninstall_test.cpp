@@ -23,6 +23,7 @@
 #include "services/FileUtil.h"
 #include "services/FolderWorkers.h"
 #include "services/OriginRecord.h"
+#include "services/ProfileValue.h"
 #include "services/UnpackedEntryList.h"
 #include "services/Unzipper.h"
 #include "ZipWriter.h"
@@ -251,10 +252,10 @@ TEST_F(MainWndUninstallTest, ASignInDuringARemovalTellsNothingOfIt)
 }
 
 // A config.ini whose removal notes grew by thousands (damaged, or edited by
-// hand) is told in one box, and the window is not held for long before the
-// box answers: the told notes go from config.ini at once, not in one write
-// of the whole file each.
-TEST_F(MainWndUninstallTest, ThousandsOfRemovalNotesAreToldWithoutHoldingTheWindow)
+// hand) is told a box's page at a time, and the window is not held for long
+// before the box answers: the told notes go from config.ini at once, not in
+// one write of the whole file each, and the rest wait for a later start.
+TEST_F(MainWndUninstallTest, ThousandsOfRemovalNotesAreToldAPageAtATimeWithoutHoldingTheWindow)
 {
     constexpr int kNotes = 8000;
     // Far past the time the notes take to read and show: a window held so
@@ -291,18 +292,25 @@ TEST_F(MainWndUninstallTest, ThousandsOfRemovalNotesAreToldWithoutHoldingTheWind
                    [] {}, 600000);
                mainWnd.TellEarlierRemovals();
            }}});
-    const std::wstring first = L"game_" + std::to_wstring(900000);
-    const std::wstring last = L"game_" + std::to_wstring(900000 + kNotes - 1);
-    const std::wstring left =
-        ReadItemConfig(kRemovalNotesSection, first.c_str()) + ReadItemConfig(kRemovalNotesSection, last.c_str());
-    WritePrivateProfileStringW(kRemovalNotesSection, nullptr, nullptr, ini.c_str());
-    EXPECT_LT(heldMs, kHangMs) << "the window was held that long before the box";
     size_t toldNotes = 0;
     for (size_t at = toldText.find(note); at != std::wstring::npos; at = toldText.find(note, at + note.size()))
         ++toldNotes;
-    EXPECT_EQ(toldNotes, size_t(kNotes)) << "every note told once";
-    EXPECT_EQ(left, L"") << "told once";
-    std::printf("the window was held %lu ms before the box\n", static_cast<unsigned long>(heldMs));
+    const auto isLeft = [](int i) {
+        const std::wstring key = L"game_" + std::to_wstring(900000 + i);
+        return !ReadItemConfig(kRemovalNotesSection, key.c_str()).empty();
+    };
+    const size_t leftNotes = ProfileKeyNames(ini, kRemovalNotesSection).size();
+    const bool toldGone = toldNotes > 0 && !isLeft(0) && !isLeft(static_cast<int>(toldNotes) - 1);
+    const bool untoldKept = isLeft(static_cast<int>(toldNotes)) && isLeft(kNotes - 1);
+    WritePrivateProfileStringW(kRemovalNotesSection, nullptr, nullptr, ini.c_str());
+    EXPECT_LT(heldMs, kHangMs) << "the window was held that long before the box";
+    EXPECT_GT(toldNotes, size_t(1)) << "a box shows several notes";
+    EXPECT_LT(toldText.size(), size_t(2000)) << "a box shows a page, not a book";
+    EXPECT_EQ(leftNotes, size_t(kNotes) - toldNotes) << "what was told goes, the rest waits for a later start";
+    EXPECT_TRUE(toldGone) << "the told notes went";
+    EXPECT_TRUE(untoldKept) << "the notes not told stayed";
+    std::printf("the window was held %lu ms before the box of %zu notes\n", static_cast<unsigned long>(heldMs),
+                toldNotes);
 }
 
 TEST_F(MainWndUninstallTest, GameFolderGoesButItsPackageAndTheRowWaitsForTheEnd)
