@@ -33,11 +33,12 @@ public:
     void LetRunFreely();
     // Once the removal is over: how many questions it asked in all, where
     // none of them waited for a stop (LetRunFreely, or no stop at all). Cut
-    // short by a stop, the last one it asked is the one that answered it.
+    // short by a stop in a walk of one folder, which asks nothing after, the
+    // last one it asked is the one that answered it.
     size_t Asked();
 
 private:
-    // Release and take back one, keeping count of what was given.
+    // Release counts and take one back, keeping m_given.
     bool Give(LONG counts);
     bool TakeBack();
 

@@ -425,8 +425,9 @@ TEST_F(FolderWorkersTest, AStoppedPluginRemovalTellsWhatItsWalkReached)
                 return Told::kListedStayed;
             return wasReached(L"held") ? Told::kFailure : Told::kAllGone;
         };
-        // Stopped, the last question it asked answered the stop; after its
-        // last question it may have ended before the stop came.
+        // Stopped, the last question it asked answered the stop (the walk
+        // goes into no folder, so nothing is asked after it); after its last
+        // question it may have ended before the stop came.
         std::set<Told> fitting{toldAfter(questions)};
         if (!stopped) {
             EXPECT_EQ(asked, questions);
