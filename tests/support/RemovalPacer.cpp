@@ -5,6 +5,8 @@
 namespace {
 // Long enough for a worker to take a count it waits for, on a loaded machine.
 constexpr DWORD kCountTakingMs = 5;
+// More than any removal of a test asks.
+constexpr LONG kFreeCounts = 1 << 20;
 }  // namespace
 
 RemovalPacer::RemovalPacer(DWORD processId)
@@ -24,11 +26,11 @@ bool RemovalPacer::LetUntil(const std::function<bool()>& done, DWORD limitMs)
         if (GetTickCount64() - start > limitMs)
             return false;
         // A count still there is taken back first: at most one waits.
-        WaitForSingleObject(m_pace, 0);
-        ReleaseSemaphore(m_pace, 1, nullptr);
+        TakeBack();
+        Give(1);
         Sleep(kCountTakingMs);
     }
-    WaitForSingleObject(m_pace, 0);
+    TakeBack();
     return true;
 }
 
@@ -36,14 +38,42 @@ bool RemovalPacer::LetCounts(size_t count, const std::function<bool()>& ended, D
 {
     const ULONGLONG start = GetTickCount64();
     for (size_t given = 0; given < count; ++given) {
-        ReleaseSemaphore(m_pace, 1, nullptr);
+        Give(1);
         // A count that can be taken back is not taken yet: it goes back.
-        while (WaitForSingleObject(m_pace, 0) == WAIT_OBJECT_0) {
+        while (TakeBack()) {
             if (ended() || GetTickCount64() - start > limitMs)
                 return false;
-            ReleaseSemaphore(m_pace, 1, nullptr);
+            Give(1);
             Sleep(1);
         }
     }
+    return true;
+}
+
+void RemovalPacer::LetRunFreely() { Give(kFreeCounts); }
+
+size_t RemovalPacer::Asked()
+{
+    // The count left is what a release finds before it; that one goes back.
+    LONG left = 0;
+    if (!ReleaseSemaphore(m_pace, 1, &left))
+        return 0;
+    WaitForSingleObject(m_pace, 0);
+    return static_cast<size_t>(m_given - left);
+}
+
+bool RemovalPacer::Give(LONG counts)
+{
+    if (!ReleaseSemaphore(m_pace, counts, nullptr))
+        return false;
+    m_given += counts;
+    return true;
+}
+
+bool RemovalPacer::TakeBack()
+{
+    if (WaitForSingleObject(m_pace, 0) != WAIT_OBJECT_0)
+        return false;
+    --m_given;
     return true;
 }

@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,8 +121,10 @@ protected:
 
     // Runs the removal's worker on a window of its own, paced: `let` lets it
     // go as far as the test wants, then the window's workers are stopped.
-    // Gives what `let` said; calls gets what the worker queued.
-    bool RunPaced(const FolderDeletionParam& removal, CallLog& calls, const std::function<bool(RemovalPacer&)>& let)
+    // Gives what `let` said; calls gets what the worker queued, asked (when
+    // given) the questions it asked (RemovalPacer::Asked).
+    bool RunPaced(const FolderDeletionParam& removal, CallLog& calls, const std::function<bool(RemovalPacer&)>& let,
+                  size_t* asked = nullptr)
     {
         CRecordingWnd main(&calls);
         g_testMainWnd = &main;
@@ -132,6 +135,8 @@ protected:
         else
             ADD_FAILURE() << "the removal did not start";
         EXPECT_TRUE(main.Threads().TerminateAll(30000));
+        if (asked)
+            *asked = pacer.Asked();
         g_testMainWnd = &m_main;
         return said;
     }
@@ -336,73 +341,128 @@ TEST_F(FolderWorkersTest, AStoppedPluginRemovalTellsWhatItsWalkReached)
         kFailure,
         kAllGone
     };
-    std::optional<size_t> firstWalkCount;  // the questions before the walk's first
+    // The folder as each removal finds it: the user's folder held open.
+    struct Removed
+    {
+        std::wstring install;
+        std::vector<std::wstring> order;  // its entries as the folder lists them
+        HANDLE held;
+    };
+    const auto prepare = [&](const ScratchFolder& scratch) {
+        Removed removed{scratch.File(L"AddOns\\"), {}, INVALID_HANDLE_VALUE};
+        WritePluginTree(removed.install, listed);
+        WriteTree(removed.install, users);
+        fs::create_directories(removed.install + L"held");
+        WriteTree(removed.install + L"held", {L"mine.txt"});
+        removed.order = EntryNamesOf(removed.install);
+        removed.held = CreateFileW((removed.install + L"held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        return removed;
+    };
+    // A stop raised while the worker still answers the question that it has
+    // just taken its count for reaches that question: where a removal
+    // stops is told by the questions that it asked, not by the counts let.
+    // Not stopped, it asks those of its preparation and one for each entry
+    // of the folder.
+    size_t questions = 0;
+    {
+        ScratchFolder scratch;
+        const Removed removed = prepare(scratch);
+        ASSERT_NE(removed.held, INVALID_HANDLE_VALUE);
+        FolderDeletionParam removal{L"", removed.install};
+        removal.outcome = std::make_shared<CRemovalOutcome>();
+        CallLog calls;
+        RunPaced(
+            removal, calls,
+            [&](RemovalPacer& pacer) {
+                return pacer.LetCounts(
+                    SIZE_MAX, [&] { return removal.outcome->IsClosed(); }, 60000);
+            },
+            &questions);
+        CloseHandle(removed.held);
+        ASSERT_TRUE(removal.outcome->IsClosed()) << "the removal did not end";
+        ASSERT_GE(questions, removed.order.size()) << "the walk asked before fewer entries than the folder lists";
+    }
     bool failureAfterStopSeen = false;
     for (size_t counts = 0;; ++counts) {
-        SCOPED_TRACE("stopped after " + std::to_string(counts) + " questions");
+        SCOPED_TRACE("stopped after " + std::to_string(counts) + " counts");
         ScratchFolder scratch;
-        const std::wstring install = scratch.File(L"AddOns\\");
-        WritePluginTree(install, listed);
-        WriteTree(install, users);
-        fs::create_directories(install + L"held");
-        WriteTree(install + L"held", {L"mine.txt"});
-        const std::vector<std::wstring> order = EntryNamesOf(install);
+        const Removed removed = prepare(scratch);
+        const std::wstring& install = removed.install;
+        const std::vector<std::wstring>& order = removed.order;
         ASSERT_FALSE(order.empty());
-        const HANDLE held = CreateFileW((install + L"held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        ASSERT_NE(removed.held, INVALID_HANDLE_VALUE);
 
         FolderDeletionParam removal{L"", install};
         removal.outcome = std::make_shared<CRemovalOutcome>();
         CallLog calls;
-        const bool stopped = RunPaced(removal, calls, [&](RemovalPacer& pacer) {
-            return pacer.LetCounts(
-                counts, [&] { return removal.outcome->IsClosed(); }, 60000);
-        });
-        CloseHandle(held);
+        size_t asked = 0;
+        const bool stopped = RunPaced(
+            removal, calls,
+            [&](RemovalPacer& pacer) {
+                if (!pacer.LetCounts(
+                        counts, [&] { return removal.outcome->IsClosed(); }, 60000))
+                    return false;
+                pacer.LetRunFreely();
+                return true;
+            },
+            &asked);
+        CloseHandle(removed.held);
         const std::optional<RemovalEnd> end = removal.outcome->End();
         ASSERT_TRUE(end.has_value());
+        SCOPED_TRACE("it asked " + std::to_string(asked) + " of " + std::to_string(questions));
 
-        Told expected = Told::kFailure;
-        if (stopped) {
-            if (!firstWalkCount && end->result != RemovalResult::kNothingRemoved)
-                firstWalkCount = counts;
-            if (!firstWalkCount) {
-                expected = Told::kStoppedFirst;
-            } else {
-                // Past the walk's last question the stop comes after it.
-                const auto reached = order.begin() + std::min(counts - *firstWalkCount, order.size());
-                const auto wasReached = [&](const std::wstring& name) {
-                    return std::find(order.begin(), reached, name) != reached;
-                };
-                if (!wasReached(listed[0]) || !wasReached(listed[1]))
-                    expected = Told::kListedStayed;
-                else if (wasReached(L"held"))
-                    expected = Told::kFailure;
-                else
-                    expected = Told::kAllGone;
-                failureAfterStopSeen = failureAfterStopSeen || expected == Told::kFailure;
-            }
+        // What it tells once the walk went on from its first `wentOn` entries.
+        const size_t firstWalkQuestion = questions - order.size() + 1;
+        const auto toldAfter = [&](size_t wentOn) {
+            if (wentOn + 1 < firstWalkQuestion)
+                return Told::kStoppedFirst;
+            const auto reached = order.begin() + std::min(wentOn + 1 - firstWalkQuestion, order.size());
+            const auto wasReached = [&](const std::wstring& name) {
+                return std::find(order.begin(), reached, name) != reached;
+            };
+            if (!wasReached(listed[0]) || !wasReached(listed[1]))
+                return Told::kListedStayed;
+            return wasReached(L"held") ? Told::kFailure : Told::kAllGone;
+        };
+        // Stopped, the last question it asked answered the stop (the walk
+        // goes into no folder, so nothing is asked after it); after its last
+        // question it may have ended before the stop came.
+        std::set<Told> fitting{toldAfter(questions)};
+        if (!stopped) {
+            EXPECT_EQ(asked, questions);
+        } else {
+            ASSERT_GE(asked, counts) << "it asked fewer questions than it took counts";
+            ASSERT_LE(asked, questions) << "it asked more questions than a removal that is not stopped";
+            fitting = {toldAfter(asked - 1)};
+            if (asked == questions)
+                fitting.insert(toldAfter(questions));
+            failureAfterStopSeen = failureAfterStopSeen || (asked < questions && toldAfter(asked - 1) == Told::kFailure);
         }
         const std::string message = WideToUtf8(end->message);
-        switch (expected) {
+        const Told told = end->result == RemovalResult::kNothingRemoved ? Told::kStoppedFirst
+                          : end->result == RemovalResult::kListedStayed ? Told::kListedStayed
+                          : end->result == RemovalResult::kSomeStayed   ? Told::kFailure
+                                                                        : Told::kAllGone;
+        EXPECT_EQ(fitting.count(told), 1u) << "told " << static_cast<int>(told) << ": " << message;
+        switch (told) {
         case Told::kStoppedFirst:
-            EXPECT_EQ(end->result, RemovalResult::kNothingRemoved) << message;
+            EXPECT_TRUE(PathExists(install + listed[0]) && PathExists(install + listed[1])) << "a listed file went";
             break;
         case Told::kListedStayed:
-            EXPECT_EQ(end->result, RemovalResult::kListedStayed) << message;
             EXPECT_EQ(end->pluginsStaying, std::set<int>{1});
             EXPECT_TRUE(PathExists(install + L"calverin_plugin_1.dat"));
+            EXPECT_TRUE(PathExists(install + listed[0]) || PathExists(install + listed[1]))
+                << "the plug-in stays though its files went";
             break;
         case Told::kFailure:
-            EXPECT_EQ(end->result, RemovalResult::kSomeStayed) << message;
             EXPECT_EQ(end->message.rfind(L"【" + install + L"】里面有部分文件删除失败，请手动删除！", 0), 0u)
                 << message;
             EXPECT_NE(end->message.find(L"\n" + install + L"held"), std::wstring::npos) << message;
             EXPECT_EQ(end->message.find(L".txt"), std::wstring::npos) << "the user's files told as failures";
-            break;
+            [[fallthrough]];
         case Told::kAllGone:
-            EXPECT_EQ(end->result, RemovalResult::kAllGone) << message;
+            EXPECT_FALSE(PathExists(install + listed[0]) || PathExists(install + listed[1])) << "a listed file stayed";
             break;
         }
         for (const std::wstring& user : users)
