@@ -437,7 +437,8 @@ TEST_F(FolderWorkersTest, AStoppedPluginRemovalTellsWhatItsWalkReached)
             fitting = {toldAfter(asked - 1)};
             if (asked == questions)
                 fitting.insert(toldAfter(questions));
-            failureAfterStopSeen = failureAfterStopSeen || (asked < questions && toldAfter(asked - 1) == Told::kFailure);
+            failureAfterStopSeen =
+                failureAfterStopSeen || (asked < questions && toldAfter(asked - 1) == Told::kFailure);
         }
         const std::string message = WideToUtf8(end->message);
         const Told told = end->result == RemovalResult::kNothingRemoved ? Told::kStoppedFirst
