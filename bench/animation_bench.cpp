@@ -3,12 +3,14 @@
 //   animation_bench ready [ROUNDS]   (the ready slides below alone)
 // - decode and composition time and memory per frame of a 14-frame
 //   960 x 300 GIF and APNG, the most frames of that size that the picture
-//   limit lets one picture have, beside the floor below (aims: at most 3 ms
-//   and within 1.5 times the floor a frame; the bitmaps within 5 % of
+//   limit lets one picture have, beside the floors below (aims: at most 3 ms
+//   and within 1.5 times its floor a frame; the bitmaps within 5 % of
 //   width x height x 4 bytes a frame);
 // - what writing a frame's bytes into memory fresh from the system costs,
 //   without any decoding: every frame's bitmap is such memory, so this is the
-//   floor of the figure above on the machine at hand;
+//   floor of the figures above on the machine at hand; an APNG frame's data
+//   must also go through zlib's inflate, which no reader of it can skip, so
+//   its floor is that memory and zlib's inflate of the frame's data alone;
 // - the GIF reader's time per frame at 2 to 14 frames (aim: the same at
 //   every count, the whole file's decode linear in its frames);
 // - what one frame switch invalidates and how long its repaint takes (aim:
@@ -31,6 +33,7 @@
 #include "core/WindowWnd.h"
 
 #include <windows.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,22 +73,29 @@ std::string BenchGif(int frames = kFrames)
     return gif.Bytes();
 }
 
+// The scanlines of the APNG's frame `f`: a bar with alpha over a field of
+// partly transparent pixels.
+std::string ApngFrameRows(int f)
+{
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t alpha = x >= f * 16 && x < f * 16 + 40 ? 0xFF : 0x80 + ((x + f) % 64);
+            pixels[static_cast<size_t>(y) * kWidth + x] = (0x43CF7Cu + (y << 2)) << 8 | alpha;
+        }
+    }
+    return RgbaScanlines(kWidth, kHeight, pixels.data());
+}
+
 // Full frames with alpha, every third blended over the one before.
 std::string BenchApng()
 {
     PngBuilder png;
     png.Header(kWidth, kHeight).AnimationControl(kFrames, 0);
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
     uint32_t sequence = 0;
     for (int f = 0; f < kFrames; ++f) {
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const uint32_t alpha = x >= f * 16 && x < f * 16 + 40 ? 0xFF : 0x80 + ((x + f) % 64);
-                pixels[static_cast<size_t>(y) * kWidth + x] = (0x43CF7Cu + (y << 2)) << 8 | alpha;
-            }
-        }
         png.FrameControl(sequence++, kWidth, kHeight, 0, 0, 1, 25, 0, f % 3 == 2 ? 1 : 0);
-        const std::string rows = RgbaScanlines(kWidth, kHeight, pixels.data());
+        const std::string rows = ApngFrameRows(f);
         if (f == 0)
             png.ImageData(rows);
         else
@@ -149,8 +159,16 @@ double LoaderMs(bool gif, const BYTE* data, int size, int rounds)
     });
 }
 
+// A frame's own floor: the fresh memory, and what every reader of the
+// format must do besides.
+struct FrameFloor
+{
+    double ms;
+    const char* what;
+};
+
 template <class Animation>
-void DecodeFigures(const char* kind, const std::string& bytes, int rounds, double floorMs)
+void DecodeFigures(const char* kind, const std::string& bytes, int rounds, const FrameFloor& floor)
 {
     const auto* data = reinterpret_cast<const BYTE*>(bytes.data());
     const int size = static_cast<int>(bytes.size());
@@ -165,9 +183,9 @@ void DecodeFigures(const char* kind, const std::string& bytes, int rounds, doubl
     const double perFrame = static_cast<double>(anim->HeldBytes()) / std::max(1, anim->GetFrameCount());
     const double aim = static_cast<double>(kWidth) * kHeight * 4;
     std::printf("%s: %d frames of %d x %d, file %d bytes\n", kind, anim->GetFrameCount(), kWidth, kHeight, size);
-    std::printf("  decode and compose: median %.3f ms a frame (aim: at most 3 ms), %.2fx the fresh-memory floor (aim: "
+    std::printf("  decode and compose: median %.3f ms a frame (aim: at most 3 ms), %.2fx its floor, %s %.3f ms (aim: "
                 "within 1.5x), of which the core's reader %.3f ms\n",
-                ms / kFrames, ms / kFrames / floorMs, loaderMs / kFrames);
+                ms / kFrames, ms / kFrames / floor.ms, floor.what, floor.ms, loaderMs / kFrames);
     std::printf("  memory: %.0f bytes a frame, %.1f %% of width x height x 4 (aim: within 5 %%)\n", perFrame,
                 100.0 * perFrame / aim);
     anim->Delete();
@@ -189,6 +207,24 @@ double FreshFrameMemoryMs(int rounds)
         }
         for (void* memory : frames)
             VirtualFree(memory, 0, MEM_RELEASE);
+    });
+    return ms / kFrames;
+}
+
+// zlib's inflate of each APNG frame's data into one reused buffer: the part
+// of an APNG frame's cost that belongs to the library, not to the reader.
+double ApngInflateMs(int rounds)
+{
+    std::vector<std::string> compressed;
+    for (int f = 0; f < kFrames; ++f)
+        compressed.push_back(Deflated(ApngFrameRows(f)));
+    std::vector<Bytef> rows(static_cast<size_t>(kWidth * 4 + 1) * kHeight);
+    const double ms = MedianMs(rounds, [&] {
+        for (const std::string& data : compressed) {
+            uLongf size = static_cast<uLongf>(rows.size());
+            uncompress(rows.data(), &size, reinterpret_cast<const Bytef*>(data.data()),
+                       static_cast<uLong>(data.size()));
+        }
     });
     return ms / kFrames;
 }
@@ -303,13 +339,17 @@ int main(int argc, char** argv)
     BenchWindow window(L"CalverinAnimationBench");
     window.Create(nullptr, L"animation bench", WS_POPUP | WS_VISIBLE, 0, 50, 50, 1000, 700, nullptr);
     const double floorMs = FreshFrameMemoryMs(rounds);
+    const double inflateMs = ApngInflateMs(rounds);
     std::printf("fresh memory: writing a frame's %d bytes into memory new from the system %.3f ms a frame (the floor "
                 "under both figures below; the same memory written again costs next to nothing)\n",
                 kWidth * kHeight * 4, floorMs);
-    DecodeFigures<CGifAnimUI>("GIF", BenchGif(), rounds, floorMs);
+    std::printf("zlib's inflate of an APNG frame's data alone, into memory used before: %.3f ms a frame (%.2fx the "
+                "fresh memory)\n",
+                inflateMs, inflateMs / floorMs);
+    DecodeFigures<CGifAnimUI>("GIF", BenchGif(), rounds, {floorMs, "the fresh memory"});
     GifReaderGrowth(rounds);
     ReadySlideFigures(rounds);
-    DecodeFigures<CApngAnimUI>("APNG", BenchApng(), rounds, floorMs);
+    DecodeFigures<CApngAnimUI>("APNG", BenchApng(), rounds, {floorMs + inflateMs, "the fresh memory and inflate"});
 
     // A frame switch in a plain (not layered) window: the system keeps the
     // invalid region, so it shows what the switch asks to repaint.
