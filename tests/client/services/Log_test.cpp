@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <latch>
 #include <cwctype>
 #include <set>
 #include <string>
@@ -242,11 +241,15 @@ TEST_F(LogTest, EntriesFromManyThreadsStayWhole)
     constexpr int kThreads = 8;
     constexpr int kEntriesPerThread = 200;
     m_log.SetLogPath(m_path, 64 * 1024);  // room for everything: nothing is deleted midway
-    std::latch start(kThreads);
+    // The writers start together. Not on a std::latch: this compiler's
+    // library waits on one without looking again under its lock, so a
+    // wake-up can be lost and the test hang.
+    HANDLE start = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(nullptr, start);
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {
-        writers.emplace_back([this, t, &start] {
-            start.arrive_and_wait();
+        writers.emplace_back([this, t, start] {
+            WaitForSingleObject(start, INFINITE);
             const std::wstring filler(1500 + 100 * t, static_cast<wchar_t>(L'A' + t));
             for (int i = 0; i < kEntriesPerThread; ++i) {
                 std::wstring text = std::to_wstring(t) + L"#" + std::to_wstring(i) + L":" + filler;
@@ -257,8 +260,10 @@ TEST_F(LogTest, EntriesFromManyThreadsStayWhole)
             }
         });
     }
+    SetEvent(start);
     for (std::thread& writer : writers)
         writer.join();
+    CloseHandle(start);
 
     std::set<std::pair<int, int>> seen;
     for (const Entry& entry : Entries()) {
