@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -24,7 +25,6 @@ namespace {
 constexpr uint64_t kMaxAnimationBytes = INT_MAX;
 constexpr int kBytesPerPixel = 4;
 constexpr unsigned kOpaqueAlpha = 255;
-constexpr double kQuotientNudge = 1e-7;
 
 enum class ApngDispose : uint8_t
 {
@@ -80,6 +80,13 @@ void ForEachRegionRow(BYTE* canvas, FramePixel* frame, int canvasWidth, int canv
 
 // A frame's bitmap, its pixels not yet written: a 32-bit top-down DIB
 // section; null when it cannot be made.
+// The region's rows, decoded as RGBA, in the canvas's premultiplied form.
+void PremultiplyFrameRegion(BYTE* canvas, int canvasWidth, int canvasHeight, const FrameRegion& region)
+{
+    ForEachRegionRow(canvas, static_cast<const BYTE*>(nullptr), canvasWidth, canvasHeight, region,
+                     [](BYTE* row, const BYTE*, size_t count) { PremultiplyPixels(row, row, count, 0); });
+}
+
 HBITMAP NewFrameBitmap(int width, int height, BYTE** bits)
 {
     HBITMAP bitmap = CSkinPainter::CreateARGB32Bitmap(nullptr, width, -height, bits);
@@ -467,12 +474,24 @@ int CGifAnimUI::GetFrameDelay(int index) const
 SIZE CGifAnimUI::GetFrameSize() const { return SIZE{m_frameWidth, m_frameHeight}; }
 bool CGifAnimUI::IsPlaying() const { return m_playing; }
 
-HBITMAP CGifAnimUI::CreateFrameBitmap(const BYTE* rgba, int width, int height, DWORD mask)
+HBITMAP CGifAnimUI::CreateFrameBitmap(const BYTE* premultiplied, int width, int height, DWORD mask)
 {
     BYTE* bits = nullptr;
     HBITMAP bitmap = NewFrameBitmap(width, height, &bits);
-    if (bitmap != nullptr)
-        PremultiplyPixels(rgba, bits, static_cast<size_t>(width) * height, mask);
+    if (bitmap == nullptr)
+        return nullptr;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    if (mask == 0) {
+        std::copy(premultiplied, premultiplied + pixels * kBytesPerPixel, bits);
+        return bitmap;
+    }
+    for (size_t i = 0; i < pixels; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, premultiplied + i * kBytesPerPixel, sizeof pixel);
+        if (pixel == mask)
+            pixel = 0;
+        std::memcpy(bits + i * kBytesPerPixel, &pixel, sizeof pixel);
+    }
     return bitmap;
 }
 
@@ -578,11 +597,14 @@ bool CApngAnimUI::ComposeFrames(const BYTE* data, int size, DWORD mask)
                 decoded.resize(frameBytes);
             if (!reader.DecodeFrame(i, decoded.data(), frameStride))
                 return false;
+            PremultiplyPixels(decoded.data(), decoded.data(), frameBytes / kBytesPerPixel, 0);
             BlendFrameOver(canvas.data(), decoded.data(), width, height, record.x_offset, record.y_offset, record.width,
                            record.height);
         } else if (!reader.DecodeFrame(i, canvas.data() + record.y_offset * stride + record.x_offset * kBytesPerPixel,
                                        stride)) {
             return false;
+        } else {
+            PremultiplyFrameRegion(canvas.data(), width, height, region);
         }
         HBITMAP bitmap = CreateFrameBitmap(canvas.data(), width, height, mask);
         if (bitmap == nullptr)
@@ -611,26 +633,15 @@ void CApngAnimUI::BlendFrameOver(BYTE* canvas, const BYTE* frame, int canvasWidt
 {
     const FrameRegion region = {x, y, frameWidth, frameHeight};
     ForEachRegionRow(canvas, frame, canvasWidth, canvasHeight, region, [](BYTE* to, const BYTE* from, size_t count) {
-        for (size_t i = 0; i < count; ++i, to += kBytesPerPixel, from += kBytesPerPixel) {
-            const unsigned a = from[3];
-            const unsigned b = to[3];
-            if (a == 0)
-                continue;
-            if (a == kOpaqueAlpha || b == 0) {
-                std::copy(from, from + kBytesPerPixel, to);
-                continue;
+        for (size_t i = 0; i < count * kBytesPerPixel; i += kBytesPerPixel) {
+            // What shows through the frame's pixel: the canvas's share by the
+            // frame's transparency, rounded. Premultiplied, a channel never
+            // passes its alpha, so no sum passes 255.
+            const unsigned through = kOpaqueAlpha - from[i + 3];
+            for (size_t c = 0; c < kBytesPerPixel; ++c) {
+                const unsigned share = to[i + c] * through + 128;
+                to[i + c] = static_cast<BYTE>(from[i + c] + ((share + (share >> 8)) >> 8));
             }
-            const unsigned u = a * 255;
-            const unsigned v = (255 - a) * b;
-            const unsigned t = u + v;
-            // The whole part of n / t for every n below 2^24 through one
-            // reciprocal: a quotient that is not whole lies at least 1 / t
-            // below the next whole number, far more than the nudge and the
-            // rounding of the product together.
-            const double reciprocal = 1.0 / t;
-            for (int c = 0; c < 3; ++c)
-                to[c] = static_cast<BYTE>((from[c] * u + to[c] * v) * reciprocal + kQuotientNudge);
-            to[3] = static_cast<BYTE>(t / 255);
         }
     });
 }

@@ -447,6 +447,9 @@ TEST_F(Animation, ApngCompositionAsOneTable)
 {
     constexpr uint32_t kHalfRed = Rgba(kRed, 0x80);
     constexpr DWORD kRedOverBlue = 0x80007F;
+    constexpr uint32_t kHalfBlue = Rgba(kBlue, 0x80);
+    constexpr DWORD kHalfBlueOnGrey = 0x2020A0;
+    constexpr DWORD kBothOnGrey = 0x8F104F;
     struct Case
     {
         LPCWSTR what;
@@ -471,6 +474,11 @@ TEST_F(Animation, ApngCompositionAsOneTable)
         {L"blend over mixes half red into blue",
          {{0, 0, 20, 10, Rgba(kBlue)}, {0, 0, 20, 10, kHalfRed, 0, 1}},
          {{kBlue, kBlue}, {kRedOverBlue, kRedOverBlue}}},
+        // Both half transparent: red 170 and blue 84 at alpha 191, over the
+        // grey behind the animation.
+        {L"blend over a translucent canvas shows what lies behind both",
+         {{0, 0, 20, 10, kHalfBlue}, {0, 0, 20, 10, kHalfRed, 0, 1}},
+         {{kHalfBlueOnGrey, kHalfBlueOnGrey}, {kBothOnGrey, kBothOnGrey}}},
         {L"the default image outside the animation never shows",
          {{0, 0, 20, 10, Rgba(kRed)}, {0, 0, 20, 10, Rgba(kBlue)}},
          {{kRed, kRed}, {kBlue, kBlue}},
@@ -524,13 +532,13 @@ TEST_F(Animation, ApngDelaysAndBlendingByTheNumbers)
         record.delay_den = c.den;
         EXPECT_EQ(CApngAnimUI::FrameDelayMs(record), c.ms) << c.num << "/" << c.den;
     }
-    // Opaque red at alpha 128 over opaque blue.
-    BYTE canvas[4] = {0, 0, 255, 255};
-    const BYTE frame[4] = {255, 0, 0, 128};
+    // Red at alpha 128 over opaque blue, both premultiplied BGRA.
+    BYTE canvas[4] = {255, 0, 0, 255};
+    const BYTE frame[4] = {0, 0, 128, 128};
     CApngAnimUI::BlendFrameOver(canvas, frame, 1, 1, 0, 0, 1, 1);
-    EXPECT_EQ(canvas[0], 128);
+    EXPECT_EQ(canvas[0], 127);
     EXPECT_EQ(canvas[1], 0);
-    EXPECT_EQ(canvas[2], 127);
+    EXPECT_EQ(canvas[2], 128);
     EXPECT_EQ(canvas[3], 255);
     // A region reaching past the canvas touches only the canvas.
     BYTE small[4] = {1, 2, 3, 4};
