@@ -80,6 +80,24 @@ void ForEachRegionRow(BYTE* canvas, FramePixel* frame, int canvasWidth, int canv
 
 // A frame's bitmap, its pixels not yet written: a 32-bit top-down DIB
 // section; null when it cannot be made.
+// Pixels blended a block at a time: a fixed count the compiler spreads over
+// vector registers.
+constexpr size_t kBlendBlock = 8;
+
+// One premultiplied pixel over another: what shows through the upper one is
+// the lower one's share by the upper one's transparency, rounded, for two
+// channels side by side in the halves of one word. Premultiplied, a channel
+// never passes its alpha, so no sum passes 255.
+inline uint32_t PremultipliedOver(uint32_t over, uint32_t under)
+{
+    const uint32_t through = kOpaqueAlpha - (over >> 24);
+    uint32_t blueRed = (under & 0x00FF00FFu) * through + 0x00800080u;
+    uint32_t greenAlpha = (under >> 8 & 0x00FF00FFu) * through + 0x00800080u;
+    blueRed = (blueRed + (blueRed >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
+    greenAlpha = (greenAlpha + (greenAlpha >> 8 & 0x00FF00FFu)) & 0xFF00FF00u;
+    return over + (blueRed | greenAlpha);
+}
+
 // The region's rows, decoded as RGBA, in the canvas's premultiplied form.
 void PremultiplyFrameRegion(BYTE* canvas, int canvasWidth, int canvasHeight, const FrameRegion& region)
 {
@@ -633,15 +651,23 @@ void CApngAnimUI::BlendFrameOver(BYTE* canvas, const BYTE* frame, int canvasWidt
 {
     const FrameRegion region = {x, y, frameWidth, frameHeight};
     ForEachRegionRow(canvas, frame, canvasWidth, canvasHeight, region, [](BYTE* to, const BYTE* from, size_t count) {
-        for (size_t i = 0; i < count * kBytesPerPixel; i += kBytesPerPixel) {
-            // What shows through the frame's pixel: the canvas's share by the
-            // frame's transparency, rounded. Premultiplied, a channel never
-            // passes its alpha, so no sum passes 255.
-            const unsigned through = kOpaqueAlpha - from[i + 3];
-            for (size_t c = 0; c < kBytesPerPixel; ++c) {
-                const unsigned share = to[i + c] * through + 128;
-                to[i + c] = static_cast<BYTE>(from[i + c] + ((share + (share >> 8)) >> 8));
-            }
+        size_t i = 0;
+        for (; i + kBlendBlock <= count; i += kBlendBlock) {
+            uint32_t under[kBlendBlock];
+            uint32_t over[kBlendBlock];
+            std::memcpy(under, to + i * kBytesPerPixel, sizeof under);
+            std::memcpy(over, from + i * kBytesPerPixel, sizeof over);
+            for (size_t k = 0; k < kBlendBlock; ++k)
+                under[k] = PremultipliedOver(over[k], under[k]);
+            std::memcpy(to + i * kBytesPerPixel, under, sizeof under);
+        }
+        for (; i < count; ++i) {
+            uint32_t under;
+            uint32_t over;
+            std::memcpy(&under, to + i * kBytesPerPixel, sizeof under);
+            std::memcpy(&over, from + i * kBytesPerPixel, sizeof over);
+            under = PremultipliedOver(over, under);
+            std::memcpy(to + i * kBytesPerPixel, &under, sizeof under);
         }
     });
 }
