@@ -456,8 +456,11 @@ TEST_F(Animation, ApngCompositionAsOneTable)
         std::vector<ApngTestFrame> frames;
         std::vector<std::pair<DWORD, DWORD>> shown;  // kGrey: transparent
         bool separateDefault = false;
+        LPCWSTR mask = nullptr;
     };
     const uint32_t yellow = Rgba(kYellow);
+    // A colour whose channels premultiply to fractions at most alphas.
+    constexpr DWORD kKey = 0xCC3399;
     const Case cases[] = {
         {L"dispose none, blend source",
          {{0, 0, 20, 10, Rgba(kRed)}, {0, 0, 10, 10, Rgba(kBlue)}},
@@ -483,6 +486,15 @@ TEST_F(Animation, ApngCompositionAsOneTable)
          {{0, 0, 20, 10, Rgba(kRed)}, {0, 0, 20, 10, Rgba(kBlue)}},
          {{kRed, kRed}, {kBlue, kBlue}},
          true},
+        // Any colour over the same opaque colour is that colour again.
+        {L"the mask colour blended over itself stays transparent",
+         {{0, 0, 20, 10, Rgba(kKey)},
+          {0, 0, 20, 10, Rgba(kKey, 0x01), 0, 1},
+          {0, 0, 20, 10, Rgba(kKey, 0x80), 0, 1},
+          {0, 0, 20, 10, Rgba(kKey, 0xFE), 0, 1}},
+         {{kGrey, kGrey}, {kGrey, kGrey}, {kGrey, kGrey}, {kGrey, kGrey}},
+         false,
+         L"#FFCC3399"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -494,7 +506,8 @@ TEST_F(Animation, ApngCompositionAsOneTable)
         anim->SetBkColor(0xFF404040);
         anim->SetAttribute(L"pos", L"300,10,320,20");
         anim->SetAttribute(L"autoplay", L"false");
-        anim->SetAttribute(L"bkimage", path.c_str());
+        const std::wstring image = c.mask != nullptr ? L"file='" + path + L"' mask='" + c.mask + L"'" : path;
+        anim->SetAttribute(L"bkimage", image.c_str());
         auto* root = static_cast<CContainerUI*>(ui->window.manager.GetRoot()->GetInterface(L"Container"));
         ASSERT_TRUE(root->Add(anim));
         ASSERT_EQ(anim->GetFrameCount(), static_cast<int>(c.frames.size())) << testing::PrintToString(path);
