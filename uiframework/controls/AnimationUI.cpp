@@ -78,24 +78,29 @@ void ForEachRegionRow(BYTE* canvas, FramePixel* frame, int canvasWidth, int canv
     }
 }
 
-// A frame's bitmap, its pixels not yet written: a 32-bit top-down DIB
-// section; null when it cannot be made.
 // Pixels blended a block at a time: a fixed count the compiler spreads over
 // vector registers.
 constexpr size_t kBlendBlock = 8;
 
-// One premultiplied pixel over another: what shows through the upper one is
-// the lower one's share by the upper one's transparency, rounded, for two
-// channels side by side in the halves of one word. Premultiplied, a channel
-// never passes its alpha, so no sum passes 255.
-inline uint32_t PremultipliedOver(uint32_t over, uint32_t under)
+// One decoded RGBA pixel over a premultiplied BGRA one, two channels side by
+// side in the halves of one word: each channel is the frame's share by its
+// alpha plus the canvas's by the frame's transparency, rounded once, so that
+// a colour over the same opaque colour stays exactly that colour (a mask
+// colour stays masked). The frame's red and blue trade places to sit where
+// the canvas keeps them, and its alpha counts as whole, which makes the
+// alpha channel the frame's alpha plus the canvas's share. No sum passes
+// 255 * 255 + 128, so no channel reaches into its neighbour.
+inline uint32_t StraightOverPremultiplied(uint32_t rgba, uint32_t under)
 {
-    const uint32_t through = kOpaqueAlpha - (over >> 24);
-    uint32_t blueRed = (under & 0x00FF00FFu) * through + 0x00800080u;
-    uint32_t greenAlpha = (under >> 8 & 0x00FF00FFu) * through + 0x00800080u;
+    const uint32_t alpha = rgba >> 24;
+    const uint32_t through = kOpaqueAlpha - alpha;
+    const uint32_t redBlue = (rgba << 16 | rgba >> 16) & 0x00FF00FFu;
+    const uint32_t greenWhole = (rgba >> 8 & 0xFFu) | kOpaqueAlpha << 16;
+    uint32_t blueRed = redBlue * alpha + (under & 0x00FF00FFu) * through + 0x00800080u;
+    uint32_t greenAlpha = greenWhole * alpha + (under >> 8 & 0x00FF00FFu) * through + 0x00800080u;
     blueRed = (blueRed + (blueRed >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
     greenAlpha = (greenAlpha + (greenAlpha >> 8 & 0x00FF00FFu)) & 0xFF00FF00u;
-    return over + (blueRed | greenAlpha);
+    return blueRed | greenAlpha;
 }
 
 // The region's rows, decoded as RGBA, in the canvas's premultiplied form.
@@ -105,6 +110,8 @@ void PremultiplyFrameRegion(BYTE* canvas, int canvasWidth, int canvasHeight, con
                      [](BYTE* row, const BYTE*, size_t count) { PremultiplyPixels(row, row, count, 0); });
 }
 
+// A frame's bitmap, its pixels not yet written: a 32-bit top-down DIB
+// section; null when it cannot be made.
 HBITMAP NewFrameBitmap(int width, int height, BYTE** bits)
 {
     HBITMAP bitmap = CSkinPainter::CreateARGB32Bitmap(nullptr, width, -height, bits);
@@ -615,7 +622,6 @@ bool CApngAnimUI::ComposeFrames(const BYTE* data, int size, DWORD mask)
                 decoded.resize(frameBytes);
             if (!reader.DecodeFrame(i, decoded.data(), frameStride))
                 return false;
-            PremultiplyPixels(decoded.data(), decoded.data(), frameBytes / kBytesPerPixel, 0);
             BlendFrameOver(canvas.data(), decoded.data(), width, height, record.x_offset, record.y_offset, record.width,
                            record.height);
         } else if (!reader.DecodeFrame(i, canvas.data() + record.y_offset * stride + record.x_offset * kBytesPerPixel,
@@ -658,7 +664,7 @@ void CApngAnimUI::BlendFrameOver(BYTE* canvas, const BYTE* frame, int canvasWidt
             std::memcpy(under, to + i * kBytesPerPixel, sizeof under);
             std::memcpy(over, from + i * kBytesPerPixel, sizeof over);
             for (size_t k = 0; k < kBlendBlock; ++k)
-                under[k] = PremultipliedOver(over[k], under[k]);
+                under[k] = StraightOverPremultiplied(over[k], under[k]);
             std::memcpy(to + i * kBytesPerPixel, under, sizeof under);
         }
         for (; i < count; ++i) {
@@ -666,7 +672,7 @@ void CApngAnimUI::BlendFrameOver(BYTE* canvas, const BYTE* frame, int canvasWidt
             uint32_t over;
             std::memcpy(&under, to + i * kBytesPerPixel, sizeof under);
             std::memcpy(&over, from + i * kBytesPerPixel, sizeof over);
-            under = PremultipliedOver(over, under);
+            under = StraightOverPremultiplied(over, under);
             std::memcpy(to + i * kBytesPerPixel, &under, sizeof under);
         }
     });

@@ -158,8 +158,9 @@ public:
 
     // The composition steps over canvases of canvasWidth x canvasHeight
     // premultiplied BGRA pixels, as the frames' bitmaps hold them, so that
-    // blending needs no division; only pixels inside both the canvas and the
-    // frame's region (x, y, frameWidth, frameHeight) are touched.
+    // blending needs no division; a frame blended over comes as decoded, RGBA.
+    // Only pixels inside both the canvas and the frame's region (x, y,
+    // frameWidth, frameHeight) are touched.
     static void BlendFrameOver(BYTE* canvas, const BYTE* frame, int canvasWidth, int canvasHeight, UINT x, UINT y,
                                UINT frameWidth, UINT frameHeight);
     static void CopyFrameRegion(BYTE* canvas, const BYTE* frame, int canvasWidth, int canvasHeight, UINT x, UINT y,

@@ -545,14 +545,45 @@ TEST_F(Animation, ApngDelaysAndBlendingByTheNumbers)
         record.delay_den = c.den;
         EXPECT_EQ(CApngAnimUI::FrameDelayMs(record), c.ms) << c.num << "/" << c.den;
     }
-    // Red at alpha 128 over opaque blue, both premultiplied BGRA.
+    // Red at alpha 128, as decoded (RGBA), over opaque blue in the canvas's
+    // premultiplied BGRA.
     BYTE canvas[4] = {255, 0, 0, 255};
-    const BYTE frame[4] = {0, 0, 128, 128};
+    const BYTE frame[4] = {255, 0, 0, 128};
     CApngAnimUI::BlendFrameOver(canvas, frame, 1, 1, 0, 0, 1, 1);
     EXPECT_EQ(canvas[0], 127);
     EXPECT_EQ(canvas[1], 0);
     EXPECT_EQ(canvas[2], 128);
     EXPECT_EQ(canvas[3], 255);
+    // Every frame alpha over canvases from clear to opaque, with channels at
+    // their bounds and between, in one row long enough for whole blocks:
+    // each channel within rounding of the straight-alpha over of the format,
+    // premultiplied.
+    std::vector<BYTE> row;
+    std::vector<BYTE> over;
+    std::vector<double> expected;
+    for (unsigned a = 0; a <= 255; ++a) {
+        for (unsigned b : {0u, 1u, 77u, 128u, 254u, 255u}) {
+            const unsigned frameRgb[3] = {255, a / 3, 255 - a};
+            const unsigned canvasRgb[3] = {255, 0, 200};  // straight
+            const double frameShare = a / 255.0;
+            const double canvasShare = b / 255.0 * (1 - frameShare);
+            const double alpha = frameShare + canvasShare;
+            for (int c : {2, 1, 0}) {
+                const double straight = alpha > 0 ? (frameRgb[c] * frameShare + canvasRgb[c] * canvasShare) / alpha : 0;
+                expected.push_back(straight * alpha);
+                row.push_back(static_cast<BYTE>(canvasRgb[c] * b / 255.0 + 0.5));
+            }
+            expected.push_back(alpha * 255);
+            row.push_back(static_cast<BYTE>(b));
+            over.insert(over.end(), {static_cast<BYTE>(frameRgb[0]), static_cast<BYTE>(frameRgb[1]),
+                                     static_cast<BYTE>(frameRgb[2]), static_cast<BYTE>(a)});
+        }
+    }
+    const int pixels = static_cast<int>(over.size() / 4);
+    CApngAnimUI::BlendFrameOver(row.data(), over.data(), pixels, 1, 0, 0, static_cast<UINT>(pixels), 1);
+    for (size_t i = 0; i < row.size(); ++i)
+        ASSERT_NEAR(row[i], expected[i], 1.0) << "channel " << i % 4 << " of pixel " << i / 4 << ", frame alpha "
+                                              << static_cast<int>(over[i / 4 * 4 + 3]);
     // A region reaching past the canvas touches only the canvas.
     BYTE small[4] = {1, 2, 3, 4};
     CApngAnimUI::ClearFrameRegion(small, 1, 1, 0xFFFFFFF0u, 0, 1, 1);
