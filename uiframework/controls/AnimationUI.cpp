@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <new>
 
@@ -24,7 +25,6 @@ namespace {
 constexpr uint64_t kMaxAnimationBytes = INT_MAX;
 constexpr int kBytesPerPixel = 4;
 constexpr unsigned kOpaqueAlpha = 255;
-constexpr double kQuotientNudge = 1e-7;
 
 enum class ApngDispose : uint8_t
 {
@@ -76,6 +76,38 @@ void ForEachRegionRow(BYTE* canvas, FramePixel* frame, int canvasWidth, int canv
         }
         step(to, from, count);
     }
+}
+
+// Pixels blended a block at a time: a fixed count the compiler spreads over
+// vector registers.
+constexpr size_t kBlendBlock = 8;
+
+// One decoded RGBA pixel over a premultiplied BGRA one, two channels side by
+// side in the halves of one word: each channel is the frame's share by its
+// alpha plus the canvas's by the frame's transparency, rounded once, so that
+// a colour over the same opaque colour stays exactly that colour (a mask
+// colour stays masked). The frame's red and blue trade places to sit where
+// the canvas keeps them, and its alpha counts as whole, which makes the
+// alpha channel the frame's alpha plus the canvas's share. No sum passes
+// 255 * 255 + 128, so no channel reaches into its neighbour.
+inline uint32_t StraightOverPremultiplied(uint32_t rgba, uint32_t under)
+{
+    const uint32_t alpha = rgba >> 24;
+    const uint32_t through = kOpaqueAlpha - alpha;
+    const uint32_t redBlue = (rgba << 16 | rgba >> 16) & 0x00FF00FFu;
+    const uint32_t greenWhole = (rgba >> 8 & 0xFFu) | kOpaqueAlpha << 16;
+    uint32_t blueRed = redBlue * alpha + (under & 0x00FF00FFu) * through + 0x00800080u;
+    uint32_t greenAlpha = greenWhole * alpha + (under >> 8 & 0x00FF00FFu) * through + 0x00800080u;
+    blueRed = (blueRed + (blueRed >> 8 & 0x00FF00FFu)) >> 8 & 0x00FF00FFu;
+    greenAlpha = (greenAlpha + (greenAlpha >> 8 & 0x00FF00FFu)) & 0xFF00FF00u;
+    return blueRed | greenAlpha;
+}
+
+// The region's rows, decoded as RGBA, in the canvas's premultiplied form.
+void PremultiplyFrameRegion(BYTE* canvas, int canvasWidth, int canvasHeight, const FrameRegion& region)
+{
+    ForEachRegionRow(canvas, static_cast<const BYTE*>(nullptr), canvasWidth, canvasHeight, region,
+                     [](BYTE* row, const BYTE*, size_t count) { PremultiplyPixels(row, row, count, 0); });
 }
 
 // A frame's bitmap, its pixels not yet written: a 32-bit top-down DIB
@@ -467,12 +499,24 @@ int CGifAnimUI::GetFrameDelay(int index) const
 SIZE CGifAnimUI::GetFrameSize() const { return SIZE{m_frameWidth, m_frameHeight}; }
 bool CGifAnimUI::IsPlaying() const { return m_playing; }
 
-HBITMAP CGifAnimUI::CreateFrameBitmap(const BYTE* rgba, int width, int height, DWORD mask)
+HBITMAP CGifAnimUI::CreateFrameBitmap(const BYTE* premultiplied, int width, int height, DWORD mask)
 {
     BYTE* bits = nullptr;
     HBITMAP bitmap = NewFrameBitmap(width, height, &bits);
-    if (bitmap != nullptr)
-        PremultiplyPixels(rgba, bits, static_cast<size_t>(width) * height, mask);
+    if (bitmap == nullptr)
+        return nullptr;
+    const size_t pixels = static_cast<size_t>(width) * height;
+    if (mask == 0) {
+        std::copy(premultiplied, premultiplied + pixels * kBytesPerPixel, bits);
+        return bitmap;
+    }
+    for (size_t i = 0; i < pixels; ++i) {
+        uint32_t pixel;
+        std::memcpy(&pixel, premultiplied + i * kBytesPerPixel, sizeof pixel);
+        if (pixel == mask)
+            pixel = 0;
+        std::memcpy(bits + i * kBytesPerPixel, &pixel, sizeof pixel);
+    }
     return bitmap;
 }
 
@@ -583,6 +627,8 @@ bool CApngAnimUI::ComposeFrames(const BYTE* data, int size, DWORD mask)
         } else if (!reader.DecodeFrame(i, canvas.data() + record.y_offset * stride + record.x_offset * kBytesPerPixel,
                                        stride)) {
             return false;
+        } else {
+            PremultiplyFrameRegion(canvas.data(), width, height, region);
         }
         HBITMAP bitmap = CreateFrameBitmap(canvas.data(), width, height, mask);
         if (bitmap == nullptr)
@@ -611,26 +657,23 @@ void CApngAnimUI::BlendFrameOver(BYTE* canvas, const BYTE* frame, int canvasWidt
 {
     const FrameRegion region = {x, y, frameWidth, frameHeight};
     ForEachRegionRow(canvas, frame, canvasWidth, canvasHeight, region, [](BYTE* to, const BYTE* from, size_t count) {
-        for (size_t i = 0; i < count; ++i, to += kBytesPerPixel, from += kBytesPerPixel) {
-            const unsigned a = from[3];
-            const unsigned b = to[3];
-            if (a == 0)
-                continue;
-            if (a == kOpaqueAlpha || b == 0) {
-                std::copy(from, from + kBytesPerPixel, to);
-                continue;
-            }
-            const unsigned u = a * 255;
-            const unsigned v = (255 - a) * b;
-            const unsigned t = u + v;
-            // The whole part of n / t for every n below 2^24 through one
-            // reciprocal: a quotient that is not whole lies at least 1 / t
-            // below the next whole number, far more than the nudge and the
-            // rounding of the product together.
-            const double reciprocal = 1.0 / t;
-            for (int c = 0; c < 3; ++c)
-                to[c] = static_cast<BYTE>((from[c] * u + to[c] * v) * reciprocal + kQuotientNudge);
-            to[3] = static_cast<BYTE>(t / 255);
+        size_t i = 0;
+        for (; i + kBlendBlock <= count; i += kBlendBlock) {
+            uint32_t under[kBlendBlock];
+            uint32_t over[kBlendBlock];
+            std::memcpy(under, to + i * kBytesPerPixel, sizeof under);
+            std::memcpy(over, from + i * kBytesPerPixel, sizeof over);
+            for (size_t k = 0; k < kBlendBlock; ++k)
+                under[k] = StraightOverPremultiplied(over[k], under[k]);
+            std::memcpy(to + i * kBytesPerPixel, under, sizeof under);
+        }
+        for (; i < count; ++i) {
+            uint32_t under;
+            uint32_t over;
+            std::memcpy(&under, to + i * kBytesPerPixel, sizeof under);
+            std::memcpy(&over, from + i * kBytesPerPixel, sizeof over);
+            under = StraightOverPremultiplied(over, under);
+            std::memcpy(to + i * kBytesPerPixel, &under, sizeof under);
         }
     });
 }

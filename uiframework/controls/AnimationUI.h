@@ -105,9 +105,9 @@ public:
     bool IsPlaying() const;
 
 protected:
-    // A 32-bit top-down DIB section of the RGBA pixels, premultiplied, with
+    // A 32-bit top-down DIB section of the premultiplied BGRA pixels, with
     // the mask colour made transparent; null when it cannot be made.
-    static HBITMAP CreateFrameBitmap(const BYTE* rgba, int width, int height, DWORD mask);
+    static HBITMAP CreateFrameBitmap(const BYTE* premultiplied, int width, int height, DWORD mask);
     void DeleteFrames();
     // The ready picture's frames, when the table holds more than one.
     const LoadedImage* ReadyFrames() const;
@@ -156,8 +156,10 @@ public:
     // This control's frames are composed ones.
     bool DecodeFrames(const BYTE* data, int size, DWORD mask) override;
 
-    // The composition steps over RGBA canvases of canvasWidth x canvasHeight;
-    // only pixels inside both the canvas and the frame's region (x, y,
+    // The composition steps over canvases of canvasWidth x canvasHeight
+    // premultiplied BGRA pixels, as the frames' bitmaps hold them, so that
+    // blending needs no division; a frame blended over comes as decoded, RGBA.
+    // Only pixels inside both the canvas and the frame's region (x, y,
     // frameWidth, frameHeight) are touched.
     static void BlendFrameOver(BYTE* canvas, const BYTE* frame, int canvasWidth, int canvasHeight, UINT x, UINT y,
                                UINT frameWidth, UINT frameHeight);

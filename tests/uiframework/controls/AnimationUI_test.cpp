@@ -447,14 +447,20 @@ TEST_F(Animation, ApngCompositionAsOneTable)
 {
     constexpr uint32_t kHalfRed = Rgba(kRed, 0x80);
     constexpr DWORD kRedOverBlue = 0x80007F;
+    constexpr uint32_t kHalfBlue = Rgba(kBlue, 0x80);
+    constexpr DWORD kHalfBlueOnGrey = 0x2020A0;
+    constexpr DWORD kBothOnGrey = 0x8F104F;
     struct Case
     {
         LPCWSTR what;
         std::vector<ApngTestFrame> frames;
         std::vector<std::pair<DWORD, DWORD>> shown;  // kGrey: transparent
         bool separateDefault = false;
+        LPCWSTR mask = nullptr;
     };
     const uint32_t yellow = Rgba(kYellow);
+    // A colour whose channels premultiply to fractions at most alphas.
+    constexpr DWORD kKey = 0xCC3399;
     const Case cases[] = {
         {L"dispose none, blend source",
          {{0, 0, 20, 10, Rgba(kRed)}, {0, 0, 10, 10, Rgba(kBlue)}},
@@ -471,10 +477,24 @@ TEST_F(Animation, ApngCompositionAsOneTable)
         {L"blend over mixes half red into blue",
          {{0, 0, 20, 10, Rgba(kBlue)}, {0, 0, 20, 10, kHalfRed, 0, 1}},
          {{kBlue, kBlue}, {kRedOverBlue, kRedOverBlue}}},
+        // Both half transparent: red 170 and blue 84 at alpha 191, over the
+        // grey behind the animation.
+        {L"blend over a translucent canvas shows what lies behind both",
+         {{0, 0, 20, 10, kHalfBlue}, {0, 0, 20, 10, kHalfRed, 0, 1}},
+         {{kHalfBlueOnGrey, kHalfBlueOnGrey}, {kBothOnGrey, kBothOnGrey}}},
         {L"the default image outside the animation never shows",
          {{0, 0, 20, 10, Rgba(kRed)}, {0, 0, 20, 10, Rgba(kBlue)}},
          {{kRed, kRed}, {kBlue, kBlue}},
          true},
+        // Any colour over the same opaque colour is that colour again.
+        {L"the mask colour blended over itself stays transparent",
+         {{0, 0, 20, 10, Rgba(kKey)},
+          {0, 0, 20, 10, Rgba(kKey, 0x01), 0, 1},
+          {0, 0, 20, 10, Rgba(kKey, 0x80), 0, 1},
+          {0, 0, 20, 10, Rgba(kKey, 0xFE), 0, 1}},
+         {{kGrey, kGrey}, {kGrey, kGrey}, {kGrey, kGrey}, {kGrey, kGrey}},
+         false,
+         L"#FFCC3399"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -486,7 +506,8 @@ TEST_F(Animation, ApngCompositionAsOneTable)
         anim->SetBkColor(0xFF404040);
         anim->SetAttribute(L"pos", L"300,10,320,20");
         anim->SetAttribute(L"autoplay", L"false");
-        anim->SetAttribute(L"bkimage", path.c_str());
+        const std::wstring image = c.mask != nullptr ? L"file='" + path + L"' mask='" + c.mask + L"'" : path;
+        anim->SetAttribute(L"bkimage", image.c_str());
         auto* root = static_cast<CContainerUI*>(ui->window.manager.GetRoot()->GetInterface(L"Container"));
         ASSERT_TRUE(root->Add(anim));
         ASSERT_EQ(anim->GetFrameCount(), static_cast<int>(c.frames.size())) << testing::PrintToString(path);
@@ -524,14 +545,45 @@ TEST_F(Animation, ApngDelaysAndBlendingByTheNumbers)
         record.delay_den = c.den;
         EXPECT_EQ(CApngAnimUI::FrameDelayMs(record), c.ms) << c.num << "/" << c.den;
     }
-    // Opaque red at alpha 128 over opaque blue.
-    BYTE canvas[4] = {0, 0, 255, 255};
+    // Red at alpha 128, as decoded (RGBA), over opaque blue in the canvas's
+    // premultiplied BGRA.
+    BYTE canvas[4] = {255, 0, 0, 255};
     const BYTE frame[4] = {255, 0, 0, 128};
     CApngAnimUI::BlendFrameOver(canvas, frame, 1, 1, 0, 0, 1, 1);
-    EXPECT_EQ(canvas[0], 128);
+    EXPECT_EQ(canvas[0], 127);
     EXPECT_EQ(canvas[1], 0);
-    EXPECT_EQ(canvas[2], 127);
+    EXPECT_EQ(canvas[2], 128);
     EXPECT_EQ(canvas[3], 255);
+    // Every frame alpha over canvases from clear to opaque, with channels at
+    // their bounds and between, in one row long enough for whole blocks:
+    // each channel within rounding of the straight-alpha over of the format,
+    // premultiplied.
+    std::vector<BYTE> row;
+    std::vector<BYTE> over;
+    std::vector<double> expected;
+    for (unsigned a = 0; a <= 255; ++a) {
+        for (unsigned b : {0u, 1u, 77u, 128u, 254u, 255u}) {
+            const unsigned frameRgb[3] = {255, a / 3, 255 - a};
+            const unsigned canvasRgb[3] = {255, 0, 200};  // straight
+            const double frameShare = a / 255.0;
+            const double canvasShare = b / 255.0 * (1 - frameShare);
+            const double alpha = frameShare + canvasShare;
+            for (int c : {2, 1, 0}) {
+                const double straight = alpha > 0 ? (frameRgb[c] * frameShare + canvasRgb[c] * canvasShare) / alpha : 0;
+                expected.push_back(straight * alpha);
+                row.push_back(static_cast<BYTE>(canvasRgb[c] * b / 255.0 + 0.5));
+            }
+            expected.push_back(alpha * 255);
+            row.push_back(static_cast<BYTE>(b));
+            over.insert(over.end(), {static_cast<BYTE>(frameRgb[0]), static_cast<BYTE>(frameRgb[1]),
+                                     static_cast<BYTE>(frameRgb[2]), static_cast<BYTE>(a)});
+        }
+    }
+    const int pixels = static_cast<int>(over.size() / 4);
+    CApngAnimUI::BlendFrameOver(row.data(), over.data(), pixels, 1, 0, 0, static_cast<UINT>(pixels), 1);
+    for (size_t i = 0; i < row.size(); ++i)
+        ASSERT_NEAR(row[i], expected[i], 1.0) << "channel " << i % 4 << " of pixel " << i / 4 << ", frame alpha "
+                                              << static_cast<int>(over[i / 4 * 4 + 3]);
     // A region reaching past the canvas touches only the canvas.
     BYTE small[4] = {1, 2, 3, 4};
     CApngAnimUI::ClearFrameRegion(small, 1, 1, 0xFFFFFFF0u, 0, 1, 1);
