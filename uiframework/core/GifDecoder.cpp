@@ -296,6 +296,8 @@ private:
 // string is copied from there in one go.
 class LzwDecoder
 {
+    static constexpr size_t kCopyBlock = 32;
+
 public:
     // Up to `count` pixels into `out`; gives how many, fewer when the picture
     // ends first.
@@ -371,22 +373,38 @@ private:
         return length;
     }
 
-    // `count` pixels from `from` to `to`, all of them before `to`: in blocks
-    // of a size the compiler copies inline (the last one reaching back over
-    // the one before), most strings being too short for a call to the
-    // runtime's copy to pay.
+    // `count` pixels from `from` to `to`, all of them before `to`, in copies
+    // of sizes the compiler writes inline (most strings being too short for
+    // a call to the runtime's copy to pay): two that meet or overlap in the
+    // middle, or blocks and a last one reaching back over the one before.
     template <class Out>
     static void CopyBehind(const Out* from, Out* to, size_t count)
     {
-        constexpr size_t kBlock = 32 / sizeof(Out);
-        if (count < kBlock) {
-            for (size_t i = 0; i < count; ++i)
-                to[i] = from[i];
-            return;
+        const auto* source = reinterpret_cast<const unsigned char*>(from);
+        auto* target = reinterpret_cast<unsigned char*>(to);
+        const size_t bytes = count * sizeof(Out);
+        if (bytes >= kCopyBlock) {
+            for (size_t at = 0; at + kCopyBlock < bytes; at += kCopyBlock)
+                memcpy(target + at, source + at, kCopyBlock);
+            memcpy(target + bytes - kCopyBlock, source + bytes - kCopyBlock, kCopyBlock);
+        } else if (bytes >= 16) {
+            CopyEnds<16>(source, target, bytes);
+        } else if (bytes >= 8) {
+            CopyEnds<8>(source, target, bytes);
+        } else if (bytes >= 4) {
+            CopyEnds<4>(source, target, bytes);
+        } else {
+            for (size_t at = 0; at < bytes; ++at)
+                target[at] = source[at];
         }
-        for (size_t i = 0; i + kBlock < count; i += kBlock)
-            memcpy(to + i, from + i, sizeof(Out) * kBlock);
-        memcpy(to + count - kBlock, from + count - kBlock, sizeof(Out) * kBlock);
+    }
+
+    // `bytes` of at least `kBytes` and at most twice as many.
+    template <size_t kBytes>
+    static void CopyEnds(const unsigned char* source, unsigned char* target, size_t bytes)
+    {
+        memcpy(target, source, kBytes);
+        memcpy(target + bytes - kBytes, source + bytes - kBytes, kBytes);
     }
 
     int minCodeSize_ = 0;
