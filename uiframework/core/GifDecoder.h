@@ -42,8 +42,8 @@ bool DecodeGifFirstFrameInto(const unsigned char* data, int size, const PictureP
 // The frames of a GIF one at a time, as LoadGifFrames gives them, on one
 // canvas of the reader's or each into memory of the caller's: whoever keeps
 // only some frames, or each frame scaled, needs no block of every frame at
-// once. The file is refused exactly
-// as LoadGifFrames refuses it; the data must outlive the reader.
+// once. The file is refused exactly as LoadGifFrames refuses it; the data
+// must outlive the reader.
 class GifFrameReader
 {
 public:
