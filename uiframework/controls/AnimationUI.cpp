@@ -439,10 +439,11 @@ bool CGifAnimUI::LoadAnimData(LPCWSTR text)
     return decoded;
 }
 
-// One frame at a time on the reader's canvas, in the bitmaps' own form, each
-// copied into its bitmap: the frames' bitmaps are the only memory that grows
-// with their number, and nothing is converted twice. The canvas of a large image may not fit the 32-bit
-// program's memory: such an image fails as a damaged one does.
+// One frame at a time, each drawn by the reader straight into its own
+// bitmap over the bitmap before: the frames' bitmaps are the only memory
+// that grows with their number, each is written once where its frame draws
+// over the whole picture, and nothing is converted twice. A bitmap that
+// cannot be made fails the image as a damaged one does.
 bool CGifAnimUI::DecodeFrames(const BYTE* data, int size, DWORD mask)
 {
     try {
@@ -453,14 +454,13 @@ bool CGifAnimUI::DecodeFrames(const BYTE* data, int size, DWORD mask)
         m_frameWidth = gif.Width();
         m_frameHeight = gif.Height();
         m_loopCount = 0;
-        const size_t frameBytes = static_cast<size_t>(m_frameWidth) * m_frameHeight * kBytesPerPixel;
-        for (int i = 0; const BYTE* frame = gif.NextFrame(); ++i) {
+        for (int i = 0; i < gif.FrameCount(); ++i) {
             BYTE* bits = nullptr;
             HBITMAP bitmap = NewFrameBitmap(m_frameWidth, m_frameHeight, &bits);
             if (bitmap == nullptr)
                 return false;
-            std::copy(frame, frame + frameBytes, bits);
             m_frames.push_back(std::make_unique<AnimFrame>(i, bitmap, gif.FrameDelay(i)));
+            gif.NextFrameInto(bits);
         }
         return true;
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include "core/PictureLimit.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -49,12 +50,13 @@ constexpr uint32_t kTableSize = 1u << kMaxCodeBits;
 constexpr int kMaxMinCodeSize = 8;
 constexpr int kDelayUnitMs = 10;
 
-using Rgba = uint32_t;  // R, G, B, A in memory order (or B, G, R, A); 0 for "not drawn"
+using Rgba = uint32_t;  // R, G, B, A in memory order (or B, G, R, A); 0 is clear
 
 // How the composer writes a palette's colours.
 struct ColourForm
 {
     bool bgra = false;  // B, G, R, A in memory order: premultiplied, as every colour is opaque
+    Rgba mask = 0;      // a colour drawn as any other but shown clear (0: none)
 };
 
 Rgba ColourAt(const uint8_t* rgb, const ColourForm& form)
@@ -284,68 +286,44 @@ private:
     int count_ = 0;
 };
 
-// Turns one picture's codes into palette indices, or straight into their
-// colours where every index draws, as many at a time as the caller asks for.
-// A code the table cannot have yet ends the picture.
+// Turns one picture's codes into its pixels in one read: each pixel as
+// `roots` gives its palette index (the index itself, or its colour). A code
+// the table cannot have yet ends the picture.
 //
-// A code's string is kept as a chain of pieces of up to kPieceLength indices
-// (or colours): its own last piece, and the code whose string comes before
-// that piece, whose pieces are all whole. A string is written a piece at a
-// time, from its end back, rather than an index at a time.
+// Every string but a single index's is one that the read has written
+// already (the string of the code before, and the first index of what
+// follows it): each code keeps where its string was last written, and the
+// string is copied from there in one go.
 class LzwDecoder
 {
-public:
-    // What a read may write past the count it is asked for.
-    static constexpr size_t kSlack = 8;
+    static constexpr size_t kCopyBlock = 32;
 
-    // `colours` (each index's colour) for ReadColours; null for Read.
-    void Start(const std::vector<uint8_t>& codes, int minCodeSize, const Rgba* colours)
+public:
+    // Up to `count` pixels into `out`; gives how many, fewer when the picture
+    // ends first.
+    template <class Out>
+    size_t Read(const std::vector<uint8_t>& codes, int minCodeSize, const Out* roots, Out* out, size_t count)
     {
-        reader_ = CodeReader(codes.data(), codes.size());
+        CodeReader reader(codes.data(), codes.size());
         minCodeSize_ = minCodeSize;
         clear_ = 1u << minCodeSize;
-        colours_ = colours;
-        for (uint32_t i = 0; i < clear_; ++i) {
-            before_[i] = kNoCode;
-            piece_[i][0] = first_[i] = uint8_t(i);
-            if (colours_)
-                colourPiece_[i][0] = colours_[i];
-            pieceLength_[i] = 1;
-            length_[i] = 1;
-        }
+        std::fill_n(length_, clear_, uint16_t(1));
         Reset();
-        ended_ = false;
-        pendingAt_ = pendingEnd_ = 0;
+        size_t written = 0;
+        uint32_t code = 0;
+        while (written < count && reader.Next(width_, code) && Accept(code)) {
+            if (code != clear_)
+                written += Emit(code, roots, out, written, count - written);
+        }
+        return written;
     }
 
-    // Fills `out` with up to `count` indices (or their colours); fewer when
-    // the picture ends. `out` has kSlack more of room past `count`.
-    size_t Read(uint8_t* out, size_t count) { return ReadInto(out, count); }
-    size_t ReadColours(Rgba* out, size_t count) { return ReadInto(out, count); }
-
 private:
-    static constexpr size_t kPieceLength = 8;
-    static constexpr uint16_t kNoCode = 0xFFFF;
-
     void Reset()
     {
         width_ = minCodeSize_ + 1;
         next_ = clear_ + 2;
         previous_ = -1;
-    }
-
-    template <class Out>
-    size_t ReadInto(Out* out, size_t count)
-    {
-        size_t written = TakePending(out, count);
-        uint32_t code = 0;
-        while (written < count && !ended_) {
-            if (!reader_.Next(width_, code) || !Accept(code))
-                ended_ = true;
-            else if (code != clear_)
-                written += Emit(code, out + written, count - written);
-        }
-        return written;
     }
 
     // Learns what the code teaches; false when the code ends the picture.
@@ -362,7 +340,10 @@ private:
         if (code > next_ || code == clear_ + 1)
             return false;
         if (next_ < kTableSize) {
-            Learn(uint32_t(previous_), code < next_ ? first_[code] : first_[previous_]);
+            // The string of the code before, just written, and the first
+            // index of this code's string, written right after it.
+            place_[next_] = place_[previous_];
+            length_[next_] = uint16_t(length_[previous_] + 1);
             ++next_;
             if (next_ == (1u << width_) && width_ < kMaxCodeBits)
                 ++width_;
@@ -371,80 +352,77 @@ private:
         return true;
     }
 
-    // The next code: the previous one's string and one index more.
-    void Learn(uint32_t previous, uint8_t index)
-    {
-        const uint8_t length = pieceLength_[previous];
-        const bool whole = length == kPieceLength;
-        const uint8_t at = whole ? 0 : length;
-        if (!whole) {
-            memcpy(piece_[next_], piece_[previous], sizeof piece_[next_]);
-            if (colours_)
-                memcpy(colourPiece_[next_], colourPiece_[previous], sizeof colourPiece_[next_]);
-        }
-        piece_[next_][at] = index;
-        if (colours_)
-            colourPiece_[next_][at] = colours_[index];
-        pieceLength_[next_] = uint8_t(at + 1);
-        before_[next_] = whole ? uint16_t(previous) : before_[previous];
-        first_[next_] = first_[previous];
-        length_[next_] = uint16_t(length_[previous] + 1);
-    }
-
-    const uint8_t* PieceOf(uint32_t code, const uint8_t*) const { return piece_[code]; }
-    const Rgba* PieceOf(uint32_t code, const Rgba*) const { return colourPiece_[code]; }
-    uint8_t* Pending(const uint8_t*) { return pending_; }
-    Rgba* Pending(const Rgba*) { return pendingColours_; }
-
-    // Straight into place when the string fits, else through the pending
-    // string. The last piece is written whole: its part past the string is
-    // room that the next string writes over.
+    // The code's string at `at`, as much of it as `room` takes; gives how
+    // many pixels.
     template <class Out>
-    size_t Emit(uint32_t code, Out* out, size_t room)
+    size_t Emit(uint32_t code, const Out* roots, Out* out, size_t at, size_t room)
     {
-        const size_t length = length_[code];
-        Out* target = length <= room ? out : Pending(out);
-        size_t at = length - pieceLength_[code];
-        memcpy(target + at, PieceOf(code, out), kPieceLength * sizeof(Out));
-        for (code = before_[code]; code != kNoCode; code = before_[code]) {
-            at -= kPieceLength;
-            memcpy(target + at, PieceOf(code, out), kPieceLength * sizeof(Out));
+        const size_t from = place_[code];
+        place_[code] = at;
+        if (code < clear_) {
+            out[at] = roots[code];
+            return 1;
         }
-        if (target == out)
-            return length;
-        pendingAt_ = 0;
-        pendingEnd_ = length;
-        return TakePending(out, room);
+        const size_t length = std::min<size_t>(length_[code], room);
+        // The code learned from the string just written reaches one past
+        // it: its last index is its own first.
+        const size_t apart = at - from;
+        CopyBehind(out + from, out + at, std::min(length, apart));
+        if (length > apart)
+            out[at + apart] = out[from];
+        return length;
     }
 
+    // `count` pixels from `from` to `to`, all of them before `to`, in copies
+    // of sizes the compiler writes inline (most strings being too short for
+    // a call to the runtime's copy to pay): two that meet or overlap in the
+    // middle, or blocks and a last one reaching back over the one before.
     template <class Out>
-    size_t TakePending(Out* out, size_t count)
+    static void CopyBehind(const Out* from, Out* to, size_t count)
     {
-        const size_t taken = std::min(count, pendingEnd_ - pendingAt_);
-        memcpy(out, Pending(out) + pendingAt_, taken * sizeof(Out));
-        pendingAt_ += taken;
-        return taken;
+        const auto* source = reinterpret_cast<const unsigned char*>(from);
+        auto* target = reinterpret_cast<unsigned char*>(to);
+        const size_t bytes = count * sizeof(Out);
+        if (bytes >= kCopyBlock) {
+            for (size_t at = 0; at + kCopyBlock < bytes; at += kCopyBlock)
+                memcpy(target + at, source + at, kCopyBlock);
+            memcpy(target + bytes - kCopyBlock, source + bytes - kCopyBlock, kCopyBlock);
+        } else if (bytes >= 16) {
+            CopyEnds<16>(source, target, bytes);
+        } else if (bytes >= 8) {
+            CopyEnds<8>(source, target, bytes);
+        } else if (bytes >= 4) {
+            CopyEnds<4>(source, target, bytes);
+        } else {
+            for (size_t at = 0; at < bytes; ++at)
+                target[at] = source[at];
+        }
     }
 
-    CodeReader reader_{nullptr, 0};
+    // `bytes` of at least `kBytes` and at most twice as many.
+    template <size_t kBytes>
+    static void CopyEnds(const unsigned char* source, unsigned char* target, size_t bytes)
+    {
+        memcpy(target, source, kBytes);
+        memcpy(target + bytes - kBytes, source + bytes - kBytes, kBytes);
+    }
+
     int minCodeSize_ = 0;
     uint32_t clear_ = 0;
-    const Rgba* colours_ = nullptr;
     int width_ = 0;
     uint32_t next_ = 0;
     int previous_ = -1;
-    bool ended_ = false;
-    uint8_t piece_[kTableSize][kPieceLength] = {};
-    Rgba colourPiece_[kTableSize][kPieceLength] = {};
-    uint8_t pieceLength_[kTableSize] = {};
-    uint16_t before_[kTableSize] = {};
-    uint8_t first_[kTableSize] = {};
+    size_t place_[kTableSize] = {};  // where each code's string was last written
     uint16_t length_[kTableSize] = {};
-    uint8_t pending_[kTableSize + kSlack] = {};
-    Rgba pendingColours_[kTableSize + kSlack] = {};
-    size_t pendingAt_ = 0;
-    size_t pendingEnd_ = 0;
 };
+
+// Each palette index as itself, for reading indices.
+constexpr std::array<uint8_t, 256> kIndices = [] {
+    std::array<uint8_t, 256> indices{};
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = uint8_t(i);
+    return indices;
+}();
 
 // The order in which an interlaced picture sends its rows.
 std::vector<int> RowOrder(int height, bool interlaced)
@@ -463,11 +441,25 @@ std::vector<int> RowOrder(int height, bool interlaced)
     return rows;
 }
 
-// The part of a frame that lies on the canvas.
+// A rectangle of the canvas, as the part of a frame that lies on it.
 struct Area
 {
     int left, top, right, bottom;
     int Width() const { return right - left; }
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+};
+
+Area Intersect(const Area& a, const Area& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+// A frame's palette as the composer draws it.
+struct FramePalette
+{
+    Rgba shown[256];       // each index's colour as drawn, the mask's clear
+    bool draws[256];       // false past the palette and for the transparent index
+    bool everyIndexDraws;  // of every index the frame's codes can name
 };
 
 // Lays the frames one by one over one canvas, each over what the ones
@@ -484,11 +476,7 @@ public:
 
     // The background colour around the first frame; its own area starts
     // clear: the canvas before the first frame.
-    void StartCanvas(Rgba* canvas) const
-    {
-        std::fill(canvas, canvas + pixelCount_, BackgroundColour());
-        Fill(OnCanvas(file_.frames.front()), canvas, 0);
-    }
+    void StartCanvas(Rgba* canvas) const { Underlay(0, Whole(), nullptr, canvas); }
 
     // The frame at `index` over the canvas as the frame before it left it,
     // after that frame's disposal: the canvas is then the picture shown
@@ -496,8 +484,32 @@ public:
     void Step(size_t index, Rgba* canvas)
     {
         if (index > 0)
-            Dispose(file_.frames[index - 1], canvas);
-        Draw(file_.frames[index], canvas);
+            Dispose(file_.frames[index - 1], Whole(), canvas);
+        const GifFrameInfo& frame = file_.frames[index];
+        Draw(frame, PaletteOf(frame), canvas);
+    }
+
+    // The picture Step gives for the frame at `index`, into `canvas`, where
+    // `previous` holds the frame before it as this gave it (unused for the
+    // first frame; it may be `canvas` itself). Only what the frame leaves
+    // of the one before is copied from there: a frame that draws over its
+    // whole canvas writes each pixel once.
+    void StepOnto(size_t index, const Rgba* previous, Rgba* canvas)
+    {
+        const GifFrameInfo& frame = file_.frames[index];
+        const FramePalette palette = PaletteOf(frame);
+        // A frame that lets what is under it through, or that is undone
+        // after it has shown, needs all that is under it first.
+        if (!palette.everyIndexDraws || frame.control.disposal == GifDisposal::Previous) {
+            Underlay(index, Whole(), previous, canvas);
+            Draw(frame, palette, canvas);
+            return;
+        }
+        for (const Area& part : Around(OnCanvas(frame)))
+            Underlay(index, part, previous, canvas);
+        const size_t decoded = Draw(frame, palette, canvas);
+        if (decoded < size_t(frame.width) * size_t(frame.height))
+            UnderlayUndrawn(index, decoded, previous, canvas);
     }
 
     // Every frame in one block; the delays, when asked for, in one array.
@@ -523,24 +535,54 @@ public:
     }
 
 private:
+    Area Whole() const { return {0, 0, file_.width, file_.height}; }
+
     Area OnCanvas(const GifFrameInfo& frame) const
     {
         return {std::min(frame.left, file_.width), std::min(frame.top, file_.height),
                 std::min(frame.left + frame.width, file_.width), std::min(frame.top + frame.height, file_.height)};
     }
 
+    // The canvas outside `area`: the bands above and below it, the strips
+    // beside it.
+    std::array<Area, 4> Around(const Area& area) const
+    {
+        return {{{0, 0, file_.width, area.top},
+                 {0, area.bottom, file_.width, file_.height},
+                 {0, area.top, area.left, area.bottom},
+                 {area.right, area.top, file_.width, area.bottom}}};
+    }
+
+    template <class Pixel>
+    Pixel* At(Pixel* canvas, int x, int y) const
+    {
+        return canvas + size_t(y) * file_.width + x;
+    }
+
+    Rgba Shown(Rgba colour) const { return colour == form_.mask ? 0 : colour; }
+
     // Index 0 is what most encoders write when they mean no background at
     // all, so only another index paints one.
     Rgba BackgroundColour() const
     {
         const int index = file_.backgroundIndex;
-        return index > 0 && index < file_.global.count ? ColourAt(file_.global.rgb + 3 * index, form_) : 0;
+        return index > 0 && index < file_.global.count ? Shown(ColourAt(file_.global.rgb + 3 * index, form_)) : 0;
     }
 
     void Fill(const Area& area, Rgba* canvas, Rgba colour) const
     {
+        if (area.IsEmpty())
+            return;
         for (int y = area.top; y < area.bottom; ++y)
-            std::fill_n(canvas + size_t(y) * file_.width + area.left, area.Width(), colour);
+            std::fill_n(At(canvas, area.left, y), area.Width(), colour);
+    }
+
+    void Copy(const Area& area, const Rgba* from, Rgba* canvas) const
+    {
+        if (area.IsEmpty())
+            return;
+        for (int y = area.top; y < area.bottom; ++y)
+            std::copy_n(At(from, area.left, y), area.Width(), At(canvas, area.left, y));
     }
 
     // What lies under a frame that is to be undone once it has been shown.
@@ -549,85 +591,117 @@ private:
         saved_.resize(size_t(area.Width()) * (area.bottom - area.top));
         Rgba* kept = saved_.data();
         for (int y = area.top; y < area.bottom; ++y, kept += area.Width())
-            std::copy_n(canvas + size_t(y) * file_.width + area.left, area.Width(), kept);
+            std::copy_n(At(canvas, area.left, y), area.Width(), kept);
     }
 
-    void RestoreArea(const Area& area, Rgba* canvas) const
+    // What was saved of `area`, put back within `within`.
+    void RestoreArea(const Area& area, const Area& within, Rgba* canvas) const
     {
-        const Rgba* kept = saved_.data();
-        for (int y = area.top; y < area.bottom; ++y, kept += area.Width())
-            std::copy_n(kept, area.Width(), canvas + size_t(y) * file_.width + area.left);
+        const Area part = Intersect(area, within);
+        if (part.IsEmpty())
+            return;
+        const Rgba* kept = saved_.data() + size_t(part.top - area.top) * area.Width() + (part.left - area.left);
+        for (int y = part.top; y < part.bottom; ++y, kept += area.Width())
+            std::copy_n(kept, part.Width(), At(canvas, part.left, y));
     }
 
-    void Dispose(const GifFrameInfo& frame, Rgba* canvas)
+    // The frame's disposal, within `within` of the canvas.
+    void Dispose(const GifFrameInfo& frame, const Area& within, Rgba* canvas) const
     {
         if (frame.control.disposal == GifDisposal::Background)
-            Fill(OnCanvas(frame), canvas, 0);
+            Fill(Intersect(OnCanvas(frame), within), canvas, 0);
         else if (frame.control.disposal == GifDisposal::Previous)
-            RestoreArea(OnCanvas(frame), canvas);
+            RestoreArea(OnCanvas(frame), within, canvas);
     }
 
-    // Indices past the palette and the transparent one draw nothing (0);
-    // true when every index the frame's codes can name draws.
-    bool FrameColours(const GifFrameInfo& frame, Rgba (&colours)[256]) const
+    // What lies under the frame at `index` before it is drawn, within
+    // `area`: the canvas before the first frame, or the frame before it (in
+    // `previous`) after that frame's disposal.
+    void Underlay(size_t index, const Area& area, const Rgba* previous, Rgba* canvas) const
     {
-        std::fill(std::begin(colours), std::end(colours), 0);
-        for (int i = 0; i < frame.palette.count; ++i)
-            colours[i] = ColourAt(frame.palette.rgb + 3 * i, form_);
+        if (index == 0) {
+            Fill(area, canvas, BackgroundColour());
+            Fill(Intersect(area, OnCanvas(file_.frames.front())), canvas, 0);
+            return;
+        }
+        if (previous != canvas)
+            Copy(area, previous, canvas);
+        Dispose(file_.frames[index - 1], area, canvas);
+    }
+
+    // A picture whose codes end early leaves the rest of its area, from
+    // `decoded` pixels in, as it was under it.
+    void UnderlayUndrawn(size_t index, size_t decoded, const Rgba* previous, Rgba* canvas) const
+    {
+        const GifFrameInfo& frame = file_.frames[index];
+        const Area area = OnCanvas(frame);
+        const size_t width = size_t(frame.width);
+        const size_t partRow = decoded / width;
+        const std::vector<int> order = RowOrder(frame.height, frame.interlaced);
+        for (size_t i = partRow; i < order.size(); ++i) {
+            const int y = frame.top + order[i];
+            if (y >= file_.height)
+                continue;
+            const int drawn = i == partRow ? int(std::min(decoded % width, size_t(area.Width()))) : 0;
+            Underlay(index, {area.left + drawn, y, area.right, y + 1}, previous, canvas);
+        }
+    }
+
+    // Indices past the palette and the transparent one draw nothing.
+    FramePalette PaletteOf(const GifFrameInfo& frame) const
+    {
+        FramePalette palette{};
+        for (int i = 0; i < frame.palette.count; ++i) {
+            palette.shown[i] = Shown(ColourAt(frame.palette.rgb + 3 * i, form_));
+            palette.draws[i] = true;
+        }
         if (frame.control.transparentIndex >= 0)
-            colours[frame.control.transparentIndex] = 0;
-        const auto named = colours + (size_t(1) << frame.minCodeSize);
-        return std::find(colours, named, Rgba(0)) == named;
+            palette.draws[frame.control.transparentIndex] = false;
+        const bool* const first = palette.draws;
+        const bool* const named = first + (size_t(1) << frame.minCodeSize);
+        palette.everyIndexDraws = std::find(first, named, false) == named;
+        return palette;
     }
 
     // One row's indices over the canvas; indices that draw nothing leave
     // what is there.
-    static void DrawRow(const uint8_t* indices, size_t count, const Rgba (&colours)[256], Rgba* target)
+    static void DrawIndices(const uint8_t* indices, size_t count, const FramePalette& palette, Rgba* target)
     {
         for (size_t x = 0; x < count; ++x) {
-            if (const Rgba colour = colours[indices[x]])
-                target[x] = colour;
+            if (palette.draws[indices[x]])
+                target[x] = palette.shown[indices[x]];
         }
     }
 
-    void Draw(const GifFrameInfo& frame, Rgba* canvas)
+    // Gives how many of the frame's pixels its codes gave, rows in the
+    // order they came.
+    size_t Draw(const GifFrameInfo& frame, const FramePalette& palette, Rgba* canvas)
     {
         const Area area = OnCanvas(frame);
         if (frame.control.disposal == GifDisposal::Previous)
             SaveArea(area, canvas);
-        if (area.Width() <= 0 || area.bottom <= area.top)
-            return;
-        Rgba colours[256];
-        const bool everyIndexDraws = FrameColours(frame, colours);
-
+        if (area.IsEmpty())
+            return 0;
         JoinSubBlocks(frame.data, frame.dataSize, codes_);
-        // Where every index draws, the codes give the row's colours straight.
-        lzw_.Start(codes_, frame.minCodeSize, everyIndexDraws ? colours : nullptr);
         const size_t width = size_t(frame.width);
-        if (everyIndexDraws)
-            colourRow_.resize(width + LzwDecoder::kSlack);
-        else
-            row_.resize(width + LzwDecoder::kSlack);
         const std::vector<int> order = RowOrder(frame.height, frame.interlaced);
         // Rows after the last one that lands on the canvas need no decoding.
         size_t rows = order.size();
         while (rows > 0 && frame.top + order[rows - 1] >= file_.height)
             --rows;
-        for (size_t i = 0; i < rows; ++i) {
-            const size_t got =
-                everyIndexDraws ? lzw_.ReadColours(colourRow_.data(), width) : lzw_.Read(row_.data(), width);
+        // Rows as wide as the canvas, in order, lie one after the other: where
+        // every index draws, the codes give their colours straight into place.
+        if (palette.everyIndexDraws && !frame.interlaced && frame.left == 0 && frame.width == file_.width)
+            return lzw_.Read(codes_, frame.minCodeSize, palette.shown, At(canvas, 0, area.top), width * rows);
+        indices_.resize(width * rows);
+        const size_t decoded = lzw_.Read(codes_, frame.minCodeSize, kIndices.data(), indices_.data(), indices_.size());
+        for (size_t i = 0; i * width < decoded; ++i) {
             const int y = frame.top + order[i];
-            if (y < file_.height) {
-                Rgba* target = canvas + size_t(y) * file_.width + frame.left;
-                const size_t visible = std::min(got, size_t(area.Width()));
-                if (everyIndexDraws)
-                    std::copy_n(colourRow_.data(), visible, target);
-                else
-                    DrawRow(row_.data(), visible, colours, target);
-            }
-            if (got < width)
-                break;
+            if (y < file_.height)
+                DrawIndices(indices_.data() + i * width, std::min({width, decoded - i * width, size_t(area.Width())}),
+                            palette, At(canvas, area.left, y));
         }
+        return decoded;
     }
 
     const GifFile& file_;
@@ -635,8 +709,7 @@ private:
     ColourForm form_;
     LzwDecoder lzw_;
     std::vector<uint8_t> codes_;
-    std::vector<uint8_t> row_;
-    std::vector<Rgba> colourRow_;
+    std::vector<uint8_t> indices_;  // a frame's, where its colours do not go straight into place
     std::vector<Rgba> saved_;
 };
 
@@ -725,12 +798,11 @@ struct GifFrameReader::Frames
 {
     GifFile file;
     std::unique_ptr<GifComposer> composer;
-    std::vector<Rgba> canvas;
     size_t next = 0;
-    // A mask colour is drawn as any other and covers what is under it; it
-    // becomes transparent only in the frame handed out, here.
-    uint32_t mask = 0;
-    std::vector<Rgba> masked;
+    // Where the frame before went: what the next frame leaves of it is
+    // taken from there.
+    const Rgba* last = nullptr;
+    std::vector<Rgba> canvas;  // NextFrame's, made at its first call
 };
 
 GifFrameReader::GifFrameReader() = default;
@@ -743,38 +815,36 @@ bool GifFrameReader::Open(const unsigned char* data, int size)
     if (!ReadGif(data, size, SIZE_MAX, frames->file))
         return false;
     frames->composer = std::make_unique<GifComposer>(frames->file);
-    frames->canvas.resize(frames->composer->PixelCount());
     m_frames = std::move(frames);
     return true;
 }
 
-void GifFrameReader::GivePremultipliedFrames(uint32_t mask)
-{
-    m_frames->composer->SetColourForm({true});
-    m_frames->mask = mask;
-}
+void GifFrameReader::GivePremultipliedFrames(uint32_t mask) { m_frames->composer->SetColourForm({true, mask}); }
 
 int GifFrameReader::Width() const { return m_frames->file.width; }
 int GifFrameReader::Height() const { return m_frames->file.height; }
 int GifFrameReader::FrameCount() const { return int(m_frames->file.frames.size()); }
 int GifFrameReader::FrameDelay(int index) const { return m_frames->file.frames[size_t(index)].control.delayMs; }
 
-const unsigned char* GifFrameReader::NextFrame()
+bool GifFrameReader::NextFrameInto(unsigned char* pixels)
 {
     if (!m_frames || m_frames->next >= m_frames->file.frames.size())
+        return false;
+    // The caller's memory holds R, G, B, A (or B, G, R, A) as an Rgba does.
+    auto* canvas = reinterpret_cast<Rgba*>(pixels);
+    m_frames->composer->StepOnto(m_frames->next++, m_frames->last, canvas);
+    m_frames->last = canvas;
+    return true;
+}
+
+const unsigned char* GifFrameReader::NextFrame()
+{
+    if (!m_frames)
         return nullptr;
-    // The background in the colours asked for.
-    if (m_frames->next == 0)
-        m_frames->composer->StartCanvas(m_frames->canvas.data());
-    m_frames->composer->Step(m_frames->next++, m_frames->canvas.data());
-    const std::vector<Rgba>& canvas = m_frames->canvas;
-    // 0 is no colour of a drawn pixel (each is opaque): no mask to apply.
-    if (m_frames->mask == 0)
-        return reinterpret_cast<const unsigned char*>(canvas.data());
-    std::vector<Rgba>& shown = m_frames->masked;
-    shown.resize(canvas.size());
-    std::replace_copy(canvas.begin(), canvas.end(), shown.begin(), Rgba(m_frames->mask), Rgba(0));
-    return reinterpret_cast<const unsigned char*>(shown.data());
+    std::vector<Rgba>& canvas = m_frames->canvas;
+    canvas.resize(m_frames->composer->PixelCount());
+    auto* pixels = reinterpret_cast<unsigned char*>(canvas.data());
+    return NextFrameInto(pixels) ? pixels : nullptr;
 }
 
 }  // namespace CalUI

@@ -40,9 +40,10 @@ unsigned char* LoadGifFirstFrame(const unsigned char* data, int size, int* width
 bool DecodeGifFirstFrameInto(const unsigned char* data, int size, const PicturePlace& place, int* width, int* height);
 
 // The frames of a GIF one at a time, as LoadGifFrames gives them, on one
-// canvas of the reader's: whoever keeps only some frames, or each frame
-// scaled, needs no block of every frame at once. The file is refused exactly
-// as LoadGifFrames refuses it; the data must outlive the reader.
+// canvas of the reader's or each into memory of the caller's: whoever keeps
+// only some frames, or each frame scaled, needs no block of every frame at
+// once. The file is refused exactly as LoadGifFrames refuses it; the data
+// must outlive the reader.
 class GifFrameReader
 {
 public:
@@ -66,9 +67,15 @@ public:
     int FrameDelay(int index) const;  // milliseconds, as LoadGifFrames gives them
 
     // The next frame drawn over the ones before: width x height 8-bit R, G,
-    // B, A (or as asked for above), valid until the next call; null after
-    // the last frame.
+    // B, A (or as asked for above), on the reader's canvas, valid until the
+    // next call; null after the last frame.
     const unsigned char* NextFrame();
+    // The same into `pixels` (width x height x 4 bytes, 4-byte aligned),
+    // false after the last frame. What the frame leaves of the one before is
+    // copied from where that one went, which must hold it as the reader left
+    // it until this returns: a frame that draws over the whole picture is
+    // written once, straight into place.
+    bool NextFrameInto(unsigned char* pixels);
 
 private:
     struct Frames;

@@ -1,7 +1,9 @@
 // The GIF decoder as a service's picture meets it: its shape from the blocks,
 // then every frame in one block, the first frame alone, and the frames one at
 // a time as an animation's reader gives them, which must be the block's
-// frames with the block's delays.
+// frames with the block's delays: on the reader's canvas, and into memory of
+// the caller's that holds other bytes, as a window's bitmap holds them with
+// a mask colour that the picture draws.
 #include "core/GifDecoder.h"
 #include "core/ImageDecode.h"
 
@@ -11,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -30,17 +33,42 @@ struct Frames
     size_t FrameBytes() const { return size_t(width) * height * 4; }
 };
 
-void ReadOneByOne(const uint8_t* data, int size, const Frames& block)
+// An R, G, B, A pixel as a window's bitmap holds it, B, G, R, A: 0xAARRGGBB.
+uint32_t AsBgra(const unsigned char* rgba)
 {
-    CalUI::GifFrameReader reader;
+    return uint32_t(rgba[2]) | uint32_t(rgba[1]) << 8 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[3]) << 24;
+}
+
+// The block's frame as a window's bitmap holds it, the mask's colour clear.
+std::vector<unsigned char> AsBitmap(const unsigned char* rgba, size_t pixels, uint32_t mask)
+{
+    std::vector<unsigned char> bitmap(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i, rgba += 4) {
+        const uint32_t bgra = AsBgra(rgba);
+        const uint32_t shown = bgra == mask ? 0 : bgra;
+        memcpy(&bitmap[i * 4], &shown, 4);
+    }
+    return bitmap;
+}
+
+bool OpensAsTheBlock(CalUI::GifFrameReader& reader, const uint8_t* data, int size, const Frames& block)
+{
     if (!reader.Open(data, size)) {
         if (block.pixels)
             abort();  // refused exactly as the block's decoder refuses
-        return;
+        return false;
     }
     if (!block.pixels || reader.Width() != block.width || reader.Height() != block.height ||
         reader.FrameCount() != block.count)
         abort();
+    return true;
+}
+
+void ReadOneByOne(const uint8_t* data, int size, const Frames& block)
+{
+    CalUI::GifFrameReader reader;
+    if (!OpensAsTheBlock(reader, data, size, block))
+        return;
     for (int i = 0; i < reader.FrameCount(); ++i) {
         const unsigned char* frame = reader.NextFrame();
         if (!frame || memcmp(frame, block.pixels + i * block.FrameBytes(), block.FrameBytes()) != 0 ||
@@ -48,6 +76,27 @@ void ReadOneByOne(const uint8_t* data, int size, const Frames& block)
             abort();
     }
     if (reader.NextFrame())
+        abort();
+}
+
+// Each frame into memory of its own, filled with other bytes first, the
+// mask being the colour of a pixel of the first frame.
+void ReadIntoBitmaps(const uint8_t* data, int size, const Frames& block)
+{
+    CalUI::GifFrameReader reader;
+    if (!OpensAsTheBlock(reader, data, size, block))
+        return;
+    const size_t pixels = block.FrameBytes() / 4;
+    const uint32_t mask = AsBgra(block.pixels + size_t(data[size - 1]) * 7919u % pixels * 4);
+    reader.GivePremultipliedFrames(mask);
+    std::vector<std::vector<unsigned char>> bitmaps;
+    for (int i = 0; i < reader.FrameCount(); ++i) {
+        bitmaps.emplace_back(block.FrameBytes(), static_cast<unsigned char>(0xA5 + i));
+        if (!reader.NextFrameInto(bitmaps.back().data()) ||
+            bitmaps.back() != AsBitmap(block.pixels + i * block.FrameBytes(), pixels, mask))
+            abort();
+    }
+    if (reader.NextFrameInto(bitmaps.back().data()))
         abort();
 }
 
@@ -73,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (void)lastDelay;
     }
     ReadOneByOne(data, length, block);
+    ReadIntoBitmaps(data, length, block);
     int width = 0, height = 0;
     unsigned char* first = CalUI::LoadGifFirstFrame(data, length, &width, &height);
     if (first) {

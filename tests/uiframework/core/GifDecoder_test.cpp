@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -334,9 +335,59 @@ TEST(GifDecoder, APlainAnimationOfAnImageEditorDecodesEveryFrame)
     }
 }
 
+// Indices 0 to 3 over and over, `repeat` of each in a row.
+std::vector<uint8_t> Cycle(size_t count, size_t repeat)
+{
+    std::vector<uint8_t> indices(count);
+    for (size_t i = 0; i < count; ++i)
+        indices[i] = uint8_t(i / repeat % 4);
+    return indices;
+}
+
+// Every frame draws with every index, so that only what it leaves of the
+// frame before is taken from there: a band as wide as the canvas below its
+// top after each disposal of a smaller frame, frames whose codes end
+// part-way through their rows, one reaching past the canvas, a strip
+// narrower than the canvas that is undone, an interlaced one.
+std::string FramesOfEveryIndex()
+{
+    GifBuilder gif(6, 5, kGlobal, kW);
+    gif.Frame({.indices = Cycle(30, 1)});
+    for (GifDispose dispose :
+         {GifDispose::Unspecified, GifDispose::Keep, GifDispose::Background, GifDispose::Previous}) {
+        gif.Frame({.indices = Solid(4, kW), .left = 1, .top = 1, .width = 2, .height = 2, .dispose = dispose});
+        gif.Frame({.indices = Cycle(12, 2), .top = 2, .width = 6, .height = 2, .dispose = dispose});
+    }
+    return gif
+        .Frame({.indices = Cycle(15, 3), .dispose = GifDispose::Background})  // codes for 15 of 30 pixels
+        .Frame({.indices = Cycle(5, 1), .left = 2, .top = 1, .width = 3, .height = 3})
+        .Frame({.indices = Cycle(16, 2), .left = 4, .top = 3, .width = 4, .height = 4})
+        .Frame({.indices = Cycle(15, 1), .left = 1, .width = 3, .height = 5, .dispose = GifDispose::Previous})
+        .Frame({.indices = Cycle(30, 4), .interlaced = true})
+        .Bytes();
+}
+
+// The frames as a window's bitmap holds them: B, G, R, A, the mask's colour
+// (0xAARRGGBB) clear.
+std::vector<unsigned char> AsBitmap(const unsigned char* rgba, size_t pixels, uint32_t mask)
+{
+    std::vector<unsigned char> bitmap(pixels * 4);
+    for (size_t i = 0; i < pixels; ++i, rgba += 4) {
+        const uint32_t bgra =
+            uint32_t(rgba[2]) | uint32_t(rgba[1]) << 8 | uint32_t(rgba[0]) << 16 | uint32_t(rgba[3]) << 24;
+        const uint32_t shown = bgra == mask ? 0 : bgra;
+        memcpy(&bitmap[i * 4], &shown, 4);
+    }
+    return bitmap;
+}
+
 // The reader gives one frame at a time exactly what the whole decode gives,
-// through every disposal and a frame without a control block, then no more;
-// a file the whole decode refuses it refuses.
+// through every disposal and a frame without a control block, then no more,
+// both on its own canvas and into memory of the caller's that holds other
+// bytes, where it takes what a frame leaves of the one before from the
+// frame before's memory; as a window's bitmap holds them, the mask's colour
+// is clear wherever a frame draws it or leaves it in place. A file the whole
+// decode refuses it refuses.
 TEST(GifDecoder, TheReaderGivesFrameByFrameWhatTheWholeDecodeGives)
 {
     const std::string disposals =
@@ -347,24 +398,47 @@ TEST(GifDecoder, TheReaderGivesFrameByFrameWhatTheWholeDecodeGives)
             .Frame({.indices = Solid(8, kB), .transparentIndex = kB, .control = false})
             .Frame({.indices = {kG}, .left = 2, .top = 1, .width = 1, .height = 1, .localPalette = kLocal})
             .Bytes();
+    const std::string everyIndex = FramesOfEveryIndex();
     const std::string plain = ScratchFolder::ReadFile(SourceTreePath(L"tests\\fixtures\\plain-animation.gif"));
-    for (const std::string* gif : {&disposals, &plain}) {
+    // Blue as B, G, R, A: the background of the first file, drawn and left
+    // by the frames of the others.
+    const uint32_t kBlueMask = 0xFF0000FF;
+    for (const std::string* gif : {&disposals, &everyIndex, &plain}) {
         Decoded whole(*gif);
         ASSERT_TRUE(whole.pixels);
-        GifFrameReader reader;
-        ASSERT_TRUE(reader.Open(reinterpret_cast<const unsigned char*>(gif->data()), int(gif->size())));
-        ASSERT_EQ(reader.Width(), whole.width);
-        ASSERT_EQ(reader.Height(), whole.height);
-        ASSERT_EQ(reader.FrameCount(), whole.frames);
-        const size_t frameBytes = size_t(whole.width) * whole.height * 4;
-        for (int i = 0; i < whole.frames; ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(reader.FrameDelay(i), whole.Delays()[size_t(i)]);
-            const unsigned char* frame = reader.NextFrame();
-            ASSERT_NE(frame, nullptr);
-            EXPECT_EQ(0, memcmp(frame, whole.pixels.get() + frameBytes * i, frameBytes));
-        }
-        EXPECT_EQ(reader.NextFrame(), nullptr);
+        const size_t pixels = size_t(whole.width) * whole.height;
+        for (uint32_t mask : {0u, kBlueMask})
+            for (bool intoOwnMemory : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "file of " << whole.frames << " frames, mask " << std::hex << mask
+                                                << ", into the caller's memory " << intoOwnMemory);
+                GifFrameReader reader;
+                ASSERT_TRUE(reader.Open(reinterpret_cast<const unsigned char*>(gif->data()), int(gif->size())));
+                ASSERT_EQ(reader.Width(), whole.width);
+                ASSERT_EQ(reader.Height(), whole.height);
+                ASSERT_EQ(reader.FrameCount(), whole.frames);
+                if (mask != 0)
+                    reader.GivePremultipliedFrames(mask);
+                std::vector<std::vector<unsigned char>> frames;
+                for (int i = 0; i < whole.frames; ++i) {
+                    SCOPED_TRACE(i);
+                    EXPECT_EQ(reader.FrameDelay(i), whole.Delays()[size_t(i)]);
+                    const unsigned char* frame = nullptr;
+                    if (intoOwnMemory) {
+                        frames.emplace_back(pixels * 4, static_cast<unsigned char>(0xA5 + i));
+                        ASSERT_TRUE(reader.NextFrameInto(frames.back().data()));
+                        frame = frames.back().data();
+                    } else {
+                        frame = reader.NextFrame();
+                        ASSERT_NE(frame, nullptr);
+                    }
+                    const unsigned char* expected = whole.pixels.get() + pixels * 4 * i;
+                    const std::vector<unsigned char> bitmap = AsBitmap(expected, pixels, mask);
+                    EXPECT_EQ(0, memcmp(frame, mask != 0 ? bitmap.data() : expected, pixels * 4));
+                }
+                EXPECT_EQ(reader.NextFrame(), nullptr);
+                std::vector<unsigned char> past(pixels * 4);
+                EXPECT_FALSE(reader.NextFrameInto(past.data()));
+            }
     }
 
     // Past the picture limit: 1025 frames of one pixel.
@@ -376,6 +450,58 @@ TEST(GifDecoder, TheReaderGivesFrameByFrameWhatTheWholeDecodeGives)
     GifFrameReader reader;
     EXPECT_FALSE(reader.Open(reinterpret_cast<const unsigned char*>(refused.data()), int(refused.size())));
     EXPECT_FALSE(reader.Open(reinterpret_cast<const unsigned char*>("GIF89a"), 6));
+}
+
+// Every pixel is the index its codes name, through strings repeated far and
+// near, a run of one index (each string the one before and its own first
+// index again), and noise that fills the code table and clears it; whole
+// frames and frames narrower than the canvas, rows in order or interlaced.
+TEST(GifDecoder, EveryPixelIsTheIndexItsCodesName)
+{
+    const int width = 96, height = 64;
+    std::vector<uint8_t> stripes(size_t(width) * height), noise(stripes.size());
+    uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            stripes[size_t(y) * width + x] = uint8_t((x + y) / 8 % 2 + (x / 24 == y / 16 ? 2 : 0));
+            seed = seed * 1103515245 + 12345;
+            noise[size_t(y) * width + x] = uint8_t(seed >> 16 & 3);
+        }
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> indices;
+        int left, frameWidth;
+        bool interlaced;
+    };
+    const Case cases[] = {
+        {"stripes", stripes, 0, width, false},
+        {"run", Solid(width * height, kG), 0, width, false},
+        {"noise", noise, 0, width, false},
+        {"narrow noise", std::vector<uint8_t>(noise.begin(), noise.begin() + (width - 5) * height), 5, width - 5,
+         false},
+        {"interlaced stripes", stripes, 0, width, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string gif = GifBuilder(width, height, kGlobal)
+                                    .Frame({.indices = c.indices,
+                                            .left = c.left,
+                                            .width = c.frameWidth,
+                                            .height = height,
+                                            .interlaced = c.interlaced})
+                                    .Bytes();
+        Decoded d(gif);
+        ASSERT_TRUE(d.pixels);
+        std::string expected;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                expected.push_back(x < c.left ? '.' : "RGBW"[c.indices[size_t(y) * c.frameWidth + x - c.left]]);
+        const std::string seen = d.Frame(0);
+        const size_t wrong = size_t(std::mismatch(seen.begin(), seen.end(), expected.begin()).first - seen.begin());
+        EXPECT_EQ(wrong, seen.size()) << "first wrong pixel at " << wrong % width << ", " << wrong / width << ": "
+                                      << seen[wrong] << " for " << expected[wrong];
+    }
 }
 
 bool EveryHeapIsWhole()
