@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -443,9 +444,12 @@ bool CGifAnimUI::LoadAnimData(LPCWSTR text)
 // bitmap over the bitmap before: the frames' bitmaps are the only memory
 // that grows with their number, each is written once where its frame draws
 // over the whole picture, and nothing is converted twice. A bitmap that
-// cannot be made fails the image as a damaged one does.
+// cannot be made, or a frame that cannot be drawn into its bitmap, fails the
+// image as a damaged one does: the frames made before it go too, the last of
+// them never drawn.
 bool CGifAnimUI::DecodeFrames(const BYTE* data, int size, DWORD mask)
 {
+    const size_t framesBefore = m_frames.size();
     try {
         GifFrameReader gif;
         if (!gif.Open(data, size))
@@ -454,18 +458,21 @@ bool CGifAnimUI::DecodeFrames(const BYTE* data, int size, DWORD mask)
         m_frameWidth = gif.Width();
         m_frameHeight = gif.Height();
         m_loopCount = 0;
-        for (int i = 0; i < gif.FrameCount(); ++i) {
+        int i = 0;
+        for (; i < gif.FrameCount(); ++i) {
             BYTE* bits = nullptr;
             HBITMAP bitmap = NewFrameBitmap(m_frameWidth, m_frameHeight, &bits);
             if (bitmap == nullptr)
-                return false;
+                break;
             m_frames.push_back(std::make_unique<AnimFrame>(i, bitmap, gif.FrameDelay(i)));
             gif.NextFrameInto(bits);
         }
-        return true;
+        if (i == gif.FrameCount())
+            return true;
     } catch (const std::bad_alloc&) {
-        return false;
     }
+    m_frames.erase(m_frames.begin() + static_cast<std::ptrdiff_t>(framesBefore), m_frames.end());
+    return false;
 }
 
 int CGifAnimUI::GetFrameCount() const

@@ -165,7 +165,8 @@ protected:
             Anim(L"ApngAnim", L"outofmemory", 100, 90, 20, 20, bluePng) +
             Anim(L"ApngAnim", L"loading", 40, 90, 50, 50, loading) + Anim(L"GifAnim", L"bare", 160, 90, 20, 20, L"") +
             Anim(L"GifAnim", L"keyedlater", 220, 90, 20, 20, L"file='" + keyedLater + L"' mask='#FFFF00FF'",
-                 L"autoplay=\"false\"");
+                 L"autoplay=\"false\"") +
+            Anim(L"GifAnim", L"gifoutofmemory", 250, 90, 20, 20, gif);
         ui = new ClickableTestWindow(kScreenPlace, controls);
     }
     static void TearDownTestSuite()
@@ -440,6 +441,29 @@ TEST_F(Animation, AnApngWhoseFramesCannotBeAllocatedShowsNothing)
     EXPECT_EQ(anim->GetFrameCount(), 0);
     EXPECT_FALSE(anim->IsPlaying());
     EXPECT_EQ(Centre(anim), kGrey);
+}
+
+// A GIF whose frame cannot be decoded for want of memory (one of 1448 x 1448
+// that lets what is under it through: an index for each pixel) gives no
+// frames, not one that was never drawn: the picture shows as the plain
+// background image, once there is memory for it.
+TEST_F(Animation, AGifWhoseFrameCannotBeDecodedGivesNoFrames)
+{
+    constexpr int kSide = 1448;
+    constexpr uint8_t kRedIndex = 0, kTransparentIndex = 1;
+    const std::string huge = GifBuilder(kSide, kSide, {kRed, kGreen})
+                                 .Frame(std::vector<uint8_t>(size_t(kSide) * kSide, kRedIndex), 10, kTransparentIndex)
+                                 .Bytes();
+    const std::wstring path = scratch->WriteFile(L"huge.gif", huge);
+    CGifAnimUI* anim = Find(L"gifoutofmemory");
+    ASSERT_EQ(anim->GetFrameCount(), 3);
+    {
+        AllocationLimit limit(1u << 20);
+        EXPECT_NO_THROW(anim->SetAnimImage(path.c_str()));
+    }
+    EXPECT_EQ(anim->GetFrameCount(), 0);
+    EXPECT_FALSE(anim->IsPlaying());
+    EXPECT_EQ(Centre(anim), kRed) << std::hex << Centre(anim);
 }
 
 // Each case: the frames, then the left and right halves of each frame shown.
