@@ -230,10 +230,16 @@ int Driver::TrayIconCount() { return CountTrayIcons(); }
 
 Json::Value Driver::WaitForJournal(const std::string& path, unsigned count, DWORD limitMs)
 {
+    // A request is in the journal as soon as it arrives, its reply only a
+    // moment later: the entry handed back is one with its reply.
     Json::Value requests;
     WaitUntil(
-        std::to_string(count) + " request(s) of " + path + " in the service's journal",
-        [&] { return (requests = RefService::Journal(path)).size() >= count; }, limitMs);
+        std::to_string(count) + " answered request(s) of " + path + " in the service's journal",
+        [&] {
+            requests = RefService::Journal(path);
+            return requests.size() >= count && requests[count - 1]["answered"].asBool();
+        },
+        limitMs);
     return requests[count - 1];
 }
 

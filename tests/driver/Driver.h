@@ -121,7 +121,7 @@ public:
 
     // ---- Service and files ------------------------------------------------------------
     // Waits until the reference service's journal holds `count` requests of
-    // the path and returns the last of them.
+    // the path and returns the last of them once its reply is recorded.
     Json::Value WaitForJournal(const std::string& path, unsigned count = 1, DWORD limitMs = kWaitLimitMs);
     // Waits until the file exists (and is not empty, with `nonEmpty`).
     void WaitForFile(const std::wstring& path, bool nonEmpty = true, DWORD limitMs = kWaitLimitMs);
