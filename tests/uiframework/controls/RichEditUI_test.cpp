@@ -420,7 +420,7 @@ TEST_F(RichEdit, CaretBlinksInTheTextColourRepaintingOnlyItself)
             return seenOn && seenOff;
         },
         10000);
-    EXPECT_TRUE(seenOn && seenOff) << "the caret blinks";
+    EXPECT_TRUE(seenOn && seenOff) << "the caret blinks: seen on " << seenOn << ", seen off " << seenOff;
     EXPECT_TRUE(recorder.painted.empty()) << "a blink repaints nothing else";
 
     ui->window.manager.SetFocus(nullptr);
